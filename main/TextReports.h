@@ -1,0 +1,26 @@
+// The units report and the variables report: plain text lines made from the two grids.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class StringGrid;
+
+struct TextReport {
+    std::string Title;               // also the viewer's caption
+    std::vector<std::string> Lines;  // title, rule, header, rule, rows, rule
+};
+
+// The project name of both titles: the file name without folder and extension.
+std::string ReportProjectName(const std::string& ProjectFileName);
+
+// "Units of project "<name>"" and one line per row of the unit/module list.
+TextReport UnitsReport(const std::string& ProjectFileName, const StringGrid& moduleGrid);
+
+// "Variables of project "<name>", unit "<selected>"" with the six columns laid out at their
+// cumulative ends (longest text + 3), whatever the widths.
+TextReport VariablesReport(const std::string& ProjectFileName,
+                           const std::string& SelectedModuleName, const StringGrid& variableGrid);
+
+// The column starts (1-based) of a variables report and the rule's length, for tests.
+std::vector<std::size_t> VariablesReportColumnEnds(const StringGrid& variableGrid);

@@ -1,0 +1,13 @@
+// The process's command line as one string, and the project file name taken from it.
+#pragma once
+
+#include <string>
+
+// Windows: the raw command line (GetCommandLineA). Elsewhere: rebuilt from argv, the program
+// path in double quotes when it holds a blank, then the arguments joined by single blanks.
+std::string ProcessCommandLine(int argc, char** argv);
+// The rebuilding rule alone, for tests.
+std::string JoinCommandLine(int argc, const char* const* argv);
+
+// Everything after the program path, trimmed and without its enclosing double quotes.
+std::string ProjectFileNameFromCommandLine(const std::string& commandLine);

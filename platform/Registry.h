@@ -1,0 +1,22 @@
+// Read-only access to HKEY_LOCAL_MACHINE: Windows' registry, or a Wine prefix's system.reg.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Key paths are relative to HKEY_LOCAL_MACHINE, components separated by "\"
+// (for example "Software\\Vantorix"). Nothing is ever created or written.
+class Registry {
+public:
+    virtual ~Registry() = default;
+    // The names of the key's direct subkeys, in the registry's order; empty when the key is missing.
+    virtual std::vector<std::string> SubkeyNames(const std::string& keyPath) const = 0;
+    // The key's default value as text (empty when it has none or it is not text);
+    // nullopt when the key cannot be opened.
+    virtual std::optional<std::string> DefaultValue(const std::string& keyPath) const = 0;
+};
+
+// The registry of this platform: Windows' own, or the Wine prefix's ($WINEPREFIX, else ~/.wine).
+std::unique_ptr<Registry> OpenMachineRegistry();

@@ -1,0 +1,17 @@
+// Reading a whole text file into lines, and testing that a file exists.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// True for an existing file; a folder is not a file.
+bool FileExists(const std::string& path);
+
+// Reads the whole file at once and splits it at CR LF, LF or CR; a final line break adds no
+// empty line; bytes are kept as they are. On Windows the file is opened with read sharing
+// only, so a file held open for writing fails. Throws KavrelError naming the file and the
+// system's reason when it cannot be opened or read.
+std::vector<std::string> LoadTextFile(const std::string& path);
+
+std::vector<std::string> SplitLines(std::string_view text);

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds and runs every test: a normal build, then one with AddressSanitizer and UBSan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+generator=Ninja
+
+echo "== normal build"
+cmake -S . -B build -G "$generator" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== sanitizer build"
+cmake -S . -B build-asan -G "$generator" -DCMAKE_BUILD_TYPE=Debug -DKAVREL_SANITIZE=ON
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"

@@ -1,0 +1,10 @@
+// The callback that long loops of the core call so that a window can stay responsive.
+#pragma once
+
+#include <functional>
+
+// Called often (once per listing line); the window's implementation throttles itself by time,
+// the report tool and the tests pass one that does nothing.
+using ProcessMessages = std::function<void()>;
+
+inline void NoMessages() {}

@@ -1,0 +1,9 @@
+// The unit QuelDirectories: the working directory at program start.
+#pragma once
+
+#include <string>
+
+extern std::string StartDirectory;
+
+// Records the current working directory in StartDirectory (called once at start).
+void InitStartDirectory();

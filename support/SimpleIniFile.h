@@ -1,0 +1,50 @@
+// The unit SimpleIniFile: TSimpleIniFile, an INI file read and written with the profile-file rules.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Path of the settings file: the working directory at start plus the executable's file name
+// with the extension ".ini". Set by InitDefaultIniFileName.
+extern std::string DefaultIniFileName;
+
+// Computes DefaultIniFileName from the working directory and the executable's path.
+void InitDefaultIniFileName(const std::string& workingDirectory, const std::string& executablePath);
+// The same rule as a pure function, for tests.
+std::string ComputeDefaultIniFileName(const std::string& workingDirectory,
+                                      const std::string& executablePath);
+
+// Section and key names match without regard to case; a missing file, section or key gives the
+// caller's default; a value in a matching pair of single or double quotes comes back without
+// them; at most 2047 characters of a value are returned. Every write reaches the file at once;
+// a write that fails throws KavrelError("Unable to write to <path>").
+class TSimpleIniFile {
+public:
+    explicit TSimpleIniFile(const std::string& FileName = "");
+    ~TSimpleIniFile();
+
+    const std::string& FileName() const { return fileName_; }
+
+    std::string ReadString(const std::string& Section, const std::string& Ident,
+                           const std::string& Default) const;
+    void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
+    std::int64_t ReadInteger(const std::string& Section, const std::string& Ident,
+                             std::int64_t Default) const;
+    void WriteInteger(const std::string& Section, const std::string& Ident, std::int64_t Value);
+    bool ReadBool(const std::string& Section, const std::string& Ident, bool Default) const;
+    void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
+
+    // A string list stored as one value: its comma text in single quotes.
+    void WriteStrings(const std::string& Section, const std::string& Ident,
+                      const std::vector<std::string>& List);
+    void ReadStrings(const std::string& Section, const std::string& Ident,
+                     std::vector<std::string>& List) const;
+
+private:
+    std::string fileName_;
+};
+
+// Comma text of a string list and back, with the quoting rules of the settings file.
+std::string CommaText(const std::vector<std::string>& list);
+std::vector<std::string> SplitCommaText(const std::string& text);

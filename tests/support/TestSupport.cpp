@@ -1,0 +1,83 @@
+// Helpers shared by the tests: temporary folders, writing and reading files, fixtures.
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+TemporaryFolder::TemporaryFolder() {
+    static std::atomic<unsigned> counter{0};
+    std::random_device device;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate = fs::temp_directory_path() /
+                             ("kavrel-test-" + std::to_string(::getpid()) + "-" +
+                              std::to_string(counter++) + "-" + std::to_string(device() % 100000));
+        std::error_code error;
+        if (fs::create_directory(candidate, error)) {
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code error;
+    // Make everything writable again first, so that tests of unreadable files clean up.
+    for (auto it = fs::recursive_directory_iterator(path_, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+    }
+    fs::remove_all(path_, error);
+}
+
+std::string TemporaryFolder::Write(const std::string& relativePath, const std::string& bytes) const {
+    fs::path full = path_ / relativePath;
+    fs::create_directories(full.parent_path());
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + full.string());
+    return full.string();
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::string FixturePath(const std::string& name) {
+    return std::string(KAVREL_SOURCE_DIR) + "/tests/fixtures/" + name;
+}
+
+std::string CorpusListingFolder(const std::string& name) {
+    return std::string(KAVREL_CORPUS_DIR) + "/listings/" + name;
+}
+
+std::vector<std::string> CorpusListingNames() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(std::string(KAVREL_CORPUS_DIR) + "/listings", error)) {
+        if (entry.is_directory()) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) joined += '\n';
+        joined += lines[i];
+    }
+    return joined;
+}

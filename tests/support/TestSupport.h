@@ -1,0 +1,31 @@
+// Helpers shared by the tests: temporary folders, writing and reading files, fixtures.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    // Writes bytes to a file below the folder (folders made as needed); returns its full path.
+    std::string Write(const std::string& relativePath, const std::string& bytes) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+// A file of tests/fixtures/.
+std::string FixturePath(const std::string& name);
+// A folder of ../shared/corpus/listings/, and the names of all of them.
+std::string CorpusListingFolder(const std::string& name);
+std::vector<std::string> CorpusListingNames();
+// Lines joined with "\n" (for readable expectations).
+std::string JoinLines(const std::vector<std::string>& lines);
