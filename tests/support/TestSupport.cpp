@@ -8,16 +8,41 @@
 #include <sstream>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
+
+namespace {
+
+int ProcessId() {
+#ifdef _WIN32
+    return ::_getpid();
+#else
+    return ::getpid();
+#endif
+}
+
+// The build's folders are Linux paths; a Windows build runs under Wine, whose drive Z: is "/".
+std::string NativePath(std::string path) {
+#ifdef _WIN32
+    if (!path.empty() && path.front() == '/') path = "Z:" + path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+    return path;
+}
+
+}  // namespace
 
 TemporaryFolder::TemporaryFolder() {
     static std::atomic<unsigned> counter{0};
     std::random_device device;
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path candidate = fs::temp_directory_path() /
-                             ("kavrel-test-" + std::to_string(::getpid()) + "-" +
+                             ("kavrel-test-" + std::to_string(ProcessId()) + "-" +
                               std::to_string(counter++) + "-" + std::to_string(device() % 100000));
         std::error_code error;
         if (fs::create_directory(candidate, error)) {
@@ -39,7 +64,7 @@ TemporaryFolder::~TemporaryFolder() {
 }
 
 std::string TemporaryFolder::Write(const std::string& relativePath, const std::string& bytes) const {
-    fs::path full = path_ / relativePath;
+    fs::path full = (path_ / relativePath).make_preferred();
     fs::create_directories(full.parent_path());
     std::ofstream out(full, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -56,17 +81,17 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 std::string FixturePath(const std::string& name) {
-    return std::string(KAVREL_SOURCE_DIR) + "/tests/fixtures/" + name;
+    return NativePath(std::string(KAVREL_SOURCE_DIR) + "/tests/fixtures/" + name);
 }
 
 std::string CorpusListingFolder(const std::string& name) {
-    return std::string(KAVREL_CORPUS_DIR) + "/listings/" + name;
+    return NativePath(std::string(KAVREL_CORPUS_DIR) + "/listings/" + name);
 }
 
 std::vector<std::string> CorpusListingNames() {
     std::vector<std::string> names;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(std::string(KAVREL_CORPUS_DIR) + "/listings", error)) {
+    for (const auto& entry : fs::directory_iterator(NativePath(std::string(KAVREL_CORPUS_DIR) + "/listings"), error)) {
         if (entry.is_directory()) names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
