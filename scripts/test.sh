@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a normal build, then one with AddressSanitizer and UBSan.
+# Builds and runs every test: a normal build, one with AddressSanitizer and UBSan, and the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,3 +16,6 @@ cmake -S . -B build-asan -G "$generator" -DCMAKE_BUILD_TYPE=Debug -DKAVREL_SANIT
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# The Windows executables, built with MinGW-w64 and tested under Wine (KAVREL_SKIP_WINDOWS=1 skips).
+bash scripts/windows-stage.sh
