@@ -343,8 +343,10 @@ TEST(RegisterNamesTest, TheCorpusDefinitionFilesGiveTheirRegisters) {
 class DiscoveryFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Only the mapping through the prefix's drives needs the link (not made on Windows).
         fs::create_directories(prefix_.Path() / "dosdevices");
-        fs::create_directory_symlink("../drive_c", prefix_.Path() / "dosdevices" / "c:");
+        std::error_code error;
+        fs::create_directory_symlink("../drive_c", prefix_.Path() / "dosdevices" / "c:", error);
         prefix_.Write("system.reg", SystemReg({{"VantoPascal PRO for PIC",
                                                 "c:\\program files (x86)\\vantorix\\vantopascal pro for pic"}}));
         definition_ = prefix_.Write("drive_c/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/P16F887.vpas",
