@@ -14,6 +14,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A file the settings make afresh gets the platform's line breaks: CR LF on Windows.
+std::string NewFileBytes(std::string text) {
+#ifdef _WIN32
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
+        text.insert(at, 1, '\r');
+    }
+#endif
+    return text;
+}
+
 std::string FixtureBytes(const std::string& name) {
     return ReadFileBytes(FixturePath("SimpleIniFile/" + name));
 }
@@ -162,7 +172,7 @@ TEST(SimpleIniFile, WritesStoredForms) {
     ini.WriteBool("VariableOrder", "Off", false);
     ini.WriteString("VariableOrder", "Text", "plain");
     ini.WriteInteger("VariableOrder", "Index", 4);
-    EXPECT_EQ(ReadFileBytes(path), "[VariableOrder]\nIndex=4\nOn=1\nOff=0\nText=plain\n");
+    EXPECT_EQ(ReadFileBytes(path), NewFileBytes("[VariableOrder]\nIndex=4\nOn=1\nOff=0\nText=plain\n"));
 }
 
 TEST(SimpleIniFile, WriteToAFileWithoutLineBreaksOrWithBinaryContentKeepsIt) {
@@ -213,13 +223,17 @@ TEST(SimpleIniFile, LineBreaksInNamesOrValuesAreRefused) {
 TEST(SimpleIniFile, EmptyFileNameMeansTheDefaultFile) {
     TemporaryFolder folder;
     const std::string saved = DefaultIniFileName;
+#ifdef _WIN32
+    InitDefaultIniFileName(folder.Path().string(), "C:\\tools\\kavrel.exe");
+#else
     InitDefaultIniFileName(folder.Path().string(), "/opt/tools/kavrel");
+#endif
     const std::string expected = (folder.Path() / "kavrel.ini").string();
     EXPECT_EQ(DefaultIniFileName, expected);
     TSimpleIniFile ini;
     EXPECT_EQ(ini.FileName(), expected);
     ini.WriteInteger("VariableOrder", "Index", 2);
-    EXPECT_EQ(ReadFileBytes(expected), "[VariableOrder]\nIndex=2\n");
+    EXPECT_EQ(ReadFileBytes(expected), NewFileBytes("[VariableOrder]\nIndex=2\n"));
     DefaultIniFileName = saved;
 }
 
@@ -284,7 +298,7 @@ TEST(SimpleIniFile, StringListsRoundTrip) {
     TSimpleIniFile ini(path);
 
     ini.WriteStrings("S", "Pair", {"a b", "c"});
-    EXPECT_EQ(ReadFileBytes(path), "[S]\nPair='\"a b\",c'\n");
+    EXPECT_EQ(ReadFileBytes(path), NewFileBytes("[S]\nPair='\"a b\",c'\n"));
 
     const std::vector<std::vector<std::string>> lists = {
         {"a b", "c"}, {}, {""}, {"", ""}, {"x", "", "y", ""}, {"  padded  "}, {"say \"hi\"", "a,b"},
