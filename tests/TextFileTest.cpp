@@ -8,7 +8,9 @@
 
 #include <filesystem>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -134,5 +136,39 @@ TEST(FileExistsTest, AnEmptyFileExists) {
     TemporaryFolder folder;
     EXPECT_TRUE(FileExists(folder.Write("empty.lst", "")));
 }
+
+#ifdef _WIN32
+// Another program's open handle on the file: readers do not stop the load, a writer does,
+// whatever sharing the writer grants.
+TEST(LoadTextFileTest, AFileHeldOpenForWritingCannotBeRead) {
+    struct Case {
+        const char* title;
+        DWORD access;
+        DWORD sharing;
+        bool loads;
+    };
+    const std::vector<Case> cases = {
+        {"reader sharing reads", GENERIC_READ, FILE_SHARE_READ, true},
+        {"reader sharing everything", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
+        {"writer sharing nothing", GENERIC_WRITE, 0, false},
+        {"writer sharing reads", GENERIC_WRITE, FILE_SHARE_READ, false},
+        {"writer sharing reads and writes", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+    };
+    TemporaryFolder folder;
+    const std::string path = folder.Write("held.lst", "a\r\nb\r\n");
+    for (const Case& c : cases) {
+        HANDLE held = CreateFileA(path.c_str(), c.access, c.sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.title;
+        if (c.loads) {
+            EXPECT_EQ(LoadTextFile(path), (std::vector<std::string>{"a", "b"})) << c.title;
+        } else {
+            ExpectLoadError(path, "");
+        }
+        EXPECT_TRUE(FileExists(path)) << c.title;
+        CloseHandle(held);
+    }
+    EXPECT_EQ(LoadTextFile(path), (std::vector<std::string>{"a", "b"}));
+}
+#endif
 
 }  // namespace
