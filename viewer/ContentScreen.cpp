@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -63,6 +64,16 @@ QFont FixedPitchFont() {
         font = QFont(QStringLiteral("Courier New"));
     } else {
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        // Some systems name a face as their fixed font that does not keep every character at
+        // one width, and the report's columns would not line up; take a face that does.
+        if (!QFontInfo(font).fixedPitch()) {
+            for (const QString& family : QFontDatabase::families()) {
+                if (QFontDatabase::isFixedPitch(family) && QFontInfo(QFont(family)).fixedPitch()) {
+                    font = QFont(family);
+                    break;
+                }
+            }
+        }
     }
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
