@@ -14,11 +14,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <limits>
@@ -159,6 +161,18 @@ void ContentMemo::mousePressEvent(QMouseEvent* event) {
 void ContentMemo::mouseReleaseEvent(QMouseEvent* event) {
     QPlainTextEdit::mouseReleaseEvent(event);
     if (OnMouseDownOrUp) OnMouseDownOrUp();
+}
+
+QMimeData* ContentMemo::createMimeDataFromSelection() const {
+    // toPlainText would turn byte 0xA0 into a blank; the raw text keeps every character and
+    // marks line ends with the paragraph separator.
+    const QTextCursor cursor = textCursor();
+    QString selected = document()->toRawText().mid(
+        cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+    selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    auto* data = new QMimeData;
+    data->setText(selected);
+    return data;
 }
 
 TContentForm::TContentForm(QWidget* parent) : QWidget(parent, Qt::Window) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QMimeData;
 class QPushButton;
 class QLabel;
 
@@ -32,6 +33,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // The box's own copy (context menu, Ctrl+Insert) also gives the bytes as they are.
+    QMimeData* createMimeDataFromSelection() const override;
 };
 
 class TContentForm : public QWidget {

@@ -228,6 +228,18 @@ TEST_F(ContentScreen, SelectAllAndCopyPutTheBytesOnTheClipboard) {
     EXPECT_EQ(ClipboardText(), QStringLiteral("sec"));
 }
 
+TEST_F(ContentScreen, TheBoxOwnCopyKeepsEveryByteToo) {
+    // Byte 0xA0 is the no-break space in Latin-1; a plain-text export would make it a blank.
+    ShowWith({"a\xA0" "b", "c"});
+    form->Memo1->selectAll();
+    form->Memo1->copy();
+    EXPECT_EQ(ClipboardText(), QString::fromLatin1("a\xA0" "b\nc"));
+    form->Button1Click();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    form->Button2Click();
+    EXPECT_EQ(ClipboardText(), QString::fromLatin1("a\xA0" "b\nc"));
+}
+
 TEST_F(ContentScreen, KeyboardSelectionAfterAnEmptyClickLeavesCopyDisabled) {
     ShowWith({"first line", "second line"});
     form->Button1Click();
