@@ -1,0 +1,16 @@
+// kavrel-report: the window's analysis and reports from the command line, for scripts and CI.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Exit codes of the report tool.
+enum ReportToolExit { ReportWritten = 0, ListingFailed = 1, UsageError = 2 };
+
+// Runs the report tool on its arguments (without the program's path). Writes the report to out
+// and messages to err; returns the exit code.
+int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+// The usage text of --help.
+std::string ReportToolUsage();

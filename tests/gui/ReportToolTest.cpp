@@ -1,0 +1,263 @@
+// kavrel-report run as a program: its reports equal the window's, its CSV and JSON read back.
+#include "main/MainForm.h"
+#include "main/ReportTool.h"
+#include "platform/Application.h"
+#include "platform/RadioGroup.h"
+#include "support/SimpleIniFile.h"
+#include "support/TestSupport.h"
+#include "viewer/ContentScreen.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <sstream>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ShellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') quoted += "'\\''";
+        else quoted += c;
+    }
+    return quoted + "'";
+}
+
+class ReportToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("WINEPREFIX", (folder.Path() / "no-prefix").c_str(), 1);
+        InitDefaultIniFileName(folder.Path().string(), "kavrel");
+        SetMessageSink([this](const std::string& text) { messages.push_back(text); });
+    }
+    void TearDown() override { SetMessageSink(nullptr); }
+
+    ToolRun Run(const std::vector<std::string>& arguments) {
+        std::string command = ShellQuote(KAVREL_REPORT_EXE);
+        for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
+        std::string outPath = (folder.Path() / "out.txt").string();
+        std::string errPath = (folder.Path() / "err.txt").string();
+        command += " > " + ShellQuote(outPath) + " 2> " + ShellQuote(errPath) + " < /dev/null";
+        int status = std::system(command.c_str());
+        ToolRun run;
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = ReadFileBytes(outPath);
+        run.err = ReadFileBytes(errPath);
+        return run;
+    }
+
+    // The window started on a project, as the program starts; order clicked as a user would.
+    std::vector<std::string> WindowVariablesReport(const std::string& project, int order, bool units) {
+        TContentForm viewer;
+        ContentForm = &viewer;
+        std::vector<std::string> lines;
+        {
+            TForm1 window("kavrel " + project);
+            window.show();
+            window.Timer1->stop();
+            window.Timer1Timer();
+            if (order != 0) window.RadioGroup2->SetItemIndex(order);
+            if (units) window.ToClipBoardButton1Click();
+            else window.ToClipBoardButton2Click();
+            lines = viewer.Lines();
+            window.close();
+        }
+        ContentForm = nullptr;
+        return lines;
+    }
+
+    static std::string ProjectOf(const std::string& corpusFolder) {
+        for (const auto& entry : std::filesystem::directory_iterator(corpusFolder)) {
+            if (entry.path().extension() != ".lst") return entry.path().string();
+        }
+        return {};
+    }
+
+    TemporaryFolder folder;
+    std::vector<std::string> messages;
+};
+
+std::vector<std::string> SplitOutputLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+// A small RFC 4180 reader for the tool's CSV.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            row.push_back(field);
+            field.clear();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            row.push_back(field);
+            field.clear();
+            rows.push_back(row);
+            row.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    return rows;
+}
+
+TEST_F(ReportToolTest, TextReportsEqualTheWindowsViewerOnTheCorpus) {
+    struct Case {
+        const char* listing;
+        int order;
+        bool units;
+    };
+    const Case cases[] = {
+        {"pas-pic12-voltmeter", 0, false},  {"c-pic18-voltmeter", 1, false},
+        {"pas-pic18-minimal", 2, false},    {"c-dspic33-adc-uart", 5, false},
+        {"pas-pic18-thermostat", 4, true},  {"c-pic32-voltmeter", 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listing);
+        std::string project = ProjectOf(CorpusListingFolder(c.listing));
+        std::vector<std::string> arguments = {"--order", std::to_string(c.order), project};
+        if (c.units) arguments.insert(arguments.begin(), "--units");
+        ToolRun run = Run(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(SplitOutputLines(run.out), WindowVariablesReport(project, c.order, c.units));
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+TEST_F(ReportToolTest, CsvReadsBackAsTheGrid) {
+    std::string project = ProjectOf(CorpusListingFolder("c-pic24ep-voltmeter"));
+    ToolRun run = Run({"--format", "csv", "--order", "overlaid", project});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::vector<std::string>> rows = ParseCsv(run.out);
+
+    TContentForm viewer;
+    ContentForm = &viewer;
+    TForm1 window("kavrel " + project);
+    window.show();
+    window.Timer1->stop();
+    window.Timer1Timer();
+    window.RadioGroup2->SetItemIndex(5);
+    ASSERT_EQ(rows.size(), window.VariableGrid.RowCount());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        ASSERT_EQ(rows[r].size(), 6u);
+        for (std::size_t c = 0; c < 6; ++c) EXPECT_EQ(rows[r][c], window.VariableGrid.Cell(c, r)) << r << "," << c;
+    }
+    ContentForm = nullptr;
+}
+
+TEST_F(ReportToolTest, JsonParsesAndItsTotalsAgreeWithTheRows) {
+    for (const char* listing : {"pas-pic18-thermostat", "c-pic32-voltmeter", "bas-pic12-battery-guard"}) {
+        SCOPED_TRACE(listing);
+        std::string project = ProjectOf(CorpusListingFolder(listing));
+        ToolRun run = Run({"--format", "json", "--unit", "All__", project});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        QJsonParseError error;
+        QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+        QJsonObject root = document.object();
+        EXPECT_EQ(root["unit"].toString(), "All__");
+        EXPECT_EQ(root["project"].toString().toStdString(), project);
+        EXPECT_TRUE(root["compilerFolder"].isNull());
+        EXPECT_TRUE(root["units"].toArray().contains(QJsonValue("_Global__")));
+        QJsonArray variables = root["variables"].toArray();
+        std::uint64_t bytes = 0;
+        std::set<std::uint64_t> addresses;
+        for (const QJsonValue& value : variables) {
+            QJsonObject variable = value.toObject();
+            auto size = static_cast<std::uint64_t>(variable["size"].toDouble());
+            auto address = static_cast<std::uint64_t>(variable["address"].toDouble());
+            bytes += size;
+            for (std::uint64_t a = address; a < address + size; ++a) addresses.insert(a);
+            if (variable["unit"].toString() == "_Unknown__") EXPECT_TRUE(variable["overlaid"].isNull());
+            else EXPECT_TRUE(variable["overlaid"].isDouble());
+        }
+        QJsonObject totals = root["totals"].toObject();
+        EXPECT_EQ(totals["variables"].toInt(), variables.size());
+        EXPECT_EQ(static_cast<std::uint64_t>(totals["bytes"].toDouble()), bytes);
+        EXPECT_EQ(static_cast<std::uint64_t>(totals["addressesInUse"].toDouble()), addresses.size());
+        EXPECT_GT(variables.size(), 0);
+    }
+}
+
+TEST_F(ReportToolTest, ExitCodesAndMessages) {
+    std::string missing = (folder.Path() / "gone" / "Blink.vpxpi").string();
+    ToolRun run = Run({missing});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Listfile \"" + (folder.Path() / "gone" / "Blink.lst").string() + "\" does not exist.\n");
+
+    std::string project = folder.Write("bad/Bad.vpxpi", "[DEVICE]\nName=P16F887\n");
+    folder.Write("bad/Bad.lst", ReadFileBytes(FixturePath("bad-size.lst")));
+    run = Run({project});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("'abc' is not a valid integer value"), std::string::npos) << run.err;
+
+    std::string good = folder.Write("good/Blink.vpxpi", "[DEVICE]\nName=P16F887\n");
+    folder.Write("good/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    struct Usage {
+        std::vector<std::string> arguments;
+        const char* hint;
+    };
+    const Usage usages[] = {
+        {{}, "no project file"},
+        {{"--frobnicate", good}, "unknown option"},
+        {{"--order", "7", good}, "unknown order"},
+        {{"--format", "xml", good}, "unknown format"},
+        {{"--unit", "motor", good}, "unknown unit/module 'motor'; the listing has: All__ All__without_Unknown Blink Motor _Global__ _Unknown__"},
+        {{good, good}, "one too many"},
+    };
+    for (const Usage& usage : usages) {
+        run = Run(usage.arguments);
+        EXPECT_EQ(run.exitCode, 2) << usage.hint;
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(usage.hint), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+
+    run = Run({"--unit", "Motor", "--order", "size", good});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> lines = SplitOutputLines(run.out);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "Variables of project \"Blink\", unit \"Motor\"");
+    EXPECT_EQ(lines[4].substr(0, 5), "speed");
+
+    run = Run({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("Usage: kavrel-report"), std::string::npos);
+    run = Run({"--version"});
+    EXPECT_EQ(run.out, "kavrel-report 5.3\n");
+}
+
+}  // namespace
