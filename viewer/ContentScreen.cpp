@@ -1,6 +1,7 @@
 // The unit ContentScreen: TContentForm, the text viewer window that shows a report.
 #include "viewer/ContentScreen.h"
 
+#include "platform/Application.h"
 #include "support/ByteText.h"
 #include "support/KavrelError.h"
 #include "support/QuelStrings.h"
@@ -41,16 +42,6 @@ constexpr int DesignFrameWidth = 500 - DesignClientWidth;
 // Height -11 at 96 pixels per inch.
 constexpr int DesignPointSize = 8;
 constexpr int SearchTextMaxLength = 255;
-
-// The program's texts are bytes; at the Qt boundary one byte is one Latin-1 character.
-QString ToLatin1Text(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-std::string FromLatin1Text(const QString& text) {
-    const QByteArray bytes = text.toLatin1();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
 
 std::int32_t CheckedPosition(std::int64_t value) {
     if (value < std::numeric_limits<std::int32_t>::min() ||
@@ -99,13 +90,13 @@ bool AskSearchTextDialog(QWidget* parent, std::string& value) {
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(QStringLiteral("Search"));
     dialog.setLabelText(QStringLiteral("Give text to search"));
-    dialog.setTextValue(ToLatin1Text(value));
+    dialog.setTextValue(ToQt(value));
     if (QLineEdit* field = dialog.findChild<QLineEdit*>()) {
         field->setMaxLength(SearchTextMaxLength);
         field->selectAll();
     }
     if (dialog.exec() != QDialog::Accepted) return false;
-    value = FromLatin1Text(dialog.textValue());
+    value = FromQt(dialog.textValue());
     return true;
 }
 
@@ -247,7 +238,7 @@ TContentForm::TContentForm(QWidget* parent) : QWidget(parent, Qt::Window) {
 void TContentForm::SetLines(const std::vector<std::string>& lines) {
     lines_ = lines;
     // setPlainText replaces the document in one go and repaints once.
-    Memo1->setPlainText(ToLatin1Text(WholeText()));
+    Memo1->setPlainText(ToQt(WholeText()));
 }
 
 std::string TContentForm::WholeText() const {
@@ -263,7 +254,7 @@ std::string TContentForm::WholeText() const {
 }
 
 void TContentForm::SetCaption(const std::string& caption) {
-    setWindowTitle(ToLatin1Text(caption));
+    setWindowTitle(ToQt(caption));
 }
 
 void TContentForm::SetFormWidth(int outerWidth) {
@@ -319,7 +310,7 @@ void TContentForm::Button2Click() {
         // Like an edit box's copy, an empty selection leaves the clipboard alone.
         if (length > 0) {
             QGuiApplication::clipboard()->setText(
-                ToLatin1Text(WholeText().substr(start, length)));
+                ToQt(WholeText().substr(start, length)));
         }
     }
     Memo1->setFocus();
@@ -417,3 +408,7 @@ void TContentForm::PlaceControls() {
         item.control->setGeometry(place);
     }
 }
+
+// The meta-object code of this unit goes with it, so a program that uses the viewer alone
+// does not need the rest of the window library.
+#include "moc_ContentScreen.cpp"
