@@ -1,6 +1,7 @@
 // The units report and the variables report: plain text lines made from the two grids.
 #include "main/TextReports.h"
 
+#include "platform/FileNames.h"
 #include "platform/StringGrid.h"
 #include "support/QuelStrings.h"
 
@@ -13,25 +14,12 @@ constexpr std::size_t VariableColumnCount = 6;
 // Blanks after the longest text of a column, plus one: the next column starts this far on.
 constexpr std::size_t ColumnGap = 3;
 
-bool IsFolderDelimiter(char c) {
-#ifdef _WIN32
-    return c == '\\' || c == ':';
-#else
-    return c == '\\' || c == ':' || c == '/';
-#endif
-}
-
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
 std::string ReportProjectName(const std::string& ProjectFileName) {
-    std::size_t nameStart = ProjectFileName.size();
-    while (nameStart > 0 && !IsFolderDelimiter(ProjectFileName[nameStart - 1])) --nameStart;
-    std::string name = ProjectFileName.substr(nameStart);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.erase(dot);
-    return name;
+    return FileNameWithoutExtension(ProjectFileName);
 }
 
 TextReport UnitsReport(const std::string& ProjectFileName, const StringGrid& moduleGrid) {
