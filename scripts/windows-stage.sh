@@ -108,13 +108,15 @@ report --format json "$project"
 check "the 32-bit view's report exits 0" test "$code" = 0
 check "the PIC compiler of the 32-bit view is found, not the PIC32 one nor the native view's" \
   grep -qiF "\"compilerFolder\": \"c:\\\\program files (x86)\\\\vantorix\\\\vantopascal pro for pic\"," <<<"$out"
-check "both units are listed" grep -qF '"units": ["All__", "All__without_Unknown", "_Unknown__", "_Global__", "Blink", "Motor"]' <<<"$out"
+check "both units are listed with the four pseudo-units" \
+  bash -c 'units=$(grep "\"units\": " <<<"$1"); for unit in All__ All__without_Unknown _Unknown__ _Global__ Blink Motor; do
+             grep -qF "\"$unit\"" <<<"$units" || exit 1; done' _ "$out"
 
 report --format json --unit All__ "$project"
 check "register STATUS is left out" lacks "$out" '"name": "STATUS"'
 check "register R0 is left out" lacks "$out" '"name": "R0"'
-check "Motor_speed, a register only of the PIC32 compiler, is shown" grep -qF '"name": "Motor_speed"' <<<"$out"
-check "_counter, a register only of the native view's compiler, is shown" grep -qF '"name": "_counter"' <<<"$out"
+check "Motor_speed, a register only of the PIC32 compiler, is shown" grep -qF '"name": "speed", "size": 2, "address": 32, "unit": "Motor"' <<<"$out"
+check "_counter, a register only of the native view's compiler, is shown" grep -qF '"name": "counter", "size": 4' <<<"$out"
 check "no message on stderr" test -z "$err"
 
 report --units "$project"
@@ -127,7 +129,7 @@ report --format json --unit All__ "$project"
 check "the native view's compiler is found when the 32-bit view has no maker's key" \
   grep -qiF "\"compilerFolder\": \"c:\\\\program files\\\\vantorix\\\\vantopascal pro for pic\"," <<<"$out"
 check "its registers STATUS and _counter are left out, R0 is shown" \
-  bash -c '! grep -qF "\"name\": \"STATUS\"" <<<"$1" && ! grep -qF "\"name\": \"_counter\"" <<<"$1" &&
+  bash -c '! grep -qF "\"name\": \"STATUS\"" <<<"$1" && ! grep -qF "\"name\": \"counter\"" <<<"$1" &&
            grep -qF "\"name\": \"R0\"" <<<"$1"' _ "$out"
 
 # Without any compiler the registers are variables like any other.

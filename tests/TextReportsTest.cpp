@@ -98,8 +98,12 @@ TEST(VariablesReport, HeaderLineIsExactlyAsLongAsTheRule) {
 }
 
 TEST(VariablesReport, TitleNamesProjectAndUnit) {
-    const TextReport report =
-        VariablesReport("/home/dev/projects/Blink.mpas", "_Unknown__", VariableGrid({}));
+#ifdef _WIN32
+    const std::string project = "C:\\dev\\projects\\Blink.mpas";
+#else
+    const std::string project = "/home/dev/projects/Blink.mpas";
+#endif
+    const TextReport report = VariablesReport(project, "_Unknown__", VariableGrid({}));
     EXPECT_EQ(report.Title, "Variables of project \"Blink\", unit \"_Unknown__\"");
     EXPECT_EQ(report.Lines.front(), report.Title);
 }
@@ -145,9 +149,12 @@ TEST(VariablesReport, CellsStartAtTheirColumnWhateverTheCellsBeforeHold) {
 }
 
 TEST(UnitsReport, TitleHoldsTheProjectNameInAnyFolderAndWithAnyExtension) {
-    for (const std::string path :
-         {"Blink", "Blink.vpas", "C:\\Projects\\Blink.mcppi", "D:Blink.vbas",
-          "/home/dev/my.projects/Blink.mpp", "C:\\my.folder\\Blink", "Blink.old.vpas"}) {
+    std::vector<std::string> paths = {"Blink", "Blink.vpas", "C:\\Projects\\Blink.mcppi", "D:Blink.vbas",
+                                      "C:\\my.folder\\Blink", "Blink.old.vpas"};
+#ifndef _WIN32
+    paths.push_back("/home/dev/my.projects/Blink.mpp");  // "/" delimits folders only off Windows
+#endif
+    for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         StringGrid grid(1, 2);
         grid.SetCell(0, 0, "Name");
