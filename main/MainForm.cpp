@@ -157,7 +157,11 @@ TForm1::TForm1(const std::string& commandLine, QWidget* parent) : QWidget(parent
 }
 
 TForm1::~TForm1() {
-    // FormDestroy.
+    // FormDestroy. The grid views read the cell stores, which are members: they go first.
+    delete StringGrid1;
+    delete ModuleStringGrid;
+    StringGrid1 = nullptr;
+    ModuleStringGrid = nullptr;
     ListingLines.clear();
     delete Settings;
     Settings = nullptr;
@@ -412,8 +416,7 @@ void TForm1::ToClipBoardButton1Click() {
     TextReport report = UnitsReport(ProjectFileName, ModuleGrid);
     ContentForm->SetCaption(report.Title);
     ContentForm->SetLines(report.Lines);
-    ContentForm->resize(475 - (ContentForm->frameGeometry().width() - ContentForm->width()),
-                        ContentForm->height());
+    ContentForm->SetFormWidth(475);
     ContentForm->ShowReport();
 }
 
@@ -421,7 +424,6 @@ void TForm1::ToClipBoardButton2Click() {
     TextReport report = VariablesReport(ProjectFileName, SelectedModuleName, VariableGrid);
     ContentForm->SetCaption(report.Title);
     ContentForm->SetLines(report.Lines);
-    ContentForm->resize(750 - (ContentForm->frameGeometry().width() - ContentForm->width()),
-                        ContentForm->height());
+    ContentForm->SetFormWidth(750);
     ContentForm->ShowReport();
 }
