@@ -26,6 +26,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 TForm1* Form1 = nullptr;
@@ -90,7 +91,7 @@ TForm1::TForm1(const std::string& commandLine, QWidget* parent) : QWidget(parent
 
     Label1 = new QLabel(this);
     Label1->setPalette(blue);
-    Place(Label1, 432, 391, 0, 0, Left | Bottom);
+    Place(Label1, 432, 391, 0, 0, Left | Bottom);  // moved right of a wider order group below
 
     StringGrid1 = new StringGridView(VariableGrid, this);
     StringGrid1->SetColumnWidths({225, 53, 51, 160, 156, 47});
@@ -108,12 +109,16 @@ TForm1::TForm1(const std::string& commandLine, QWidget* parent) : QWidget(parent
     RadioGroup2 = new RadioGroup(QStringLiteral(" Order by "), OrderItems, this);
     RadioGroup2->setObjectName(QStringLiteral("RadioGroup2"));
     RadioGroup2->SetItemIndex(0);
-    Place(RadioGroup2, 280, 384, 145, 129, Left | Bottom);
+    // The design width suits the original small font; a wider system font must not cut items.
+    int orderWidth = std::max(145, RadioGroup2->sizeHint().width());
+    Place(RadioGroup2, 280, 384, orderWidth, 129, Left | Bottom);
 
     ModuleStringGrid = new StringGridView(ModuleGrid, this);
     ModuleStringGrid->SetColumnWidths({271});
     ModuleStringGrid->SetRowHeight(15);
     Place(ModuleStringGrid, 8, 24, 265, 353, Left | Top | Bottom);
+
+    if (orderWidth > 145) placements_[Label1].design.moveLeft(280 + orderWidth + 7);
 
     Label4 = new QLabel(this);
     Label4->setPalette(blue);
@@ -157,7 +162,11 @@ TForm1::TForm1(const std::string& commandLine, QWidget* parent) : QWidget(parent
 }
 
 TForm1::~TForm1() {
-    // FormDestroy.
+    // FormDestroy. The grid views read the cell stores, which are members: they go first.
+    delete StringGrid1;
+    delete ModuleStringGrid;
+    StringGrid1 = nullptr;
+    ModuleStringGrid = nullptr;
     ListingLines.clear();
     delete Settings;
     Settings = nullptr;
@@ -412,8 +421,7 @@ void TForm1::ToClipBoardButton1Click() {
     TextReport report = UnitsReport(ProjectFileName, ModuleGrid);
     ContentForm->SetCaption(report.Title);
     ContentForm->SetLines(report.Lines);
-    ContentForm->resize(475 - (ContentForm->frameGeometry().width() - ContentForm->width()),
-                        ContentForm->height());
+    ContentForm->SetFormWidth(475);
     ContentForm->ShowReport();
 }
 
@@ -421,7 +429,6 @@ void TForm1::ToClipBoardButton2Click() {
     TextReport report = VariablesReport(ProjectFileName, SelectedModuleName, VariableGrid);
     ContentForm->SetCaption(report.Title);
     ContentForm->SetLines(report.Lines);
-    ContentForm->resize(750 - (ContentForm->frameGeometry().width() - ContentForm->width()),
-                        ContentForm->height());
+    ContentForm->SetFormWidth(750);
     ContentForm->ShowReport();
 }
