@@ -61,7 +61,8 @@ QFont WindowFont(int pixelSize) {
 TForm1::TForm1(const std::string& commandLine, QWidget* parent) : QWidget(parent) {
     // FormCreate.
     Busy = false;
-    Settings = new TSimpleIniFile("");
+    ownSettings_ = std::make_unique<TSimpleIniFile>("");
+    Settings = ownSettings_.get();
     ListingLines.clear();
     RegisterNames.clear();
     ProjectFileName = ProjectFileNameFromCommandLine(commandLine);
@@ -168,8 +169,8 @@ TForm1::~TForm1() {
     StringGrid1 = nullptr;
     ModuleStringGrid = nullptr;
     ListingLines.clear();
-    delete Settings;
-    Settings = nullptr;
+    if (Settings == ownSettings_.get()) Settings = nullptr;
+    ownSettings_.reset();
     RegisterNames.clear();
 }
 
@@ -259,7 +260,7 @@ void TForm1::UpdateControlState() {
 
 void TForm1::Timer1Timer() {
     Timer1->stop();
-    RestoreControl(*Settings, "VariableOrder", RadioGroup2);
+    RestoreControl(*ownSettings_, "VariableOrder", RadioGroup2);
     SourceExtension.clear();
     if (!ProjectFileName.empty()) {
         DeviceName = ReadDeviceName(ProjectFileName);
@@ -398,7 +399,7 @@ void TForm1::RadioGroup2Click() {
     try {
         SortVariableGrid(VariableGrid, RadioGroup2->ItemIndex());
         try {
-            SaveControl(*Settings, "VariableOrder", RadioGroup2);
+            SaveControl(*ownSettings_, "VariableOrder", RadioGroup2);
         } catch (const std::exception& error) {
             // The new order holds all the same; the user learns it could not be remembered.
             saveError = error.what();
