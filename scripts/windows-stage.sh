@@ -26,6 +26,7 @@ bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine wine64
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE= -DKAVREL_GUI=OFF -DKAVREL_TESTS=ON
 cmake --build "$build" -j "$jobs"
+built=$SECONDS
 
 # A fresh prefix of our own; never the user's ~/.wine.
 export WINEPREFIX=$build/wineprefix
@@ -37,14 +38,20 @@ winelog=$build/wine.log
 rm -rf "$WINEPREFIX"
 stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
-# Wine's services stay running after the first program; they must not hold the pipes of ctest or
-# of whoever runs this script, so they start here, writing to a log, and stop at the end.
-wineboot -i >"$winelog" 2>&1
-wineserver -p >>"$winelog" 2>&1 || true
+# Wine's server and services stay running after the first program; they must not hold the pipes
+# of ctest or of whoever runs this script, so they start here, writing to a log, and stop at the
+# end.
+mkdir -p "$WINEPREFIX"
+wineserver -p >"$winelog" 2>&1
+wineboot -i >>"$winelog" 2>&1
 wine cmd /c exit >>"$winelog" 2>&1
+
+prefixed=$SECONDS
 
 echo "== Windows tests under Wine"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+
+tested=$SECONDS
 
 echo "== kavrel-report under Wine: registry, definition files, messages, file sharing"
 failures=0
@@ -55,6 +62,8 @@ check() {  # check DESCRIPTION CONDITION...
     echo "ok    $description"
   else
     echo "FAIL  $description"
+    echo "      (last report: exit code ${code:-}; stderr: ${err:-}; stdout:)"
+    head -n 20 <<<"${out:-}" | sed 's/^/      /'
     failures=$((failures + 1))
   fi
 }
@@ -167,7 +176,8 @@ check "once released, the listing loads again" test "$code" = 0
 
 stop_wine
 trap - EXIT
-echo "== Windows stage: $((SECONDS - started)) s"
+echo "== Windows stage: $((SECONDS - started)) s (packages and build $((built - started)) s," \
+  "Wine prefix $((prefixed - built)) s, tests $((tested - prefixed)) s, kavrel-report checks $((SECONDS - tested)) s)"
 if ((failures)); then
   echo "$failures check(s) of kavrel-report under Wine failed"
   exit 1
