@@ -20,6 +20,7 @@
 #include "support/SimpleIniFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -29,8 +30,6 @@
 #include <string_view>
 #include <unordered_set>
 #include <vector>
-
-#include <unistd.h>
 
 namespace kavrel_fuzz {
 
@@ -204,15 +203,28 @@ inline void FuzzDefinition(const std::uint8_t* data, std::size_t size) {
     }
 }
 
-// A private folder for the INI target, made once per process and holding one file.
+// A private folder for the INI target, made once per process, holding one file and removed
+// when the process ends.
+class IniScratchFolder {
+public:
+    IniScratchFolder() {
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        path_ = std::filesystem::temp_directory_path() / ("kavrel-fuzz-ini-" + std::to_string(stamp));
+        std::filesystem::create_directories(path_);
+    }
+    ~IniScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 inline const std::filesystem::path& IniFolder() {
-    static const std::filesystem::path folder = [] {
-        std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("kavrel-fuzz-ini-" + std::to_string(static_cast<long>(::getpid())));
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
+    static const IniScratchFolder folder;
+    return folder.Path();
 }
 
 inline std::vector<std::string> FolderListing(const std::filesystem::path& folder) {
