@@ -15,28 +15,67 @@ struct CompilerVariant {
     const char* ProductWord;       // "vantopascal", "vantoc", "vantobasic"
 };
 
+// The nine compilers, in the order the compiler-folder search tests them.
 extern const std::array<CompilerVariant, 9> CompilerVariants;
 
-// The family test of a variant on a lower-case folder text.
+// The family test of a variant on a lower-case folder text: "for pic" without "for pic32",
+// "for dspic", or "for pic32".
 bool FamilyTestHolds(const CompilerVariant& variant, const std::string& folderText);
 
-// The project's extension, replaced by the variant's source extension when it is one of nine.
+// The project's extension, replaced by the variant's source extension when it is one of nine
+// (compared in upper case); another extension is kept as written; empty without one.
 std::string SourceExtensionFor(const std::string& ProjectFileName);
-// The project path with the extension ".lst".
+// The project path with the extension ".lst" (appended when it has none; ".lst" for "").
 std::string ListingFileNameFor(const std::string& ProjectFileName);
-// Section "DEVICE", key "Name" of the project file; empty when absent or unreadable.
+// Section "DEVICE", key "Name" of the project file; empty when absent or unreadable, and for
+// an empty ProjectFileName (no file is read then).
 std::string ReadDeviceName(const std::string& ProjectFileName);
 
+// The key whose subkeys name the installed compilers.
+inline constexpr const char* CompilerMakerKey = "Software\\Vantorix";
+
 // The lower-case installation folder of the compiler that built the project, from the
-// subkeys of HKEY_LOCAL_MACHINE\Software\Vantorix in the registry's order; empty when none.
+// subkeys of HKEY_LOCAL_MACHINE\Software\Vantorix in the registry's order: the first subkey
+// whose folder text passes the test of the project's row wins; a subkey that cannot be opened
+// is passed over. Empty when none.
 std::string FindCompilerFolder(const Registry& registry, const std::string& ProjectFileName);
 
-// The definition file's path, "<folder>\Defs\<device><ext>" made native (through the Wine prefix
-// on Linux). Empty when the device name would leave the Defs folder (a delimiter, a drive, "..").
+// False for a device name that would lead out of the Defs folder: empty or "." or ".." after
+// trimming, or holding "/", "\", ":" or a zero byte.
+bool IsSafeDeviceName(const std::string& DeviceName);
+
+// The definition file's path, "<folder>\Defs\<device><ext>" made native (through the Wine
+// prefix's drives, $WINEPREFIX, on Linux). Empty when the device name is not safe, or when the
+// folder is not on a drive letter where a drive is needed.
 std::string DefinitionFilePath(const std::string& CompilerFolder, const std::string& DeviceName,
                                const std::string& SourceExtension);
 
 // Register names, upper case and in file order, from the lines of a definition file: the lines
-// between the "Working space registers" line and the next "// start " line, by the language's rule.
+// between the "Working space registers" line and the next "// start " line, by the rule of the
+// language of SourceExtension (".vpas", ".c", ".vbas"; another extension collects nothing).
 std::vector<std::string> RegisterNamesFromDefinition(const std::vector<std::string>& lines,
                                                      const std::string& SourceExtension);
+
+// Reads the device definition file and appends its register names to RegisterNames. Does
+// nothing when DeviceName or CompilerFolder is empty, or the device name is not safe. A
+// definition file that is missing or cannot be read appends nothing and gives the message to
+// show (naming the file and the system's reason); otherwise the result is empty.
+std::string CollectRegisterNames(const std::string& CompilerFolder, const std::string& DeviceName,
+                                 const std::string& SourceExtension, std::vector<std::string>& RegisterNames);
+
+// What the start-up discovery finds for a project.
+struct DiscoveryResult {
+    std::string DeviceName;
+    std::string SourceExtension;
+    std::string ListingFileName;
+    bool ListingExists = false;  // false: the registry and the definition file were not read
+    std::string CompilerFolder;
+    std::vector<std::string> RegisterNames;
+    std::string DefinitionError;  // a definition file that is missing or cannot be read
+};
+
+// The whole discovery without a window, in the start-up's order: device name, source
+// extension, listing path; then, only when the listing exists, the compiler folder and the
+// register names. The first form opens the machine's registry only when it is needed.
+DiscoveryResult DiscoverProject(const std::string& ProjectFileName);
+DiscoveryResult DiscoverProject(const std::string& ProjectFileName, const Registry& registry);

@@ -272,14 +272,8 @@ void TForm1::Timer1Timer() {
 
 void TForm1::ReadRegisterNames() {
     // A definition file that cannot be read is reported, and the listing still loads.
-    std::string path = DefinitionFilePath(CompilerFolder, DeviceName, SourceExtension);
-    if (path.empty()) return;
-    try {
-        std::vector<std::string> names = RegisterNamesFromDefinition(LoadTextFile(path), SourceExtension);
-        RegisterNames.insert(RegisterNames.end(), names.begin(), names.end());
-    } catch (const std::exception& error) {
-        ShowMessage(error.what());
-    }
+    std::string problem = CollectRegisterNames(CompilerFolder, DeviceName, SourceExtension, RegisterNames);
+    if (!problem.empty()) ShowMessage(problem);
 }
 
 void TForm1::ReloadButtonClick() {

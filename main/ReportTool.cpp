@@ -7,7 +7,6 @@
 #include "main/TextReports.h"
 #include "main/VariableOrdering.h"
 #include "main/VariableView.h"
-#include "platform/Registry.h"
 #include "platform/StringGrid.h"
 #include "platform/TextFile.h"
 #include "support/ByteText.h"
@@ -15,7 +14,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <memory>
 #include <optional>
 
 namespace {
@@ -146,15 +144,8 @@ std::string JsonStringOrNull(const std::string& text) {
     return text.empty() ? "null" : JsonString(text);
 }
 
-struct Discovered {
-    std::string DeviceName;
-    std::string SourceExtension;
-    std::string ListingFileName;
-    std::string CompilerFolder;
-    std::vector<std::string> RegisterNames;
-};
 
-void WriteJson(const Options& options, const Discovered& discovered, const std::string& selected,
+void WriteJson(const Options& options, const DiscoveryResult& discovered, const std::string& selected,
                const StringGrid& moduleGrid, const StringGrid& variableGrid, std::ostream& out) {
     out << "{\n";
     out << "  \"project\": " << JsonString(options.project) << ",\n";
@@ -239,26 +230,9 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     }
 
     // The window's start-up: device, compiler, listing path, register names.
-    Discovered discovered;
-    discovered.DeviceName = ReadDeviceName(options.project);
-    discovered.SourceExtension = SourceExtensionFor(options.project);
-    discovered.ListingFileName = ListingFileNameFor(options.project);
-    if (!discovered.ListingFileName.empty() && FileExists(discovered.ListingFileName)) {
-        std::unique_ptr<Registry> registry = OpenMachineRegistry();
-        discovered.CompilerFolder = FindCompilerFolder(*registry, options.project);
-        if (!discovered.DeviceName.empty() && !discovered.CompilerFolder.empty()) {
-            std::string path = DefinitionFilePath(discovered.CompilerFolder, discovered.DeviceName,
-                                                  discovered.SourceExtension);
-            if (!path.empty()) {
-                try {
-                    discovered.RegisterNames =
-                        RegisterNamesFromDefinition(LoadTextFile(path), discovered.SourceExtension);
-                } catch (const std::exception& error) {
-                    err << "kavrel-report: warning: " << error.what() << '\n';
-                }
-            }
-        }
-    } else {
+    DiscoveryResult discovered = DiscoverProject(options.project);
+    if (!discovered.DefinitionError.empty()) err << "kavrel-report: warning: " << discovered.DefinitionError << '\n';
+    if (!discovered.ListingExists) {
         err << "Listfile \"" << discovered.ListingFileName << "\" does not exist.\n";
         return ListingFailed;
     }

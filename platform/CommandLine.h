@@ -9,5 +9,10 @@ std::string ProcessCommandLine(int argc, char** argv);
 // The rebuilding rule alone, for tests.
 std::string JoinCommandLine(int argc, const char* const* argv);
 
-// Everything after the program path, trimmed and without its enclosing double quotes.
+// Everything after the program path, trimmed and without its enclosing double quotes. A line
+// that holds nothing but the program path gives the empty name.
 std::string ProjectFileNameFromCommandLine(const std::string& commandLine);
+
+// The main window's caption with the project: caption + ",   Project: " + the file-name part
+// of the project file name.
+std::string ProjectCaption(const std::string& caption, const std::string& projectFileName);

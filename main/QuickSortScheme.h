@@ -1,0 +1,32 @@
+// The one quicksort scheme behind every ordering of the listing's tables and grids.
+#pragma once
+
+#include <cstddef>
+
+// Sorts positions low..high with a pivot that is compared where it lies and followed when it
+// moves, recursing into the left part and looping over the right part. It is not stable: rows
+// or entries that compare equal end where this very scheme leaves them, so every ordering of
+// the program goes through here to give equal items the same relative order.
+// compare(a, b) gives -1, 0 or +1 for the items now at positions a and b; swap(a, b) exchanges them.
+template <class Compare, class Swap>
+void QuickSortScheme(std::ptrdiff_t low, std::ptrdiff_t high, Compare& compare, Swap& swap) {
+    std::ptrdiff_t i;
+    do {
+        i = low;
+        std::ptrdiff_t j = high;
+        std::ptrdiff_t pivot = (low + high) / 2;
+        do {
+            while (compare(i, pivot) < 0) ++i;
+            while (compare(j, pivot) > 0) --j;
+            if (i <= j) {
+                swap(i, j);
+                if (pivot == i) pivot = j;
+                else if (pivot == j) pivot = i;
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (low < j) QuickSortScheme(low, j, compare, swap);
+        low = i;
+    } while (i < high);
+}
