@@ -16,3 +16,6 @@ cmake -S . -B build-asan -G "$generator" -DCMAKE_BUILD_TYPE=Debug -DKAVREL_SANIT
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# The short fuzz run of every target (clang, libFuzzer); KAVREL_SKIP_FUZZ=1 skips it.
+bash scripts/fuzz-stage.sh
