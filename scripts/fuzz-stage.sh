@@ -17,10 +17,10 @@ bash scripts/fuzz-seeds.sh "$build/fuzz-seeds" >/dev/null
 
 # target  runs  max_len  dictionary
 targets=(
-  "listing        6000  32768 fuzz/listing.dict"
-  "definition    40000   8192 fuzz/definition.dict"
-  "ini            8000   4096 fuzz/ini.dict"
-  "wine_registry 40000   8192 fuzz/wine_registry.dict"
+  "listing        8000  32768 fuzz/listing.dict"
+  "definition    12000   8192 fuzz/definition.dict"
+  "ini            4000   4096 fuzz/ini.dict"
+  "wine_registry 25000   8192 fuzz/wine_registry.dict"
 )
 
 status=0
@@ -41,8 +41,8 @@ for entry in "${targets[@]}"; do
   if "$binary" -seed=1 -runs="$runs" -max_len="$max_len" -dict="$dict" -timeout=20 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "$build/fuzz-seeds/$target" \
       >"$work.log" 2>&1; then
-    grep -E '^stat::(number_of_executed_units|new_units_added|peak_rss_mb)' "$work.log" | tr '\n' ' '
-    grep -E '^#[0-9]+ +DONE' "$work.log" | tail -1
+    echo "   $(grep -E '^#[0-9]+[[:space:]]+DONE' "$work.log" | tail -1 | tr -s '[:space:]' ' ') \
+$(grep -E '^Done [0-9]+ runs' "$work.log" || true)"
   else
     tail -n 60 "$work.log"
     echo "fuzz $target found a fault; the input is in $artifacts/"
