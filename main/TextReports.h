@@ -1,6 +1,7 @@
 // The units report and the variables report: plain text lines made from the two grids.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,7 @@ TextReport UnitsReport(const std::string& ProjectFileName, const StringGrid& mod
 TextReport VariablesReport(const std::string& ProjectFileName,
                            const std::string& SelectedModuleName, const StringGrid& variableGrid);
 
-// The column starts (1-based) of a variables report and the rule's length, for tests.
+// ColumnEnd of the six columns: ColumnEnd[c] is the sum over the columns 0 to c of their
+// longest text (header included) plus 3. Column c >= 1 starts at ColumnEnd[c - 1] (1-based),
+// column 0 at 1; the rule is ColumnEnd[5] - 4 hyphens long. Not limited to 8 bits.
 std::vector<std::size_t> VariablesReportColumnEnds(const StringGrid& variableGrid);

@@ -83,12 +83,18 @@ void ProcessPendingEvents() {
 }
 
 std::function<void()> ThrottledProcessMessages() {
-    auto timer = std::make_shared<QElapsedTimer>();
-    timer->start();
-    return [timer]() {
-        if (timer->elapsed() >= 50) {
+    struct State {
+        QElapsedTimer timer;
+        unsigned calls = 0;
+    };
+    auto state = std::make_shared<State>();
+    state->timer.start();
+    return [state]() {
+        // The core calls this once per listing line: look at the clock only now and then.
+        if (++state->calls % 256 != 0) return;
+        if (state->timer.elapsed() >= 50) {
             ProcessPendingEvents();
-            timer->restart();
+            state->timer.restart();
         }
     };
 }

@@ -1,0 +1,179 @@
+// Tests of the units and variables reports: titles, rules and the column layout.
+#include "main/TextReports.h"
+
+#include "platform/StringGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Row = std::vector<std::string>;
+
+const Row VariableHeaders = {"Name",     "Size", "Address", "local to Unit/Module",
+                             "local to Procedure/Function", "Overlaid"};
+
+// A variable table as the main window holds it: the header row, then the given rows.
+StringGrid VariableGrid(const std::vector<Row>& rows) {
+    StringGrid grid(6, rows.size() + 1);
+    for (std::size_t c = 0; c < 6; ++c) grid.SetCell(c, 0, VariableHeaders[c]);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < rows[r].size(); ++c) grid.SetCell(c, r + 1, rows[r][c]);
+    }
+    return grid;
+}
+
+// The 1-based start of each column: 1, then the ends of the columns before.
+std::vector<std::size_t> ColumnStarts(const std::vector<std::size_t>& ends) {
+    std::vector<std::size_t> starts{1};
+    for (std::size_t c = 0; c + 1 < ends.size(); ++c) starts.push_back(ends[c]);
+    return starts;
+}
+
+// Each cell of the row stands at its column's start in the line, followed by blanks up to the
+// next column.
+void ExpectCellsAtColumns(const std::string& line, const Row& cells,
+                          const std::vector<std::size_t>& starts) {
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        SCOPED_TRACE("column " + std::to_string(c));
+        ASSERT_GE(line.size(), starts[c] - 1 + cells[c].size());
+        EXPECT_EQ(line.substr(starts[c] - 1, cells[c].size()), cells[c]);
+        const std::size_t blanksEnd = c + 1 < cells.size() ? starts[c + 1] - 1 : line.size();
+        for (std::size_t i = starts[c] - 1 + cells[c].size(); i < blanksEnd; ++i) {
+            EXPECT_EQ(line[i], ' ') << "at position " << i + 1;
+        }
+    }
+}
+
+struct LayoutCase {
+    const char* name;
+    std::vector<Row> rows;
+    std::vector<std::size_t> starts;
+    std::size_t ruleLength;
+};
+
+class VariablesLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(VariablesLayout, ColumnsStartWhereTheLongestTextsPutThem) {
+    const LayoutCase& layout = GetParam();
+    const StringGrid grid = VariableGrid(layout.rows);
+    EXPECT_EQ(ColumnStarts(VariablesReportColumnEnds(grid)), layout.starts);
+
+    const TextReport report = VariablesReport("C:\\Work\\Blink.vpas", "main", grid);
+    const std::string rule(layout.ruleLength, '-');
+    ASSERT_EQ(report.Lines.size(), layout.rows.size() + 5);
+    EXPECT_EQ(report.Lines[1], rule);
+    EXPECT_EQ(report.Lines[3], rule);
+    EXPECT_EQ(report.Lines.back(), rule);
+    ExpectCellsAtColumns(report.Lines[2], VariableHeaders, layout.starts);
+    for (std::size_t r = 0; r < layout.rows.size(); ++r) {
+        SCOPED_TRACE("row " + std::to_string(r + 1));
+        ExpectCellsAtColumns(report.Lines[4 + r], layout.rows[r], layout.starts);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VariablesLayout,
+    ::testing::Values(
+        LayoutCase{"HeaderOnly", {}, {1, 7, 14, 24, 47, 77}, 84},
+        LayoutCase{"Counter",
+                   {{"counter", "2", "$0020", "main", "main", "  0%"}},
+                   {1, 10, 17, 27, 50, 80},
+                   87},
+        LayoutCase{"WideEveryColumn",
+                   {{"n", "12345", "$00000020", "a_unit_with_a_long_name_",
+                     "a_procedure_with_a_long_name", "  100%xyz"}},
+                   {1, 7, 15, 27, 54, 85},
+                   93}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+TEST(VariablesReport, HeaderLineIsExactlyAsLongAsTheRule) {
+    const TextReport report = VariablesReport("Blink.vpas", "main", VariableGrid({}));
+    EXPECT_EQ(report.Lines[2],
+              "Name  Size   Address   local to Unit/Module   local to Procedure/Function   "
+              "Overlaid");
+    EXPECT_EQ(report.Lines[2].size(), report.Lines[1].size());
+}
+
+TEST(VariablesReport, TitleNamesProjectAndUnit) {
+    const TextReport report =
+        VariablesReport("/home/dev/projects/Blink.mpas", "_Unknown__", VariableGrid({}));
+    EXPECT_EQ(report.Title, "Variables of project \"Blink\", unit \"_Unknown__\"");
+    EXPECT_EQ(report.Lines.front(), report.Title);
+}
+
+TEST(VariablesReport, EmptyProcedureCellKeepsOverlaidInItsColumn) {
+    const Row global = {"counter", "2", "$0020", "main", "", " 33%"};
+    const TextReport report = VariablesReport("Blink.vpas", "main", VariableGrid({global}));
+    EXPECT_EQ(report.Lines[4],
+              "counter  2      $0020     main                                                  33%");
+    ExpectCellsAtColumns(report.Lines[4], global, {1, 10, 17, 27, 50, 80});
+}
+
+TEST(VariablesReport, EmptyLastCellsStillCarryBlanksToOneBeforeTheLastColumn) {
+    // A variable of "_Unknown__" has an empty "Overlaid" cell; here the procedure cell is empty too.
+    const TextReport report = VariablesReport(
+        "Blink.vpas", "_Unknown__", VariableGrid({{"x", "1", "$0030", "_Unknown__", "", ""}}));
+    const std::string& line = report.Lines[4];
+    EXPECT_EQ(line.size(), 76u);  // the last column starts at 77
+    EXPECT_EQ(line, "x     1      $0030     _Unknown__" + std::string(43, ' '));
+}
+
+TEST(VariablesReport, VeryLongNamesAreLaidOutWithTheSameRule) {
+    // Far beyond what 8-bit column ends could hold (237 characters in all).
+    const std::string longName(300, 'n');
+    const std::string longProcedure(200, 'p');
+    const Row row = {longName, "4", "$0100", "a_library_unit", longProcedure, "100%"};
+    const StringGrid grid = VariableGrid({row});
+    const std::vector<std::size_t> starts = {1, 303, 310, 320, 343, 546};
+    EXPECT_EQ(ColumnStarts(VariablesReportColumnEnds(grid)), starts);
+
+    const TextReport report = VariablesReport("Blink.vpas", "All__", grid);
+    ASSERT_EQ(report.Lines.size(), 6u);
+    EXPECT_EQ(report.Lines[1], std::string(300 + 4 + 7 + 20 + 200 + 8 + 14, '-'));
+    ExpectCellsAtColumns(report.Lines[2], VariableHeaders, starts);
+    ExpectCellsAtColumns(report.Lines[4], row, starts);
+}
+
+TEST(VariablesReport, CellsStartAtTheirColumnWhateverTheCellsBeforeHold) {
+    // A grid wider than six columns: only the six of the variable table are reported.
+    StringGrid grid = VariableGrid({{"a", "", "", "", "", "  0%"}});
+    const TextReport report = VariablesReport("Blink.vpas", "main", grid);
+    EXPECT_EQ(report.Lines[4], std::string("a") + std::string(75, ' ') + "  0%");
+}
+
+TEST(UnitsReport, TitleHoldsTheProjectNameInAnyFolderAndWithAnyExtension) {
+    for (const std::string path :
+         {"Blink", "Blink.vpas", "C:\\Projects\\Blink.mcppi", "D:Blink.vbas",
+          "/home/dev/my.projects/Blink.mpp", "C:\\my.folder\\Blink", "Blink.old.vpas"}) {
+        SCOPED_TRACE(path);
+        StringGrid grid(1, 2);
+        grid.SetCell(0, 0, "Name");
+        grid.SetCell(0, 1, "All__");
+        const TextReport report = UnitsReport(path, grid);
+        const std::string expectedName = path == "Blink.old.vpas" ? "Blink.old" : "Blink";
+        EXPECT_EQ(report.Title, "Units of project \"" + expectedName + "\"");
+        if (expectedName == "Blink") {
+            EXPECT_EQ(report.Title.size(), 24u);
+            EXPECT_EQ(report.Lines[1], std::string(24, '-'));
+        }
+    }
+}
+
+TEST(UnitsReport, ListsEveryRowBetweenRules) {
+    const std::vector<std::string> names = {"Name",    "All__",     "All__without_Unknown",
+                                            "_Unknown__", "_Global__", "Blink",
+                                            "__Lib_Delays"};
+    StringGrid grid(1, names.size());
+    for (std::size_t r = 0; r < names.size(); ++r) grid.SetCell(0, r, names[r]);
+    const TextReport report = UnitsReport("C:\\Projects\\Blink.vpas", grid);
+    const std::string rule(24, '-');
+    const std::vector<std::string> expected = {
+        "Units of project \"Blink\"", rule, "Name", rule, "All__", "All__without_Unknown",
+        "_Unknown__", "_Global__", "Blink", "__Lib_Delays", rule};
+    EXPECT_EQ(report.Lines, expected);
+}
+
+}  // namespace
