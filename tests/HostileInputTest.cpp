@@ -1,5 +1,6 @@
 // Hostile inputs run end to end through kavrel-report: each ends in a clear message or a
 // sensible report, within memory bounded by the input, and leaves every folder as it was.
+#include "platform/RegistryWineFile.h"
 #include "platform/TextFile.h"
 #include "support/KavrelError.h"
 #include "support/TestSupport.h"
@@ -414,6 +415,18 @@ TEST(VanishingListingTest, ARemovedFileFailsTheReadWithItsName) {
     // Replaced by a folder in between.
     fs::create_directory(path);
     EXPECT_THROW(LoadTextFile(path), KavrelError);
+}
+
+// Only a regular file is read: a pipe would wait for a writer, a device would never end.
+TEST(NoRegularFileTest, PipesAndDevicesAreRefusedAtOnce) {
+    TemporaryFolder folder;
+    const std::string pipe = (folder.Path() / "pipe.lst").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_TRUE(FileExists(pipe));  // it exists; the read refuses it
+    EXPECT_THROW(LoadTextFile(pipe), KavrelError);
+    EXPECT_THROW(LoadTextFile("/dev/zero"), KavrelError);
+    EXPECT_TRUE(RegistryWineFile(pipe).SubkeyNames("Software").empty());
+    EXPECT_TRUE(RegistryWineFile("/dev/zero").SubkeyNames("Software").empty());
 }
 
 class WinePrefixTest : public HostileInputTest {
