@@ -346,6 +346,40 @@ TEST_F(HostileInputTest, SeventyThousandVariablesAreRefusedClearly) {
     EXPECT_NE(result.out.find("v65535 "), std::string::npos);
 }
 
+// The 16-bit counts: routines (65,536 at most) and real units/modules (65,535 at most).
+TEST_F(HostileInputTest, RoutineAndUnitCountsAtAndPastTheirLimits) {
+    WriteProject();
+    struct Case {
+        int routines;
+        int units;
+        int exitCode;
+        const char* expected;
+    };
+    for (const Case& c : std::vector<Case>{{65536, 0, 0, nullptr},
+                                           {65537, 0, 1, "more than 65536 routines"},
+                                           {65535, 65535, 0, "65535 units/modules"},
+                                           {65536, 65536, 1, "more than 65535 units/modules"}}) {
+        std::vector<std::string> routines, code;
+        for (int i = 0; i < c.routines; ++i) {
+            routines.push_back("0x0010 [4] _r" + std::to_string(i));
+            if (i < c.units) {
+                code.push_back("_r" + std::to_string(i) + ":");
+                code.push_back(";U" + std::to_string(i) + ".vpas,1 ::");
+            }
+        }
+        folder.Write("P.lst", Listing({"0x0020 [1] _v"}, routines, code));
+        RunResult result = Run(std::to_string(c.routines) + " routines of " + std::to_string(c.units) + " units",
+                               {"--units"});
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        if (c.exitCode == 1) {
+            EXPECT_NE(result.err.find(c.expected), std::string::npos) << result.err;
+        } else {
+            // Title, rule, header, rule, the four pseudo-units and the real ones, rule.
+            EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 5 + 4 + c.units) << c.units;
+        }
+    }
+}
+
 TEST_F(HostileInputTest, EveryVariableAtTheSameAddress) {
     WriteProject();
     std::vector<std::string> lines;
