@@ -157,6 +157,12 @@ TForm1::TForm1(const std::string& commandLine, QWidget* parent) : QWidget(parent
 }
 
 TForm1::~TForm1() {
+    // The grid views read the two StringGrid members, which are gone by the time the QWidget
+    // base closes a visible window and asks its children for their sizes: the views go first.
+    delete StringGrid1;
+    StringGrid1 = nullptr;
+    delete ModuleStringGrid;
+    ModuleStringGrid = nullptr;
     // FormDestroy.
     ListingLines.clear();
     delete Settings;
