@@ -26,6 +26,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 TForm1* Form1 = nullptr;
@@ -60,7 +61,8 @@ QFont WindowFont(int pixelSize) {
 TForm1::TForm1(const std::string& commandLine, QWidget* parent) : QWidget(parent) {
     // FormCreate.
     Busy = false;
-    Settings = new TSimpleIniFile("");
+    ownSettings_ = std::make_unique<TSimpleIniFile>("");
+    Settings = ownSettings_.get();
     ListingLines.clear();
     RegisterNames.clear();
     ProjectFileName = ProjectFileNameFromCommandLine(commandLine);
@@ -90,7 +92,7 @@ TForm1::TForm1(const std::string& commandLine, QWidget* parent) : QWidget(parent
 
     Label1 = new QLabel(this);
     Label1->setPalette(blue);
-    Place(Label1, 432, 391, 0, 0, Left | Bottom);
+    Place(Label1, 432, 391, 0, 0, Left | Bottom);  // moved right of a wider order group below
 
     StringGrid1 = new StringGridView(VariableGrid, this);
     StringGrid1->SetColumnWidths({225, 53, 51, 160, 156, 47});
@@ -108,12 +110,16 @@ TForm1::TForm1(const std::string& commandLine, QWidget* parent) : QWidget(parent
     RadioGroup2 = new RadioGroup(QStringLiteral(" Order by "), OrderItems, this);
     RadioGroup2->setObjectName(QStringLiteral("RadioGroup2"));
     RadioGroup2->SetItemIndex(0);
-    Place(RadioGroup2, 280, 384, 145, 129, Left | Bottom);
+    // The design width suits the original small font; a wider system font must not cut items.
+    int orderWidth = std::max(145, RadioGroup2->sizeHint().width());
+    Place(RadioGroup2, 280, 384, orderWidth, 129, Left | Bottom);
 
     ModuleStringGrid = new StringGridView(ModuleGrid, this);
     ModuleStringGrid->SetColumnWidths({271});
     ModuleStringGrid->SetRowHeight(15);
     Place(ModuleStringGrid, 8, 24, 265, 353, Left | Top | Bottom);
+
+    if (orderWidth > 145) placements_[Label1].design.moveLeft(280 + orderWidth + 7);
 
     Label4 = new QLabel(this);
     Label4->setPalette(blue);
@@ -157,16 +163,14 @@ TForm1::TForm1(const std::string& commandLine, QWidget* parent) : QWidget(parent
 }
 
 TForm1::~TForm1() {
-    // The grid views read the two StringGrid members, which are gone by the time the QWidget
-    // base closes a visible window and asks its children for their sizes: the views go first.
+    // FormDestroy. The grid views read the cell stores, which are members: they go first.
     delete StringGrid1;
-    StringGrid1 = nullptr;
     delete ModuleStringGrid;
+    StringGrid1 = nullptr;
     ModuleStringGrid = nullptr;
-    // FormDestroy.
     ListingLines.clear();
-    delete Settings;
-    Settings = nullptr;
+    if (Settings == ownSettings_.get()) Settings = nullptr;
+    ownSettings_.reset();
     RegisterNames.clear();
 }
 
@@ -256,7 +260,7 @@ void TForm1::UpdateControlState() {
 
 void TForm1::Timer1Timer() {
     Timer1->stop();
-    RestoreControl(*Settings, "VariableOrder", RadioGroup2);
+    RestoreControl(*ownSettings_, "VariableOrder", RadioGroup2);
     SourceExtension.clear();
     if (!ProjectFileName.empty()) {
         DeviceName = ReadDeviceName(ProjectFileName);
@@ -395,7 +399,7 @@ void TForm1::RadioGroup2Click() {
     try {
         SortVariableGrid(VariableGrid, RadioGroup2->ItemIndex());
         try {
-            SaveControl(*Settings, "VariableOrder", RadioGroup2);
+            SaveControl(*ownSettings_, "VariableOrder", RadioGroup2);
         } catch (const std::exception& error) {
             // The new order holds all the same; the user learns it could not be remembered.
             saveError = error.what();
@@ -418,8 +422,7 @@ void TForm1::ToClipBoardButton1Click() {
     TextReport report = UnitsReport(ProjectFileName, ModuleGrid);
     ContentForm->SetCaption(report.Title);
     ContentForm->SetLines(report.Lines);
-    ContentForm->resize(475 - (ContentForm->frameGeometry().width() - ContentForm->width()),
-                        ContentForm->height());
+    ContentForm->SetFormWidth(475);
     ContentForm->ShowReport();
 }
 
@@ -427,7 +430,6 @@ void TForm1::ToClipBoardButton2Click() {
     TextReport report = VariablesReport(ProjectFileName, SelectedModuleName, VariableGrid);
     ContentForm->SetCaption(report.Title);
     ContentForm->SetLines(report.Lines);
-    ContentForm->resize(750 - (ContentForm->frameGeometry().width() - ContentForm->width()),
-                        ContentForm->height());
+    ContentForm->SetFormWidth(750);
     ContentForm->ShowReport();
 }

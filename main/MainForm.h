@@ -3,6 +3,7 @@
 
 #include "main/AnalysisTables.h"
 #include "platform/StringGrid.h"
+#include "support/SimpleIniFile.h"
 
 #include <QWidget>
 
@@ -94,6 +95,7 @@ private:
     void RefreshGrids();
     void ReadRegisterNames();
 
+    std::unique_ptr<TSimpleIniFile> ownSettings_;  // what the global Settings points to
     std::map<QWidget*, Placement> placements_;
     bool shown_ = false;
 };

@@ -138,6 +138,11 @@ struct SearchCase {
     std::vector<SearchStep> steps;  // the first after Find, then one per Find Next
 };
 
+// Test names already say which case runs; print the name, not the bytes of the case.
+void PrintTo(const SearchCase& search, std::ostream* out) {
+    *out << search.name;
+}
+
 class ContentScreenSearch : public ContentScreen,
                             public ::testing::WithParamInterface<SearchCase> {};
 

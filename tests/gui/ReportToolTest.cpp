@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -58,8 +59,14 @@ protected:
         return run;
     }
 
-    // The window started on a project, as the program starts; order clicked as a user would.
+    // The order a user chose in an earlier run, restored from the settings file at start.
+    void RememberOrder(int order) {
+        folder.Write("kavrel.ini", "[VariableOrder]\nIndex=" + std::to_string(order) + "\n");
+    }
+
+    // The window started on a project, as the program starts, with the order remembered.
     std::vector<std::string> WindowVariablesReport(const std::string& project, int order, bool units) {
+        RememberOrder(order);
         TContentForm viewer;
         ContentForm = &viewer;
         std::vector<std::string> lines;
@@ -68,7 +75,7 @@ protected:
             window.show();
             window.Timer1->stop();
             window.Timer1Timer();
-            if (order != 0) window.RadioGroup2->SetItemIndex(order);
+            EXPECT_EQ(window.RadioGroup2->ItemIndex(), order);
             if (units) window.ToClipBoardButton1Click();
             else window.ToClipBoardButton2Click();
             lines = viewer.Lines();
@@ -161,13 +168,14 @@ TEST_F(ReportToolTest, CsvReadsBackAsTheGrid) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::vector<std::string>> rows = ParseCsv(run.out);
 
+    RememberOrder(5);
     TContentForm viewer;
     ContentForm = &viewer;
     TForm1 window("kavrel " + project);
     window.show();
     window.Timer1->stop();
     window.Timer1Timer();
-    window.RadioGroup2->SetItemIndex(5);
+    EXPECT_EQ(window.RadioGroup2->ItemIndex(), 5);
     ASSERT_EQ(rows.size(), window.VariableGrid.RowCount());
     for (std::size_t r = 0; r < rows.size(); ++r) {
         ASSERT_EQ(rows[r].size(), 6u);
