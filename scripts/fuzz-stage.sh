@@ -17,10 +17,10 @@ bash scripts/fuzz-seeds.sh "$build/fuzz-seeds" >/dev/null
 
 # target  runs  max_len  dictionary
 targets=(
-  "listing        8000  32768 fuzz/listing.dict"
-  "definition    12000   8192 fuzz/definition.dict"
-  "ini            4000   4096 fuzz/ini.dict"
-  "wine_registry 25000   8192 fuzz/wine_registry.dict"
+  "listing       12000  32768 fuzz/listing.dict"
+  "definition    16000   8192 fuzz/definition.dict"
+  "ini            6000   4096 fuzz/ini.dict"
+  "wine_registry 40000   8192 fuzz/wine_registry.dict"
 )
 
 status=0
