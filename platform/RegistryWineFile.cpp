@@ -3,11 +3,10 @@
 
 #include "platform/TextFile.h"
 #include "support/ByteText.h"
+#include "support/KavrelError.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #ifndef _WIN32
 #include <pwd.h>
@@ -152,12 +151,12 @@ bool WineOrderLess(const std::string& a, const std::string& b) {
 }  // namespace
 
 RegistryWineFile::RegistryWineFile(const std::string& systemRegPath) {
-    std::ifstream in(systemRegPath, std::ios::binary);
-    if (!in) return;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) return;
-    Parse(content.str());
+    // Read as the listing is: only a regular file, never a pipe or a device that has no end.
+    try {
+        Parse(ReadWholeTextFile(systemRegPath));
+    } catch (const KavrelError&) {
+        // A missing or unreadable file means no keys.
+    }
 }
 
 RegistryWineFile RegistryWineFile::FromText(const std::string& text) {

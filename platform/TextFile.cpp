@@ -42,6 +42,11 @@ std::string ReadWholeFile(const std::string& path) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw KavrelError(CannotOpenMessage(path, SystemReason(GetLastError())));
+    // Only a file on a disk has an end: a device name such as CON or a pipe is not read.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        throw KavrelError(CannotOpenMessage(path, "Not a regular file."));
+    }
     std::string content;
     char buffer[65536];
     for (;;) {
@@ -59,16 +64,22 @@ std::string ReadWholeFile(const std::string& path) {
 }
 #else
 std::string ReadWholeFile(const std::string& path) {
-    int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so that a named pipe cannot hold the program until a writer comes.
+    int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0) throw KavrelError(CannotOpenMessage(path, std::strerror(errno)));
     struct stat status {};
-    if (::fstat(file, &status) != 0 || S_ISDIR(status.st_mode)) {
-        int code = S_ISDIR(status.st_mode) ? EISDIR : errno;
+    if (::fstat(file, &status) != 0) {
+        const int code = errno;
         ::close(file);
         throw KavrelError(CannotOpenMessage(path, std::strerror(code)));
     }
+    // Only a regular file has an end: a pipe or a device such as /dev/zero is not read.
+    if (!S_ISREG(status.st_mode)) {
+        ::close(file);
+        throw KavrelError(CannotOpenMessage(path, S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "Not a regular file."));
+    }
     std::string content;
-    if (S_ISREG(status.st_mode) && status.st_size > 0) content.reserve(static_cast<std::size_t>(status.st_size));
+    if (status.st_size > 0) content.reserve(static_cast<std::size_t>(status.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t got = ::read(file, buffer, sizeof buffer);
@@ -101,6 +112,10 @@ bool FileExists(const std::string& path) {
 
 std::vector<std::string> LoadTextFile(const std::string& path) {
     return SplitLines(ReadWholeFile(path));
+}
+
+std::string ReadWholeTextFile(const std::string& path) {
+    return ReadWholeFile(path);
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {

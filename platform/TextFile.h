@@ -13,5 +13,8 @@ bool FileExists(const std::string& path);
 // only, so a file held open for writing fails. Throws KavrelError naming the file and the
 // system's reason when it cannot be opened or read.
 std::vector<std::string> LoadTextFile(const std::string& path);
+// The same read without the split into lines. Only a regular file is read: a pipe or a device
+// is refused with KavrelError, since it may never end.
+std::string ReadWholeTextFile(const std::string& path);
 
 std::vector<std::string> SplitLines(std::string_view text);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a normal build, one with AddressSanitizer and UBSan, and the Windows build under Wine.
+# Builds and runs every test: a normal build, one with AddressSanitizer and UBSan, the Windows build under Wine, and a short fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,3 +19,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 
 # The Windows executables, built with MinGW-w64 and tested under Wine (KAVREL_SKIP_WINDOWS=1 skips).
 bash scripts/windows-stage.sh
+
+# The short fuzz run of every target (clang, libFuzzer); KAVREL_SKIP_FUZZ=1 skips it.
+bash scripts/fuzz-stage.sh

@@ -1,0 +1,351 @@
+// What each fuzz target does with one input, shared by the libFuzzer entry points and the tests.
+//
+// Each function feeds raw bytes through the code that reads that kind of file and checks what
+// must hold whatever the bytes are. An expected refusal (KavrelError) is fine; a broken
+// property throws FuzzFinding, which a fuzzer turns into a crash and a test into a failure.
+#pragma once
+
+#include "main/AnalysisTables.h"
+#include "main/Discovery.h"
+#include "main/ListingParser.h"
+#include "main/TextReports.h"
+#include "main/VariableOrdering.h"
+#include "main/VariableView.h"
+#include "platform/RegistryWineFile.h"
+#include "platform/StringGrid.h"
+#include "platform/TextFile.h"
+#include "platform/WindowsPaths.h"
+#include "support/ByteText.h"
+#include "support/KavrelError.h"
+#include "support/SimpleIniFile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace kavrel_fuzz {
+
+class FuzzFinding : public std::logic_error {
+public:
+    explicit FuzzFinding(const std::string& what) : std::logic_error(what) {}
+};
+
+inline void Require(bool holds, const std::string& what) {
+    if (!holds) throw FuzzFinding(what);
+}
+
+// Hands out the input's bytes one choice at a time; an exhausted input gives zeros.
+class InputBytes {
+public:
+    InputBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    std::uint8_t Byte() { return used_ < size_ ? data_[used_++] : 0; }
+    std::string Rest() {
+        std::string rest(reinterpret_cast<const char*>(data_) + used_, size_ - used_);
+        used_ = size_;
+        return rest;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t used_ = 0;
+};
+
+inline StringGrid VariableGridWithHeaders() {
+    StringGrid grid(6, 1);
+    for (std::size_t c = 0; c < VariableGridHeaders.size(); ++c) grid.SetCell(c, 0, VariableGridHeaders[c]);
+    return grid;
+}
+
+inline std::string RowKey(const StringGrid& grid, std::size_t row) {
+    std::string key;
+    for (std::size_t c = 0; c < grid.ColCount(); ++c) {
+        key += grid.Cell(c, row);
+        key += '\0';
+    }
+    return key;
+}
+
+inline std::vector<std::string> RowKeys(const StringGrid& grid) {
+    std::vector<std::string> keys;
+    for (std::size_t row = 1; row < grid.RowCount(); ++row) keys.push_back(RowKey(grid, row));
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// After SortGridRows: the same rows, in order of the order's column.
+inline void CheckSorted(const StringGrid& grid, int order, const std::vector<std::string>& rowsBefore) {
+    Require(RowKeys(grid) == rowsBefore, "sorting changed the rows themselves");
+    Require(grid.Cell(0, 0) == "Name", "sorting moved the header row");
+    for (std::size_t row = 2; row < grid.RowCount(); ++row) {
+        const std::string& previous = grid.Cell(static_cast<std::size_t>(order), row - 1);
+        const std::string& current = grid.Cell(static_cast<std::size_t>(order), row);
+        if (order == 1) {
+            Require(StrToInt64(previous) >= StrToInt64(current), "sizes not in descending order");
+        } else {
+            Require(CompareOrderText(previous, current) <= 0, "texts not in ascending order");
+        }
+    }
+}
+
+inline void CheckVariablesReport(const TextReport& report, const StringGrid& grid) {
+    Require(report.Lines.size() == grid.RowCount() + 4, "variables report line count");
+    const std::size_t rule = report.Lines[1].size();
+    Require(report.Lines.back().size() == rule && report.Lines[3].size() == rule, "variables report rules");
+    for (std::size_t i = 2; i + 1 < report.Lines.size(); ++i) {
+        if (i == 3) continue;
+        Require(report.Lines[i].size() <= rule, "a variables report line runs past the rule");
+    }
+}
+
+inline const std::vector<std::string>& FuzzRegisterNames() {
+    static const std::vector<std::string> names = {"PORTA", "STATUS", "W0", "R0", "TMR1L"};
+    return names;
+}
+
+// The listing analysis from raw bytes: split as the loader splits, analysed, both grids filled,
+// every order applied and both reports made. The first byte chooses the source extension and
+// whether register names are known.
+inline void FuzzListing(const std::uint8_t* data, std::size_t size) {
+    static const char* const extensions[] = {".vpas", ".c", ".vbas", "", ".pas"};
+    InputBytes input(data, size);
+    const std::uint8_t choice = input.Byte();
+    const std::string sourceExtension = extensions[choice % 5];
+    const std::vector<std::string> noNames;
+    const std::vector<std::string>& registerNames = (choice / 5) % 2 ? FuzzRegisterNames() : noNames;
+    const std::string text = input.Rest();
+    const std::vector<std::string> lines = SplitLines(text);
+
+    AnalysisTables tables;
+    try {
+        AnalyseListing(lines, registerNames, sourceExtension, tables);
+    } catch (const KavrelError& error) {
+        Require(std::string(error.what()).size() > 0, "an analysis error without a message");
+        Require(tables.Procedures.empty() && tables.Variables.empty() && tables.Modules.empty(),
+                "a refused listing left tables behind");
+        return;
+    }
+
+    // The tables' invariants.
+    Require(tables.Variables.size() <= AnalysisTables::MaxEntries, "too many variables");
+    Require(tables.Procedures.size() <= AnalysisTables::MaxEntries, "too many routines");
+    Require(tables.Modules.size() >= 4, "the pseudo-units are missing");
+    Require(tables.ModuleCount == tables.Modules.size() - 4, "ModuleCount differs from the real units");
+    std::unordered_set<std::string> moduleNames;
+    for (const ModuleItem& module : tables.Modules) {
+        Require(moduleNames.insert(module.Name).second, "a unit/module listed twice");
+    }
+    for (const VariableItem& variable : tables.Variables) {
+        Require(variable.Size >= 1, "a variable of size 0");
+        Require(variable.Address <= 0x1FFFFFFFu, "an address with its high bits set");
+        Require(variable.Module.empty() || moduleNames.count(variable.Module) || variable.Module == GlobalModule ||
+                    variable.Module == UnknownModule,
+                "a variable owned by an unknown unit/module");
+        if (variable.Module.empty()) Require(!variable.Procedure.empty(), "a variable owned by nothing");
+    }
+
+    StringGrid moduleGrid(1, 1);
+    moduleGrid.SetCell(0, 0, "Name");
+    FillModuleGrid(tables, moduleGrid);
+    Require(moduleGrid.RowCount() == tables.Modules.size() + 1, "unit list row count");
+    Require(moduleGrid.Cell(0, 0) == "Name", "unit list header");
+    for (std::size_t row = 2; row < moduleGrid.RowCount(); ++row) {
+        Require(CompareOrderText(moduleGrid.Cell(0, row - 1), moduleGrid.Cell(0, row)) <= 0,
+                "unit list not in name order");
+    }
+
+    StringGrid variableGrid = VariableGridWithHeaders();
+    const std::uint32_t shown = FillVariableGrid(tables, AllModules, variableGrid);
+    if (tables.Variables.size() <= 65534) {
+        Require(shown == tables.Variables.size(), "All__ does not show every variable");
+    }
+    Require(variableGrid.RowCount() == shown + 1, "variable table row count");
+    const std::vector<std::string> rowsBefore = RowKeys(variableGrid);
+    for (int order = 0; order < 6; ++order) {
+        SortGridRows(variableGrid, order);
+        CheckSorted(variableGrid, order, rowsBefore);
+    }
+
+    const std::string project = "C:\\Projects\\Fuzz.vpxpi";
+    const TextReport units = UnitsReport(project, moduleGrid);
+    Require(units.Lines.size() == moduleGrid.RowCount() + 4, "units report line count");
+    CheckVariablesReport(VariablesReport(project, AllModules, variableGrid), variableGrid);
+
+    // One other entry of the list, chosen by the input, in the order it chooses.
+    const std::string other = moduleGrid.Cell(0, 1 + choice % (moduleGrid.RowCount() - 1));
+    StringGrid otherGrid = VariableGridWithHeaders();
+    const std::uint32_t otherShown = FillVariableGrid(tables, other, otherGrid);
+    Require(otherGrid.RowCount() == otherShown + 1, "variable table row count of a unit");
+    const int order = choice % 6;
+    const std::vector<std::string> otherRows = RowKeys(otherGrid);
+    SortGridRows(otherGrid, order);
+    CheckSorted(otherGrid, order, otherRows);
+    CheckVariablesReport(VariablesReport(project, other, otherGrid), otherGrid);
+}
+
+// The register names of a definition file under each of the three languages.
+inline void FuzzDefinition(const std::uint8_t* data, std::size_t size) {
+    const std::vector<std::string> lines = SplitLines(std::string_view(reinterpret_cast<const char*>(data), size));
+    for (const char* extension : {".vpas", ".c", ".vbas"}) {
+        const std::vector<std::string> names = RegisterNamesFromDefinition(lines, extension);
+        Require(names.size() <= lines.size(), "more register names than lines");
+        for (const std::string& name : names) {
+            Require(UpperCase(name) == name, "a register name not in upper case");
+        }
+    }
+}
+
+// A private folder for the INI target, made once per process, holding one file and removed
+// when the process ends.
+class IniScratchFolder {
+public:
+    IniScratchFolder() {
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        path_ = std::filesystem::temp_directory_path() / ("kavrel-fuzz-ini-" + std::to_string(stamp));
+        std::filesystem::create_directories(path_);
+    }
+    ~IniScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline const std::filesystem::path& IniFolder() {
+    static const IniScratchFolder folder;
+    return folder.Path();
+}
+
+inline std::vector<std::string> FolderListing(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What a read gives back of a value written as it is: trimmed, without a matching pair of
+// enclosing quotes, at most 2047 characters.
+inline std::string ValueAsRead(const std::string& written) {
+    std::string value = Trim(written);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    if (value.size() > 2047) value.resize(2047);
+    return value;
+}
+
+// The INI layer: the fuzzed bytes as a file, read; then one key written and read back, while
+// every other key read before keeps its value and no other file appears in the folder.
+// The device name read from it must not lead out of the compiler's Defs folder.
+inline void FuzzIni(const std::uint8_t* data, std::size_t size) {
+    struct Probe {
+        const char* section;
+        const char* key;
+    };
+    static const Probe probes[] = {{"VariableOrder", "Index"}, {"DEVICE", "Name"}, {"DEVICE", "Clock"},
+                                   {"Fuzz Section", "Some Key"}, {"variableorder", "INDEX"}};
+    InputBytes input(data, size);
+    const std::uint8_t choice = input.Byte();
+    const std::uint8_t valueLength = input.Byte();
+    std::string valueText;
+    for (std::uint8_t i = 0; i < valueLength % 64; ++i) valueText += static_cast<char>(input.Byte());
+    const std::string fileBytes = input.Rest();
+
+    const std::filesystem::path path = IniFolder() / "kavrel.ini";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(fileBytes.data(), static_cast<std::streamsize>(fileBytes.size()));
+    }
+    TSimpleIniFile ini(path.string());
+    std::vector<std::string> before;
+    for (const Probe& probe : probes) {
+        std::string value = ini.ReadString(probe.section, probe.key, "\x01missing");
+        Require(value == "\x01missing" || value.size() <= 2047, "a value longer than 2047 characters");
+        before.push_back(value);
+        ini.ReadInteger(probe.section, probe.key, -7);
+        ini.ReadBool(probe.section, probe.key, true);
+        std::vector<std::string> list;
+        ini.ReadStrings(probe.section, probe.key, list);
+    }
+    // Case does not matter in section and key names.
+    Require(before[0] == before[4], "section or key names matched with regard to case");
+
+    // A device name from a project file never leads out of the Defs folder.
+    const std::string device = before[1] == "\x01missing" ? std::string() : before[1];
+    const std::string definition =
+        DefinitionFilePath("c:\\program files\\vantorix\\vantopascal for pic", device, ".vpas");
+    if (!definition.empty()) {
+        const std::string defsFolder = NativePathForWindowsPath("c:\\program files\\vantorix\\vantopascal for pic\\Defs");
+        Require(definition.size() > defsFolder.size() + 1 && StartsWith(definition, defsFolder + "/"),
+                "a definition file outside the Defs folder: " + definition);
+        const std::string rest = definition.substr(defsFolder.size() + 1);
+        Require(rest.find('/') == std::string::npos, "a definition file below the Defs folder: " + definition);
+    }
+
+    // Write one key and read it back.
+    const std::size_t written = choice % 4;
+    const Probe& probe = probes[written];
+    std::string expected;
+    try {
+        if (choice & 0x10) {
+            const std::int64_t number = static_cast<std::int64_t>(std::hash<std::string>{}(valueText)) >> (choice % 64);
+            ini.WriteInteger(probe.section, probe.key, number);
+            Require(ini.ReadInteger(probe.section, probe.key, number + 1) == number, "an integer did not read back");
+            expected = std::to_string(number);
+        } else {
+            ini.WriteString(probe.section, probe.key, valueText);
+            expected = ValueAsRead(valueText);
+        }
+    } catch (const KavrelError&) {
+        // Refused: a value with a line break or a zero byte cannot be one line. Nothing changed.
+        Require(valueText.find_first_of(std::string("\r\n\0", 3)) != std::string::npos, "a plain value was refused");
+        std::ifstream in(path, std::ios::binary);
+        std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Require(now == fileBytes, "a refused write changed the file");
+        return;
+    }
+    Require(ini.ReadString(probe.section, probe.key, "\x01missing") == expected, "a written value did not read back");
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (i == written) continue;
+        Require(ini.ReadString(probes[i].section, probes[i].key, "\x01missing") == before[i],
+                std::string("writing one key changed another: ") + probes[i].section + "/" + probes[i].key);
+    }
+    Require(FolderListing(IniFolder()) == std::vector<std::string>{"kavrel.ini"}, "a write left another file behind");
+}
+
+// The Wine system.reg reader: the maker's key in both views, its subkeys and default values,
+// and the compiler folder search of every variant.
+inline void FuzzWineRegistry(const std::uint8_t* data, std::size_t size) {
+    const RegistryWineFile registry = RegistryWineFile::FromText(std::string(reinterpret_cast<const char*>(data), size));
+    for (const char* key : {"Software\\Vantorix", "Software\\Wow6432Node\\Vantorix", "Software", "",
+                            "SOFTWARE\\VANTORIX\\", "Software\\\\Vantorix"}) {
+        const std::vector<std::string> subkeys = registry.SubkeyNames(key);
+        for (std::size_t i = 0; i < subkeys.size(); ++i) {
+            const std::string path = std::string(key) + "\\" + subkeys[i];
+            Require(registry.DefaultValue(path).has_value(), "a listed subkey cannot be opened: " + path);
+            registry.SubkeyNames(path);
+            if (i > 0) {
+                Require(LowerCase(subkeys[i - 1]) != LowerCase(subkeys[i]), "a subkey listed twice");
+            }
+        }
+        registry.DefaultValue(key);
+    }
+    for (const CompilerVariant& variant : CompilerVariants) {
+        const std::string folder = FindCompilerFolder(registry, std::string("C:\\p\\x") + variant.ProjectExtension);
+        Require(LowerCase(folder) == folder, "a compiler folder not in lower case");
+        if (!folder.empty()) Require(FamilyTestHolds(variant, folder), "a compiler folder of another family");
+    }
+}
+
+}  // namespace kavrel_fuzz

@@ -1,0 +1,15 @@
+// libFuzzer entry point of the definition target.
+#include "fuzz/FuzzTargets.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    try {
+        kavrel_fuzz::FuzzDefinition(data, size);
+    } catch (const kavrel_fuzz::FuzzFinding& finding) {
+        std::fprintf(stderr, "FINDING: %s\n", finding.what());
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,232 @@
+// Hostile listings and settings files met by the window: a clear message, a usable window, and
+// nothing written but the one key of the settings file.
+#include "main/MainForm.h"
+
+#include "platform/Application.h"
+#include "platform/RadioGroup.h"
+#include "platform/StringGridView.h"
+#include "support/ByteText.h"
+#include "support/SimpleIniFile.h"
+#include "support/TestSupport.h"
+#include "viewer/ContentScreen.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string BinaryBytes(std::size_t count) {
+    std::string bytes(count, '\0');
+    std::uint32_t state = 4711;
+    for (char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+std::string WithoutCarriageReturns(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+class HostileWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitDefaultIniFileName(folder.Path().string(), "/opt/kavrel/kavrel");
+        setenv("WINEPREFIX", (folder.Path() / "no-prefix").c_str(), 1);
+        SetMessageSink([this](const std::string& text) { messages.push_back(text); });
+        viewer = std::make_unique<TContentForm>();
+        ContentForm = viewer.get();
+        settings = (folder.Path() / "kavrel.ini").string();
+    }
+    void TearDown() override {
+        form.reset();
+        ContentForm = nullptr;
+        viewer.reset();
+        SetMessageSink(nullptr);
+        chmod(settings.c_str(), 0600);
+    }
+
+    // Starts the window on a project whose listing holds the given bytes, as the timer does;
+    // an error that escapes the start-up goes where the application's handler would show it.
+    TForm1& Start(const std::string& listingBytes) {
+        const std::string project = folder.Write("proj/P.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+        if (!fs::exists(folder.Path() / "proj" / "P.lst")) folder.Write("proj/P.lst", listingBytes);
+        form = std::make_unique<TForm1>("kavrel " + project);
+        Form1 = form.get();
+        form->show();
+        form->Timer1->stop();
+        try {
+            form->Timer1Timer();
+        } catch (const std::exception& error) {
+            messages.push_back(error.what());
+        }
+        return *form;
+    }
+
+    void ExpectUsable(TForm1& window, const std::string& what) {
+        EXPECT_FALSE(Busy) << what;
+        EXPECT_TRUE(window.ReloadButton->isEnabled()) << what;
+        EXPECT_TRUE(window.ModuleStringGrid->isEnabled()) << what;
+        EXPECT_TRUE(window.StringGrid1->isEnabled()) << what;
+        EXPECT_TRUE(window.RadioGroup2->isEnabled()) << what;
+        EXPECT_EQ(FromQt(window.Label1->text()), "") << what;
+        EXPECT_FALSE(IsWaitCursor()) << what;
+    }
+
+    std::map<std::string, std::string> FolderState() const {
+        std::map<std::string, std::string> state;
+        for (auto it = fs::recursive_directory_iterator(folder.Path()); it != fs::recursive_directory_iterator(); ++it) {
+            struct stat status {};
+            lstat(it->path().c_str(), &status);
+            state[fs::relative(it->path(), folder.Path()).string()] =
+                std::to_string(status.st_mode) + " " + std::to_string(status.st_size) + " " +
+                std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
+        }
+        return state;
+    }
+
+    TemporaryFolder folder;
+    std::string settings;
+    std::vector<std::string> messages;
+    std::unique_ptr<TContentForm> viewer;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(HostileWindowTest, HostileListingsEndInAMessageOrAResultAndAUsableWindow) {
+    std::string seventyThousand = ";\r\n//** Routines locations **\r\n\r\n\r\n0x10 [4] _main\r\n//** Variables locations **\r\n\r\n\r\n";
+    for (int i = 0; i < 70000; ++i) seventyThousand += "0x0020 [2] _v" + std::to_string(i) + "\r\n";
+    const std::string fixture = ReadFileBytes(FixturePath("two-units.lst"));
+    struct Case {
+        const char* what;
+        std::string listing;
+        const char* message;  // a part of the one message expected, or null for none
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", nullptr},
+        {"binary", BinaryBytes(1 << 20), nullptr},
+        {"a bad size", ReadFileBytes(FixturePath("bad-size.lst")), "is not a valid integer value"},
+        {"70,000 variables", seventyThousand, "more than 65536 variables"},
+        {"a bracket after a million characters",
+         fixture + std::string(1000000, ' ') + "0x40 [1] far\r\n", "beyond position 255"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(folder.Path() / "proj" / "P.lst");
+        messages.clear();
+        TForm1& window = Start(c.listing);
+        if (c.message) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
+            EXPECT_EQ(window.VariableGrid.RowCount(), 1u);
+        } else {
+            EXPECT_TRUE(messages.empty()) << messages[0];
+        }
+        ExpectUsable(window, c.what);
+        window.RadioGroup2->Button(1)->click();
+        ExpectUsable(window, c.what);
+        form.reset();
+    }
+}
+
+TEST_F(HostileWindowTest, AListingThatIsAPipeIsReportedNotWaitedFor) {
+    fs::create_directories(folder.Path() / "proj");
+    ASSERT_EQ(mkfifo((folder.Path() / "proj" / "P.lst").c_str(), 0600), 0);
+    TForm1& window = Start("");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Listfile \"" + (folder.Path() / "proj" / "P.lst").string() + "\" could not be opened.");
+    ExpectUsable(window, "pipe");
+}
+
+// A settings file that is no valid INI file keeps every byte; only the one key is added or changed.
+TEST_F(HostileWindowTest, ASettingsFileThatIsNoIniFileKeepsItsContent) {
+    const std::string listing = ReadFileBytes(FixturePath("two-units.lst"));
+    struct Case {
+        const char* what;
+        std::string content;
+        std::string expected;  // after choosing the order Address; empty: content + the new section
+    };
+    const std::vector<Case> cases = {
+        {"binary", BinaryBytes(3000), ""},
+        {"no sections", "not an ini file\n= = =\n[[[\nIndex=5\n", ""},
+        {"the key among garbage",
+         std::string("garbage") + '\0' + "\xFF\r\n[VariableOrder]\r\n  Index = oops  \r\n; note\r\n\xE9t\xE9\r\n[Other]\r\nkey=value",
+         std::string("garbage") + '\0' + "\xFF\r\n[VariableOrder]\r\nIndex=2\r\n; note\r\n\xE9t\xE9\r\n[Other]\r\nkey=value"},
+        {"the section twice", "[VariableOrder]\nx=1\n[VariableOrder]\nIndex=4\n",
+         "[VariableOrder]\nx=1\nIndex=2\n[VariableOrder]\nIndex=4\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        folder.Write("kavrel.ini", c.content);
+        TForm1& window = Start(listing);
+        EXPECT_TRUE(messages.empty()) << messages[0];
+        const auto before = FolderState();
+        window.RadioGroup2->Button(2)->click();  // Address
+        EXPECT_TRUE(messages.empty()) << messages[0];
+        ExpectUsable(window, c.what);
+        const std::string now = ReadFileBytes(settings);
+        if (c.expected.empty()) {
+            ASSERT_EQ(now.substr(0, c.content.size()), c.content);
+            EXPECT_EQ(Trim(WithoutCarriageReturns(now.substr(c.content.size()))), "[VariableOrder]\nIndex=2");
+        } else {
+            EXPECT_EQ(now, c.expected);
+        }
+        EXPECT_EQ(TSimpleIniFile(settings).ReadInteger("VariableOrder", "Index", -1), 2);
+        // Nothing else in the folder changed, and no file was left beside the settings file.
+        auto after = FolderState();
+        after.erase("kavrel.ini");
+        auto beforeOthers = before;
+        beforeOthers.erase("kavrel.ini");
+        EXPECT_EQ(after, beforeOthers);
+        form.reset();
+    }
+}
+
+TEST_F(HostileWindowTest, ASettingsFileThatCannotBeWrittenGivesAMessageAndAUsableWindow) {
+    const std::string listing = ReadFileBytes(FixturePath("two-units.lst"));
+    const std::string readOnly = "[VariableOrder]\r\nIndex=1\r\n";
+    folder.Write("kavrel.ini", readOnly);
+    ASSERT_EQ(chmod(settings.c_str(), 0444), 0);
+    TForm1& window = Start(listing);
+    EXPECT_EQ(window.RadioGroup2->ItemIndex(), 1);
+    messages.clear();
+    const auto before = FolderState();
+    window.RadioGroup2->Button(2)->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Unable to write to " + settings);
+    ExpectUsable(window, "read-only");
+    EXPECT_EQ(window.VariableGrid.Cell(2, 1), "$0003");  // the new order holds all the same
+    EXPECT_EQ(ReadFileBytes(settings), readOnly);
+    EXPECT_EQ(FolderState(), before);
+    form.reset();
+
+    // A folder where the settings file belongs.
+    chmod(settings.c_str(), 0600);
+    fs::remove(settings);
+    fs::create_directory(settings);
+    messages.clear();
+    TForm1& again = Start(listing);
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    again.RadioGroup2->Button(3)->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Unable to write to " + settings);
+    ExpectUsable(again, "folder");
+    EXPECT_TRUE(fs::is_directory(settings));
+    EXPECT_TRUE(fs::is_empty(settings));
+}
+
+}  // namespace
