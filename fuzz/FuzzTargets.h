@@ -287,10 +287,17 @@ inline void FuzzIni(const std::uint8_t* data, std::size_t size) {
         DefinitionFilePath("c:\\program files\\vantorix\\vantopascal for pic", device, ".vpas");
     if (!definition.empty()) {
         const std::string defsFolder = NativePathForWindowsPath("c:\\program files\\vantorix\\vantopascal for pic\\Defs");
-        Require(definition.size() > defsFolder.size() + 1 && StartsWith(definition, defsFolder + "/"),
+#ifdef _WIN32
+        // Windows takes "/" as a folder delimiter too, and ":" as the start of a stream name.
+        const std::string separator = "\\", separators = "\\/:";
+#else
+        const std::string separator = "/", separators = "/";
+#endif
+        Require(definition.size() > defsFolder.size() + 1 && StartsWith(definition, defsFolder + separator),
                 "a definition file outside the Defs folder: " + definition);
         const std::string rest = definition.substr(defsFolder.size() + 1);
-        Require(rest.find('/') == std::string::npos, "a definition file below the Defs folder: " + definition);
+        Require(rest.find_first_of(separators) == std::string::npos,
+                "a definition file below the Defs folder: " + definition);
     }
 
     // Write one key and read it back.

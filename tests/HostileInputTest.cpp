@@ -19,6 +19,14 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+// These runs start kavrel-report with fork and exec, measure it with /usr/bin/time and hand it
+// pipes, devices, links and Wine prefixes: POSIX throughout. The Windows build runs the report
+// tool under Wine in scripts/windows-stage.sh instead.
+TEST(HostileInputTest, RunsOnPosixSystemsOnly) {
+    GTEST_SKIP() << "starts kavrel-report with fork and exec on POSIX files and Wine prefixes";
+}
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -557,3 +565,4 @@ TEST_F(WinePrefixTest, ADeviceNameCannotLeaveTheDefsFolder) {
 }
 
 }  // namespace
+#endif
