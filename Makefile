@@ -27,4 +27,4 @@ bench: deps
 	./build-bench/bench/kavrel-bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-windows build-fuzz
