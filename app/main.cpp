@@ -12,11 +12,13 @@ int main(int argc, char** argv) {
     // The settings file and the start folder come from the working directory at start.
     std::error_code error;
     std::string workingDirectory = std::filesystem::current_path(error).string();
-    InitDefaultIniFileName(workingDirectory, argc > 0 ? argv[0] : "kavrel");
     InitStartDirectory();
+    // The command line as given, before the toolkit takes its own options out of argv.
     std::string commandLine = ProcessCommandLine(argc, argv);
 
     KavrelApplication application(argc, argv);
+    // The executable's real file name (argv[0] may lack ".exe" or be a link's name).
+    InitDefaultIniFileName(workingDirectory, FromQt(QCoreApplication::applicationFilePath()));
 
     TForm1 form(commandLine);
     Form1 = &form;
