@@ -22,18 +22,6 @@ constexpr std::size_t MaxNameLength = 255;
 constexpr std::size_t MaxLabelLineLength = 65535;
 constexpr std::int64_t MaxStoredNumber = 4294967295;
 
-std::string_view TrimView(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
-    return text.substr(begin, end - begin);
-}
-
-bool HasPart(std::string_view text, std::string_view part) {
-    return !part.empty() && text.find(part) != std::string_view::npos;
-}
-
 // The parts of a section data line: both "[" and "]" present, L and R their 1-based positions.
 struct DataLine {
     std::size_t L = 0;
@@ -67,15 +55,9 @@ std::string DataLineAddressText(const std::string& line, const DataLine& data) {
     return std::string(TrimView(std::string_view(line).substr(0, data.L - 1)));
 }
 
-std::int64_t ReadNumber(const std::string& text) {
-    std::int64_t value = 0;
-    if (!TryStrToInt64(text, value)) throw KavrelError("'" + text + "' is not a valid integer value");
-    return value;
-}
-
 bool IsSourceFileLine(std::string_view line, const std::string& SourceExtension) {
-    return HasPart(line, SourceExtension) || HasPart(line, ".vpas") || HasPart(line, ".c") ||
-           HasPart(line, ".vbas");
+    return Contains(line, SourceExtension) || Contains(line, ".vpas") || Contains(line, ".c") ||
+           Contains(line, ".vbas");
 }
 
 // Upper-cased names and the index of the first entry with each; lookups ignore letter case.
@@ -132,7 +114,7 @@ void FindSection(const std::vector<std::string>& ListingLines, const std::string
         processMessages();
         const std::string& line = ListingLines[i];
         if (TrimView(line) == Title) First = std::uint32_t(i + 3);  // a later title moves it
-        if (First != 0 && First < i && HasPart(line, "//**")) {
+        if (First != 0 && First < i && Contains(line, "//**")) {
             Last = std::uint32_t(i - 1);
             break;
         }
@@ -294,13 +276,13 @@ void ReadVariables(const std::vector<std::string>& ListingLines, std::uint32_t f
         if (!registers.empty() && registers.count(UpperCase(name)) != 0) continue;
 
         const std::string sizeText = DataLineSizeText(line, data);
-        const std::int64_t size = ReadNumber(sizeText);
+        const std::int64_t size = StrToInt64(sizeText);
         if (size <= 0) continue;
         if (size > MaxStoredNumber) {
             throw KavrelError("The size " + sizeText + " is out of range (1 to 4294967295).");
         }
         const std::string addressText = DataLineAddressText(line, data);
-        const std::int64_t address = ReadNumber(addressText);
+        const std::int64_t address = StrToInt64(addressText);
         if (address < 0 || address > MaxStoredNumber) {
             throw KavrelError("The address " + addressText + " is out of range (0 to 4294967295).");
         }

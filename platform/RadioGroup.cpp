@@ -1,6 +1,8 @@
 // A captioned group of radio buttons with an item index, like the original toolkit's radio group.
 #include "platform/RadioGroup.h"
 
+#include "platform/Application.h"
+
 #include <QButtonGroup>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -12,7 +14,7 @@ RadioGroup::RadioGroup(const QString& caption, const std::vector<std::string>& i
     layout->setSpacing(0);
     group_->setExclusive(false);  // so that "no item selected" can be shown
     for (std::size_t i = 0; i < items.size(); ++i) {
-        auto* button = new QRadioButton(QString::fromLatin1(items[i].data(), static_cast<qsizetype>(items[i].size())), this);
+        auto* button = new QRadioButton(ToQt(items[i]), this);
         layout->addWidget(button);
         group_->addButton(button, static_cast<int>(i));
         buttons_.push_back(button);

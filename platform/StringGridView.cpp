@@ -1,18 +1,14 @@
 // The Qt view of a StringGrid: a table view over a model that reads the grid's cells.
 #include "platform/StringGridView.h"
 
+#include "platform/Application.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <algorithm>
 #include <climits>
-
-namespace {
-QString Latin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-}  // namespace
 
 StringGridModel::StringGridModel(StringGrid& grid, QObject* parent)
     : QAbstractTableModel(parent), grid_(grid) {
@@ -31,13 +27,13 @@ QVariant StringGridModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
     // The core may be changing the grid while pending events are processed: read defensively.
     std::size_t row = static_cast<std::size_t>(index.row()) + (fixedHeader_ ? 1 : 0);
-    return Latin1(grid_.Cell(static_cast<std::size_t>(index.column()), row));
+    return ToQt(grid_.Cell(static_cast<std::size_t>(index.column()), row));
 }
 
 QVariant StringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
     if (!fixedHeader_) return {};
-    return Latin1(grid_.Cell(static_cast<std::size_t>(section), 0));
+    return ToQt(grid_.Cell(static_cast<std::size_t>(section), 0));
 }
 
 void StringGridModel::Refresh() {

@@ -7,6 +7,8 @@
 
 // Removes every byte with a code of 32 or less from both ends.
 std::string Trim(std::string_view text);
+// The same without a copy, for loops over every line of a listing.
+std::string_view TrimView(std::string_view text);
 // Changes the letters a to z only; every other byte stays.
 std::string UpperCase(std::string_view text);
 std::string LowerCase(std::string_view text);

@@ -1,6 +1,8 @@
 // Saving and restoring a control's state in a section of a TSimpleIniFile.
 #include "support/SimpleIniFileControls.h"
 
+#include "platform/Application.h"
+
 #include "platform/RadioGroup.h"
 #include "support/ByteText.h"
 
@@ -13,36 +15,23 @@
 #include <climits>
 #include <vector>
 
-namespace {
-
-std::string Bytes(const QString& text) {
-    const QByteArray latin1 = text.toLatin1();
-    return std::string(latin1.constData(), static_cast<std::size_t>(latin1.size()));
-}
-
-QString Text(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-}  // namespace
-
 // Each kind is tested on its own; a control of any other kind is left alone.
 void SaveControl(TSimpleIniFile& ini, const std::string& Section, QObject* Control) {
     if (!Control) return;
-    const std::string name = Bytes(Control->objectName());
+    const std::string name = FromQt(Control->objectName());
     if (auto* checkBox = qobject_cast<QCheckBox*>(Control)) {
         ini.WriteBool(Section, name, checkBox->isChecked());
     }
     // The plain, masked and labelled edits of the original toolkit are all one QLineEdit here.
     if (auto* edit = qobject_cast<QLineEdit*>(Control)) {
-        if (edit->isModified()) ini.WriteString(Section, name, Bytes(edit->text()));
+        if (edit->isModified()) ini.WriteString(Section, name, FromQt(edit->text()));
         edit->setModified(false);
     }
     if (auto* comboBox = qobject_cast<QComboBox*>(Control)) {
-        ini.WriteString(Section, name, Bytes(comboBox->currentText()));
+        ini.WriteString(Section, name, FromQt(comboBox->currentText()));
         std::vector<std::string> items;
         items.reserve(static_cast<std::size_t>(comboBox->count()));
-        for (int i = 0; i < comboBox->count(); ++i) items.push_back(Bytes(comboBox->itemText(i)));
+        for (int i = 0; i < comboBox->count(); ++i) items.push_back(FromQt(comboBox->itemText(i)));
         ini.WriteStrings(Section, name + "_list", items);
     }
     if (auto* radioGroup = qobject_cast<RadioGroup*>(Control)) {
@@ -52,12 +41,12 @@ void SaveControl(TSimpleIniFile& ini, const std::string& Section, QObject* Contr
 
 void RestoreControl(const TSimpleIniFile& ini, const std::string& Section, QObject* Control) {
     if (!Control) return;
-    const std::string name = Bytes(Control->objectName());
+    const std::string name = FromQt(Control->objectName());
     if (auto* checkBox = qobject_cast<QCheckBox*>(Control)) {
         checkBox->setChecked(ini.ReadBool(Section, name, false));
     }
     if (auto* edit = qobject_cast<QLineEdit*>(Control)) {
-        edit->setText(Text(ini.ReadString(Section, name, "")));
+        edit->setText(ToQt(ini.ReadString(Section, name, "")));
         edit->setModified(false);
     }
     if (auto* comboBox = qobject_cast<QComboBox*>(Control)) {
@@ -65,7 +54,7 @@ void RestoreControl(const TSimpleIniFile& ini, const std::string& Section, QObje
         std::vector<std::string> items;
         ini.ReadStrings(Section, name + "_list", items);
         comboBox->clear();
-        for (const std::string& item : items) comboBox->addItem(Text(item));
+        for (const std::string& item : items) comboBox->addItem(ToQt(item));
         // The item that matches the text, trimmed and ignoring case; none when nothing matches.
         const std::string wanted = Trim(text);
         int index = -1;
@@ -73,7 +62,7 @@ void RestoreControl(const TSimpleIniFile& ini, const std::string& Section, QObje
             if (SameText(items[i], wanted)) index = static_cast<int>(i);
         }
         comboBox->setCurrentIndex(index);
-        if (index < 0 && comboBox->isEditable()) comboBox->setEditText(Text(text));
+        if (index < 0 && comboBox->isEditable()) comboBox->setEditText(ToQt(text));
     }
     if (auto* radioGroup = qobject_cast<RadioGroup*>(Control)) {
         // The group's own setter clamps the index and runs the click event on a change.
