@@ -134,17 +134,6 @@ std::string Hex(std::uint64_t value) {
     return buffer;
 }
 
-// Deterministic bytes of every value, zeros and line breaks included.
-std::string BinaryBytes(std::size_t count) {
-    std::string bytes(count, '\0');
-    std::uint32_t state = 12345;
-    for (char& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = static_cast<char>(state >> 24);
-    }
-    return bytes;
-}
-
 class HostileInputTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -8,6 +8,7 @@
 #include "support/ByteText.h"
 #include "support/SimpleIniFile.h"
 #include "support/TestSupport.h"
+#include "support/WindowTestSupport.h"
 #include "viewer/ContentScreen.h"
 
 #include <QLabel>
@@ -27,36 +28,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string BinaryBytes(std::size_t count) {
-    std::string bytes(count, '\0');
-    std::uint32_t state = 4711;
-    for (char& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = static_cast<char>(state >> 24);
-    }
-    return bytes;
-}
-
 std::string WithoutCarriageReturns(std::string text) {
     std::erase(text, '\r');
     return text;
 }
 
-class HostileWindowTest : public ::testing::Test {
+class HostileWindowTest : public WindowTest {
 protected:
     void SetUp() override {
-        InitDefaultIniFileName(folder.Path().string(), "/opt/kavrel/kavrel");
-        setenv("WINEPREFIX", (folder.Path() / "no-prefix").c_str(), 1);
-        SetMessageSink([this](const std::string& text) { messages.push_back(text); });
-        viewer = std::make_unique<TContentForm>();
-        ContentForm = viewer.get();
+        WindowTest::SetUp();
         settings = (folder.Path() / "kavrel.ini").string();
     }
     void TearDown() override {
-        form.reset();
-        ContentForm = nullptr;
-        viewer.reset();
-        SetMessageSink(nullptr);
+        WindowTest::TearDown();
         chmod(settings.c_str(), 0600);
     }
 
@@ -99,11 +83,7 @@ protected:
         return state;
     }
 
-    TemporaryFolder folder;
     std::string settings;
-    std::vector<std::string> messages;
-    std::unique_ptr<TContentForm> viewer;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(HostileWindowTest, HostileListingsEndInAMessageOrAResultAndAUsableWindow) {
@@ -117,7 +97,7 @@ TEST_F(HostileWindowTest, HostileListingsEndInAMessageOrAResultAndAUsableWindow)
     };
     const std::vector<Case> cases = {
         {"empty", "", nullptr},
-        {"binary", BinaryBytes(1 << 20), nullptr},
+        {"binary", BinaryBytes(1 << 20, 4711), nullptr},
         {"a bad size", ReadFileBytes(FixturePath("bad-size.lst")), "is not a valid integer value"},
         {"70,000 variables", seventyThousand, "more than 65536 variables"},
         {"a bracket after a million characters",
@@ -160,7 +140,7 @@ TEST_F(HostileWindowTest, ASettingsFileThatIsNoIniFileKeepsItsContent) {
         std::string expected;  // after choosing the order Address; empty: content + the new section
     };
     const std::vector<Case> cases = {
-        {"binary", BinaryBytes(3000), ""},
+        {"binary", BinaryBytes(3000, 4711), ""},
         {"no sections", "not an ini file\n= = =\n[[[\nIndex=5\n", ""},
         {"the key among garbage",
          std::string("garbage") + '\0' + "\xFF\r\n[VariableOrder]\r\n  Index = oops  \r\n; note\r\n\xE9t\xE9\r\n[Other]\r\nkey=value",

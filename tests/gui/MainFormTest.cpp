@@ -6,6 +6,7 @@
 #include "platform/StringGridView.h"
 #include "support/SimpleIniFile.h"
 #include "support/TestSupport.h"
+#include "support/WindowTestSupport.h"
 #include "viewer/ContentScreen.h"
 
 #include <QLabel>
@@ -24,21 +25,8 @@ std::string Text(QLabel* label) {
     return FromQt(label->text());
 }
 
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public WindowTest {
 protected:
-    void SetUp() override {
-        InitDefaultIniFileName(folder.Path().string(), "/opt/kavrel/kavrel");
-        setenv("WINEPREFIX", (folder.Path() / "no-prefix").c_str(), 1);
-        SetMessageSink([this](const std::string& text) { messages.push_back(text); });
-        viewer = std::make_unique<TContentForm>();
-        ContentForm = viewer.get();
-    }
-    void TearDown() override {
-        form.reset();
-        ContentForm = nullptr;
-        viewer.reset();
-        SetMessageSink(nullptr);
-    }
     TForm1& Open(const std::string& commandLine) {
         form = std::make_unique<TForm1>(commandLine);
         Form1 = form.get();
@@ -56,10 +44,6 @@ protected:
         return std::filesystem::exists(path) ? ReadFileBytes(path) : std::string();
     }
 
-    TemporaryFolder folder;
-    std::vector<std::string> messages;
-    std::unique_ptr<TContentForm> viewer;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(MainFormTest, CaptionShowsTheProjectFileNameOnly) {

@@ -1,6 +1,7 @@
 // Helpers shared by the tests: temporary folders, writing and reading files, fixtures.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,5 +28,7 @@ std::string FixturePath(const std::string& name);
 // A folder of ../shared/corpus/listings/, and the names of all of them.
 std::string CorpusListingFolder(const std::string& name);
 std::vector<std::string> CorpusListingNames();
+// Deterministic bytes of every value, zeros and line breaks included.
+std::string BinaryBytes(std::size_t count, std::uint32_t seed = 12345);
 // Lines joined with "\n" (for readable expectations).
 std::string JoinLines(const std::vector<std::string>& lines);
