@@ -1,10 +1,10 @@
 // The window program kavrel: settings file name, application, main window, hidden viewer, loop.
-#include "main/MainForm.h"
-#include "platform/Application.h"
-#include "platform/CommandLine.h"
-#include "support/QuelDirectories.h"
-#include "support/SimpleIniFile.h"
-#include "viewer/ContentScreen.h"
+#include "gui/MainForm.h"
+#include "gui/Application.h"
+#include "core/CommandLine.h"
+#include "core/StartDirectory.h"
+#include "core/IniFile.h"
+#include "gui/ContentScreen.h"
 
 #include <filesystem>
 

@@ -1,5 +1,5 @@
 // The report tool kavrel-report: the window's analysis and reports on standard output.
-#include "main/ReportTool.h"
+#include "core/ReportTool.h"
 
 #include <iostream>
 

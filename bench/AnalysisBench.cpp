@@ -1,10 +1,10 @@
 // Timing the analysis of generated listings, the fill of the "All__" table and its six orders.
 #include "ListingGenerator.h"
 
-#include "main/ListingParser.h"
-#include "main/VariableOrdering.h"
-#include "main/VariableView.h"
-#include "platform/StringGrid.h"
+#include "core/ListingParser.h"
+#include "core/VariableOrdering.h"
+#include "core/VariableView.h"
+#include "core/StringGrid.h"
 
 #include <benchmark/benchmark.h>
 

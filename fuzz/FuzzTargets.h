@@ -5,19 +5,19 @@
 // property throws FuzzFinding, which a fuzzer turns into a crash and a test into a failure.
 #pragma once
 
-#include "main/AnalysisTables.h"
-#include "main/Discovery.h"
-#include "main/ListingParser.h"
-#include "main/TextReports.h"
-#include "main/VariableOrdering.h"
-#include "main/VariableView.h"
-#include "platform/RegistryWineFile.h"
-#include "platform/StringGrid.h"
-#include "platform/TextFile.h"
-#include "platform/WindowsPaths.h"
-#include "support/ByteText.h"
-#include "support/KavrelError.h"
-#include "support/SimpleIniFile.h"
+#include "core/AnalysisTables.h"
+#include "core/Discovery.h"
+#include "core/ListingParser.h"
+#include "core/TextReports.h"
+#include "core/VariableOrdering.h"
+#include "core/VariableView.h"
+#include "core/RegistryWineFile.h"
+#include "core/StringGrid.h"
+#include "core/TextFile.h"
+#include "core/WindowsPaths.h"
+#include "core/ByteText.h"
+#include "core/KavrelError.h"
+#include "core/IniFile.h"
 
 #include <algorithm>
 #include <chrono>

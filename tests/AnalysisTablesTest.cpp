@@ -1,6 +1,6 @@
 // Tests of the analysis tables: AddModule and the address-use map.
-#include "main/AnalysisTables.h"
-#include "support/KavrelError.h"
+#include "core/AnalysisTables.h"
+#include "core/KavrelError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of the integer reading of the byte-text helpers.
-#include "support/ByteText.h"
-#include "support/KavrelError.h"
+#include "core/ByteText.h"
+#include "core/KavrelError.h"
 
 #include <gtest/gtest.h>
 

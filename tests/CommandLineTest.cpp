@@ -1,5 +1,5 @@
 // Tests of the command line: rebuilding it from argv and taking the project file name from it.
-#include "platform/CommandLine.h"
+#include "core/CommandLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Analysis of every real listing of the corpus: what a user would notice, not a frozen output.
-#include "main/ListingParser.h"
-#include "main/VariableView.h"
-#include "main/VariableOrdering.h"
-#include "platform/StringGrid.h"
-#include "support/ByteText.h"
+#include "core/ListingParser.h"
+#include "core/VariableView.h"
+#include "core/VariableOrdering.h"
+#include "core/StringGrid.h"
+#include "core/ByteText.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Tests of the start-up discovery: variants, compiler folder, definition file, register names.
-#include "main/Discovery.h"
+#include "core/Discovery.h"
 
-#include "platform/Registry.h"
-#include "platform/RegistryWineFile.h"
-#include "platform/TextFile.h"
-#include "support/ByteText.h"
+#include "core/Registry.h"
+#include "core/RegistryWineFile.h"
+#include "core/TextFile.h"
+#include "core/ByteText.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Tests of the file-name parts and the path delimiters.
-#include "platform/FileNames.h"
+#include "core/FileNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Hostile inputs run end to end through kavrel-report: each ends in a clear message or a
 // sensible report, within memory bounded by the input, and leaves every folder as it was.
-#include "platform/RegistryWineFile.h"
-#include "platform/TextFile.h"
-#include "support/KavrelError.h"
+#include "core/RegistryWineFile.h"
+#include "core/TextFile.h"
+#include "core/KavrelError.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Tests of the listing parser: sections, labels, source lines, names, numbers and attribution.
-#include "main/ListingParser.h"
-#include "platform/StringGrid.h"
-#include "support/KavrelError.h"
+#include "core/ListingParser.h"
+#include "core/StringGrid.h"
+#include "core/KavrelError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of reading the HKEY_LOCAL_MACHINE of a Wine prefix from its system.reg.
-#include "platform/RegistryWineFile.h"
+#include "core/RegistryWineFile.h"
 
 #include "support/TestSupport.h"
 

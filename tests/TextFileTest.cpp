@@ -1,7 +1,7 @@
 // Tests of reading a whole text file into lines and of testing that a file exists.
-#include "platform/TextFile.h"
+#include "core/TextFile.h"
 
-#include "support/KavrelError.h"
+#include "core/KavrelError.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

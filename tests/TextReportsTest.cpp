@@ -1,7 +1,7 @@
 // Tests of the units and variables reports: titles, rules and the column layout.
-#include "main/TextReports.h"
+#include "core/TextReports.h"
 
-#include "platform/StringGrid.h"
+#include "core/StringGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Tests of the ordering of grid rows: the six orders, their tie-breaks and the quicksort scheme.
-#include "main/VariableOrdering.h"
-#include "platform/StringGrid.h"
-#include "support/ByteText.h"
-#include "support/KavrelError.h"
+#include "core/VariableOrdering.h"
+#include "core/StringGrid.h"
+#include "core/ByteText.h"
+#include "core/KavrelError.h"
 
 #include <gtest/gtest.h>
 

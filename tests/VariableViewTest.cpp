@@ -1,6 +1,6 @@
 // Tests of the variable table's cells, the selection of shown variables and the grid fill.
-#include "main/VariableView.h"
-#include "platform/StringGrid.h"
+#include "core/VariableView.h"
+#include "core/StringGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of turning Windows paths into paths of a Wine prefix's drives.
-#include "platform/WindowsPaths.h"
+#include "core/WindowsPaths.h"
 
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
 // Tests of the text viewer window: buttons and shortcuts, Find and Find Next, copying, layout.
-#include "viewer/ContentScreen.h"
+#include "gui/ContentScreen.h"
 
 #include <QApplication>
 #include <QClipboard>

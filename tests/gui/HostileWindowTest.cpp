@@ -1,15 +1,15 @@
 // Hostile listings and settings files met by the window: a clear message, a usable window, and
 // nothing written but the one key of the settings file.
-#include "main/MainForm.h"
+#include "gui/MainForm.h"
 
-#include "platform/Application.h"
-#include "platform/RadioGroup.h"
-#include "platform/StringGridView.h"
-#include "support/ByteText.h"
-#include "support/SimpleIniFile.h"
+#include "gui/Application.h"
+#include "gui/RadioGroup.h"
+#include "gui/StringGridView.h"
+#include "core/ByteText.h"
+#include "core/IniFile.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestSupport.h"
-#include "viewer/ContentScreen.h"
+#include "gui/ContentScreen.h"
 
 #include <QLabel>
 #include <QPushButton>

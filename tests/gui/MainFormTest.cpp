@@ -1,13 +1,13 @@
 // The main window driven the way clicks and the start-up timer drive it, offscreen.
-#include "main/MainForm.h"
+#include "gui/MainForm.h"
 
-#include "platform/Application.h"
-#include "platform/RadioGroup.h"
-#include "platform/StringGridView.h"
-#include "support/SimpleIniFile.h"
+#include "gui/Application.h"
+#include "gui/RadioGroup.h"
+#include "gui/StringGridView.h"
+#include "core/IniFile.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestSupport.h"
-#include "viewer/ContentScreen.h"
+#include "gui/ContentScreen.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,11 +1,11 @@
 // kavrel-report run as a program: its reports equal the window's, its CSV and JSON read back.
-#include "main/MainForm.h"
-#include "main/ReportTool.h"
-#include "platform/Application.h"
-#include "platform/RadioGroup.h"
-#include "support/SimpleIniFile.h"
+#include "gui/MainForm.h"
+#include "core/ReportTool.h"
+#include "gui/Application.h"
+#include "gui/RadioGroup.h"
+#include "core/IniFile.h"
 #include "support/TestSupport.h"
-#include "viewer/ContentScreen.h"
+#include "gui/ContentScreen.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,11 +2,11 @@
 // message boxes recorded, a viewer, and a main window that goes before the viewer.
 #pragma once
 
-#include "main/MainForm.h"
-#include "platform/Application.h"
-#include "support/SimpleIniFile.h"
+#include "gui/MainForm.h"
+#include "gui/Application.h"
+#include "core/IniFile.h"
 #include "support/TestSupport.h"
-#include "viewer/ContentScreen.h"
+#include "gui/ContentScreen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,402 @@
+// Taking the listing apart: its routines section, the code part before it and its variables section.
+#include "core/ListingParser.h"
+
+#include "core/QuickSortScheme.h"
+#include "core/VariableOrdering.h"
+#include "core/StringGrid.h"
+#include "core/ByteText.h"
+#include "core/KavrelError.h"
+
+#include <algorithm>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace {
+
+// Positions on a line are kept in a byte by the listing's own format rules.
+constexpr std::size_t MaxLinePosition = 255;
+constexpr std::size_t MaxNameLength = 255;
+constexpr std::size_t MaxLabelLineLength = 65535;
+constexpr std::int64_t MaxStoredNumber = 4294967295;
+
+// The parts of a section data line: both "[" and "]" present, L and R their 1-based positions.
+struct DataLine {
+    std::size_t L = 0;
+    std::size_t R = 0;
+};
+
+bool ReadDataLine(const std::string& line, DataLine& data) {
+    std::size_t open = line.find('[');
+    if (open == std::string::npos) return false;
+    std::size_t close = line.find(']');
+    if (close == std::string::npos) return false;
+    data.L = open + 1;
+    data.R = close + 1;
+    if (data.L > MaxLinePosition || data.R > MaxLinePosition) {
+        throw KavrelError("A bracket of a section line stands beyond position 255.");
+    }
+    return true;
+}
+
+// At most 255 characters after "]", trimmed.
+std::string DataLineName(const std::string& line, const DataLine& data) {
+    return std::string(TrimView(std::string_view(line).substr(data.R, MaxNameLength)));
+}
+
+std::string DataLineSizeText(const std::string& line, const DataLine& data) {
+    if (data.R <= data.L + 1) return std::string();
+    return std::string(TrimView(std::string_view(line).substr(data.L, data.R - data.L - 1)));
+}
+
+std::string DataLineAddressText(const std::string& line, const DataLine& data) {
+    return std::string(TrimView(std::string_view(line).substr(0, data.L - 1)));
+}
+
+bool IsSourceFileLine(std::string_view line, const std::string& SourceExtension) {
+    return Contains(line, SourceExtension) || Contains(line, ".vpas") || Contains(line, ".c") ||
+           Contains(line, ".vbas");
+}
+
+// Upper-cased names and the index of the first entry with each; lookups ignore letter case.
+class FirstIndexByUpperName {
+public:
+    template <class NameOf>
+    FirstIndexByUpperName(std::size_t count, NameOf nameOf) {
+        names_.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) names_.push_back(UpperCase(nameOf(i)));
+        index_.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) index_.emplace(names_[i], i);  // keeps the first
+    }
+    // The index of the first entry whose upper-cased name equals upperName, or -1.
+    std::ptrdiff_t Find(std::string_view upperName) const {
+        auto it = index_.find(upperName);
+        return it == index_.end() ? -1 : std::ptrdiff_t(it->second);
+    }
+
+private:
+    std::vector<std::string> names_;
+    std::unordered_map<std::string_view, std::size_t> index_;
+};
+
+// The longest prefix of upperText that is a known name followed by "_": the length of the name
+// and its entry, or length 0 when none. Only the prefixes ending before an "_" can match, so
+// those are looked up, longest first.
+std::size_t LongestPrefixMatch(const FirstIndexByUpperName& names, std::string_view upperText,
+                               std::size_t& entry) {
+    for (std::size_t p = upperText.size(); p-- > 1;) {
+        if (upperText[p] != '_') continue;
+        std::ptrdiff_t found = names.Find(upperText.substr(0, p));
+        if (found >= 0) {
+            entry = std::size_t(found);
+            return p;
+        }
+    }
+    return 0;
+}
+
+std::string WithListingLine(const std::string& message, std::size_t lineIndex) {
+    std::string text = message;
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text + " (listing line " + std::to_string(lineIndex + 1) + ")";
+}
+
+}  // namespace
+
+void FindSection(const std::vector<std::string>& ListingLines, const std::string& Title,
+                 std::uint32_t& First, std::uint32_t& Last, const ProcessMessages& processMessages) {
+    First = 0;
+    Last = 0;
+    const std::size_t count = ListingLines.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        processMessages();
+        const std::string& line = ListingLines[i];
+        if (TrimView(line) == Title) First = std::uint32_t(i + 3);  // a later title moves it
+        if (First != 0 && First < i && Contains(line, "//**")) {
+            Last = std::uint32_t(i - 1);
+            break;
+        }
+    }
+    if (First != 0 && Last == 0) Last = std::uint32_t(count - 1);
+}
+
+void SortVariablesByName(std::vector<VariableItem>& Variables) {
+    if (Variables.size() < 2) return;
+    // The scheme runs on positions of an index array; the records move once at the end.
+    std::vector<std::size_t> order(Variables.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto compare = [&](std::ptrdiff_t a, std::ptrdiff_t b) {
+        int result = Variables[order[std::size_t(a)]].Name.compare(Variables[order[std::size_t(b)]].Name);
+        return result < 0 ? -1 : (result > 0 ? 1 : 0);
+    };
+    auto swap = [&](std::ptrdiff_t a, std::ptrdiff_t b) {
+        std::swap(order[std::size_t(a)], order[std::size_t(b)]);
+    };
+    QuickSortScheme(0, std::ptrdiff_t(order.size()) - 1, compare, swap);
+    std::vector<VariableItem> sorted;
+    sorted.reserve(Variables.size());
+    for (std::size_t from : order) sorted.push_back(std::move(Variables[from]));
+    Variables = std::move(sorted);
+}
+
+std::string RewriteVariableName(const std::string& name) {
+    if (StartsWith(name, "FARG_")) return name.substr(5) + " (FARG)";
+    if (StartsWith(name, "FLOC_")) {
+        std::string result = name.substr(5) + "_FLOC";
+        if (!result.empty() && result[0] == '_') result.erase(0, 1);
+        return result;
+    }
+    if (StartsWith(name, "?lstr")) {
+        std::size_t underscore = name.find('_');
+        if (underscore == std::string::npos) return name;
+        if (underscore + 1 > MaxLinePosition) {
+            throw KavrelError("The first \"_\" of a ?lstr name stands beyond position 255.");
+        }
+        return name.substr(underscore + 1) + "_" + name.substr(0, underscore);
+    }
+    return name;
+}
+
+bool SourceLineModule(const std::string& line, const std::string& SourceExtension,
+                      std::string& module) {
+    if (!IsSourceFileLine(line, SourceExtension)) return false;
+    std::string_view rest = std::string_view(line).substr(line.empty() ? 0 : 1);
+    // The first extension of the four, in this order, that occurs at all.
+    std::size_t position = std::string_view::npos;
+    for (std::string_view extension : {std::string_view(SourceExtension), std::string_view(".vpas"),
+                                       std::string_view(".c"), std::string_view(".vbas")}) {
+        if (extension.empty()) continue;
+        position = rest.find(extension);
+        if (position != std::string_view::npos) break;
+    }
+    std::string text(rest);
+    if (position != std::string_view::npos) {
+        if (position + 1 > MaxLinePosition) {
+            throw KavrelError("The source file extension of a code line stands beyond position 255.");
+        }
+        text.erase(position, 255);
+    }
+    module = std::string(TrimView(text));
+    return true;
+}
+
+bool LabelName(const std::string& line, std::string& name) {
+    std::string_view text = TrimView(line);
+    // A line this long cannot be a label; it is passed over like any other non-label line.
+    if (text.empty() || text.size() > MaxLabelLineLength) return false;
+    if (text.front() == ';' || text.back() != ':') return false;
+    if (text.find("::") != std::string_view::npos) return false;
+    if (text.substr(0, 2) == "L_") return false;
+    name.assign(text.substr(0, text.size() - 1));
+    return true;
+}
+
+namespace {
+
+void ReadRoutines(const std::vector<std::string>& ListingLines, std::uint32_t first,
+                  std::uint32_t last, AnalysisTables& tables, std::size_t& currentLine,
+                  const ProcessMessages& processMessages) {
+    for (std::size_t i = first; i <= last && i < ListingLines.size(); ++i) {
+        processMessages();
+        currentLine = i;
+        DataLine data;
+        if (!ReadDataLine(ListingLines[i], data)) continue;
+        if (tables.Procedures.size() >= AnalysisTables::MaxEntries) {
+            throw KavrelError("The listing has more than 65536 routines.");
+        }
+        tables.Procedures.push_back(ProcedureItem{DataLineName(ListingLines[i], data), std::string()});
+    }
+}
+
+void ScanLabels(const std::vector<std::string>& ListingLines, std::uint32_t first,
+                const std::vector<std::string>& RoutineNames, const std::string& SourceExtension,
+                AnalysisTables& tables, std::size_t& currentLine,
+                const ProcessMessages& processMessages) {
+    if (ListingLines.empty()) return;
+    const FirstIndexByUpperName routineIndex(RoutineNames.size(),
+                                             [&](std::size_t i) -> const std::string& { return RoutineNames[i]; });
+    const std::size_t lastLine = ListingLines.size() - 1;
+    const std::size_t limit = std::min<std::size_t>(first, lastLine);
+    std::string label;
+    std::string module;
+    std::size_t j = 0;
+    while (j < first && j <= lastLine) {
+        processMessages();
+        currentLine = j;
+        if (!LabelName(ListingLines[j], label)) {
+            ++j;
+            continue;
+        }
+        std::ptrdiff_t routine = routineIndex.Find(UpperCase(label));
+        if (routine < 0) {
+            ++j;
+            continue;
+        }
+        // The source file line that follows the label names the routine's unit/module; the
+        // lines passed over on the way are not examined as labels.
+        std::size_t k = j + 1;
+        bool found = false;
+        for (; k <= limit; ++k) {
+            if (IsSourceFileLine(ListingLines[k], SourceExtension)) {
+                found = true;
+                break;
+            }
+        }
+        if (found) {
+            currentLine = k;
+            SourceLineModule(ListingLines[k], SourceExtension, module);
+            ProcedureItem& procedure = tables.Procedures[std::size_t(routine)];
+            procedure.Module = module;
+            tables.AddModule(module);
+            if (!module.empty() && StartsWith(procedure.Name, module)) {
+                procedure.Name.erase(0, module.size());
+            }
+        }
+        j = k + 1;
+    }
+}
+
+void ReadVariables(const std::vector<std::string>& ListingLines, std::uint32_t first,
+                   std::uint32_t last, const std::vector<std::string>& RegisterNames,
+                   AnalysisTables& tables, std::size_t& currentLine,
+                   const ProcessMessages& processMessages) {
+    std::unordered_set<std::string> registers;
+    registers.reserve(RegisterNames.size());
+    for (const std::string& name : RegisterNames) registers.insert(UpperCase(name));
+
+    for (std::size_t i = first; i <= last && i < ListingLines.size(); ++i) {
+        processMessages();
+        currentLine = i;
+        const std::string& line = ListingLines[i];
+        DataLine data;
+        if (!ReadDataLine(line, data)) continue;
+        std::string name = DataLineName(line, data);
+        if (!registers.empty() && registers.count(UpperCase(name)) != 0) continue;
+
+        const std::string sizeText = DataLineSizeText(line, data);
+        const std::int64_t size = StrToInt64(sizeText);
+        if (size <= 0) continue;
+        if (size > MaxStoredNumber) {
+            throw KavrelError("The size " + sizeText + " is out of range (1 to 4294967295).");
+        }
+        const std::string addressText = DataLineAddressText(line, data);
+        const std::int64_t address = StrToInt64(addressText);
+        if (address < 0 || address > MaxStoredNumber) {
+            throw KavrelError("The address " + addressText + " is out of range (0 to 4294967295).");
+        }
+        if (tables.Variables.size() >= AnalysisTables::MaxEntries) {
+            throw KavrelError("The listing has more than 65536 variables.");
+        }
+        VariableItem variable;
+        variable.Name = RewriteVariableName(name);
+        variable.Size = std::uint32_t(size);
+        variable.Address = std::uint32_t(address) & 0x1FFFFFFFu;
+        tables.Variables.push_back(std::move(variable));
+    }
+}
+
+void AttributeVariables(AnalysisTables& tables) {
+    const FirstIndexByUpperName moduleIndex(
+        tables.Modules.size(), [&](std::size_t i) -> const std::string& { return tables.Modules[i].Name; });
+    // A routine's Q is its Name less the first character; one of one character never matches.
+    const FirstIndexByUpperName routineIndex(tables.Procedures.size(), [&](std::size_t i) {
+        const std::string& name = tables.Procedures[i].Name;
+        return name.empty() ? std::string() : name.substr(1);
+    });
+
+    for (VariableItem& variable : tables.Variables) {
+        std::string upper = UpperCase(variable.Name);
+        std::size_t entry = 0;
+        std::size_t length = LongestPrefixMatch(moduleIndex, upper, entry);
+        if (length > 0) {
+            variable.Module = tables.Modules[entry].Name;
+            variable.Name.erase(0, length + 1);
+            upper.erase(0, length + 1);
+        }
+        std::size_t routine = 0;
+        length = LongestPrefixMatch(routineIndex, upper, routine);
+        if (length > 0) {
+            variable.Procedure = tables.Procedures[routine].Name.substr(1);
+            variable.Name.erase(0, length + 1);
+            if (variable.Module.empty()) variable.Module = tables.Procedures[routine].Module;
+        }
+        if (variable.Module.empty() && variable.Procedure.empty()) {
+            if (!variable.Name.empty() && (variable.Name[0] == '_' || variable.Name[0] == '?')) {
+                variable.Name.erase(0, 1);
+                variable.Module = GlobalModule;
+            } else {
+                variable.Module = UnknownModule;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void AnalyseListing(const std::vector<std::string>& ListingLines,
+                    const std::vector<std::string>& RegisterNames,
+                    const std::string& SourceExtension, AnalysisTables& tables,
+                    const ProcessMessages& processMessages) {
+    tables.Clear();
+    constexpr std::size_t NoLine = std::numeric_limits<std::size_t>::max();
+    std::size_t currentLine = NoLine;
+    try {
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        FindSection(ListingLines, RoutinesTitle, first, last, processMessages);
+        const bool haveRoutines = first != 0 && last != 0;
+        if (haveRoutines) {
+            ReadRoutines(ListingLines, first, last, tables, currentLine, processMessages);
+        }
+        currentLine = NoLine;
+
+        // The pseudo-units come first and are not counted, with or without a routines section,
+        // so that the variables of a listing without one can still be reached.
+        tables.AddModule(UnknownModule);
+        tables.AddModule(GlobalModule);
+        tables.AddModule(AllModules);
+        tables.AddModule(AllWithoutUnknown);
+        tables.ModuleCount = 0;
+
+        if (haveRoutines) {
+            std::vector<std::string> RoutineNames;
+            RoutineNames.reserve(tables.Procedures.size());
+            for (const ProcedureItem& procedure : tables.Procedures) RoutineNames.push_back(procedure.Name);
+            ScanLabels(ListingLines, first, RoutineNames, SourceExtension, tables, currentLine,
+                       processMessages);
+            currentLine = NoLine;
+        }
+
+        FindSection(ListingLines, VariablesTitle, first, last, processMessages);
+        if (first != 0 && last != 0) {
+            ReadVariables(ListingLines, first, last, RegisterNames, tables, currentLine, processMessages);
+        }
+        currentLine = NoLine;
+
+        if (!tables.Variables.empty()) {
+            SortVariablesByName(tables.Variables);
+            AttributeVariables(tables);
+        }
+        tables.AddressUse.Build(tables.Variables);
+    } catch (const KavrelError& error) {
+        tables.Clear();
+        if (currentLine == NoLine) throw;
+        throw KavrelError(WithListingLine(error.what(), currentLine));
+    } catch (...) {
+        tables.Clear();
+        throw;
+    }
+}
+
+void FillModuleGrid(const AnalysisTables& tables, StringGrid& moduleGrid) {
+    const std::size_t rows = tables.Modules.size() + 1;
+    moduleGrid.SetRowCount(rows);
+    if (rows > 1) moduleGrid.SetFixedRows(1);
+    for (std::size_t i = 0; i < tables.Modules.size(); ++i) {
+        moduleGrid.SetCell(0, i + 1, tables.Modules[i].Name);
+    }
+    SortGridRows(moduleGrid, 0);
+    if (rows > 1) moduleGrid.SetRow(1);
+}

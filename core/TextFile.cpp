@@ -1,0 +1,138 @@
+// Reading a whole text file into lines, and testing that a file exists.
+#include "core/TextFile.h"
+
+#include "core/KavrelError.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The message of a file that could not be opened or read: the file and the system's reason.
+std::string CannotOpenMessage(const std::string& path, const std::string& reason) {
+    return "Cannot open file \"" + path + "\". " + reason;
+}
+
+#ifdef _WIN32
+std::string SystemReason(DWORD code) {
+    char* buffer = nullptr;
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+    std::string reason;
+    if (length != 0 && buffer != nullptr) reason.assign(buffer, length);
+    if (buffer != nullptr) LocalFree(buffer);
+    while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' ')) {
+        reason.pop_back();
+    }
+    if (reason.empty()) reason = "System error " + std::to_string(code) + ".";
+    return reason;
+}
+
+// Read sharing only: a file that another program holds open for writing cannot be opened,
+// so a listing the compiler is still writing is not read half-way.
+std::string ReadWholeFile(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw KavrelError(CannotOpenMessage(path, SystemReason(GetLastError())));
+    // Only a file on a disk has an end: a device name such as CON or a pipe is not read.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        throw KavrelError(CannotOpenMessage(path, "Not a regular file."));
+    }
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+            DWORD code = GetLastError();
+            CloseHandle(file);
+            throw KavrelError(CannotOpenMessage(path, SystemReason(code)));
+        }
+        if (got == 0) break;
+        content.append(buffer, got);
+    }
+    CloseHandle(file);
+    return content;
+}
+#else
+std::string ReadWholeFile(const std::string& path) {
+    // Opened without waiting, so that a named pipe cannot hold the program until a writer comes.
+    int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0) throw KavrelError(CannotOpenMessage(path, std::strerror(errno)));
+    struct stat status {};
+    if (::fstat(file, &status) != 0) {
+        const int code = errno;
+        ::close(file);
+        throw KavrelError(CannotOpenMessage(path, std::strerror(code)));
+    }
+    // Only a regular file has an end: a pipe or a device such as /dev/zero is not read.
+    if (!S_ISREG(status.st_mode)) {
+        ::close(file);
+        throw KavrelError(CannotOpenMessage(path, S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "Not a regular file."));
+    }
+    std::string content;
+    if (status.st_size > 0) content.reserve(static_cast<std::size_t>(status.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(file, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            int code = errno;
+            ::close(file);
+            throw KavrelError(CannotOpenMessage(path, std::strerror(code)));
+        }
+        if (got == 0) break;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(file);
+    return content;
+}
+#endif
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+    if (path.empty()) return false;
+#ifdef _WIN32
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+#else
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+#endif
+}
+
+std::vector<std::string> LoadTextFile(const std::string& path) {
+    return SplitLines(ReadWholeFile(path));
+}
+
+std::string ReadWholeTextFile(const std::string& path) {
+    return ReadWholeFile(path);
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.emplace_back(text.substr(start, i - start));
+            ++i;
+            if (c == '\r' && i < text.size() && text[i] == '\n') ++i;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < text.size()) lines.emplace_back(text.substr(start));
+    return lines;
+}

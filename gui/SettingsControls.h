@@ -1,0 +1,13 @@
+// Saving and restoring a control's state in a section of a TSimpleIniFile.
+#pragma once
+
+#include "core/IniFile.h"
+
+#include <string>
+
+class QObject;
+
+// Check box: boolean under its objectName; edits (QLineEdit): text when modified; combo box: text
+// and item list; RadioGroup: item index under "Index". Any other control: nothing.
+void SaveControl(TSimpleIniFile& ini, const std::string& Section, QObject* Control);
+void RestoreControl(const TSimpleIniFile& ini, const std::string& Section, QObject* Control);

@@ -1,0 +1,19 @@
+// Tests of the start directory record.
+#include "core/StartDirectory.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+TEST(QuelDirectories, RecordsTheWorkingDirectoryAndKeepsItAfterAChange) {
+    TemporaryFolder folder;
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder.Path());
+    InitStartDirectory();
+    fs::current_path(previous);
+    EXPECT_TRUE(fs::equivalent(StartDirectory, folder.Path())) << StartDirectory;
+}
