@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+using namespace kavrel;
+
 int main(int argc, char** argv) {
     // The settings file and the start folder come from the working directory at start.
     std::error_code error;

@@ -3,6 +3,8 @@
 
 #include <iostream>
 
+using namespace kavrel;
+
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);

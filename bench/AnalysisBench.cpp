@@ -11,6 +11,8 @@
 #include <chrono>
 #include <map>
 
+using namespace kavrel;
+
 namespace {
 
 const GeneratedListing& Listing(std::size_t lines) {

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <string_view>
 
+using namespace kavrel;
+
 namespace {
 
 class Random {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace kavrel;
+
 struct GeneratedListing {
     std::vector<std::string> Lines;
     std::vector<std::string> RegisterNames;  // upper case, as the definition file gives them

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace kavrel {
+
 void AddressUseMap::Clear() {
     starts_.clear();
     counts_.clear();
@@ -92,3 +94,5 @@ void AnalysisTables::Clear() {
     ModuleCount = 0;
     AddressUse.Clear();
 }
+
+}  // namespace kavrel

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace kavrel {
+
 struct ProcedureItem {
     std::string Name;    // the routine's name, less its unit/module prefix once that is found
     std::string Module;  // the unit/module whose source holds the routine's code; may stay empty
@@ -70,3 +72,5 @@ struct AnalysisTables {
 private:
     std::unordered_map<std::string, std::size_t> moduleIndex_;
 };
+
+}  // namespace kavrel

@@ -5,6 +5,8 @@
 
 #include <limits>
 
+namespace kavrel {
+
 std::string_view TrimView(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
@@ -121,3 +123,5 @@ std::int64_t StrToInt64(const std::string& text) {
     if (!TryStrToInt64(text, value)) throw KavrelError("'" + text + "' is not a valid integer value");
     return value;
 }
+
+}  // namespace kavrel

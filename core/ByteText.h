@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace kavrel {
+
 // Removes every byte with a code of 32 or less from both ends.
 std::string Trim(std::string_view text);
 // The same without a copy, for loops over every line of a listing.
@@ -27,3 +29,5 @@ std::size_t Pos(std::string_view part, std::string_view text);
 std::int64_t StrToInt64(const std::string& text);
 // The same rules, without throwing.
 bool TryStrToInt64(std::string_view text, std::int64_t& value);
+
+}  // namespace kavrel

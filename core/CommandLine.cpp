@@ -9,6 +9,8 @@
 #include <windows.h>
 #endif
 
+namespace kavrel {
+
 std::string JoinCommandLine(int argc, const char* const* argv) {
     std::string line;
     for (int i = 0; i < argc; ++i) {
@@ -55,3 +57,5 @@ std::string ProjectFileNameFromCommandLine(const std::string& commandLine) {
 std::string ProjectCaption(const std::string& caption, const std::string& projectFileName) {
     return caption + ",   Project: " + ExtractFileName(projectFileName);
 }
+
+}  // namespace kavrel

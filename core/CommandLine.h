@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace kavrel {
+
 // Windows: the raw command line (GetCommandLineA). Elsewhere: rebuilt from argv, the program
 // path in double quotes when it holds a blank, then the arguments joined by single blanks.
 std::string ProcessCommandLine(int argc, char** argv);
@@ -16,3 +18,5 @@ std::string ProjectFileNameFromCommandLine(const std::string& commandLine);
 // The main window's caption with the project: caption + ",   Project: " + the file-name part
 // of the project file name.
 std::string ProjectCaption(const std::string& caption, const std::string& projectFileName);
+
+}  // namespace kavrel

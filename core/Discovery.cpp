@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+namespace kavrel {
+
 const std::array<CompilerVariant, 9> CompilerVariants = {{
     {".VPXPI", "Pascal", "PIC", ".vpas", "vantopascal"},
     {".VPXDS", "Pascal", "dsPIC", ".vpas", "vantopascal"},
@@ -213,3 +215,5 @@ DiscoveryResult DiscoverProject(const std::string& ProjectFileName) {
 DiscoveryResult DiscoverProject(const std::string& ProjectFileName, const Registry& registry) {
     return Discover(ProjectFileName, &registry);
 }
+
+}  // namespace kavrel

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace kavrel {
+
 class Registry;
 
 struct CompilerVariant {
@@ -79,3 +81,5 @@ struct DiscoveryResult {
 // register names. The first form opens the machine's registry only when it is needed.
 DiscoveryResult DiscoverProject(const std::string& ProjectFileName);
 DiscoveryResult DiscoverProject(const std::string& ProjectFileName, const Registry& registry);
+
+}  // namespace kavrel

@@ -1,6 +1,8 @@
 // File-name parts with the platform's path delimiters ("\" and ":" on Windows, "/" too elsewhere).
 #include "core/FileNames.h"
 
+namespace kavrel {
+
 bool IsPathDelimiter(char c) {
 #ifdef _WIN32
     return c == '\\' || c == ':';
@@ -47,3 +49,5 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext) {
 std::string FileNameWithoutExtension(const std::string& path) {
     return ChangeFileExt(ExtractFileName(path), "");
 }
+
+}  // namespace kavrel

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace kavrel {
+
 bool IsPathDelimiter(char c);
 // What follows the last delimiter.
 std::string ExtractFileName(const std::string& path);
@@ -12,3 +14,5 @@ std::string ExtractFileExt(const std::string& path);
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
 // The file name without its folder and without its extension.
 std::string FileNameWithoutExtension(const std::string& path);
+
+}  // namespace kavrel

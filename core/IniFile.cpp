@@ -20,6 +20,8 @@
 #include <string_view>
 #include <system_error>
 
+namespace kavrel {
+
 namespace fs = std::filesystem;
 
 std::string DefaultIniFileName;
@@ -407,3 +409,5 @@ std::vector<std::string> SplitCommaText(const std::string& text) {
     }
     return list;
 }
+
+}  // namespace kavrel

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace kavrel {
+
 // Path of the settings file: the working directory at start plus the executable's file name
 // with the extension ".ini". Set by InitDefaultIniFileName.
 extern std::string DefaultIniFileName;
@@ -48,3 +50,5 @@ private:
 // Comma text of a string list and back, with the quoting rules of the settings file.
 std::string CommaText(const std::vector<std::string>& list);
 std::vector<std::string> SplitCommaText(const std::string& text);
+
+}  // namespace kavrel

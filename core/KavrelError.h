@@ -4,7 +4,11 @@
 #include <stdexcept>
 #include <string>
 
+namespace kavrel {
+
 class KavrelError : public std::runtime_error {
 public:
     explicit KavrelError(const std::string& message) : std::runtime_error(message) {}
 };
+
+}  // namespace kavrel

@@ -14,6 +14,8 @@
 #include <unordered_set>
 #include <utility>
 
+namespace kavrel {
+
 namespace {
 
 // Positions on a line are kept in a byte by the listing's own format rules.
@@ -400,3 +402,5 @@ void FillModuleGrid(const AnalysisTables& tables, StringGrid& moduleGrid) {
     SortGridRows(moduleGrid, 0);
     if (rows > 1) moduleGrid.SetRow(1);
 }
+
+}  // namespace kavrel

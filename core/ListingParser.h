@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace kavrel {
+
 class StringGrid;
 
 inline const std::string RoutinesTitle = "//** Routines locations **";
@@ -44,3 +46,5 @@ void AnalyseListing(const std::vector<std::string>& ListingLines,
 // The unit/module list: one row per Modules entry under the header, ordered by name, row 1
 // current. The header cell (0, 0) is left as it is.
 void FillModuleGrid(const AnalysisTables& tables, StringGrid& moduleGrid);
+
+}  // namespace kavrel

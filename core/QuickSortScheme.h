@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+namespace kavrel {
+
 // Sorts positions low..high with a pivot that is compared where it lies and followed when it
 // moves, recursing into the left part and looping over the right part. It is not stable: rows
 // or entries that compare equal end where this very scheme leaves them, so every ordering of
@@ -30,3 +32,5 @@ void QuickSortScheme(std::ptrdiff_t low, std::ptrdiff_t high, Compare& compare, 
         low = i;
     } while (i < high);
 }
+
+}  // namespace kavrel

@@ -7,6 +7,8 @@
 #include "core/RegistryWineFile.h"
 #endif
 
+namespace kavrel {
+
 std::unique_ptr<Registry> OpenMachineRegistry() {
 #ifdef _WIN32
     return std::make_unique<RegistryWin32>();
@@ -14,3 +16,5 @@ std::unique_ptr<Registry> OpenMachineRegistry() {
     return std::make_unique<RegistryWineFile>(WinePrefixFolder() + "/system.reg");
 #endif
 }
+
+}  // namespace kavrel

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace kavrel {
+
 // Key paths are relative to HKEY_LOCAL_MACHINE, components separated by "\"
 // (for example "Software\\Vantorix"). Nothing is ever created or written.
 class Registry {
@@ -20,3 +22,5 @@ public:
 
 // The registry of this platform: Windows' own, or the Wine prefix's ($WINEPREFIX, else ~/.wine).
 std::unique_ptr<Registry> OpenMachineRegistry();
+
+}  // namespace kavrel

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace kavrel {
+
 namespace {
 
 // Closes an open key when it goes out of scope.
@@ -89,5 +91,7 @@ std::optional<std::string> RegistryWin32::DefaultValue(const std::string& keyPat
     if (end != std::string::npos) value.resize(end);
     return value;
 }
+
+}  // namespace kavrel
 
 #endif

@@ -3,6 +3,8 @@
 
 #include "core/Registry.h"
 
+namespace kavrel {
+
 #ifdef _WIN32
 
 // Read-only, on the 32-bit view (KEY_WOW64_32KEY): the compilers are 32-bit programs and their
@@ -15,3 +17,5 @@ public:
 };
 
 #endif
+
+}  // namespace kavrel

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #endif
 
+namespace kavrel {
+
 namespace {
 
 int HexDigitValue(char c) {
@@ -292,3 +294,5 @@ std::string WinePrefixFolder() {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder;
 }
+
+}  // namespace kavrel

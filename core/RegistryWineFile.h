@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace kavrel {
+
 // Reads the whole file once. A missing or unreadable file, or one without the
 // "WINE REGISTRY Version 2" header, means no keys; a file cut short or holding garbage keeps
 // what parsed before and around the damage. The 32-bit view of "Software\<maker>\..." is
@@ -46,3 +48,5 @@ private:
 
 // The folder of the Wine prefix: $WINEPREFIX, else $HOME/.wine.
 std::string WinePrefixFolder();
+
+}  // namespace kavrel

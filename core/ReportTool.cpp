@@ -16,6 +16,8 @@
 #include <exception>
 #include <optional>
 
+namespace kavrel {
+
 namespace {
 
 struct Options {
@@ -293,3 +295,5 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     out.flush();
     return ReportWritten;
 }
+
+}  // namespace kavrel

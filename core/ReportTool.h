@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace kavrel {
+
 // Exit codes of the report tool.
 enum ReportToolExit { ReportWritten = 0, ListingFailed = 1, UsageError = 2 };
 
@@ -14,3 +16,5 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
 
 // The usage text of --help.
 std::string ReportToolUsage();
+
+}  // namespace kavrel

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace kavrel {
+
 std::string StartDirectory;
 
 void InitStartDirectory() {
@@ -12,3 +14,5 @@ void InitStartDirectory() {
     // A working directory that no longer exists leaves the start directory empty.
     StartDirectory = error ? std::string() : current.string();
 }
+
+}  // namespace kavrel

@@ -3,7 +3,11 @@
 
 #include <string>
 
+namespace kavrel {
+
 extern std::string StartDirectory;
 
 // Records the current working directory in StartDirectory (called once at start).
 void InitStartDirectory();
+
+}  // namespace kavrel

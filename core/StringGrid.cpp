@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace kavrel {
+
 namespace {
 const std::string EmptyCell;
 }
@@ -76,3 +78,5 @@ void StringGrid::PermuteRows(std::size_t first, const std::vector<std::size_t>& 
     }
     ++revision_;
 }
+
+}  // namespace kavrel

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace kavrel {
+
 // Cells are byte strings addressed by (column, row), both 0-based. Rows beyond the row count
 // are dropped when it shrinks; new rows start with empty cells. Setting the row count at or
 // below the fixed rows lowers the fixed rows to one less than the row count. No Qt here: the
@@ -47,3 +49,5 @@ private:
     std::uint64_t revision_ = 0;
     std::vector<std::string> cells_;  // row-major, rowCount_ * columnCount_
 };
+
+}  // namespace kavrel

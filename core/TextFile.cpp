@@ -13,6 +13,8 @@
 #include <unistd.h>
 #endif
 
+namespace kavrel {
+
 namespace {
 
 // The message of a file that could not be opened or read: the file and the system's reason.
@@ -136,3 +138,5 @@ std::vector<std::string> SplitLines(std::string_view text) {
     if (start < text.size()) lines.emplace_back(text.substr(start));
     return lines;
 }
+
+}  // namespace kavrel

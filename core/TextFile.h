@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kavrel {
+
 // True for an existing file; a folder is not a file.
 bool FileExists(const std::string& path);
 
@@ -18,3 +20,5 @@ std::vector<std::string> LoadTextFile(const std::string& path);
 std::string ReadWholeTextFile(const std::string& path);
 
 std::vector<std::string> SplitLines(std::string_view text);
+
+}  // namespace kavrel

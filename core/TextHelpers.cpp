@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace kavrel {
+
 std::string StripQuotes(const std::string& S) {
     std::size_t begin = 0;
     std::size_t end = S.size();
@@ -67,3 +69,5 @@ void PutAtColumn(const std::string& Text, std::string& Line, std::size_t Column)
     if (Line.size() < Column - 1) Line.append(Column - 1 - Line.size(), ' ');
     Line.insert(Column - 1, Text);
 }
+
+}  // namespace kavrel

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace kavrel {
+
 namespace {
 
 constexpr std::size_t VariableColumnCount = 6;
@@ -78,3 +80,5 @@ TextReport VariablesReport(const std::string& ProjectFileName,
     report.Lines.push_back(rule);
     return report;
 }
+
+}  // namespace kavrel

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace kavrel {
+
 class StringGrid;
 
 struct TextReport {
@@ -27,3 +29,5 @@ TextReport VariablesReport(const std::string& ProjectFileName,
 // longest text (header included) plus 3. Column c >= 1 starts at ColumnEnd[c - 1] (1-based),
 // column 0 at 1; the rule is ColumnEnd[5] - 4 hyphens long. Not limited to 8 bits.
 std::vector<std::size_t> VariablesReportColumnEnds(const StringGrid& variableGrid);
+
+}  // namespace kavrel

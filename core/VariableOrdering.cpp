@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+namespace kavrel {
+
 int OrderFromItemIndex(int itemIndex) {
     return itemIndex >= 0 && itemIndex <= 5 ? itemIndex : 0;
 }
@@ -71,3 +73,5 @@ void SortGridRows(StringGrid& grid, int order) {
     for (std::size_t i = 0; i < rows; ++i) newOrder[i] = position[i] + 1;
     grid.PermuteRows(1, newOrder);
 }
+
+}  // namespace kavrel

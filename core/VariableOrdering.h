@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace kavrel {
+
 class StringGrid;
 
 inline const std::vector<std::string> OrderItems = {
@@ -21,3 +23,5 @@ void SortGridRows(StringGrid& grid, int order);
 
 // Text comparison of the ordering: -1, 0 or +1.
 int CompareOrderText(const std::string& a, const std::string& b);
+
+}  // namespace kavrel

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+namespace kavrel {
+
 std::string AddressCell(std::uint32_t address) {
     char text[16];
     std::snprintf(text, sizeof text, "$%04X", static_cast<unsigned>(address));
@@ -52,3 +54,5 @@ std::uint32_t FillVariableGrid(const AnalysisTables& tables, const std::string& 
     if (row >= 2) grid.SetFixedRows(1);
     return shownCount;
 }
+
+}  // namespace kavrel

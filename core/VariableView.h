@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kavrel {
+
 class StringGrid;
 
 inline const std::vector<std::string> VariableGridHeaders = {
@@ -26,3 +28,5 @@ bool IsShown(const VariableItem& variable, const std::string& selectedModuleName
 // shown count. Does not sort.
 std::uint32_t FillVariableGrid(const AnalysisTables& tables, const std::string& selectedModuleName,
                                StringGrid& grid);
+
+}  // namespace kavrel

@@ -11,6 +11,8 @@
 #include <vector>
 #endif
 
+namespace kavrel {
+
 #ifdef _WIN32
 
 std::string NativePathForWindowsPath(const std::string& windowsPath) {
@@ -97,3 +99,5 @@ std::string NativePathForWindowsPath(const std::string& windowsPath, const std::
 }
 
 #endif
+
+}  // namespace kavrel

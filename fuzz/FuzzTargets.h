@@ -31,6 +31,8 @@
 #include <unordered_set>
 #include <vector>
 
+using namespace kavrel;
+
 namespace kavrel_fuzz {
 
 class FuzzFinding : public std::logic_error {

@@ -11,6 +11,8 @@
 #include <exception>
 #include <memory>
 
+namespace kavrel {
+
 namespace {
 std::function<void(const std::string&)>& MessageSink() {
     static std::function<void(const std::string&)> sink;
@@ -98,3 +100,5 @@ std::function<void()> ThrottledProcessMessages() {
         }
     };
 }
+
+}  // namespace kavrel

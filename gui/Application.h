@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+namespace kavrel {
+
 inline const char* const ApplicationTitle = "Kavrel";
 
 // The QApplication of Kavrel: an exception that escapes an event handler is shown in a message
@@ -36,3 +38,5 @@ std::function<void()> ThrottledProcessMessages();
 // Converting the program's byte strings at the Qt boundary.
 QString ToQt(const std::string& text);
 std::string FromQt(const QString& text);
+
+}  // namespace kavrel

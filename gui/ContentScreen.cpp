@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace kavrel {
+
 std::string SearchText;
 std::int32_t SearchPos = 0;
 TContentForm* ContentForm = nullptr;
@@ -411,4 +413,6 @@ void TContentForm::PlaceControls() {
 
 // The meta-object code of this unit goes with it, so a program that uses the viewer alone
 // does not need the rest of the window library.
+}  // namespace kavrel
+
 #include "moc_ContentScreen.cpp"

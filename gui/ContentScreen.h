@@ -14,6 +14,8 @@ class QMimeData;
 class QPushButton;
 class QLabel;
 
+namespace kavrel {
+
 // Search state of the viewer: the text last asked for, and the 1-based position of the last
 // match (or where Find Next last went on). Both reset whenever the window is shown from hidden.
 extern std::string SearchText;
@@ -110,3 +112,5 @@ private:
 bool AskSearchTextDialog(QWidget* parent, std::string& value);
 
 extern TContentForm* ContentForm;
+
+}  // namespace kavrel

@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <exception>
 
+namespace kavrel {
+
 TForm1* Form1 = nullptr;
 bool Busy = false;
 TSimpleIniFile* Settings = nullptr;
@@ -433,3 +435,5 @@ void TForm1::ToClipBoardButton2Click() {
     ContentForm->SetFormWidth(750);
     ContentForm->ShowReport();
 }
+
+}  // namespace kavrel

@@ -15,6 +15,8 @@
 class QLabel;
 class QPushButton;
 class QTimer;
+
+namespace kavrel {
 class RadioGroup;
 class StringGridView;
 class TSimpleIniFile;
@@ -99,3 +101,5 @@ private:
     std::map<QWidget*, Placement> placements_;
     bool shown_ = false;
 };
+
+}  // namespace kavrel

@@ -7,6 +7,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace kavrel {
+
 RadioGroup::RadioGroup(const QString& caption, const std::vector<std::string>& items, QWidget* parent)
     : QGroupBox(caption, parent), group_(new QButtonGroup(this)) {
     auto* layout = new QVBoxLayout(this);
@@ -43,3 +45,5 @@ void RadioGroup::SetItemIndex(int index) {
     itemIndex_ = index;
     if (OnClick) OnClick();
 }
+
+}  // namespace kavrel

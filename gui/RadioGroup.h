@@ -10,6 +10,8 @@
 class QRadioButton;
 class QButtonGroup;
 
+namespace kavrel {
+
 class RadioGroup : public QGroupBox {
     Q_OBJECT
 public:
@@ -31,3 +33,5 @@ private:
     QButtonGroup* group_;
     int itemIndex_ = -1;
 };
+
+}  // namespace kavrel

@@ -15,6 +15,8 @@
 #include <climits>
 #include <vector>
 
+namespace kavrel {
+
 // Each kind is tested on its own; a control of any other kind is left alone.
 void SaveControl(TSimpleIniFile& ini, const std::string& Section, QObject* Control) {
     if (!Control) return;
@@ -72,3 +74,5 @@ void RestoreControl(const TSimpleIniFile& ini, const std::string& Section, QObje
         radioGroup->SetItemIndex(static_cast<int>(stored));
     }
 }
+
+}  // namespace kavrel

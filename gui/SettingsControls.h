@@ -7,7 +7,11 @@
 
 class QObject;
 
+namespace kavrel {
+
 // Check box: boolean under its objectName; edits (QLineEdit): text when modified; combo box: text
 // and item list; RadioGroup: item index under "Index". Any other control: nothing.
 void SaveControl(TSimpleIniFile& ini, const std::string& Section, QObject* Control);
 void RestoreControl(const TSimpleIniFile& ini, const std::string& Section, QObject* Control);
+
+}  // namespace kavrel

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <climits>
 
+namespace kavrel {
+
 StringGridModel::StringGridModel(StringGrid& grid, QObject* parent)
     : QAbstractTableModel(parent), grid_(grid) {
     Refresh();
@@ -120,3 +122,5 @@ void StringGridView::keyPressEvent(QKeyEvent* event) {
         if (OnClick) OnClick();
     }
 }
+
+}  // namespace kavrel

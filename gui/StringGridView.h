@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+namespace kavrel {
+
 class StringGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -58,3 +60,5 @@ private:
     StringGridModel* model_;
     std::vector<int> columnWidths_;
 };
+
+}  // namespace kavrel

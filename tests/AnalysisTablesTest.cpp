@@ -7,6 +7,8 @@
 #include <map>
 #include <random>
 
+using namespace kavrel;
+
 namespace {
 
 VariableItem Variable(std::uint32_t address, std::uint32_t size, const std::string& module = "M") {

@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 
+using namespace kavrel;
+
 TEST(StrToInt64, ReadsDecimalAndHexadecimalWithSign) {
     struct Case { std::string text; std::int64_t expected; };
     const Case cases[] = {

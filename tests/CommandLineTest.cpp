@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace kavrel;
+
 TEST(CommandLine, ProjectFileNameAfterTheProgramPath) {
     struct Case { std::string line, expected; };
     const Case cases[] = {

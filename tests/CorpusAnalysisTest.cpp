@@ -12,6 +12,8 @@
 #include <set>
 #include <sstream>
 
+using namespace kavrel;
+
 namespace fs = std::filesystem;
 
 namespace {

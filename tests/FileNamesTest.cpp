@@ -5,6 +5,8 @@
 
 #include <string>
 
+using namespace kavrel;
+
 TEST(FileNames, DelimitersOfThePlatform) {
     EXPECT_TRUE(IsPathDelimiter('\\'));
     EXPECT_TRUE(IsPathDelimiter(':'));

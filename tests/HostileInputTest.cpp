@@ -32,6 +32,8 @@ TEST(HostileInputTest, RunsOnPosixSystemsOnly) {
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace kavrel;
+
 namespace fs = std::filesystem;
 
 namespace {

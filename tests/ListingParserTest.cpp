@@ -7,6 +7,8 @@
 
 #include <random>
 
+using namespace kavrel;
+
 namespace {
 
 using Lines = std::vector<std::string>;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+using namespace kavrel;
+
 namespace {
 
 using Names = std::vector<std::string>;

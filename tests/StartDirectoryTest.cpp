@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+using namespace kavrel;
+
 namespace fs = std::filesystem;
 
 TEST(QuelDirectories, RecordsTheWorkingDirectoryAndKeepsItAfterAChange) {

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #endif
 
+using namespace kavrel;
+
 namespace {
 
 // The system's reasons differ between platforms; the file's name is always in the message.

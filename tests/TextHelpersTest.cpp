@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+using namespace kavrel;
+
 TEST(StripQuotes, RemovesOnlyDoubleQuotesAtBothEnds) {
     struct Case { std::string input, expected; };
     const Case cases[] = {

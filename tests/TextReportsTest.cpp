@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace kavrel;
+
 namespace {
 
 using Row = std::vector<std::string>;

@@ -8,6 +8,8 @@
 
 #include <random>
 
+using namespace kavrel;
+
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kavrel;
+
 namespace {
 
 VariableItem Variable(const std::string& name, std::uint32_t address, std::uint32_t size,

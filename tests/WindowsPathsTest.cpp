@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+using namespace kavrel;
+
 namespace {
 
 #ifdef _WIN32

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+using namespace kavrel;
+
 namespace {
 
 void SendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,

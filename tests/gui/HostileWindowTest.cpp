@@ -24,6 +24,8 @@
 
 #include <sys/stat.h>
 
+using namespace kavrel;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <memory>
 
+using namespace kavrel;
+
 namespace {
 
 std::string Text(QLabel* label) {

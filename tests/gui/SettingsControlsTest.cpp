@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace kavrel;
+
 namespace {
 
 const std::vector<std::string> OrderItems = {"Name", "Size", "Address", "Unit/Module",

@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 
+
 int main(int argc, char** argv) {
     // Test discovery runs this executable at build time, where there is no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
-    KavrelApplication application(argc, argv);
+    kavrel::KavrelApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

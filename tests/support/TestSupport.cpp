@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using namespace kavrel;
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
