@@ -4,7 +4,7 @@
 #include "core/ListingParser.h"
 #include "core/VariableOrdering.h"
 #include "core/VariableView.h"
-#include "core/StringGrid.h"
+#include "gui/StringGrid.h"
 
 #include <benchmark/benchmark.h>
 

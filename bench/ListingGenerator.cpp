@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
-using namespace kavrel;
+namespace kavrel {
 
 namespace {
 
@@ -175,3 +175,5 @@ GeneratedListing GenerateListing(const ListingShape& shape, unsigned seed) {
     }
     return listing;
 }
+
+}  // namespace kavrel

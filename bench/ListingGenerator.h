@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-using namespace kavrel;
+namespace kavrel {
 
 struct GeneratedListing {
     std::vector<std::string> Lines;
@@ -25,3 +25,5 @@ struct ListingShape {
 ListingShape ShapeForLines(std::size_t lines);
 
 GeneratedListing GenerateListing(const ListingShape& shape, unsigned seed = 1);
+
+}  // namespace kavrel

@@ -2,8 +2,6 @@
 #include "core/ListingParser.h"
 
 #include "core/QuickSortScheme.h"
-#include "core/VariableOrdering.h"
-#include "core/StringGrid.h"
 #include "core/ByteText.h"
 #include "core/KavrelError.h"
 
@@ -30,7 +28,7 @@ struct DataLine {
     std::size_t R = 0;
 };
 
-bool ReadDataLine(const std::string& line, DataLine& data) {
+bool ReadDataLine(std::string_view line, DataLine& data) {
     std::size_t open = line.find('[');
     if (open == std::string::npos) return false;
     std::size_t close = line.find(']');
@@ -44,17 +42,24 @@ bool ReadDataLine(const std::string& line, DataLine& data) {
 }
 
 // At most 255 characters after "]", trimmed.
-std::string DataLineName(const std::string& line, const DataLine& data) {
-    return std::string(TrimView(std::string_view(line).substr(data.R, MaxNameLength)));
+std::string_view DataLineName(std::string_view line, const DataLine& data) {
+    return TrimView(line.substr(data.R, MaxNameLength));
 }
 
-std::string DataLineSizeText(const std::string& line, const DataLine& data) {
-    if (data.R <= data.L + 1) return std::string();
-    return std::string(TrimView(std::string_view(line).substr(data.L, data.R - data.L - 1)));
+std::string_view DataLineSizeText(std::string_view line, const DataLine& data) {
+    if (data.R <= data.L + 1) return std::string_view();
+    return TrimView(line.substr(data.L, data.R - data.L - 1));
 }
 
-std::string DataLineAddressText(const std::string& line, const DataLine& data) {
-    return std::string(TrimView(std::string_view(line).substr(0, data.L - 1)));
+std::string_view DataLineAddressText(std::string_view line, const DataLine& data) {
+    return TrimView(line.substr(0, data.L - 1));
+}
+
+// The number a size or address text gives, or the conversion error its text deserves.
+std::int64_t NumberOf(std::string_view text) {
+    std::int64_t value = 0;
+    if (TryStrToInt64(text, value)) return value;
+    return StrToInt64(std::string(text));  // throws the message that names the text
 }
 
 bool IsSourceFileLine(std::string_view line, const std::string& SourceExtension) {
@@ -107,18 +112,43 @@ std::string WithListingLine(const std::string& message, std::size_t lineIndex) {
 
 }  // namespace
 
-void FindSection(const std::vector<std::string>& ListingLines, const std::string& Title,
-                 std::uint32_t& First, std::uint32_t& Last, const ProcessMessages& processMessages) {
+void FindSection(const ListingText& listing, std::string_view Title, std::uint32_t& First, std::uint32_t& Last) {
     First = 0;
     Last = 0;
-    const std::size_t count = ListingLines.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        processMessages();
-        const std::string& line = ListingLines[i];
-        if (TrimView(line) == Title) First = std::uint32_t(i + 3);  // a later title moves it
+    const std::size_t count = listing.LineCount();
+    // Looks at one line: a title line moves First (a later title too); after First, the next
+    // line with "//**" ends the section. Returns true when the section has ended.
+    auto examine = [&](std::size_t i) {
+        const std::string_view line = listing.Line(i);
+        if (TrimView(line) == Title) First = std::uint32_t(i + 3);
         if (First != 0 && First < i && Contains(line, "//**")) {
             Last = std::uint32_t(i - 1);
-            break;
+            return true;
+        }
+        return false;
+    };
+    constexpr std::string_view Marker = "//**";
+    if (Title.find(Marker) == std::string_view::npos) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (examine(i)) break;
+        }
+    } else {
+        // Only lines that hold "//**" can be a title or end a section: they are found with a
+        // search over the whole buffer instead of a look at every line.
+        const std::string_view bytes = listing.Bytes();
+        std::size_t from = 0;
+        while (from < bytes.size()) {
+            const std::size_t offset = bytes.find(Marker, from);
+            if (offset == std::string_view::npos) break;
+            const std::size_t line = listing.LineOfOffset(offset);
+            if (examine(line)) break;
+            if (line + 1 >= count) break;
+            // On to the next line: the rest of this one cannot change anything.
+            from = offset + Marker.size();
+            const std::string_view rest = bytes.substr(from);
+            const std::size_t lineEnd = rest.find_first_of("\r\n");
+            if (lineEnd == std::string_view::npos) break;
+            from += lineEnd;
         }
     }
     if (First != 0 && Last == 0) Last = std::uint32_t(count - 1);
@@ -143,28 +173,28 @@ void SortVariablesByName(std::vector<VariableItem>& Variables) {
     Variables = std::move(sorted);
 }
 
-std::string RewriteVariableName(const std::string& name) {
-    if (StartsWith(name, "FARG_")) return name.substr(5) + " (FARG)";
+std::string RewriteVariableName(std::string_view name) {
+    if (StartsWith(name, "FARG_")) return std::string(name.substr(5)) + " (FARG)";
     if (StartsWith(name, "FLOC_")) {
-        std::string result = name.substr(5) + "_FLOC";
+        std::string result = std::string(name.substr(5)) + "_FLOC";
         if (!result.empty() && result[0] == '_') result.erase(0, 1);
         return result;
     }
     if (StartsWith(name, "?lstr")) {
         std::size_t underscore = name.find('_');
-        if (underscore == std::string::npos) return name;
+        if (underscore == std::string::npos) return std::string(name);
         if (underscore + 1 > MaxLinePosition) {
             throw KavrelError("The first \"_\" of a ?lstr name stands beyond position 255.");
         }
-        return name.substr(underscore + 1) + "_" + name.substr(0, underscore);
+        return std::string(name.substr(underscore + 1)) + "_" + std::string(name.substr(0, underscore));
     }
-    return name;
+    return std::string(name);
 }
 
-bool SourceLineModule(const std::string& line, const std::string& SourceExtension,
+bool SourceLineModule(std::string_view line, const std::string& SourceExtension,
                       std::string& module) {
     if (!IsSourceFileLine(line, SourceExtension)) return false;
-    std::string_view rest = std::string_view(line).substr(line.empty() ? 0 : 1);
+    std::string_view rest = line.substr(line.empty() ? 0 : 1);
     // The first extension of the four, in this order, that occurs at all.
     std::size_t position = std::string_view::npos;
     for (std::string_view extension : {std::string_view(SourceExtension), std::string_view(".vpas"),
@@ -184,7 +214,7 @@ bool SourceLineModule(const std::string& line, const std::string& SourceExtensio
     return true;
 }
 
-bool LabelName(const std::string& line, std::string& name) {
+bool LabelName(std::string_view line, std::string& name) {
     std::string_view text = TrimView(line);
     // A line this long cannot be a label; it is passed over like any other non-label line.
     if (text.empty() || text.size() > MaxLabelLineLength) return false;
@@ -197,37 +227,36 @@ bool LabelName(const std::string& line, std::string& name) {
 
 namespace {
 
-void ReadRoutines(const std::vector<std::string>& ListingLines, std::uint32_t first,
-                  std::uint32_t last, AnalysisTables& tables, std::size_t& currentLine,
-                  const ProcessMessages& processMessages) {
-    for (std::size_t i = first; i <= last && i < ListingLines.size(); ++i) {
-        processMessages();
+void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t last,
+                  AnalysisTables& tables, std::size_t& currentLine, ProgressTicker& ticker) {
+    for (std::size_t i = first; i <= last && i < listing.LineCount(); ++i) {
+        ticker.Step(i - first);
         currentLine = i;
+        const std::string_view line = listing.Line(i);
         DataLine data;
-        if (!ReadDataLine(ListingLines[i], data)) continue;
+        if (!ReadDataLine(line, data)) continue;
         if (tables.Procedures.size() >= AnalysisTables::MaxEntries) {
             throw KavrelError("The listing has more than 65536 routines.");
         }
-        tables.Procedures.push_back(ProcedureItem{DataLineName(ListingLines[i], data), std::string()});
+        tables.Procedures.push_back(ProcedureItem{std::string(DataLineName(line, data)), std::string()});
     }
 }
 
-void ScanLabels(const std::vector<std::string>& ListingLines, std::uint32_t first,
+void ScanLabels(const ListingText& listing, std::uint32_t first,
                 const std::vector<std::string>& RoutineNames, const std::string& SourceExtension,
-                AnalysisTables& tables, std::size_t& currentLine,
-                const ProcessMessages& processMessages) {
-    if (ListingLines.empty()) return;
+                AnalysisTables& tables, std::size_t& currentLine, ProgressTicker& ticker) {
+    if (listing.Empty()) return;
     const FirstIndexByUpperName routineIndex(RoutineNames.size(),
                                              [&](std::size_t i) -> const std::string& { return RoutineNames[i]; });
-    const std::size_t lastLine = ListingLines.size() - 1;
+    const std::size_t lastLine = listing.LineCount() - 1;
     const std::size_t limit = std::min<std::size_t>(first, lastLine);
     std::string label;
     std::string module;
     std::size_t j = 0;
     while (j < first && j <= lastLine) {
-        processMessages();
+        ticker.Step(j);
         currentLine = j;
-        if (!LabelName(ListingLines[j], label)) {
+        if (!LabelName(listing.Line(j), label)) {
             ++j;
             continue;
         }
@@ -241,14 +270,14 @@ void ScanLabels(const std::vector<std::string>& ListingLines, std::uint32_t firs
         std::size_t k = j + 1;
         bool found = false;
         for (; k <= limit; ++k) {
-            if (IsSourceFileLine(ListingLines[k], SourceExtension)) {
+            if (IsSourceFileLine(listing.Line(k), SourceExtension)) {
                 found = true;
                 break;
             }
         }
         if (found) {
             currentLine = k;
-            SourceLineModule(ListingLines[k], SourceExtension, module);
+            SourceLineModule(listing.Line(k), SourceExtension, module);
             ProcedureItem& procedure = tables.Procedures[std::size_t(routine)];
             procedure.Module = module;
             tables.AddModule(module);
@@ -260,33 +289,32 @@ void ScanLabels(const std::vector<std::string>& ListingLines, std::uint32_t firs
     }
 }
 
-void ReadVariables(const std::vector<std::string>& ListingLines, std::uint32_t first,
-                   std::uint32_t last, const std::vector<std::string>& RegisterNames,
-                   AnalysisTables& tables, std::size_t& currentLine,
-                   const ProcessMessages& processMessages) {
+void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_t last,
+                   const std::vector<std::string>& RegisterNames, AnalysisTables& tables,
+                   std::size_t& currentLine, ProgressTicker& ticker) {
     std::unordered_set<std::string> registers;
     registers.reserve(RegisterNames.size());
     for (const std::string& name : RegisterNames) registers.insert(UpperCase(name));
 
-    for (std::size_t i = first; i <= last && i < ListingLines.size(); ++i) {
-        processMessages();
+    for (std::size_t i = first; i <= last && i < listing.LineCount(); ++i) {
+        ticker.Step(i - first);
         currentLine = i;
-        const std::string& line = ListingLines[i];
+        const std::string_view line = listing.Line(i);
         DataLine data;
         if (!ReadDataLine(line, data)) continue;
-        std::string name = DataLineName(line, data);
+        const std::string_view name = DataLineName(line, data);
         if (!registers.empty() && registers.count(UpperCase(name)) != 0) continue;
 
-        const std::string sizeText = DataLineSizeText(line, data);
-        const std::int64_t size = StrToInt64(sizeText);
+        const std::string_view sizeText = DataLineSizeText(line, data);
+        const std::int64_t size = NumberOf(sizeText);
         if (size <= 0) continue;
         if (size > MaxStoredNumber) {
-            throw KavrelError("The size " + sizeText + " is out of range (1 to 4294967295).");
+            throw KavrelError("The size " + std::string(sizeText) + " is out of range (1 to 4294967295).");
         }
-        const std::string addressText = DataLineAddressText(line, data);
-        const std::int64_t address = StrToInt64(addressText);
+        const std::string_view addressText = DataLineAddressText(line, data);
+        const std::int64_t address = NumberOf(addressText);
         if (address < 0 || address > MaxStoredNumber) {
-            throw KavrelError("The address " + addressText + " is out of range (0 to 4294967295).");
+            throw KavrelError("The address " + std::string(addressText) + " is out of range (0 to 4294967295).");
         }
         if (tables.Variables.size() >= AnalysisTables::MaxEntries) {
             throw KavrelError("The listing has more than 65536 variables.");
@@ -337,20 +365,22 @@ void AttributeVariables(AnalysisTables& tables) {
 
 }  // namespace
 
-void AnalyseListing(const std::vector<std::string>& ListingLines,
-                    const std::vector<std::string>& RegisterNames,
-                    const std::string& SourceExtension, AnalysisTables& tables,
-                    const ProcessMessages& processMessages) {
+void AnalyseListing(const ListingText& listing, const std::vector<std::string>& RegisterNames,
+                    const std::string& SourceExtension, AnalysisTables& tables, ProgressTicker& ticker) {
     tables.Clear();
+    // Shares of the progress: most of the time goes into the code part's label scan.
+    const std::size_t lines = listing.LineCount();
     constexpr std::size_t NoLine = std::numeric_limits<std::size_t>::max();
     std::size_t currentLine = NoLine;
     try {
         std::uint32_t first = 0;
         std::uint32_t last = 0;
-        FindSection(ListingLines, RoutinesTitle, first, last, processMessages);
+        ticker.BeginPhase(0.0, 0.05, 1);
+        FindSection(listing, RoutinesTitle, first, last);
         const bool haveRoutines = first != 0 && last != 0;
         if (haveRoutines) {
-            ReadRoutines(ListingLines, first, last, tables, currentLine, processMessages);
+            ticker.BeginPhase(0.05, 0.05, last >= first ? last - first + 1 : 1);
+            ReadRoutines(listing, first, last, tables, currentLine, ticker);
         }
         currentLine = NoLine;
 
@@ -366,15 +396,18 @@ void AnalyseListing(const std::vector<std::string>& ListingLines,
             std::vector<std::string> RoutineNames;
             RoutineNames.reserve(tables.Procedures.size());
             for (const ProcedureItem& procedure : tables.Procedures) RoutineNames.push_back(procedure.Name);
-            ScanLabels(ListingLines, first, RoutineNames, SourceExtension, tables, currentLine,
-                       processMessages);
+            ticker.BeginPhase(0.1, 0.6, std::min<std::size_t>(first, lines));
+            ScanLabels(listing, first, RoutineNames, SourceExtension, tables, currentLine, ticker);
             currentLine = NoLine;
         }
 
-        FindSection(ListingLines, VariablesTitle, first, last, processMessages);
+        ticker.BeginPhase(0.7, 0.05, 1);
+        FindSection(listing, VariablesTitle, first, last);
         if (first != 0 && last != 0) {
-            ReadVariables(ListingLines, first, last, RegisterNames, tables, currentLine, processMessages);
+            ticker.BeginPhase(0.75, 0.15, last >= first ? last - first + 1 : 1);
+            ReadVariables(listing, first, last, RegisterNames, tables, currentLine, ticker);
         }
+        ticker.BeginPhase(0.9, 0.1, 1);
         currentLine = NoLine;
 
         if (!tables.Variables.empty()) {
@@ -392,15 +425,5 @@ void AnalyseListing(const std::vector<std::string>& ListingLines,
     }
 }
 
-void FillModuleGrid(const AnalysisTables& tables, StringGrid& moduleGrid) {
-    const std::size_t rows = tables.Modules.size() + 1;
-    moduleGrid.SetRowCount(rows);
-    if (rows > 1) moduleGrid.SetFixedRows(1);
-    for (std::size_t i = 0; i < tables.Modules.size(); ++i) {
-        moduleGrid.SetCell(0, i + 1, tables.Modules[i].Name);
-    }
-    SortGridRows(moduleGrid, 0);
-    if (rows > 1) moduleGrid.SetRow(1);
-}
 
 }  // namespace kavrel

@@ -1,15 +1,10 @@
 // kavrel-report: the window's analysis and reports from the command line, for scripts and CI.
 #include "core/ReportTool.h"
 
-#include "core/AnalysisTables.h"
-#include "core/Discovery.h"
-#include "core/ListingParser.h"
-#include "core/TextReports.h"
-#include "core/VariableOrdering.h"
-#include "core/VariableView.h"
-#include "core/StringGrid.h"
-#include "core/TextFile.h"
 #include "core/ByteText.h"
+#include "core/Engine.h"
+#include "core/TextReports.h"
+#include "core/VariableRows.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,7 +18,7 @@ namespace {
 struct Options {
     bool units = false;
     std::optional<std::string> unit;
-    int order = 0;
+    VariableOrder order = VariableOrder::Name;
     std::string format = "text";
     std::string project;
 };
@@ -39,10 +34,10 @@ private:
 
 const std::vector<std::string> OrderNames = {"name", "size", "address", "unit", "procedure", "overlaid"};
 
-int ParseOrder(const std::string& text) {
-    if (text.size() == 1 && text[0] >= '0' && text[0] <= '5') return text[0] - '0';
+VariableOrder ParseOrder(const std::string& text) {
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '5') return OrderFromItemIndex(text[0] - '0');
     for (std::size_t i = 0; i < OrderNames.size(); ++i) {
-        if (SameText(text, OrderNames[i])) return static_cast<int>(i);
+        if (SameText(text, OrderNames[i])) return OrderFromItemIndex(static_cast<int>(i));
     }
     throw UsageProblem("unknown order '" + text + "': give 0 to 5, or one of name, size, address, unit, "
                        "procedure, overlaid");
@@ -105,13 +100,25 @@ std::string CsvField(const std::string& field) {
     return quoted + "\"";
 }
 
-void WriteCsv(const StringGrid& grid, std::ostream& out) {
-    for (std::size_t row = 0; row < grid.RowCount(); ++row) {
-        for (std::size_t column = 0; column < grid.ColCount(); ++column) {
-            if (column) out << ',';
-            out << CsvField(grid.Cell(column, row));
-        }
-        out << "\r\n";
+void WriteCsvLine(const std::vector<std::string>& fields, std::ostream& out) {
+    for (std::size_t column = 0; column < fields.size(); ++column) {
+        if (column) out << ',';
+        out << CsvField(fields[column]);
+    }
+    out << "\r\n";
+}
+
+void WriteUnitsCsv(const std::vector<std::string>& unitList, std::ostream& out) {
+    WriteCsvLine({UnitListHeader}, out);
+    for (const std::string& unit : unitList) WriteCsvLine({unit}, out);
+}
+
+void WriteVariablesCsv(const std::vector<VariableRow>& rows, std::ostream& out) {
+    WriteCsvLine(std::vector<std::string>(VariableTableHeaders.begin(), VariableTableHeaders.end()), out);
+    std::vector<std::string> fields(VariableColumnCount);
+    for (const VariableRow& row : rows) {
+        for (std::size_t c = 0; c < VariableColumnCount; ++c) fields[c] = CellText(row, VariableColumn(c));
+        WriteCsvLine(fields, out);
     }
 }
 
@@ -147,8 +154,9 @@ std::string JsonStringOrNull(const std::string& text) {
 }
 
 
-void WriteJson(const Options& options, const DiscoveryResult& discovered, const std::string& selected,
-               const StringGrid& moduleGrid, const StringGrid& variableGrid, std::ostream& out) {
+void WriteJson(const Options& options, const ProjectAnalysis& analysis, const std::string& selected,
+               const std::vector<VariableRow>& rows, std::ostream& out) {
+    const DiscoveryResult& discovered = analysis.discovery;
     out << "{\n";
     out << "  \"project\": " << JsonString(options.project) << ",\n";
     out << "  \"device\": " << JsonString(discovered.DeviceName) << ",\n";
@@ -156,28 +164,31 @@ void WriteJson(const Options& options, const DiscoveryResult& discovered, const 
     out << "  \"unit\": " << JsonString(selected) << ",\n";
     out << "  \"order\": " << JsonString(OrderItems[static_cast<std::size_t>(options.order)]) << ",\n";
     out << "  \"units\": [";
-    for (std::size_t row = 1; row < moduleGrid.RowCount(); ++row) {
-        out << (row > 1 ? ", " : "") << JsonString(moduleGrid.Cell(0, row));
-    }
+    const std::vector<std::string>& unitList = analysis.listing.unitList;
+    for (std::size_t i = 0; i < unitList.size(); ++i) out << (i > 0 ? ", " : "") << JsonString(unitList[i]);
     out << "],\n";
     out << "  \"variables\": [";
     std::uint64_t bytes = 0;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
-    for (std::size_t row = 1; row < variableGrid.RowCount(); ++row) {
-        std::int64_t size = StrToInt64(variableGrid.Cell(1, row));
-        std::int64_t address = StrToInt64(variableGrid.Cell(2, row));
-        std::string overlaid = Trim(variableGrid.Cell(5, row));
-        if (!overlaid.empty() && overlaid.back() == '%') overlaid.pop_back();
-        out << (row > 1 ? "," : "") << "\n    {\"name\": " << JsonString(variableGrid.Cell(0, row))
-            << ", \"size\": " << size << ", \"address\": " << address
-            << ", \"unit\": " << JsonString(variableGrid.Cell(3, row))
-            << ", \"procedure\": " << JsonString(variableGrid.Cell(4, row))
-            << ", \"overlaid\": " << (overlaid.empty() ? "null" : overlaid) << "}";
-        bytes += static_cast<std::uint64_t>(size);
-        ranges.emplace_back(static_cast<std::uint64_t>(address),
-                            static_cast<std::uint64_t>(address) + static_cast<std::uint64_t>(size));
+    ranges.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const VariableRow& row = rows[i];
+        const VariableItem& variable = *row.variable;
+        out << (i > 0 ? "," : "") << "\n    {\"name\": " << JsonString(variable.Name)
+            << ", \"size\": " << variable.Size << ", \"address\": " << variable.Address
+            << ", \"unit\": " << JsonString(variable.Module)
+            << ", \"procedure\": " << JsonString(std::string(ProcedureText(variable.Procedure)))
+            << ", \"overlaid\": ";
+        if (row.overlaidPercent) {
+            out << *row.overlaidPercent;
+        } else {
+            out << "null";
+        }
+        out << "}";
+        bytes += variable.Size;
+        ranges.emplace_back(variable.Address, std::uint64_t(variable.Address) + variable.Size);
     }
-    out << (variableGrid.RowCount() > 1 ? "\n  " : "") << "],\n";
+    out << (rows.empty() ? "" : "\n  ") << "],\n";
     // Distinct addresses that the shown variables occupy.
     std::sort(ranges.begin(), ranges.end());
     std::uint64_t distinct = 0, coveredTo = 0;
@@ -186,7 +197,7 @@ void WriteJson(const Options& options, const DiscoveryResult& discovered, const 
         if (end > from) distinct += end - from;
         coveredTo = std::max(coveredTo, end);
     }
-    out << "  \"totals\": {\"variables\": " << (variableGrid.RowCount() - 1) << ", \"bytes\": " << bytes
+    out << "  \"totals\": {\"variables\": " << rows.size() << ", \"bytes\": " << bytes
         << ", \"addressesInUse\": " << distinct << "}\n";
     out << "}\n";
 }
@@ -231,66 +242,51 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         return ReportWritten;
     }
 
-    // The window's start-up: device, compiler, listing path, register names.
-    DiscoveryResult discovered = DiscoverProject(options.project);
-    if (!discovered.DefinitionError.empty()) err << "kavrel-report: warning: " << discovered.DefinitionError << '\n';
-    if (!discovered.ListingExists) {
-        err << "Listfile \"" << discovered.ListingFileName << "\" does not exist.\n";
-        return ListingFailed;
+    // The window's start-up (device, compiler, register names), then the listing's load.
+    ProjectAnalysis analysis;
+    analysis.projectFileName = options.project;
+    analysis.discovery = DiscoverProject(options.project);
+    if (!analysis.discovery.DefinitionError.empty()) {
+        err << "kavrel-report: warning: " << analysis.discovery.DefinitionError << '\n';
     }
-
-    // The listing load.
-    std::vector<std::string> listingLines;
     try {
-        listingLines = LoadTextFile(discovered.ListingFileName);
-    } catch (const std::exception&) {
-        err << "Listfile \"" << discovered.ListingFileName << "\" could not be opened.\n";
-        return ListingFailed;
-    }
-
-    // The analysis, the unit list and the variable table, as the window makes them.
-    AnalysisTables tables;
-    StringGrid moduleGrid(1, 1);
-    StringGrid variableGrid(6, 1);
-    std::string selected;
-    try {
-        AnalyseListing(listingLines, discovered.RegisterNames, discovered.SourceExtension, tables);
-        listingLines.clear();
-        listingLines.shrink_to_fit();
-        moduleGrid.SetCell(0, 0, "Name");
-        for (std::size_t c = 0; c < VariableGridHeaders.size(); ++c) variableGrid.SetCell(c, 0, VariableGridHeaders[c]);
-        FillModuleGrid(tables, moduleGrid);
-
-        if (options.unit) {
-            bool found = false;
-            for (std::size_t row = 1; row < moduleGrid.RowCount() && !found; ++row) {
-                found = moduleGrid.Cell(0, row) == *options.unit;
-            }
-            if (!found) {
-                err << "kavrel-report: unknown unit/module '" << *options.unit << "'; the listing has:";
-                for (std::size_t row = 1; row < moduleGrid.RowCount(); ++row) err << ' ' << moduleGrid.Cell(0, row);
-                err << " (see kavrel-report --help)\n";
-                return UsageError;
-            }
-            selected = *options.unit;
-        } else {
-            selected = moduleGrid.RowCount() > 1 ? moduleGrid.Cell(0, 1) : std::string();
-        }
-        FillVariableGrid(tables, selected, variableGrid);
-        SortGridRows(variableGrid, options.order);
+        analysis.listing = LoadListing(analysis.discovery);
     } catch (const std::exception& error) {
         err << error.what() << '\n';
         return ListingFailed;
     }
 
+    const std::vector<std::string>& unitList = analysis.listing.unitList;
+    std::string selected;
+    if (options.unit) {
+        if (std::find(unitList.begin(), unitList.end(), *options.unit) == unitList.end()) {
+            err << "kavrel-report: unknown unit/module '" << *options.unit << "'; the listing has:";
+            for (const std::string& unit : unitList) err << ' ' << unit;
+            err << " (see kavrel-report --help)\n";
+            return UsageError;
+        }
+        selected = *options.unit;
+    } else if (!unitList.empty()) {
+        selected = unitList.front();
+    }
+    std::vector<VariableRow> rows;
+    if (!options.units || options.format == "json") {
+        rows = VariableRowsOf(analysis.listing.tables, selected);
+        SortVariableRows(rows, options.order);
+    }
+
     if (options.format == "json") {
-        WriteJson(options, discovered, selected, moduleGrid, variableGrid, out);
+        WriteJson(options, analysis, selected, rows, out);
     } else if (options.format == "csv") {
-        WriteCsv(options.units ? moduleGrid : variableGrid, out);
+        if (options.units) {
+            WriteUnitsCsv(unitList, out);
+        } else {
+            WriteVariablesCsv(rows, out);
+        }
     } else if (options.units) {
-        WriteLines(UnitsReport(options.project, moduleGrid).Lines, out);
+        WriteLines(UnitsReport(options.project, unitList).Lines, out);
     } else {
-        WriteLines(VariablesReport(options.project, selected, variableGrid).Lines, out);
+        WriteLines(VariablesReport(options.project, selected, rows).Lines, out);
     }
     out.flush();
     return ReportWritten;

@@ -1,8 +1,7 @@
-// The units report and the variables report: plain text lines made from the two grids.
+// The units report and the variables report: plain text lines made from the typed rows.
 #include "core/TextReports.h"
 
 #include "core/FileNames.h"
-#include "core/StringGrid.h"
 #include "core/TextHelpers.h"
 
 #include <algorithm>
@@ -12,11 +11,39 @@ namespace kavrel {
 
 namespace {
 
-constexpr std::size_t VariableColumnCount = 6;
 // Blanks after the longest text of a column, plus one: the next column starts this far on.
 constexpr std::size_t ColumnGap = 3;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The number of decimal digits of a size.
+std::size_t DecimalLength(std::uint32_t value) {
+    std::size_t length = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++length;
+    }
+    return length;
+}
+
+// The width of a cell's text, without making the text.
+std::size_t CellWidth(const VariableRow& row, VariableColumn column) {
+    const VariableItem& variable = *row.variable;
+    switch (column) {
+        case NameColumn: return variable.Name.size();
+        case SizeColumn: return DecimalLength(variable.Size);
+        case AddressColumn: {
+            std::size_t digits = 4;  // "$" and at least four hexadecimal digits
+            for (std::uint32_t rest = variable.Address >> 16; rest != 0; rest >>= 4) ++digits;
+            return 1 + digits;
+        }
+        case UnitColumn: return variable.Module.size();
+        case ProcedureColumn: return ProcedureText(variable.Procedure).size();
+        case OverlaidColumn: return row.overlaidPercent ? 4 : 0;
+        case VariableColumnCount: break;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -24,28 +51,28 @@ std::string ReportProjectName(const std::string& ProjectFileName) {
     return FileNameWithoutExtension(ProjectFileName);
 }
 
-TextReport UnitsReport(const std::string& ProjectFileName, const StringGrid& moduleGrid) {
+TextReport UnitsReport(const std::string& ProjectFileName, const std::vector<std::string>& unitList) {
     TextReport report;
     report.Title = "Units of project " + Quoted(ReportProjectName(ProjectFileName));
     const std::string rule(report.Title.size(), '-');
-    report.Lines.reserve(moduleGrid.RowCount() + 4);
+    report.Lines.reserve(unitList.size() + 5);
     report.Lines.push_back(report.Title);
     report.Lines.push_back(rule);
-    for (std::size_t row = 0; row < moduleGrid.RowCount(); ++row) {
-        report.Lines.push_back(moduleGrid.Cell(0, row));
-        if (row == 0) report.Lines.push_back(rule);
-    }
+    report.Lines.push_back(UnitListHeader);
+    report.Lines.push_back(rule);
+    for (const std::string& unit : unitList) report.Lines.push_back(unit);
     report.Lines.push_back(rule);
     return report;
 }
 
-std::vector<std::size_t> VariablesReportColumnEnds(const StringGrid& variableGrid) {
+std::array<std::size_t, VariableColumnCount> VariablesReportColumnEnds(const std::vector<VariableRow>& rows) {
     // Held in std::size_t rather than 8 bits: long names (library statics, string constants)
     // must not make the report impossible.
-    std::vector<std::size_t> ColumnEnd(VariableColumnCount, 0);
-    for (std::size_t row = 0; row < variableGrid.RowCount(); ++row) {
+    std::array<std::size_t, VariableColumnCount> ColumnEnd{};
+    for (std::size_t c = 0; c < VariableColumnCount; ++c) ColumnEnd[c] = VariableTableHeaders[c].size();
+    for (const VariableRow& row : rows) {
         for (std::size_t c = 0; c < VariableColumnCount; ++c) {
-            ColumnEnd[c] = std::max(ColumnEnd[c], variableGrid.Cell(c, row).size());
+            ColumnEnd[c] = std::max(ColumnEnd[c], CellWidth(row, VariableColumn(c)));
         }
     }
     for (std::size_t c = 0; c < VariableColumnCount; ++c) {
@@ -55,28 +82,30 @@ std::vector<std::size_t> VariablesReportColumnEnds(const StringGrid& variableGri
     return ColumnEnd;
 }
 
-TextReport VariablesReport(const std::string& ProjectFileName,
-                           const std::string& SelectedModuleName, const StringGrid& variableGrid) {
-    const std::vector<std::size_t> ColumnEnd = VariablesReportColumnEnds(variableGrid);
+TextReport VariablesReport(const std::string& ProjectFileName, const std::string& SelectedModuleName,
+                           const std::vector<VariableRow>& rows) {
+    const auto ColumnEnd = VariablesReportColumnEnds(rows);
     // As long as a line whose last cell is a longest one: that cell starts at ColumnEnd[4] and
     // ColumnEnd[5] counts its gap of 3 after it.
     const std::string rule(ColumnEnd[VariableColumnCount - 1] - 4, '-');
 
     TextReport report;
-    report.Title = "Variables of project " + Quoted(ReportProjectName(ProjectFileName)) +
-                   ", unit " + Quoted(SelectedModuleName);
-    report.Lines.reserve(variableGrid.RowCount() + 4);
+    report.Title = "Variables of project " + Quoted(ReportProjectName(ProjectFileName)) + ", unit " +
+                   Quoted(SelectedModuleName);
+    report.Lines.reserve(rows.size() + 5);
     report.Lines.push_back(report.Title);
     report.Lines.push_back(rule);
-    for (std::size_t row = 0; row < variableGrid.RowCount(); ++row) {
+    auto layOut = [&](auto cellText) {
         std::string line;
         line.reserve(rule.size());
         for (std::size_t c = 0; c < VariableColumnCount; ++c) {
-            PutAtColumn(variableGrid.Cell(c, row), line, c == 0 ? 0 : ColumnEnd[c - 1]);
+            PutAtColumn(cellText(VariableColumn(c)), line, c == 0 ? 0 : ColumnEnd[c - 1]);
         }
         report.Lines.push_back(std::move(line));
-        if (row == 0) report.Lines.push_back(rule);
-    }
+    };
+    layOut([](VariableColumn c) { return VariableTableHeaders[c]; });
+    report.Lines.push_back(rule);
+    for (const VariableRow& row : rows) layOut([&](VariableColumn c) { return CellText(row, c); });
     report.Lines.push_back(rule);
     return report;
 }

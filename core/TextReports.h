@@ -1,13 +1,14 @@
-// The units report and the variables report: plain text lines made from the two grids.
+// The units report and the variables report: plain text lines made from the typed rows.
 #pragma once
 
+#include "core/VariableRows.h"
+
+#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 namespace kavrel {
-
-class StringGrid;
 
 struct TextReport {
     std::string Title;               // also the viewer's caption
@@ -17,17 +18,17 @@ struct TextReport {
 // The project name of both titles: the file name without folder and extension.
 std::string ReportProjectName(const std::string& ProjectFileName);
 
-// "Units of project "<name>"" and one line per row of the unit/module list.
-TextReport UnitsReport(const std::string& ProjectFileName, const StringGrid& moduleGrid);
+// "Units of project "<name>"" and one line per entry of the unit list.
+TextReport UnitsReport(const std::string& ProjectFileName, const std::vector<std::string>& unitList);
 
 // "Variables of project "<name>", unit "<selected>"" with the six columns laid out at their
 // cumulative ends (longest text + 3), whatever the widths.
-TextReport VariablesReport(const std::string& ProjectFileName,
-                           const std::string& SelectedModuleName, const StringGrid& variableGrid);
+TextReport VariablesReport(const std::string& ProjectFileName, const std::string& SelectedModuleName,
+                           const std::vector<VariableRow>& rows);
 
 // ColumnEnd of the six columns: ColumnEnd[c] is the sum over the columns 0 to c of their
 // longest text (header included) plus 3. Column c >= 1 starts at ColumnEnd[c - 1] (1-based),
 // column 0 at 1; the rule is ColumnEnd[5] - 4 hyphens long. Not limited to 8 bits.
-std::vector<std::size_t> VariablesReportColumnEnds(const StringGrid& variableGrid);
+std::array<std::size_t, VariableColumnCount> VariablesReportColumnEnds(const std::vector<VariableRow>& rows);
 
 }  // namespace kavrel

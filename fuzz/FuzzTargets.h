@@ -12,7 +12,7 @@
 #include "core/VariableOrdering.h"
 #include "core/VariableView.h"
 #include "core/RegistryWineFile.h"
-#include "core/StringGrid.h"
+#include "gui/StringGrid.h"
 #include "core/TextFile.h"
 #include "core/WindowsPaths.h"
 #include "core/ByteText.h"

@@ -2,10 +2,7 @@
 #include "gui/MainForm.h"
 
 #include "core/Discovery.h"
-#include "core/ListingParser.h"
 #include "core/TextReports.h"
-#include "core/VariableOrdering.h"
-#include "core/VariableView.h"
 #include "gui/Application.h"
 #include "core/CommandLine.h"
 #include "core/FileNames.h"
@@ -65,8 +62,6 @@ TForm1::TForm1(const std::string& commandLine, QWidget* parent) : QWidget(parent
     Busy = false;
     ownSettings_ = std::make_unique<TSimpleIniFile>("");
     Settings = ownSettings_.get();
-    ListingLines.clear();
-    RegisterNames.clear();
     ProjectFileName = ProjectFileNameFromCommandLine(commandLine);
     SelectedModuleName.clear();
 
@@ -109,7 +104,7 @@ TForm1::TForm1(const std::string& commandLine, QWidget* parent) : QWidget(parent
     Label3->setFont(WindowFont(13));
     Place(Label3, 584, 8, 0, 0, Left | Top);
 
-    RadioGroup2 = new RadioGroup(QStringLiteral(" Order by "), OrderItems, this);
+    RadioGroup2 = new RadioGroup(QStringLiteral(" Order by "), std::vector<std::string>(OrderItems.begin(), OrderItems.end()), this);
     RadioGroup2->setObjectName(QStringLiteral("RadioGroup2"));
     RadioGroup2->SetItemIndex(0);
     // The design width suits the original small font; a wider system font must not cut items.
@@ -170,10 +165,8 @@ TForm1::~TForm1() {
     delete ModuleStringGrid;
     StringGrid1 = nullptr;
     ModuleStringGrid = nullptr;
-    ListingLines.clear();
     if (Settings == ownSettings_.get()) Settings = nullptr;
     ownSettings_.reset();
-    RegisterNames.clear();
 }
 
 void TForm1::Place(QWidget* control, int left, int top, int width, int height, int anchors) {
@@ -237,7 +230,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::FormShow() {
     ModuleGrid.SetCell(0, 0, "Name");
-    for (std::size_t c = 0; c < VariableGridHeaders.size(); ++c) VariableGrid.SetCell(c, 0, VariableGridHeaders[c]);
+    for (std::size_t c = 0; c < VariableTableHeaders.size(); ++c) VariableGrid.SetCell(c, 0, VariableTableHeaders[c]);
     RefreshGrids();
     Timer1->start();
 }
@@ -263,29 +256,18 @@ void TForm1::UpdateControlState() {
 void TForm1::Timer1Timer() {
     Timer1->stop();
     RestoreControl(*ownSettings_, "VariableOrder", RadioGroup2);
-    SourceExtension.clear();
-    if (!ProjectFileName.empty()) {
-        DeviceName = ReadDeviceName(ProjectFileName);
-        SourceExtension = SourceExtensionFor(ProjectFileName);
-    }
-    ListingFileName = ListingFileNameFor(ProjectFileName);
-    if (!ListingFileName.empty() && FileExists(ListingFileName)) {
+    const std::string listingFileName = ListingFileNameFor(ProjectFileName);
+    if (!listingFileName.empty() && FileExists(listingFileName)) {
         SetWaitCursor();
         EnableControls(false);
         SetLabel(Label1, "Initialising...");
         ProcessPendingEvents();
-        RegisterNames.clear();
-        std::unique_ptr<Registry> registry = OpenMachineRegistry();
-        CompilerFolder = FindCompilerFolder(*registry, ProjectFileName);
-        if (!DeviceName.empty() && !CompilerFolder.empty()) ReadRegisterNames();
     }
-    ReloadButtonClick();
-}
-
-void TForm1::ReadRegisterNames() {
+    // Device, compiler folder and register names; the registry is read only for a listing that exists.
+    Discovery = DiscoverProject(ProjectFileName);
     // A definition file that cannot be read is reported, and the listing still loads.
-    std::string problem = CollectRegisterNames(CompilerFolder, DeviceName, SourceExtension, RegisterNames);
-    if (!problem.empty()) ShowMessage(problem);
+    if (!Discovery.DefinitionError.empty()) ShowMessage(Discovery.DefinitionError);
+    ReloadButtonClick();
 }
 
 void TForm1::ReloadButtonClick() {
@@ -303,18 +285,18 @@ void TForm1::ReloadButtonClick() {
         EnableControls(true);
     };
     try {
-        if (!ListingFileName.empty() && FileExists(ListingFileName)) {
+        const std::string& listingFileName = Discovery.ListingFileName;
+        if (!listingFileName.empty() && FileExists(listingFileName)) {
             bool loaded = false;
             try {
-                std::vector<std::string> lines = LoadTextFile(ListingFileName);
-                ListingLines = std::move(lines);
+                Listing = ReadListingText(listingFileName);
                 loaded = true;
             } catch (const std::exception&) {
-                ShowMessage("Listfile \"" + ListingFileName + "\" could not be opened.");
+                ShowMessage(ListingUnavailable(ListingUnavailable::Reason::Unreadable, listingFileName).what());
             }
             if (loaded) ProcessButtonClick();
         } else {
-            ShowMessage("Listfile \"" + ListingFileName + "\" does not exist.");
+            ShowMessage(ListingUnavailable(ListingUnavailable::Reason::Missing, listingFileName).what());
         }
     } catch (...) {
         finish();
@@ -327,17 +309,24 @@ void TForm1::ProcessButtonClick() {
     Busy = true;
     UpdateControlState();
     ModuleGrid.SetRowCount(1);
+    VariableRows.clear();
     VariableGrid.SetRowCount(1);
     RefreshGrids();
     try {
-        AnalyseListing(ListingLines, RegisterNames, SourceExtension, Tables, ThrottledProcessMessages());
-        SetLabel(Label5, std::to_string(Tables.ModuleCount) + " units/modules");
-        FillModuleGrid(Tables, ModuleGrid);
+        Analysis = ListingAnalysis();
+        Analysis = AnalyseListingText(Listing, Discovery.RegisterNames, Discovery.SourceExtension);
+        SetLabel(Label5, std::to_string(Analysis.tables.ModuleCount) + " units/modules");
+        const std::vector<std::string>& units = Analysis.unitList;
+        ModuleGrid.SetRowCount(units.size() + 1);
+        if (!units.empty()) ModuleGrid.SetFixedRows(1);
+        for (std::size_t i = 0; i < units.size(); ++i) ModuleGrid.SetCell(0, i + 1, units[i]);
+        if (!units.empty()) ModuleGrid.SetRow(1);
         ModuleStringGrid->Refresh();
         ShowVariables();
     } catch (...) {
         // Nothing half-filled stays on screen, and the window is usable again.
-        Tables.Clear();
+        Analysis = ListingAnalysis();
+        VariableRows.clear();
         ModuleGrid.SetRowCount(1);
         VariableGrid.SetRowCount(1);
         RefreshGrids();
@@ -353,8 +342,20 @@ void TForm1::ProcessButtonClick() {
     UpdateControlState();
 }
 
+void TForm1::FillVariableGrid() {
+    VariableGrid.SetRowCount(VariableRows.size() + 1);
+    for (std::size_t r = 0; r < VariableRows.size(); ++r) {
+        for (int c = 0; c < VariableColumnCount; ++c) {
+            VariableGrid.SetCell(std::size_t(c), r + 1, CellText(VariableRows[r], VariableColumn(c)));
+        }
+    }
+    // With nothing shown only the header row stays, and it is not fixed then.
+    if (!VariableRows.empty()) VariableGrid.SetFixedRows(1);
+    StringGrid1->Refresh();
+}
+
 void TForm1::ShowVariables() {
-    if (Tables.Variables.empty()) return;
+    if (Analysis.tables.Variables.empty()) return;
     SetLabel(Label4, "");
     SetWaitCursor();
     ProcessPendingEvents();
@@ -362,10 +363,9 @@ void TForm1::ShowVariables() {
     UpdateControlState();
     try {
         SelectedModuleName = ModuleGrid.Cell(0, ModuleGrid.Row());
-        std::uint32_t shown = FillVariableGrid(Tables, SelectedModuleName, VariableGrid);
-        StringGrid1->Refresh();
-        SortVariableGrid(VariableGrid, RadioGroup2->ItemIndex());
-        SetLabel(Label4, std::to_string(shown) + " variables");
+        VariableRows = VariableRowsOf(Analysis.tables, SelectedModuleName);
+        SortVariableGrid(RadioGroup2->ItemIndex());
+        SetLabel(Label4, std::to_string(VariableRows.size()) + " variables");
     } catch (...) {
         SetLabel(Label1, "");
         SetDefaultCursor();
@@ -382,14 +382,16 @@ void TForm1::ModuleStringGridClick() {
     ShowVariables();
 }
 
-void TForm1::SortVariableGrid(StringGrid& grid, int order) {
-    if (grid.RowCount() < 2) return;
+void TForm1::SortVariableGrid(int order) {
+    if (VariableRows.empty()) {
+        FillVariableGrid();
+        return;
+    }
     SetLabel(Label1, "Sorting...");
     ProcessPendingEvents();
-    SortGridRows(grid, OrderFromItemIndex(order));
+    SortVariableRows(VariableRows, OrderFromItemIndex(order));
+    FillVariableGrid();
     SetLabel(Label1, "");
-    if (&grid == &VariableGrid) StringGrid1->Refresh();
-    if (&grid == &ModuleGrid) ModuleStringGrid->Refresh();
 }
 
 void TForm1::RadioGroup2Click() {
@@ -399,7 +401,7 @@ void TForm1::RadioGroup2Click() {
     UpdateControlState();
     std::string saveError;
     try {
-        SortVariableGrid(VariableGrid, RadioGroup2->ItemIndex());
+        SortVariableGrid(RadioGroup2->ItemIndex());
         try {
             SaveControl(*ownSettings_, "VariableOrder", RadioGroup2);
         } catch (const std::exception& error) {
@@ -421,7 +423,7 @@ void TForm1::RadioGroup2Click() {
 }
 
 void TForm1::ToClipBoardButton1Click() {
-    TextReport report = UnitsReport(ProjectFileName, ModuleGrid);
+    TextReport report = UnitsReport(ProjectFileName, Analysis.unitList);
     ContentForm->SetCaption(report.Title);
     ContentForm->SetLines(report.Lines);
     ContentForm->SetFormWidth(475);
@@ -429,7 +431,7 @@ void TForm1::ToClipBoardButton1Click() {
 }
 
 void TForm1::ToClipBoardButton2Click() {
-    TextReport report = VariablesReport(ProjectFileName, SelectedModuleName, VariableGrid);
+    TextReport report = VariablesReport(ProjectFileName, SelectedModuleName, VariableRows);
     ContentForm->SetCaption(report.Title);
     ContentForm->SetLines(report.Lines);
     ContentForm->SetFormWidth(750);

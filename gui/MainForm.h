@@ -1,8 +1,9 @@
 // The main window TForm1: its controls and layout, the busy protocol and the event handlers.
 #pragma once
 
-#include "core/AnalysisTables.h"
-#include "core/StringGrid.h"
+#include "core/Engine.h"
+#include "core/VariableRows.h"
+#include "gui/StringGrid.h"
 #include "core/IniFile.h"
 
 #include <QWidget>
@@ -54,14 +55,11 @@ public:
     StringGrid VariableGrid{6, 1};
 
     // What the window knows about the project and its listing.
-    std::vector<std::string> ListingLines;
-    std::vector<std::string> RegisterNames;
-    std::string SourceExtension;
-    std::string DeviceName;
+    ListingText Listing;
     std::string ProjectFileName;
-    std::string ListingFileName;
-    std::string CompilerFolder;
-    AnalysisTables Tables;
+    DiscoveryResult Discovery;
+    ListingAnalysis Analysis;
+    std::vector<VariableRow> VariableRows;
 
     // Busy protocol.
     void EnableControls(bool Enable);
@@ -75,7 +73,7 @@ public:
     void ProcessButtonClick();
     void ShowVariables();
     void ModuleStringGridClick();
-    void SortVariableGrid(StringGrid& grid, int order);
+    void SortVariableGrid(int order);
     void RadioGroup2Click();
     void ToClipBoardButton1Click();
     void ToClipBoardButton2Click();
@@ -95,7 +93,7 @@ private:
     void ApplyAnchors();
     void SetLabel(QLabel* label, const std::string& text);
     void RefreshGrids();
-    void ReadRegisterNames();
+    void FillVariableGrid();
 
     std::unique_ptr<TSimpleIniFile> ownSettings_;  // what the global Settings points to
     std::map<QWidget*, Placement> placements_;

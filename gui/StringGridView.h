@@ -1,7 +1,7 @@
 // The Qt view of a StringGrid: a table view over a model that reads the grid's cells.
 #pragma once
 
-#include "core/StringGrid.h"
+#include "gui/StringGrid.h"
 
 #include <QAbstractTableModel>
 #include <QTableView>

@@ -2,7 +2,7 @@
 #include "core/ListingParser.h"
 #include "core/VariableView.h"
 #include "core/VariableOrdering.h"
-#include "core/StringGrid.h"
+#include "gui/StringGrid.h"
 #include "core/ByteText.h"
 #include "support/TestSupport.h"
 

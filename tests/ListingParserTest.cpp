@@ -1,6 +1,6 @@
 // Tests of the listing parser: sections, labels, source lines, names, numbers and attribution.
 #include "core/ListingParser.h"
-#include "core/StringGrid.h"
+#include "gui/StringGrid.h"
 #include "core/KavrelError.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Tests of the units and variables reports: titles, rules and the column layout.
 #include "core/TextReports.h"
 
-#include "core/StringGrid.h"
+#include "gui/StringGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of the ordering of grid rows: the six orders, their tie-breaks and the quicksort scheme.
 #include "core/VariableOrdering.h"
-#include "core/StringGrid.h"
+#include "gui/StringGrid.h"
 #include "core/ByteText.h"
 #include "core/KavrelError.h"
 

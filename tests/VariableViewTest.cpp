@@ -1,6 +1,6 @@
 // Tests of the variable table's cells, the selection of shown variables and the grid fill.
 #include "core/VariableView.h"
-#include "core/StringGrid.h"
+#include "gui/StringGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The cell store of a string grid, with the row-count and fixed-row rules the window relies on.
-#include "core/StringGrid.h"
+#include "gui/StringGrid.h"
 
 #include "core/KavrelError.h"
 

@@ -1,0 +1,71 @@
+// The one way from a project file, or from listing bytes, to a typed analysis.
+#include "core/Engine.h"
+
+#include "core/ListingParser.h"
+#include "core/Registry.h"
+#include "core/TextFile.h"
+#include "core/VariableRows.h"
+
+namespace kavrel {
+
+namespace {
+
+std::string UnavailableMessage(ListingUnavailable::Reason reason, const std::string& listingFileName) {
+    return "Listfile \"" + listingFileName + "\" " +
+           (reason == ListingUnavailable::Reason::Missing ? "does not exist." : "could not be opened.");
+}
+
+ProjectAnalysis Analyse(const std::string& projectFileName, DiscoveryResult discovery,
+                        const AnalysisOptions& options) {
+    ProjectAnalysis result;
+    result.projectFileName = projectFileName;
+    if (!discovery.DefinitionError.empty()) result.warnings.push_back(discovery.DefinitionError);
+    result.discovery = std::move(discovery);
+    result.listing = LoadListing(result.discovery, options);
+    return result;
+}
+
+}  // namespace
+
+ListingUnavailable::ListingUnavailable(Reason reason, const std::string& listingFileName)
+    : KavrelError(UnavailableMessage(reason, listingFileName)), reason_(reason) {}
+
+ListingAnalysis AnalyseListingText(const ListingText& listing, const std::vector<std::string>& registerNames,
+                                   const std::string& sourceExtension, const AnalysisOptions& options) {
+    ProgressTicker ticker(options);
+    ListingAnalysis analysis;
+    AnalyseListing(listing, registerNames, sourceExtension, analysis.tables, ticker);
+    analysis.unitList = UnitListOf(analysis.tables);
+    ticker.Finish();
+    return analysis;
+}
+
+ListingAnalysis AnalyseListingBytes(std::string bytes, const std::vector<std::string>& registerNames,
+                                    const std::string& sourceExtension, const AnalysisOptions& options) {
+    const ListingText listing(std::move(bytes));
+    return AnalyseListingText(listing, registerNames, sourceExtension, options);
+}
+
+ListingAnalysis LoadListing(const DiscoveryResult& discovery, const AnalysisOptions& options) {
+    if (discovery.ListingFileName.empty() || !FileExists(discovery.ListingFileName)) {
+        throw ListingUnavailable(ListingUnavailable::Reason::Missing, discovery.ListingFileName);
+    }
+    ListingText listing;
+    try {
+        listing = ReadListingText(discovery.ListingFileName);
+    } catch (const std::exception&) {
+        throw ListingUnavailable(ListingUnavailable::Reason::Unreadable, discovery.ListingFileName);
+    }
+    return AnalyseListingText(listing, discovery.RegisterNames, discovery.SourceExtension, options);
+}
+
+ProjectAnalysis AnalyseProject(const std::string& projectFileName, const Registry& registry,
+                               const AnalysisOptions& options) {
+    return Analyse(projectFileName, DiscoverProject(projectFileName, registry), options);
+}
+
+ProjectAnalysis AnalyseProject(const std::string& projectFileName, const AnalysisOptions& options) {
+    return Analyse(projectFileName, DiscoverProject(projectFileName), options);
+}
+
+}  // namespace kavrel
