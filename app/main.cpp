@@ -1,4 +1,5 @@
 // The window program kavrel: settings file name, application, main window, hidden viewer, loop.
+#include "app/StartOptions.h"
 #include "main/MainForm.h"
 #include "platform/Application.h"
 #include "platform/CommandLine.h"
@@ -6,7 +7,11 @@
 #include "support/SimpleIniFile.h"
 #include "viewer/ContentScreen.h"
 
+#include <cstdio>
 #include <filesystem>
+#ifdef _WIN32
+#include <QMessageBox>
+#endif
 
 int main(int argc, char** argv) {
     // The settings file and the start folder come from the working directory at start.
@@ -15,6 +20,16 @@ int main(int argc, char** argv) {
     InitStartDirectory();
     // The command line as given, before the toolkit takes its own options out of argv.
     std::string commandLine = ProcessCommandLine(argc, argv);
+    // --help and --version need no display; a window program on Windows has no console to print to.
+    if (std::optional<std::string> text = StartOptionText(commandLine)) {
+#ifdef _WIN32
+        QApplication application(argc, argv);
+        QMessageBox::information(nullptr, ApplicationTitle, ToQt(*text));
+#else
+        std::fputs(text->c_str(), stdout);
+#endif
+        return 0;
+    }
 
     KavrelApplication application(argc, argv);
     // The executable's real file name (argv[0] may lack ".exe" or be a link's name).

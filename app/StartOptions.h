@@ -1,0 +1,9 @@
+// The window program's own options: --help and --version, answered without opening a window.
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The text kavrel prints for a command line that is exactly "--help" or "--version" after the
+// program path; nothing for any other line, which stays the project file name.
+std::optional<std::string> StartOptionText(const std::string& commandLine);
