@@ -1,4 +1,5 @@
-# Kavrel: `make run` installs, builds and opens the example; `make test` installs, builds and tests.
+# Kavrel: `make run` installs, builds and opens the example; `make test` installs, builds and tests;
+# `make package` builds the Debian package (build/kavrel_*.deb).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 CMAKE_GENERATOR ?= Ninja
@@ -6,7 +7,7 @@ JOBS ?= $(shell nproc)
 PROJECT ?= $(CURDIR)/examples/Blink/Blink.vpxpi
 WINEPREFIX_EXAMPLE ?= $(CURDIR)/examples/wineprefix
 
-.PHONY: deps build run test test-normal test-sanitize bench clean
+.PHONY: deps build run test test-normal test-sanitize bench package clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -20,6 +21,10 @@ run: build
 
 test: deps
 	bash scripts/test.sh
+
+package: deps
+	cmake -S . -B $(BUILD) -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build $(BUILD) -j $(JOBS) --target package
 
 bench: deps
 	cmake -S . -B build-bench -G $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Release -DKAVREL_BENCH=ON -DKAVREL_TESTS=OFF

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libxkbcommon-dev libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   time
+  dpkg-dev file
   "$@"
 )
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a normal build, one with AddressSanitizer and UBSan, the Windows build under Wine, and a short fuzz run.
+# Builds and runs every test: a normal build and its Debian package, one with AddressSanitizer and UBSan, the Windows build under Wine, and a short fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +10,9 @@ echo "== normal build"
 cmake -S . -B build -G "$generator" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The Debian package from the normal build, and its checks (KAVREL_SKIP_PACKAGE=1 skips).
+bash scripts/package-check.sh
 
 echo "== sanitizer build"
 cmake -S . -B build-asan -G "$generator" -DCMAKE_BUILD_TYPE=Debug -DKAVREL_SANITIZE=ON
