@@ -1,7 +1,7 @@
 // The window program's own options: --help and --version, answered without opening a window.
 #include "core/StartOptions.h"
 
-#include "platform/CommandLine.h"
+#include "core/CommandLine.h"
 
 namespace kavrel {
 
