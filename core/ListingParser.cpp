@@ -2,6 +2,7 @@
 #include "core/ListingParser.h"
 
 #include "core/QuickSortScheme.h"
+#include "core/SortKeys.h"
 #include "core/ByteText.h"
 #include "core/KavrelError.h"
 
@@ -156,20 +157,26 @@ void FindSection(const ListingText& listing, std::string_view Title, std::uint32
 
 void SortVariablesByName(std::vector<VariableItem>& Variables) {
     if (Variables.size() < 2) return;
-    // The scheme runs on positions of an index array; the records move once at the end.
-    std::vector<std::size_t> order(Variables.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // The scheme runs on positions of an index array; the records move once at the end. Each
+    // name's first eight bytes decide most comparisons without a look at the names themselves.
+    struct Entry {
+        std::uint64_t key;
+        std::uint32_t index;
+    };
+    std::vector<Entry> order(Variables.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = Entry{PrefixKey(Variables[i].Name, false), std::uint32_t(i)};
     auto compare = [&](std::ptrdiff_t a, std::ptrdiff_t b) {
-        int result = Variables[order[std::size_t(a)]].Name.compare(Variables[order[std::size_t(b)]].Name);
+        const Entry& x = order[std::size_t(a)];
+        const Entry& y = order[std::size_t(b)];
+        if (x.key != y.key) return x.key < y.key ? -1 : 1;
+        const int result = Variables[x.index].Name.compare(Variables[y.index].Name);
         return result < 0 ? -1 : (result > 0 ? 1 : 0);
     };
-    auto swap = [&](std::ptrdiff_t a, std::ptrdiff_t b) {
-        std::swap(order[std::size_t(a)], order[std::size_t(b)]);
-    };
+    auto swap = [&](std::ptrdiff_t a, std::ptrdiff_t b) { std::swap(order[std::size_t(a)], order[std::size_t(b)]); };
     QuickSortScheme(0, std::ptrdiff_t(order.size()) - 1, compare, swap);
     std::vector<VariableItem> sorted;
     sorted.reserve(Variables.size());
-    for (std::size_t from : order) sorted.push_back(std::move(Variables[from]));
+    for (const Entry& entry : order) sorted.push_back(std::move(Variables[entry.index]));
     Variables = std::move(sorted);
 }
 

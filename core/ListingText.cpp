@@ -5,10 +5,24 @@
 #include "core/TextFile.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <limits>
 
 namespace kavrel {
+
+namespace {
+
+// Records the start of the line after a line break at `position`: LF, CR LF (recorded at its
+// LF) or a CR alone.
+inline void LineBreakAt(const char* data, std::size_t size, std::size_t position, std::vector<std::uint32_t>& starts) {
+    if (data[position] == '\r' && position + 1 < size && data[position + 1] == '\n') return;
+    starts.push_back(std::uint32_t(position + 1));
+}
+
+}  // namespace
 
 ListingText::ListingText(std::string bytes) : bytes_(std::move(bytes)) {
     if (bytes_.size() >= std::numeric_limits<std::uint32_t>::max()) {
@@ -20,26 +34,27 @@ ListingText::ListingText(std::string bytes) : bytes_(std::move(bytes)) {
     lineStarts_.reserve(size / 32 + 2);
     lineStarts_.push_back(0);
     std::size_t i = 0;
-    while (i < size) {
-        // memchr for LF finds the ends of LF and CR LF files at memory speed; a CR alone also
-        // ends a line, so the stretch before each LF is looked at for CRs as well.
-        const void* found = std::memchr(data + i, '\n', size - i);
-        const std::size_t lineFeed = found ? std::size_t(static_cast<const char*>(found) - data) : size;
-        const void* carriageReturn = std::memchr(data + i, '\r', lineFeed - i);
-        while (carriageReturn != nullptr) {
-            std::size_t at = std::size_t(static_cast<const char*>(carriageReturn) - data);
-            if (at + 1 == lineFeed) break;  // CR LF: ends at the LF below
-            lineStarts_.push_back(std::uint32_t(at + 1));
-            carriageReturn = std::memchr(data + at + 1, '\r', lineFeed - at - 1);
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a bit mask of the CRs and LFs among them, then only those bytes.
+    const __m128i lineFeeds = _mm_set1_epi8('\n');
+    const __m128i carriageReturns = _mm_set1_epi8('\r');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        unsigned mask = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, lineFeeds), _mm_cmpeq_epi8(block, carriageReturns))));
+        while (mask != 0) {
+            const unsigned bit = unsigned(__builtin_ctz(mask));
+            LineBreakAt(data, size, i + bit, lineStarts_);
+            mask &= mask - 1;
         }
-        if (lineFeed == size) break;
-        i = lineFeed + 1;
-        lineStarts_.push_back(std::uint32_t(i));
+    }
+#endif
+    for (; i < size; ++i) {
+        if (data[i] == '\n' || data[i] == '\r') LineBreakAt(data, size, i, lineStarts_);
     }
     // The last line, when the text does not end with a line break.
     if (lineStarts_.back() != size) lineStarts_.push_back(std::uint32_t(size));
     if (lineStarts_.size() == 1) lineStarts_.clear();
-    lineStarts_.shrink_to_fit();
 }
 
 std::size_t ListingText::LineOfOffset(std::size_t offset) const {

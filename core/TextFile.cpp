@@ -80,11 +80,14 @@ std::string ReadWholeFile(const std::string& path) {
         ::close(file);
         throw KavrelError(CannotOpenMessage(path, S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "Not a regular file."));
     }
+    // Read straight into the one buffer, sized from the file's size (plus room to notice a file
+    // that grows meanwhile): one copy of the bytes, no pieces appended.
     std::string content;
-    if (status.st_size > 0) content.reserve(static_cast<std::size_t>(status.st_size));
-    char buffer[65536];
+    std::size_t filled = 0;
+    content.resize(status.st_size > 0 ? static_cast<std::size_t>(status.st_size) + 1 : 65536);
     for (;;) {
-        ssize_t got = ::read(file, buffer, sizeof buffer);
+        if (filled == content.size()) content.resize(content.size() * 2);
+        ssize_t got = ::read(file, content.data() + filled, content.size() - filled);
         if (got < 0) {
             if (errno == EINTR) continue;
             int code = errno;
@@ -92,9 +95,10 @@ std::string ReadWholeFile(const std::string& path) {
             throw KavrelError(CannotOpenMessage(path, std::strerror(code)));
         }
         if (got == 0) break;
-        content.append(buffer, static_cast<std::size_t>(got));
+        filled += static_cast<std::size_t>(got);
     }
     ::close(file);
+    content.resize(filled);
     return content;
 }
 #endif

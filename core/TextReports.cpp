@@ -5,6 +5,7 @@
 #include "core/TextHelpers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 namespace kavrel {
@@ -95,17 +96,37 @@ TextReport VariablesReport(const std::string& ProjectFileName, const std::string
     report.Lines.reserve(rows.size() + 5);
     report.Lines.push_back(report.Title);
     report.Lines.push_back(rule);
-    auto layOut = [&](auto cellText) {
-        std::string line;
-        line.reserve(rule.size());
-        for (std::size_t c = 0; c < VariableColumnCount; ++c) {
-            PutAtColumn(cellText(VariableColumn(c)), line, c == 0 ? 0 : ColumnEnd[c - 1]);
-        }
-        report.Lines.push_back(std::move(line));
+    // Every column starts at the end of the one before (the texts are never wider than their
+    // column, whose end counts the gap after the longest), padded with blanks up to there even
+    // when its text is empty. Cells are appended where they stand, with no text made per cell.
+    auto padTo = [&ColumnEnd](std::string& line, std::size_t column) {
+        const std::size_t start = column == 0 ? 0 : ColumnEnd[column - 1] - 1;
+        if (line.size() < start) line.append(start - line.size(), ' ');
     };
-    layOut([](VariableColumn c) { return VariableTableHeaders[c]; });
+    std::string line;
+    for (std::size_t c = 0; c < VariableColumnCount; ++c) {
+        padTo(line, c);
+        line += VariableTableHeaders[c];
+    }
+    report.Lines.push_back(line);
     report.Lines.push_back(rule);
-    for (const VariableRow& row : rows) layOut([&](VariableColumn c) { return CellText(row, c); });
+    char number[32];
+    for (const VariableRow& row : rows) {
+        const VariableItem& variable = *row.variable;
+        line.clear();
+        line += variable.Name;
+        padTo(line, SizeColumn);
+        line.append(number, std::size_t(std::to_chars(number, number + sizeof number, variable.Size).ptr - number));
+        padTo(line, AddressColumn);
+        line += AddressText(variable.Address);
+        padTo(line, UnitColumn);
+        line += variable.Module;
+        padTo(line, ProcedureColumn);
+        line += ProcedureText(variable.Procedure);
+        padTo(line, OverlaidColumn);
+        if (row.overlaidPercent) line += OverlaidText(row.overlaidPercent);
+        report.Lines.push_back(line);
+    }
     report.Lines.push_back(rule);
     return report;
 }

@@ -2,6 +2,7 @@
 #include "core/VariableRows.h"
 
 #include "core/QuickSortScheme.h"
+#include "core/SortKeys.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -93,37 +94,67 @@ std::vector<VariableRow> VariableRowsOf(const AnalysisTables& tables, std::strin
 
 void SortVariableRows(std::vector<VariableRow>& rows, VariableOrder order) {
     if (rows.size() < 2) return;
-    auto primary = [order](const VariableRow& x, const VariableRow& y) {
-        const VariableItem& a = *x.variable;
-        const VariableItem& b = *y.variable;
+    const bool textOrder = order == VariableOrder::Name || order == VariableOrder::Unit ||
+                           order == VariableOrder::Procedure;
+    auto primaryText = [order](const VariableItem& variable) -> std::string_view {
         switch (order) {
-            case VariableOrder::Name: return CompareOrderText(a.Name, b.Name);
-            case VariableOrder::Size: return -CompareValues(a.Size, b.Size);  // larger first
-            case VariableOrder::Address: return CompareValues(a.Address, b.Address);
-            case VariableOrder::Unit: return CompareOrderText(a.Module, b.Module);
-            case VariableOrder::Procedure:
-                return CompareOrderText(ProcedureText(a.Procedure), ProcedureText(b.Procedure));
-            case VariableOrder::Overlaid:
-                // None (an empty cell) first, then the percentages upwards, as their texts sort.
-                if (x.overlaidPercent.has_value() != y.overlaidPercent.has_value()) {
-                    return x.overlaidPercent.has_value() ? 1 : -1;
-                }
-                return x.overlaidPercent ? CompareValues(*x.overlaidPercent, *y.overlaidPercent) : 0;
+            case VariableOrder::Unit: return variable.Module;
+            case VariableOrder::Procedure: return ProcedureText(variable.Procedure);
+            default: return variable.Name;
         }
-        return 0;
     };
+    // Keys computed once per row: numbers as they are, texts by their first eight bytes, so that
+    // most comparisons look at no text at all.
+    struct Entry {
+        std::uint64_t primary;
+        std::uint64_t nameKey;
+        std::uint64_t procedureKey;
+        const VariableItem* variable;
+        std::uint32_t index;
+    };
+    std::vector<Entry> entries(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const VariableItem& variable = *rows[i].variable;
+        std::uint64_t primary = 0;
+        switch (order) {
+            case VariableOrder::Size: primary = variable.Size; break;
+            case VariableOrder::Address: primary = variable.Address; break;
+            // None (an empty cell) first, then the percentages upwards, as their texts sort.
+            case VariableOrder::Overlaid: primary = rows[i].overlaidPercent ? *rows[i].overlaidPercent + 1u : 0u; break;
+            default: primary = PrefixKey(primaryText(variable), true); break;
+        }
+        entries[i] = Entry{primary, PrefixKey(variable.Name, true), PrefixKey(ProcedureText(variable.Procedure), true),
+                           &variable, std::uint32_t(i)};
+    }
     auto compare = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
-        const VariableRow& x = rows[std::size_t(i)];
-        const VariableRow& y = rows[std::size_t(j)];
-        int result = primary(x, y);
-        if (result == 0) result = CompareOrderText(x.variable->Name, y.variable->Name);
+        const Entry& x = entries[std::size_t(i)];
+        const Entry& y = entries[std::size_t(j)];
+        int result;
+        if (order == VariableOrder::Size) {
+            result = -CompareValues(x.primary, y.primary);  // larger first
+        } else if (!textOrder) {
+            result = CompareValues(x.primary, y.primary);
+        } else {
+            result = x.primary != y.primary ? CompareValues(x.primary, y.primary)
+                                            : CompareOrderText(primaryText(*x.variable), primaryText(*y.variable));
+        }
         if (result == 0) {
-            result = CompareOrderText(ProcedureText(x.variable->Procedure), ProcedureText(y.variable->Procedure));
+            result = x.nameKey != y.nameKey ? CompareValues(x.nameKey, y.nameKey)
+                                            : CompareOrderText(x.variable->Name, y.variable->Name);
+        }
+        if (result == 0) {
+            result = x.procedureKey != y.procedureKey
+                         ? CompareValues(x.procedureKey, y.procedureKey)
+                         : CompareOrderText(ProcedureText(x.variable->Procedure), ProcedureText(y.variable->Procedure));
         }
         return result;
     };
-    auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) { std::swap(rows[std::size_t(i)], rows[std::size_t(j)]); };
-    QuickSortScheme(0, std::ptrdiff_t(rows.size()) - 1, compare, swap);
+    auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) { std::swap(entries[std::size_t(i)], entries[std::size_t(j)]); };
+    QuickSortScheme(0, std::ptrdiff_t(entries.size()) - 1, compare, swap);
+    std::vector<VariableRow> sorted;
+    sorted.reserve(rows.size());
+    for (const Entry& entry : entries) sorted.push_back(rows[entry.index]);
+    rows = std::move(sorted);
 }
 
 std::vector<std::string> UnitListOf(const AnalysisTables& tables) {
