@@ -174,10 +174,23 @@ void SortVariablesByName(std::vector<VariableItem>& Variables) {
     };
     auto swap = [&](std::ptrdiff_t a, std::ptrdiff_t b) { std::swap(order[std::size_t(a)], order[std::size_t(b)]); };
     QuickSortScheme(0, std::ptrdiff_t(order.size()) - 1, compare, swap);
-    std::vector<VariableItem> sorted;
-    sorted.reserve(Variables.size());
-    for (const Entry& entry : order) sorted.push_back(std::move(Variables[entry.index]));
-    Variables = std::move(sorted);
+    // Place i takes the record that was at order[i].index: the records move along the cycles of
+    // that permutation, in place, with no second table beside the first.
+    for (std::uint32_t start = 0; start < order.size(); ++start) {
+        if (order[start].index == start) continue;
+        VariableItem carried = std::move(Variables[start]);
+        std::uint32_t place = start;
+        for (;;) {
+            const std::uint32_t from = order[place].index;
+            order[place].index = place;  // done
+            if (from == start) {
+                Variables[place] = std::move(carried);
+                break;
+            }
+            Variables[place] = std::move(Variables[from]);
+            place = from;
+        }
+    }
 }
 
 std::string RewriteVariableName(std::string_view name) {

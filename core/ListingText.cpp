@@ -24,12 +24,16 @@ inline void LineBreakAt(const char* data, std::size_t size, std::size_t position
 
 }  // namespace
 
-ListingText::ListingText(std::string bytes) : bytes_(std::move(bytes)) {
-    if (bytes_.size() >= std::numeric_limits<std::uint32_t>::max()) {
-        throw KavrelError("The text of " + std::to_string(bytes_.size()) + " bytes is too large (at most 4 GiB).");
+ListingText::ListingText(std::string bytes) : text_(std::move(bytes)), view_(text_) { IndexLines(); }
+
+ListingText::ListingText(FileBytes bytes) : file_(std::move(bytes)), view_(file_.view()) { IndexLines(); }
+
+void ListingText::IndexLines() {
+    if (view_.size() >= std::numeric_limits<std::uint32_t>::max()) {
+        throw KavrelError("The text of " + std::to_string(view_.size()) + " bytes is too large (at most 4 GiB).");
     }
-    const char* const data = bytes_.data();
-    const std::size_t size = bytes_.size();
+    const char* const data = view_.data();
+    const std::size_t size = view_.size();
     // About one line per 36 bytes in real listings; a guess that is wrong only costs a regrowth.
     lineStarts_.reserve(size / 32 + 2);
     lineStarts_.push_back(0);
@@ -55,6 +59,8 @@ ListingText::ListingText(std::string bytes) : bytes_(std::move(bytes)) {
     // The last line, when the text does not end with a line break.
     if (lineStarts_.back() != size) lineStarts_.push_back(std::uint32_t(size));
     if (lineStarts_.size() == 1) lineStarts_.clear();
+    // The guess above may have been generous; the index stays for the whole analysis.
+    if (lineStarts_.capacity() > lineStarts_.size() + lineStarts_.size() / 4) lineStarts_.shrink_to_fit();
 }
 
 std::size_t ListingText::LineOfOffset(std::size_t offset) const {
@@ -69,6 +75,6 @@ std::vector<std::string> ListingText::Lines() const {
     return lines;
 }
 
-ListingText ReadListingText(const std::string& path) { return ListingText(ReadWholeTextFile(path)); }
+ListingText ReadListingText(const std::string& path) { return ListingText(ReadWholeFileBytes(path)); }
 
 }  // namespace kavrel

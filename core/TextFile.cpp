@@ -3,6 +3,9 @@
 
 #include "core/KavrelError.h"
 
+#include <algorithm>
+#include <cstring>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -40,7 +43,7 @@ std::string SystemReason(DWORD code) {
 
 // Read sharing only: a file that another program holds open for writing cannot be opened,
 // so a listing the compiler is still writing is not read half-way.
-std::string ReadWholeFile(const std::string& path) {
+FileBytes ReadWholeFile(const std::string& path) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw KavrelError(CannotOpenMessage(path, SystemReason(GetLastError())));
@@ -49,23 +52,26 @@ std::string ReadWholeFile(const std::string& path) {
         CloseHandle(file);
         throw KavrelError(CannotOpenMessage(path, "Not a regular file."));
     }
-    std::string content;
-    char buffer[65536];
+    FileBytes content;
+    LARGE_INTEGER fileSize{};
+    content.Reserve(GetFileSizeEx(file, &fileSize) && fileSize.QuadPart > 0 ? std::size_t(fileSize.QuadPart) + 1 : 65536);
     for (;;) {
+        if (content.Room() == 0) content.Reserve(content.size() * 2);
+        const DWORD wanted = DWORD(std::min<std::size_t>(content.Room(), 1u << 30));
         DWORD got = 0;
-        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+        if (!ReadFile(file, content.End(), wanted, &got, nullptr)) {
             DWORD code = GetLastError();
             CloseHandle(file);
             throw KavrelError(CannotOpenMessage(path, SystemReason(code)));
         }
         if (got == 0) break;
-        content.append(buffer, got);
+        content.Grow(got);
     }
     CloseHandle(file);
     return content;
 }
 #else
-std::string ReadWholeFile(const std::string& path) {
+FileBytes ReadWholeFile(const std::string& path) {
     // Opened without waiting, so that a named pipe cannot hold the program until a writer comes.
     int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0) throw KavrelError(CannotOpenMessage(path, std::strerror(errno)));
@@ -82,12 +88,11 @@ std::string ReadWholeFile(const std::string& path) {
     }
     // Read straight into the one buffer, sized from the file's size (plus room to notice a file
     // that grows meanwhile): one copy of the bytes, no pieces appended.
-    std::string content;
-    std::size_t filled = 0;
-    content.resize(status.st_size > 0 ? static_cast<std::size_t>(status.st_size) + 1 : 65536);
+    FileBytes content;
+    content.Reserve(status.st_size > 0 ? static_cast<std::size_t>(status.st_size) + 1 : 65536);
     for (;;) {
-        if (filled == content.size()) content.resize(content.size() * 2);
-        ssize_t got = ::read(file, content.data() + filled, content.size() - filled);
+        if (content.Room() == 0) content.Reserve(content.size() * 2);
+        ssize_t got = ::read(file, content.End(), content.Room());
         if (got < 0) {
             if (errno == EINTR) continue;
             int code = errno;
@@ -95,10 +100,9 @@ std::string ReadWholeFile(const std::string& path) {
             throw KavrelError(CannotOpenMessage(path, std::strerror(code)));
         }
         if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
+        content.Grow(static_cast<std::size_t>(got));
     }
     ::close(file);
-    content.resize(filled);
     return content;
 }
 #endif
@@ -116,11 +120,24 @@ bool FileExists(const std::string& path) {
 #endif
 }
 
+void FileBytes::Reserve(std::size_t capacity) {
+    if (capacity <= capacity_) return;
+    // new char[] leaves the bytes as they are: the read writes them.
+    std::unique_ptr<char[]> larger(new char[capacity]);
+    if (size_ > 0) std::memcpy(larger.get(), data_.get(), size_);
+    data_ = std::move(larger);
+    capacity_ = capacity;
+}
+
 std::vector<std::string> LoadTextFile(const std::string& path) {
-    return SplitLines(ReadWholeFile(path));
+    return SplitLines(ReadWholeFile(path).view());
 }
 
 std::string ReadWholeTextFile(const std::string& path) {
+    return std::string(ReadWholeFile(path).view());
+}
+
+FileBytes ReadWholeFileBytes(const std::string& path) {
     return ReadWholeFile(path);
 }
 

@@ -1,11 +1,42 @@
 // Reading a whole text file into lines, and testing that a file exists.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kavrel {
+
+// A file's bytes in one allocation that is not zero-filled before the read writes it.
+class FileBytes {
+public:
+    FileBytes() = default;
+    FileBytes(FileBytes&& other) noexcept { *this = std::move(other); }
+    FileBytes& operator=(FileBytes&& other) noexcept {
+        data_ = std::move(other.data_);
+        size_ = other.size_;
+        capacity_ = other.capacity_;
+        other.size_ = other.capacity_ = 0;
+        return *this;
+    }
+
+    const char* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return std::string_view(data_.get(), size_); }
+
+    // Room for at least `capacity` bytes, the bytes so far kept.
+    void Reserve(std::size_t capacity);
+    char* End() { return data_.get() + size_; }
+    std::size_t Room() const { return capacity_ - size_; }
+    void Grow(std::size_t added) { size_ += added; }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
 
 // True for an existing file; a folder is not a file.
 bool FileExists(const std::string& path);
@@ -18,6 +49,8 @@ std::vector<std::string> LoadTextFile(const std::string& path);
 // The same read without the split into lines. Only a regular file is read: a pipe or a device
 // is refused with KavrelError, since it may never end.
 std::string ReadWholeTextFile(const std::string& path);
+// The same read into a FileBytes, for large files (listings): one copy of the bytes, no zero fill.
+FileBytes ReadWholeFileBytes(const std::string& path);
 
 std::vector<std::string> SplitLines(std::string_view text);
 
