@@ -68,6 +68,24 @@ bool IsSourceFileLine(std::string_view line, const std::string& SourceExtension)
            Contains(line, ".vbas");
 }
 
+// The text with the letters a to z in upper case, written into a buffer that is reused from
+// call to call, so that a loop over every line allocates nothing.
+std::string_view UpperCaseInto(std::string_view text, std::string& buffer) {
+    buffer.assign(text);
+    for (char& c : buffer) {
+        if (c >= 'a' && c <= 'z') c = char(c - ('a' - 'A'));
+    }
+    return buffer;
+}
+
+// Whether the line can be a label at all: its last byte above a blank is ":". Most lines of the
+// code part are instructions, and this settles them without trimming.
+bool MayBeLabel(std::string_view line) {
+    std::size_t end = line.size();
+    while (end > 0 && static_cast<unsigned char>(line[end - 1]) <= 32) --end;
+    return end > 0 && line[end - 1] == ':';
+}
+
 // Upper-cased names and the index of the first entry with each; lookups ignore letter case.
 class FirstIndexByUpperName {
 public:
@@ -271,16 +289,18 @@ void ScanLabels(const ListingText& listing, std::uint32_t first,
     const std::size_t lastLine = listing.LineCount() - 1;
     const std::size_t limit = std::min<std::size_t>(first, lastLine);
     std::string label;
+    std::string upperLabel;
     std::string module;
     std::size_t j = 0;
     while (j < first && j <= lastLine) {
         ticker.Step(j);
         currentLine = j;
-        if (!LabelName(listing.Line(j), label)) {
+        const std::string_view line = listing.Line(j);
+        if (!MayBeLabel(line) || !LabelName(line, label)) {
             ++j;
             continue;
         }
-        std::ptrdiff_t routine = routineIndex.Find(UpperCase(label));
+        std::ptrdiff_t routine = routineIndex.Find(UpperCaseInto(label, upperLabel));
         if (routine < 0) {
             ++j;
             continue;
@@ -316,6 +336,7 @@ void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_
     registers.reserve(RegisterNames.size());
     for (const std::string& name : RegisterNames) registers.insert(UpperCase(name));
 
+    std::string upperName;
     for (std::size_t i = first; i <= last && i < listing.LineCount(); ++i) {
         ticker.Step(i - first);
         currentLine = i;
@@ -323,7 +344,7 @@ void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_
         DataLine data;
         if (!ReadDataLine(line, data)) continue;
         const std::string_view name = DataLineName(line, data);
-        if (!registers.empty() && registers.count(UpperCase(name)) != 0) continue;
+        if (!registers.empty() && registers.count(std::string(UpperCaseInto(name, upperName))) != 0) continue;
 
         const std::string_view sizeText = DataLineSizeText(line, data);
         const std::int64_t size = NumberOf(sizeText);
@@ -356,14 +377,15 @@ void AttributeVariables(AnalysisTables& tables) {
         return name.empty() ? std::string() : name.substr(1);
     });
 
+    std::string upperBuffer;
     for (VariableItem& variable : tables.Variables) {
-        std::string upper = UpperCase(variable.Name);
+        std::string_view upper = UpperCaseInto(variable.Name, upperBuffer);
         std::size_t entry = 0;
         std::size_t length = LongestPrefixMatch(moduleIndex, upper, entry);
         if (length > 0) {
             variable.Module = tables.Modules[entry].Name;
             variable.Name.erase(0, length + 1);
-            upper.erase(0, length + 1);
+            upper.remove_prefix(length + 1);
         }
         std::size_t routine = 0;
         length = LongestPrefixMatch(routineIndex, upper, routine);

@@ -39,16 +39,19 @@ void ListingText::IndexLines() {
     lineStarts_.push_back(0);
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time: a bit mask of the CRs and LFs among them, then only those bytes.
+    // Sixteen bytes at a time: a bit mask of the line breaks among them (every LF, and every CR
+    // that no LF follows; the CR of a CR LF is passed over), then one step per line.
     const __m128i lineFeeds = _mm_set1_epi8('\n');
     const __m128i carriageReturns = _mm_set1_epi8('\r');
     for (; i + 16 <= size; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        unsigned mask = unsigned(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(block, lineFeeds), _mm_cmpeq_epi8(block, carriageReturns))));
+        const unsigned lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeeds)));
+        const unsigned cr = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, carriageReturns)));
+        // The byte after each position; for the last one, the first byte of the next block.
+        const unsigned nextIsLf = (lf >> 1) | (i + 16 < size && data[i + 16] == '\n' ? 0x8000u : 0u);
+        unsigned mask = lf | (cr & ~nextIsLf);
         while (mask != 0) {
-            const unsigned bit = unsigned(__builtin_ctz(mask));
-            LineBreakAt(data, size, i + bit, lineStarts_);
+            lineStarts_.push_back(std::uint32_t(i + unsigned(__builtin_ctz(mask)) + 1));
             mask &= mask - 1;
         }
     }
