@@ -5,7 +5,6 @@
 #include "core/SortKeys.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace kavrel {
 
@@ -39,9 +38,17 @@ VariableOrder OrderFromItemIndex(int itemIndex) {
 }
 
 std::string AddressText(std::uint32_t address) {
-    char text[16];
-    std::snprintf(text, sizeof text, "$%04X", static_cast<unsigned>(address));
-    return text;
+    // "$" and at least four upper-case hexadecimal digits, without a format string.
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    char text[12];
+    char* end = text + sizeof text;
+    char* at = end;
+    do {
+        *--at = Digits[address & 15];
+        address >>= 4;
+    } while (address != 0 || end - at < 4);
+    *--at = '$';
+    return std::string(at, end);
 }
 
 std::string OverlaidText(std::optional<std::uint32_t> percent) {
@@ -106,45 +113,51 @@ void SortVariableRows(std::vector<VariableRow>& rows, VariableOrder order) {
     // Keys computed once per row: numbers as they are, texts by their first eight bytes, so that
     // most comparisons look at no text at all.
     struct Entry {
-        std::uint64_t primary;
-        std::uint64_t nameKey;
-        std::uint64_t procedureKey;
+        std::uint64_t number;  // the orders by a number
+        PrefixKey16 text;      // the orders by a text
+        PrefixKey16 name;
+        std::uint64_t procedure;
         const VariableItem* variable;
         std::uint32_t index;
     };
     std::vector<Entry> entries(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const VariableItem& variable = *rows[i].variable;
-        std::uint64_t primary = 0;
+        Entry& entry = entries[i];
         switch (order) {
-            case VariableOrder::Size: primary = variable.Size; break;
-            case VariableOrder::Address: primary = variable.Address; break;
+            case VariableOrder::Size: entry.number = variable.Size; break;
+            case VariableOrder::Address: entry.number = variable.Address; break;
             // None (an empty cell) first, then the percentages upwards, as their texts sort.
-            case VariableOrder::Overlaid: primary = rows[i].overlaidPercent ? *rows[i].overlaidPercent + 1u : 0u; break;
-            default: primary = PrefixKey(primaryText(variable), true); break;
+            case VariableOrder::Overlaid: entry.number = rows[i].overlaidPercent ? *rows[i].overlaidPercent + 1u : 0u; break;
+            default: entry.number = 0; break;
         }
-        entries[i] = Entry{primary, PrefixKey(variable.Name, true), PrefixKey(ProcedureText(variable.Procedure), true),
-                           &variable, std::uint32_t(i)};
+        if (textOrder && order != VariableOrder::Name) entry.text = PrefixKey16(primaryText(variable), true);
+        entry.name = PrefixKey16(variable.Name, true);
+        entry.procedure = PrefixKey(ProcedureText(variable.Procedure), true);
+        entry.variable = &variable;
+        entry.index = std::uint32_t(i);
     }
+    auto compareKeys = [](const PrefixKey16& a, const PrefixKey16& b) { return a == b ? 0 : (a < b ? -1 : 1); };
     auto compare = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
         const Entry& x = entries[std::size_t(i)];
         const Entry& y = entries[std::size_t(j)];
-        int result;
+        int result = 0;
         if (order == VariableOrder::Size) {
-            result = -CompareValues(x.primary, y.primary);  // larger first
+            result = -CompareValues(x.number, y.number);  // larger first
         } else if (!textOrder) {
-            result = CompareValues(x.primary, y.primary);
-        } else {
-            result = x.primary != y.primary ? CompareValues(x.primary, y.primary)
-                                            : CompareOrderText(primaryText(*x.variable), primaryText(*y.variable));
+            result = CompareValues(x.number, y.number);
+        } else if (order != VariableOrder::Name) {
+            result = compareKeys(x.text, y.text);
+            if (result == 0) result = CompareOrderText(primaryText(*x.variable), primaryText(*y.variable));
+        }
+        // The order by name is its own first tie-break.
+        if (result == 0) {
+            result = compareKeys(x.name, y.name);
+            if (result == 0) result = CompareOrderText(x.variable->Name, y.variable->Name);
         }
         if (result == 0) {
-            result = x.nameKey != y.nameKey ? CompareValues(x.nameKey, y.nameKey)
-                                            : CompareOrderText(x.variable->Name, y.variable->Name);
-        }
-        if (result == 0) {
-            result = x.procedureKey != y.procedureKey
-                         ? CompareValues(x.procedureKey, y.procedureKey)
+            result = x.procedure != y.procedure
+                         ? CompareValues(x.procedure, y.procedure)
                          : CompareOrderText(ProcedureText(x.variable->Procedure), ProcedureText(y.variable->Procedure));
         }
         return result;
