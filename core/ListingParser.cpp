@@ -7,6 +7,8 @@
 #include "core/KavrelError.h"
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
@@ -330,7 +332,7 @@ void ScanLabels(const ListingText& listing, std::uint32_t first,
 }
 
 void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_t last,
-                   const std::vector<std::string>& RegisterNames, AnalysisTables& tables,
+                   const std::vector<std::string>& RegisterNames, std::vector<VariableItem>& variables,
                    std::size_t& currentLine, ProgressTicker& ticker) {
     std::unordered_set<std::string> registers;
     registers.reserve(RegisterNames.size());
@@ -357,14 +359,14 @@ void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_
         if (address < 0 || address > MaxStoredNumber) {
             throw KavrelError("The address " + std::string(addressText) + " is out of range (0 to 4294967295).");
         }
-        if (tables.Variables.size() >= AnalysisTables::MaxEntries) {
+        if (variables.size() >= AnalysisTables::MaxEntries) {
             throw KavrelError("The listing has more than 65536 variables.");
         }
         VariableItem variable;
         variable.Name = RewriteVariableName(name);
         variable.Size = std::uint32_t(size);
         variable.Address = std::uint32_t(address) & 0x1FFFFFFFu;
-        tables.Variables.push_back(std::move(variable));
+        variables.push_back(std::move(variable));
     }
 }
 
@@ -405,6 +407,56 @@ void AttributeVariables(AnalysisTables& tables) {
     }
 }
 
+
+// The variables section, read and ordered by name on a thread of its own while the calling
+// thread takes the routines and the code part apart: the two need nothing of each other until
+// the variables are attributed. An error is kept, with its listing line, until the join.
+class VariablesReader {
+public:
+    VariablesReader(const ListingText& listing, const std::vector<std::string>& registerNames,
+                    const AnalysisOptions& options)
+        : options_{nullptr, options.cancel}, thread_([this, &listing, &registerNames] { Run(listing, registerNames); }) {}
+    ~VariablesReader() {
+        if (thread_.joinable()) thread_.join();
+    }
+    // Waits for the thread; rethrows what stopped it.
+    std::vector<VariableItem> Take() {
+        thread_.join();
+        if (error_) std::rethrow_exception(error_);
+        return std::move(variables_);
+    }
+
+private:
+    void Run(const ListingText& listing, const std::vector<std::string>& registerNames) {
+        constexpr std::size_t NoLine = std::numeric_limits<std::size_t>::max();
+        std::size_t currentLine = NoLine;
+        try {
+            ProgressTicker ticker(options_);  // the cancel flag only: progress is the caller's
+            std::uint32_t first = 0;
+            std::uint32_t last = 0;
+            FindSection(listing, VariablesTitle, first, last);
+            if (first != 0 && last != 0) {
+                ticker.BeginPhase(0, 1, last >= first ? last - first + 1 : 1);
+                ReadVariables(listing, first, last, registerNames, variables_, currentLine, ticker);
+            }
+            currentLine = NoLine;
+            SortVariablesByName(variables_);
+        } catch (const KavrelError& error) {
+            variables_.clear();
+            error_ = currentLine == NoLine ? std::current_exception()
+                                           : std::make_exception_ptr(KavrelError(WithListingLine(error.what(), currentLine)));
+        } catch (...) {
+            variables_.clear();
+            error_ = std::current_exception();
+        }
+    }
+
+    AnalysisOptions options_;
+    std::vector<VariableItem> variables_;
+    std::exception_ptr error_;
+    std::thread thread_;  // last: it starts once everything above is there
+};
+
 }  // namespace
 
 void AnalyseListing(const ListingText& listing, const std::vector<std::string>& RegisterNames,
@@ -415,6 +467,7 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
     constexpr std::size_t NoLine = std::numeric_limits<std::size_t>::max();
     std::size_t currentLine = NoLine;
     try {
+        VariablesReader variablesReader(listing, RegisterNames, ticker.Options());
         std::uint32_t first = 0;
         std::uint32_t last = 0;
         ticker.BeginPhase(0.0, 0.05, 1);
@@ -438,24 +491,16 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
             std::vector<std::string> RoutineNames;
             RoutineNames.reserve(tables.Procedures.size());
             for (const ProcedureItem& procedure : tables.Procedures) RoutineNames.push_back(procedure.Name);
-            ticker.BeginPhase(0.1, 0.6, std::min<std::size_t>(first, lines));
+            ticker.BeginPhase(0.1, 0.7, std::min<std::size_t>(first, lines));
             ScanLabels(listing, first, RoutineNames, SourceExtension, tables, currentLine, ticker);
             currentLine = NoLine;
         }
 
-        ticker.BeginPhase(0.7, 0.05, 1);
-        FindSection(listing, VariablesTitle, first, last);
-        if (first != 0 && last != 0) {
-            ticker.BeginPhase(0.75, 0.15, last >= first ? last - first + 1 : 1);
-            ReadVariables(listing, first, last, RegisterNames, tables, currentLine, ticker);
-        }
-        ticker.BeginPhase(0.9, 0.1, 1);
-        currentLine = NoLine;
-
-        if (!tables.Variables.empty()) {
-            SortVariablesByName(tables.Variables);
-            AttributeVariables(tables);
-        }
+        // The variables section's problems come after those of the parts above, as they are met
+        // in the listing's order of work.
+        ticker.BeginPhase(0.8, 0.2, 1);
+        tables.Variables = variablesReader.Take();
+        if (!tables.Variables.empty()) AttributeVariables(tables);
         tables.AddressUse.Build(tables.Variables);
     } catch (const KavrelError& error) {
         tables.Clear();
@@ -466,6 +511,5 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
         throw;
     }
 }
-
 
 }  // namespace kavrel

@@ -40,6 +40,8 @@ public:
     void Step(std::size_t done) {
         if ((++counter_ & 4095) == 0) Check(done);
     }
+    const AnalysisOptions& Options() const { return options_; }
+
     // The end of the work: a last progress call with the whole share.
     void Finish() {
         if (options_.progress) options_.progress(1.0);
