@@ -250,9 +250,12 @@ BuildSnapshot ReadBaseline(const std::string& path, const DiscoveryResult& proje
     } catch (const KavrelError& error) {
         throw KavrelError(BaselineName(path) + " could not be read: " + error.what());
     }
-    // JSON starts with "{" (after blanks); a listing or a project file never does.
+    // JSON is named so or starts with "{" (after blanks); a listing never does, and a project
+    // file starts with its "[DEVICE]" section.
     const std::string_view content = TrimView(bytes);
-    if (!content.empty() && content.front() == '{') return BaselineFromJson(bytes, path);
+    if (SameText(ExtractFileExt(path), ".json") || (!content.empty() && content[0] == '{')) {
+        return BaselineFromJson(bytes, path);
+    }
     if (SameText(ExtractFileExt(path), ".lst")) {
         return SnapshotOfListing(path, std::move(bytes), project.RegisterNames, project.SourceExtension);
     }
