@@ -11,6 +11,7 @@ namespace kavrel {
 struct ProcedureItem {
     std::string Name;    // the routine's name, less its unit/module prefix once that is found
     std::string Module;  // the unit/module whose source holds the routine's code; may stay empty
+    std::uint64_t CodeSize = 0;  // the size between its brackets, in program-memory units; 0 when no number
 };
 
 struct VariableItem {

@@ -278,7 +278,11 @@ void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t
         if (tables.Procedures.size() >= AnalysisTables::MaxEntries) {
             throw KavrelError("The listing has more than 65536 routines.");
         }
-        tables.Procedures.push_back(ProcedureItem{std::string(DataLineName(line, data)), std::string()});
+        // The size is for the totals only: a text that is not a number must not stop the parse.
+        std::int64_t codeSize = 0;
+        if (!TryStrToInt64(DataLineSizeText(line, data), codeSize) || codeSize < 0) codeSize = 0;
+        tables.Procedures.push_back(
+            ProcedureItem{std::string(DataLineName(line, data)), std::string(), std::uint64_t(codeSize)});
     }
 }
 

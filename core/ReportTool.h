@@ -8,7 +8,9 @@
 namespace kavrel {
 
 // Exit codes of the report tool.
-enum ReportToolExit { ReportWritten = 0, ListingFailed = 1, UsageError = 2 };
+// ListingFailed also stands for a baseline that cannot be used; BudgetExceeded comes after the
+// report has been written.
+enum ReportToolExit { ReportWritten = 0, ListingFailed = 1, UsageError = 2, BudgetExceeded = 3 };
 
 // Runs the report tool on its arguments (without the program's path). Writes the report to out
 // and messages to err; returns the exit code.
