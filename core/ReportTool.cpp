@@ -3,6 +3,7 @@
 
 #include "core/ByteText.h"
 #include "core/Engine.h"
+#include "core/MemoryMapSvg.h"
 #include "core/TextReports.h"
 #include "core/VariableRows.h"
 
@@ -72,8 +73,9 @@ Options ParseArguments(const std::vector<std::string>& arguments, bool& help, bo
             options.order = ParseOrder(value("--order"));
         } else if (!optionsEnded && is("--format")) {
             options.format = value("--format");
-            if (options.format != "text" && options.format != "csv" && options.format != "json") {
-                throw UsageProblem("unknown format '" + options.format + "': give text, csv or json");
+            if (options.format != "text" && options.format != "csv" && options.format != "json" &&
+                options.format != "svg") {
+                throw UsageProblem("unknown format '" + options.format + "': give text, csv, json or svg");
             }
         } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
             throw UsageProblem("unknown option '" + argument + "'");
@@ -209,7 +211,8 @@ void WriteLines(const std::vector<std::string>& lines, std::ostream& out) {
 }  // namespace
 
 std::string ReportToolUsage() {
-    return "Usage: kavrel-report [--units] [--unit NAME] [--order ORDER] [--format text|csv|json] PROJECT_FILE\n"
+    return "Usage: kavrel-report [--units] [--unit NAME] [--order ORDER] [--format text|csv|json|svg]\n"
+           "                    PROJECT_FILE\n"
            "\n"
            "Shows how the RAM of a microcontroller program is used, from the compiler's listing\n"
            "(PROJECT_FILE with the extension .lst), as the Kavrel window shows it.\n"
@@ -217,7 +220,8 @@ std::string ReportToolUsage() {
            "  --units          the units/modules report instead of the variables report\n"
            "  --unit NAME      the variables of this unit/module (default: the first in the list)\n"
            "  --order ORDER    0 to 5, or name, size, address, unit, procedure, overlaid (default name)\n"
-           "  --format FORMAT  text (the viewer's report, default), csv (the grid), json\n"
+           "  --format FORMAT  text (the viewer's report, default), csv (the grid), json,\n"
+           "                   svg (the memory map of the unit/module, rows of 32 bytes)\n"
            "  --help           this text\n"
            "  --version        the version\n"
            "\n"
@@ -275,7 +279,9 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         SortVariableRows(rows, options.order);
     }
 
-    if (options.format == "json") {
+    if (options.format == "svg") {
+        WriteMemoryMapSvg(analysis.listing.tables, selected, options.project, out);
+    } else if (options.format == "json") {
         WriteJson(options, analysis, selected, rows, out);
     } else if (options.format == "csv") {
         if (options.units) {
