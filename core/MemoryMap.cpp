@@ -5,7 +5,6 @@
 #include "core/TextReports.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -58,29 +57,20 @@ std::string Hex(std::uint64_t value, int digits) {
 
 MapColour UnitColour(std::string_view unit) {
     if (unit == UnknownModule) return {176, 176, 176};
-    // FNV-1a over the name's bytes: no dependence on the run, the platform or the library.
+    // Light colours that dark text stays readable on, far from the grey of "_Unknown__", and
+    // told apart easily; two units may still share one, the legend and the details tell them apart.
+    static constexpr MapColour Palette[] = {
+        {141, 211, 199}, {255, 237, 111}, {190, 186, 218}, {251, 128, 114}, {128, 177, 211}, {253, 180, 98},
+        {179, 222, 105}, {252, 205, 229}, {188, 128, 189}, {204, 235, 197}, {166, 206, 227}, {251, 154, 153},
+        {202, 178, 214}, {102, 194, 165}, {252, 141, 98},  {141, 160, 203}, {231, 138, 195}, {166, 216, 84},
+        {229, 196, 148}, {127, 201, 127}, {255, 255, 153}, {240, 200, 120}, {120, 200, 230}, {210, 160, 110}};
+    // FNV-1a over the name's bytes: the same colour in every run, on every platform, in every painter.
     std::uint32_t hash = 2166136261u;
     for (unsigned char c : unit) {
         hash ^= c;
         hash *= 16777619u;
     }
-    // Light, clearly coloured shades that dark text stays readable on, and far from grey.
-    const double hue = double(hash % 360);
-    const double saturation = 0.50 + double((hash >> 9) % 30) / 100.0;
-    const double lightness = 0.62 + double((hash >> 17) % 14) / 100.0;
-    const double chroma = (1 - std::fabs(2 * lightness - 1)) * saturation;
-    const double h = hue / 60.0;
-    const double x = chroma * (1 - std::fabs(std::fmod(h, 2.0) - 1));
-    double r = 0, g = 0, b = 0;
-    if (h < 1) { r = chroma; g = x; }
-    else if (h < 2) { r = x; g = chroma; }
-    else if (h < 3) { g = chroma; b = x; }
-    else if (h < 4) { g = x; b = chroma; }
-    else if (h < 5) { r = x; b = chroma; }
-    else { r = chroma; b = x; }
-    const double m = lightness - chroma / 2;
-    auto channel = [m](double value) { return std::uint8_t(std::lround((value + m) * 255.0)); };
-    return {channel(r), channel(g), channel(b)};
+    return Palette[hash % (sizeof Palette / sizeof Palette[0])];
 }
 
 std::string ColourHex(MapColour colour) {

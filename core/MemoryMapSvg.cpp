@@ -14,7 +14,7 @@ constexpr int LabelWidth = 84;
 constexpr int BytesWidth = 640;     // a row of any width
 constexpr int RowHeight = 26;
 constexpr int LegendGap = 28;
-constexpr int LegendWidth = 400;
+constexpr int LegendWidth = 420;
 constexpr int LegendLine = 18;
 constexpr int HeaderHeight = 78;   // title, totals, offsets above the rows
 constexpr std::size_t RowsAtOnce = 512;  // rows laid out per pass: memory stays small on huge maps
@@ -82,7 +82,7 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
         << mapX << "\"><rect x=\"0\" y=\"0\" width=\"1\" height=\"8\" fill=\"#dddddd\"/></pattern>\n"
            "<pattern id=\"shared\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
            "patternTransform=\"rotate(45)\"><rect x=\"0\" y=\"0\" width=\"2\" height=\"6\" fill=\"#000000\" "
-           "fill-opacity=\"0.55\"/></pattern>\n"
+           "fill-opacity=\"0.45\"/></pattern>\n"
            "</defs>\n";
     out << "<rect x=\"0\" y=\"0\" width=\"" << width << "\" height=\"" << height << "\" fill=\"#ffffff\"/>\n";
     out << "<g font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"11\" fill=\"#000000\">\n";
@@ -107,7 +107,7 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
     out << "<rect x=\"" << legendX << "\" y=\"" << y << "\" width=\"12\" height=\"12\" fill=\"url(#shared)\" "
            "stroke=\"#555555\" stroke-width=\"0.6\"/><text x=\""
         << legendX + 18 << "\" y=\"" << y + 10
-        << "\">shared by two or more counted variables (their number)</text>\n";
+        << "\">Hatched: shared by counted variables (their number)</text>\n";
     out << "</g>\n";
 
     if (map.Empty()) {
@@ -175,14 +175,14 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
             out << "<rect x=\"" << Num(x) << "\" y=\"" << rowY + 1 << "\" width=\"" << Num(w) << "\" height=\""
                 << RowHeight - 2 << "\" fill=\"url(#shared)\" stroke=\"#000000\" stroke-width=\"0.8\"/>";
             const std::string count = std::to_string(run.sharers);
-            const double countWidth = 7.0 * count.size() + 4;
+            const double countWidth = 6.0 * count.size() + 4;
             if (countWidth <= w) {
                 const double cx = x + w / 2;
-                out << "<rect x=\"" << Num(cx - countWidth / 2) << "\" y=\"" << rowY + RowHeight / 2 - 7
-                    << "\" width=\"" << Num(countWidth) << "\" height=\"14\" rx=\"3\" fill=\"#ffffff\" "
+                out << "<rect x=\"" << Num(cx - countWidth / 2) << "\" y=\"" << rowY + RowHeight / 2 - 6
+                    << "\" width=\"" << Num(countWidth) << "\" height=\"12\" rx=\"2\" fill=\"#ffffff\" "
                        "stroke=\"#000000\" stroke-width=\"0.6\"/><text x=\""
                     << Num(cx) << "\" y=\"" << rowY + RowHeight / 2 + 4
-                    << "\" text-anchor=\"middle\" font-weight=\"bold\">" << count << "</text>";
+                    << "\" text-anchor=\"middle\" font-size=\"10\" font-weight=\"bold\">" << count << "</text>";
             }
             out << '\n';
         }

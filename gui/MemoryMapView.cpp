@@ -19,8 +19,8 @@ namespace kavrel {
 
 namespace {
 
-constexpr int BaseRowHeight = 22;
-constexpr double BaseMinCellWidth = 12;  // narrower bytes than this and the row width halves
+constexpr int BaseRowHeight = 28;
+constexpr double BaseMinCellWidth = 20;  // narrower bytes than this and the row width halves
 constexpr double MaxCellWidthFactor = 4;  // wider bytes than this times the smallest are not drawn
 constexpr int MinZoomStep = -3, MaxZoomStep = 8;
 constexpr int HeaderHeight = 18;          // byte offsets above the rows
@@ -104,32 +104,35 @@ void PaintMapRows(QPainter& painter, const MemoryMap& map, const MapPaintGeometr
             painter.setFont(font);
             painter.setPen(Qt::black);
             const QFontMetrics metrics(font);
-            const QString name = metrics.elidedText(ToQt(piece.variable->Name), Qt::ElideRight,
-                                                    int(bar.width()) - 4);
-            painter.drawText(bar.adjusted(3, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter, name);
+            const QString whole = ToQt(piece.variable->Name);
+            const QString name = metrics.elidedText(whole, Qt::ElideRight, int(bar.width()) - 4);
+            // A name cut to fewer than three characters says nothing; the hover tells it.
+            if (name == whole || name.size() >= 4) {
+                painter.drawText(bar.adjusted(3, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter, name);
+            }
         }
         if (highlighted && piece.variable == highlighted) outline.push_back(bar);
     }
 
     // Shared bytes: hatched, with the number of sharers where it fits.
-    QFont countFont = BarFont(g.rowHeight / 2);
+    QFont countFont = BarFont(g.rowHeight * 2 / 5);
     countFont.setBold(true);
     const QFontMetrics countMetrics(countFont);
     painter.setFont(countFont);
     for (const SharedRun& run : map.SharedInRows(first, end)) {
         const QRectF box(bytesLeft + double(run.begin - rowAddress(run.row)) * g.cellWidth, rowTop(run.row) + 1,
                          double(run.end - run.begin) * g.cellWidth, g.rowHeight - 2);
-        painter.setPen(QPen(Qt::black, 0.8));
-        painter.setBrush(QBrush(QColor(0, 0, 0, 150), Qt::BDiagPattern));
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(QBrush(QColor(0, 0, 0, 110), Qt::BDiagPattern));
         painter.drawRect(box);
         const QString count = QString::number(run.sharers);
-        const double countWidth = countMetrics.horizontalAdvance(count) + 6;
+        const double countWidth = countMetrics.horizontalAdvance(count) + 4;
         if (countWidth <= box.width() && countMetrics.height() <= box.height()) {
             const QRectF label(box.center().x() - countWidth / 2, box.center().y() - countMetrics.height() / 2.0,
                                countWidth, countMetrics.height());
             painter.setPen(QPen(Qt::black, 0.6));
             painter.setBrush(Qt::white);
-            painter.drawRoundedRect(label, 3, 3);
+            painter.drawRoundedRect(label, 2, 2);
             painter.drawText(label, Qt::AlignCenter, count);
         }
     }

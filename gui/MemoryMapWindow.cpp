@@ -40,12 +40,12 @@ QString LegendUnitName(const LegendEntry& entry) {
     return entry.unit.empty() ? QStringLiteral("(none)") : ToQt(entry.unit);
 }
 
-const QString SharedCaption = QStringLiteral("Hatched: bytes that two or more counted variables occupy (their number)");
+const QString SharedCaption = QStringLiteral("Hatched: shared by counted variables (their number)");
 
 }  // namespace
 
 QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int maxHeight) {
-    constexpr int Margin = 16, HeaderHeight = 78, LegendGap = 28, LegendWidth = 400, LegendLine = 18;
+    constexpr int Margin = 16, HeaderHeight = 78, LegendGap = 28, LegendWidth = 420, LegendLine = 18;
     constexpr int BytesWidth = 896;
     MapPaintGeometry g;
     g.left = Margin;
@@ -134,9 +134,10 @@ MemoryMapWindow::MemoryMapWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     legend_->setRootIsDecorated(false);
     legend_->setHeaderLabels({QStringLiteral("Unit/Module"), QStringLiteral("Variables"), QStringLiteral("Bytes"),
                               QStringLiteral("Addresses")});
-    legend_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int column = 1; column < 4; ++column) legend_->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    legend_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    legend_->header()->setStretchLastSection(false);
     legend_->setMinimumWidth(300);
+    legend_->setMaximumWidth(420);
     auto* sharedNote = new QLabel(SharedCaption, this);
     sharedNote->setWordWrap(true);
     saveButton_ = new QPushButton(QStringLiteral("Save as..."), this);
@@ -145,7 +146,7 @@ MemoryMapWindow::MemoryMapWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     side->addWidget(legend_, 1);
     side->addWidget(sharedNote);
     auto* middle = new QHBoxLayout;
-    middle->addWidget(view_, 3);
+    middle->addWidget(view_, 4);
     middle->addLayout(side, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
