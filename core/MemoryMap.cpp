@@ -53,24 +53,37 @@ std::string Hex(std::uint64_t value, int digits) {
     return std::string(reversed.rbegin(), reversed.rend());
 }
 
-}  // namespace
+// Light colours that dark text stays readable on, far from the grey of "_Unknown__", and told apart easily.
+constexpr MapColour Palette[] = {
+    {141, 211, 199}, {255, 237, 111}, {190, 186, 218}, {251, 128, 114}, {128, 177, 211}, {253, 180, 98},
+    {179, 222, 105}, {252, 205, 229}, {188, 128, 189}, {204, 235, 197}, {166, 206, 227}, {251, 154, 153},
+    {202, 178, 214}, {102, 194, 165}, {252, 141, 98},  {141, 160, 203}, {231, 138, 195}, {166, 216, 84},
+    {229, 196, 148}, {127, 201, 127}, {255, 255, 153}, {240, 200, 120}, {120, 200, 230}, {210, 160, 110}};
+constexpr std::size_t PaletteSize = sizeof Palette / sizeof Palette[0];
+constexpr MapColour UnknownGrey = {176, 176, 176};
 
-MapColour UnitColour(std::string_view unit) {
-    if (unit == UnknownModule) return {176, 176, 176};
-    // Light colours that dark text stays readable on, far from the grey of "_Unknown__", and
-    // told apart easily; two units may still share one, the legend and the details tell them apart.
-    static constexpr MapColour Palette[] = {
-        {141, 211, 199}, {255, 237, 111}, {190, 186, 218}, {251, 128, 114}, {128, 177, 211}, {253, 180, 98},
-        {179, 222, 105}, {252, 205, 229}, {188, 128, 189}, {204, 235, 197}, {166, 206, 227}, {251, 154, 153},
-        {202, 178, 214}, {102, 194, 165}, {252, 141, 98},  {141, 160, 203}, {231, 138, 195}, {166, 216, 84},
-        {229, 196, 148}, {127, 201, 127}, {255, 255, 153}, {240, 200, 120}, {120, 200, 230}, {210, 160, 110}};
-    // FNV-1a over the name's bytes: the same colour in every run, on every platform, in every painter.
+// FNV-1a over the name's bytes: the same in every run, on every platform.
+std::size_t PaletteIndex(std::string_view unit) {
     std::uint32_t hash = 2166136261u;
     for (unsigned char c : unit) {
         hash ^= c;
         hash *= 16777619u;
     }
-    return Palette[hash % (sizeof Palette / sizeof Palette[0])];
+    return hash % PaletteSize;
+}
+
+}  // namespace
+
+MapColour UnitColour(std::string_view unit) {
+    if (unit == UnknownModule) return UnknownGrey;
+    return Palette[PaletteIndex(unit)];
+}
+
+MapColour MemoryMap::ColourOf(std::string_view unit) const {
+    if (unit == UnknownModule) return UnknownGrey;
+    auto it = std::lower_bound(colours_.begin(), colours_.end(), unit,
+                               [](const auto& entry, std::string_view value) { return entry.first < value; });
+    return it != colours_.end() && it->first == unit ? it->second : UnitColour(unit);
 }
 
 std::string ColourHex(MapColour colour) {
@@ -178,6 +191,26 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
     }
     for (const Run& run : shared_) totals_.sharedAddresses += run.end - run.begin;
 
+    // Colours: every unit of the listing, shown or not, so each unit's map colours it alike.
+    for (const VariableItem& variable : tables.Variables) {
+        if (variable.Module != UnknownModule) colours_.emplace_back(variable.Module, MapColour{});
+    }
+    std::sort(colours_.begin(), colours_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    colours_.erase(std::unique(colours_.begin(), colours_.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first; }),
+                   colours_.end());
+    std::vector<bool> taken(PaletteSize, false);
+    std::size_t free = PaletteSize;
+    for (auto& [unit, colour] : colours_) {
+        std::size_t index = PaletteIndex(unit);
+        if (free > 0) {
+            while (taken[index]) index = (index + 1) % PaletteSize;
+            taken[index] = true;
+            --free;
+        }
+        colour = Palette[index];
+    }
+
     // Legend: per unit/module, its bytes and the distinct addresses its variables use.
     std::vector<const VariableItem*> byUnit = variables_;
     std::stable_sort(byUnit.begin(), byUnit.end(),
@@ -185,7 +218,7 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
     for (std::size_t i = 0; i < byUnit.size();) {
         LegendEntry entry;
         entry.unit = byUnit[i]->Module;
-        entry.colour = UnitColour(entry.unit);
+        entry.colour = ColourOf(entry.unit);
         std::uint64_t coveredTo = 0;
         for (; i < byUnit.size() && byUnit[i]->Module == entry.unit; ++i) {
             // Within a unit the variables stay ordered by address.

@@ -18,7 +18,8 @@ struct MapColour {
     std::uint8_t red = 0, green = 0, blue = 0;
     bool operator==(const MapColour&) const = default;
 };
-// Grey for "_Unknown__"; otherwise a hue and shade from a hash of the name's bytes.
+// The palette's colour of a unit alone: grey for "_Unknown__", otherwise the palette's entry that
+// a hash of the name's bytes picks. A map gives each unit of its listing its own (MemoryMap::ColourOf).
 MapColour UnitColour(std::string_view unit);
 // "#rrggbb".
 std::string ColourHex(MapColour colour);
@@ -97,6 +98,12 @@ public:
     // VariableDetails of a variable, with the overlay counted as the table counts it.
     std::vector<std::string> DetailsOf(const VariableItem& variable) const;
 
+    // The unit's colour in this listing: the units of the listing, in name order, take their
+    // palette entry (UnitColour) or, when an earlier one has it, the next one free, so no two
+    // share a colour while the palette lasts. It depends on the listing's units only: the same in
+    // every run, in every unit's map, in the window and in the SVG.
+    MapColour ColourOf(std::string_view unit) const;
+
     const std::vector<LegendEntry>& Legend() const { return legend_; }
     const MapTotals& Totals() const { return totals_; }
 
@@ -129,6 +136,7 @@ private:
     std::vector<Run> shared_;                      // by address, within the counted variables shown
     std::vector<LegendEntry> legend_;
     MapTotals totals_;
+    std::vector<std::pair<std::string, MapColour>> colours_;  // by name
 };
 
 // The row label: the address in the tables' form ("$0020").

@@ -153,7 +153,7 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
             const VariableItem& variable = *piece.variable;
             out << "<rect class=\"piece\" x=\"" << Num(x) << "\" y=\"" << Num(pieceY) << "\" width=\"" << Num(w)
                 << "\" height=\"" << Num(std::max(laneHeight - 1, 1.0)) << "\" fill=\""
-                << ColourHex(UnitColour(variable.Module)) << "\" stroke=\"#404040\" stroke-width=\"0.6\"><title>";
+                << ColourHex(map.ColourOf(variable.Module)) << "\" stroke=\"#404040\" stroke-width=\"0.6\"><title>";
             const std::vector<std::string> details = map.DetailsOf(variable);
             for (std::size_t i = 0; i < details.size(); ++i) out << (i ? "\n" : "") << XmlText(details[i]);
             out << "</title></rect>";

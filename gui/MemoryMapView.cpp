@@ -97,7 +97,7 @@ void PaintMapRows(QPainter& painter, const MemoryMap& map, const MapPaintGeometr
                          std::max(double(piece.end - piece.begin) * g.cellWidth - 2, 1.0),
                          std::max(laneHeight - 1, 1.0));
         painter.setPen(QPen(QColor(64, 64, 64), 0.8));
-        painter.setBrush(ToColor(UnitColour(piece.variable->Module)));
+        painter.setBrush(ToColor(map.ColourOf(piece.variable->Module)));
         painter.drawRect(bar);
         if (laneHeight >= 10 && bar.width() >= 14) {
             const QFont font = BarFont(int(laneHeight) - 3);

@@ -136,8 +136,8 @@ MemoryMapWindow::MemoryMapWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
                               QStringLiteral("Addresses")});
     legend_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     legend_->header()->setStretchLastSection(false);
-    legend_->setMinimumWidth(300);
-    legend_->setMaximumWidth(420);
+    legend_->setMinimumWidth(380);
+    legend_->setMaximumWidth(480);
     auto* sharedNote = new QLabel(SharedCaption, this);
     sharedNote->setWordWrap(true);
     saveButton_ = new QPushButton(QStringLiteral("Save as..."), this);

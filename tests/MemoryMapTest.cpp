@@ -135,7 +135,6 @@ TEST(MemoryMapTest, LegendAndTotals) {
     std::vector<std::string> legend;
     for (const LegendEntry& entry : map.Legend()) {
         legend.push_back(entry.unit + ": " + LegendText(entry));
-        EXPECT_EQ(entry.colour, UnitColour(entry.unit));
     }
     EXPECT_EQ(JoinLines(legend), JoinLines({"Unit1: 2 variables, 6 bytes, 6 addresses",
                                             "Unit2: 3 variables, 3 bytes, 3 addresses",
@@ -158,7 +157,7 @@ TEST(MemoryMapTest, LegendAndTotals) {
     EXPECT_EQ(TotalsText(none.Totals()), "No variables shown");
 }
 
-TEST(MemoryMapTest, ColoursDependOnTheNameOnly) {
+TEST(MemoryMapTest, ColoursAreStableAndDistinctWithinAListing) {
     // Pinned: a hash that changes between runs or platforms (std::hash) would change them.
     EXPECT_EQ(ColourHex(UnitColour("Blink")), "#ffed6f");
     EXPECT_EQ(ColourHex(UnitColour("Leds")), "#7fc97f");
@@ -168,6 +167,19 @@ TEST(MemoryMapTest, ColoursDependOnTheNameOnly) {
         const MapColour colour = UnitColour(unit);
         EXPECT_FALSE(colour.red == colour.green && colour.green == colour.blue) << unit;
     }
+
+    // Unit9 and Unit14 pick the same palette entry; in one listing they get two colours, the
+    // same in the map of every unit, and Unit14 (first by name, bytes compared) keeps its own.
+    ASSERT_EQ(UnitColour("Unit9"), UnitColour("Unit14"));
+    const AnalysisTables tables = TablesOf({
+        {"a", 1, 0x10, "Unit9", ""}, {"b", 1, 0x11, "Unit14", ""}, {"r", 1, 0x12, UnknownModule, ""}});
+    const MemoryMap all = MemoryMapOf(tables, AllModules, 16);
+    EXPECT_NE(all.ColourOf("Unit9"), all.ColourOf("Unit14"));
+    EXPECT_EQ(all.ColourOf("Unit14"), MemoryMapOf(tables, "Unit14", 16).ColourOf("Unit14"));
+    EXPECT_EQ(all.ColourOf("Unit14"), MemoryMapOf(tables, "Unit9", 32).ColourOf("Unit14"));
+    EXPECT_EQ(all.ColourOf("Unit14"), UnitColour("Unit14"));
+    EXPECT_EQ(all.ColourOf(UnknownModule), UnitColour(UnknownModule));
+    for (const LegendEntry& entry : all.Legend()) EXPECT_EQ(entry.colour, all.ColourOf(entry.unit)) << entry.unit;
 }
 
 TEST(MemoryMapTest, FarApartAndHugeVariablesNeedNoRowObjects) {
