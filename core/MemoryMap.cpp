@@ -416,7 +416,7 @@ std::string MemoryMapTitle(const std::string& projectFileName, const std::string
 std::string TotalsText(const MapTotals& totals) {
     if (totals.variables == 0) return "No variables shown";
     return "Addresses in use: " + GroupedNumber(totals.addressesInUse) +
-           "   Shared addresses: " + GroupedNumber(totals.sharedAddresses) + "   Span: " +
+           "; shared addresses: " + GroupedNumber(totals.sharedAddresses) + "; span: " +
            MapAddressText(totals.lowest) + " to " + MapAddressText(totals.highest) + ", " +
            GroupedNumber(totals.span) + (totals.span == 1 ? " byte" : " bytes");
 }

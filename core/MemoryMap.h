@@ -147,7 +147,7 @@ std::string BandText(std::uint64_t bytes);
 std::string GroupedNumber(std::uint64_t number);
 // "Memory map of project "Blink", unit "All__"".
 std::string MemoryMapTitle(const std::string& projectFileName, const std::string& unit);
-// The totals line: "Addresses in use: 12   Shared addresses: 3   Span: $0020 to $002B, 12 bytes".
+// The totals line: "Addresses in use: 11; shared addresses: 3; span: $0020 to $002B, 12 bytes".
 std::string TotalsText(const MapTotals& totals);
 // A legend entry's text after the unit's name: "4 variables, 6 bytes, 5 addresses".
 std::string LegendText(const LegendEntry& entry);

@@ -148,7 +148,7 @@ TEST(MemoryMapTest, LegendAndTotals) {
     EXPECT_EQ(totals.lowest, 0x20u);
     EXPECT_EQ(totals.highest, 0x2B0u);
     EXPECT_EQ(totals.span, 0x291u);
-    EXPECT_EQ(TotalsText(totals), "Addresses in use: 11   Shared addresses: 2   Span: $0020 to $02B0, 657 bytes");
+    EXPECT_EQ(TotalsText(totals), "Addresses in use: 11; shared addresses: 2; span: $0020 to $02B0, 657 bytes");
 
     const MemoryMap none = MemoryMapOf(tables, "NoSuchUnit", 32);
     EXPECT_TRUE(none.Empty());
