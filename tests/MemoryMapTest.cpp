@@ -240,7 +240,11 @@ TEST(MemoryMapTest, XmlTextFromLatin1) {
 // The example: the overlaid locals of Show_Pattern and Rotate_Left (and Wait_Ticks') are shared,
 // the globals are not, and byte $0029 between them is free.
 TEST(MemoryMapTest, ExampleShowsOverlaidLocalsAsSharedBytes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the example's compiler and register names are found through its Wine prefix";
+#else
     setenv("WINEPREFIX", KAVREL_SOURCE_DIR "/examples/wineprefix", 1);
+#endif
     const ProjectAnalysis project = AnalyseProject(KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi");
     const MemoryMap map = MemoryMapOf(project.listing.tables, AllModules, 16);
     ASSERT_EQ(map.RowCount(), 1u);
