@@ -5,6 +5,7 @@
 #include "core/ByteText.h"
 #include "core/Engine.h"
 #include "core/ReportFormats.h"
+#include "core/MemoryMapSvg.h"
 #include "core/TextReports.h"
 #include "core/UnitTotals.h"
 #include "core/VariableRows.h"
@@ -118,8 +119,8 @@ Options ParseArguments(const std::vector<std::string>& arguments, bool& help, bo
     }
     if (formatOption->count()) {
         options.format = format;
-        if (format != "text" && format != "csv" && format != "json") {
-            throw UsageProblem("unknown format '" + format + "': give text, csv or json");
+        if (format != "text" && format != "csv" && format != "json" && format != "svg") {
+            throw UsageProblem("unknown format '" + format + "': give text, csv, json or svg");
         }
     }
     if (compareOption->count()) options.compare = compare;
@@ -131,6 +132,9 @@ Options ParseArguments(const std::vector<std::string>& arguments, bool& help, bo
     options.project = projects.front();
     if (options.compare && (options.units || options.unit || options.orderText)) {
         throw UsageProblem("--compare makes its own report: leave out --units, --unit and --order");
+    }
+    if (options.compare && options.format == "svg") {
+        throw UsageProblem("--compare writes text, csv or json, not svg");
     }
     if (options.maxGrowth && !options.compare) throw UsageProblem("--max-growth needs --compare BASELINE");
     return options;
@@ -231,7 +235,7 @@ int CheckBudgets(const Options& options, std::uint64_t ramInUse, const BuildComp
 }  // namespace
 
 std::string ReportToolUsage() {
-    return "Usage: kavrel-report [--units] [--unit NAME] [--order ORDER] [--format text|csv|json]\n"
+    return "Usage: kavrel-report [--units] [--unit NAME] [--order ORDER] [--format text|csv|json|svg]\n"
            "                     [--compare BASELINE] [--max-ram BYTES] [--max-growth BYTES] PROJECT_FILE\n"
            "\n"
            "Shows how the RAM of a microcontroller program is used, from the compiler's listing\n"
@@ -241,7 +245,8 @@ std::string ReportToolUsage() {
            "                      each unit's variables, bytes, RAM in use and code size)\n"
            "  --unit NAME         the variables of this unit/module (default: the first in the list)\n"
            "  --order ORDER       0 to 5, or name, size, address, unit, procedure, overlaid (default name)\n"
-           "  --format FORMAT     text (the viewer's report, default), csv (the grid), json\n"
+           "  --format FORMAT     text (the viewer's report, default), csv (the grid), json, or\n"
+           "                      svg (the memory map of the unit/module, rows of 32 bytes)\n"
            "  --compare BASELINE  what changed since BASELINE: an earlier project file, its listing\n"
            "                      (.lst), or the JSON of kavrel-report --unit All__ --format json\n"
            "  --max-ram BYTES     fail (exit code 3) when the program's RAM in use exceeds BYTES\n"
@@ -330,7 +335,9 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         SortVariableRows(rows, options.order);
     }
 
-    if (options.format == "json") {
+    if (options.format == "svg") {
+        WriteMemoryMapSvg(analysis.listing.tables, selected, options.project, out);
+    } else if (options.format == "json") {
         WriteJson(options, analysis, selected, rows, unitTotals, out);
     } else if (options.format == "csv") {
         if (options.units) {

@@ -1,0 +1,187 @@
+// The memory map's SVG read back as XML: well-formed, one bar per piece with its details, and kavrel-report --format svg.
+#include "core/MemoryMap.h"
+#include "core/MemoryMapSvg.h"
+#include "support/TestSupport.h"
+
+#include <QString>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <sys/wait.h>
+
+using namespace kavrel;
+
+namespace {
+
+AnalysisTables TablesOf(std::vector<VariableItem> variables) {
+    AnalysisTables tables;
+    tables.Variables = std::move(variables);
+    tables.AddressUse.Build(tables.Variables);
+    return tables;
+}
+
+// What the test reads back from an SVG document.
+struct ParsedSvg {
+    QString error;                   // empty when the document is well-formed
+    QString rootVersion;
+    std::vector<QString> pieceTitles;  // the <title> of every bar, in document order
+    int sharedMarks = 0;
+    std::vector<QString> texts;      // every <text>
+};
+
+ParsedSvg Parse(const std::string& svg) {
+    ParsedSvg parsed;
+    QXmlStreamReader xml(QByteArray::fromStdString(svg));
+    bool inPiece = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const QXmlStreamAttributes attributes = xml.attributes();
+            if (xml.name() == u"svg") parsed.rootVersion = attributes.value("version").toString();
+            if (xml.name() == u"rect" && attributes.value("class") == u"piece") inPiece = true;
+            if (xml.name() == u"rect" && attributes.value("fill") == u"url(#shared)") ++parsed.sharedMarks;
+            if (xml.name() == u"title" && inPiece) parsed.pieceTitles.push_back(xml.readElementText());
+            if (xml.name() == u"text") parsed.texts.push_back(xml.readElementText());
+        } else if (xml.isEndElement() && xml.name() == u"rect") {
+            inPiece = false;
+        }
+    }
+    if (xml.hasError()) parsed.error = xml.errorString() + " at line " + QString::number(xml.lineNumber());
+    return parsed;
+}
+
+bool HasText(const ParsedSvg& parsed, const QString& text) {
+    return std::find(parsed.texts.begin(), parsed.texts.end(), text) != parsed.texts.end();
+}
+
+TEST(MemoryMapSvgTest, WellFormedWithOneBarPerPieceAndItsDetails) {
+    // C wraps over two rows of 32, A and B share two bytes, a band stands for the gap before E.
+    const AnalysisTables tables = TablesOf({
+        {"A", 4, 0x20, GlobalModule, ""},
+        {"B", 2, 0x22, "Unit1", "_Work"},
+        {"C", 4, 0x3E, "Unit1", ""},
+        {"D", 1, 0x22, UnknownModule, ""},
+        {"E", 1, 0x400, "Unit2", ""},
+    });
+    const MemoryMap map = MemoryMapOf(tables, AllModules, SvgRowWidth);
+    std::ostringstream out;
+    WriteMemoryMapSvg(map, "Memory map of project \"P\", unit \"All__\"", out);
+    const ParsedSvg parsed = Parse(out.str());
+    ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
+    EXPECT_EQ(parsed.rootVersion, "1.1");
+
+    const std::vector<MapPiece> pieces = map.PiecesInRows(0, map.RowCount());
+    ASSERT_EQ(pieces.size(), 6u);  // A, B, D, C twice, E
+    ASSERT_EQ(parsed.pieceTitles.size(), pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        std::string details;
+        for (const std::string& line : map.DetailsOf(*pieces[i].variable)) details += (details.empty() ? "" : "\n") + line;
+        EXPECT_EQ(parsed.pieceTitles[i].toStdString(), details);
+    }
+    EXPECT_EQ(parsed.sharedMarks, 1 + 1);  // the marked bytes, and the legend's swatch
+    EXPECT_TRUE(HasText(parsed, "2")) << "the sharers' number fits in two bytes of 20 units";
+    EXPECT_TRUE(HasText(parsed, QString::fromStdString(BandText(0x400 - 0x60))));
+    EXPECT_TRUE(HasText(parsed, "$0020"));
+    EXPECT_TRUE(HasText(parsed, "Memory map of project \"P\", unit \"All__\""));
+    EXPECT_TRUE(HasText(parsed, QString::fromStdString(TotalsText(map.Totals()))));
+    EXPECT_TRUE(HasText(parsed, "Unit1: 2 variables, 6 bytes, 6 addresses"));
+}
+
+TEST(MemoryMapSvgTest, NamesAreLatin1AndBytesXmlForbidsBecomeReplacementCharacters) {
+    const std::string name = std::string("a\x01") + '\0' + "b\xE9<&>\"'\x7F";
+    const AnalysisTables tables = TablesOf({{name, 8, 0x100, "Unit\xFC", ""}});
+    std::ostringstream out;
+    WriteMemoryMapSvg(tables, "Unit\xFC", "/p/Pr\xF6ject.vpxpi", out);
+    const ParsedSvg parsed = Parse(out.str());
+    ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
+    ASSERT_EQ(parsed.pieceTitles.size(), 1u);
+    const QString expected = QString::fromUtf8("a\uFFFD\uFFFDb\u00E9<&>\"'\x7F");
+    EXPECT_EQ(parsed.pieceTitles[0].section('\n', 0, 0), expected);
+    EXPECT_TRUE(HasText(parsed, QString::fromUtf8("Memory map of project \"Pr\u00F6ject\", unit \"Unit\u00FC\"")));
+    EXPECT_TRUE(HasText(parsed, expected)) << "the name on its bar (8 bytes of 20 units)";
+}
+
+TEST(MemoryMapSvgTest, EmptyMapIsADocumentToo) {
+    const AnalysisTables tables;
+    std::ostringstream out;
+    WriteMemoryMapSvg(tables, AllModules, "Empty.vpxpi", out);
+    const ParsedSvg parsed = Parse(out.str());
+    ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
+    EXPECT_TRUE(parsed.pieceTitles.empty());
+    EXPECT_TRUE(HasText(parsed, "No variables shown"));
+}
+
+std::string ShellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+ToolRun RunReportTool(const TemporaryFolder& folder, const std::vector<std::string>& arguments) {
+    std::string command = "WINEPREFIX=" + ShellQuote(KAVREL_SOURCE_DIR "/examples/wineprefix") + " " +
+                          ShellQuote(KAVREL_REPORT_EXE);
+    for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
+    const std::string outPath = (folder.Path() / "out").string(), errPath = (folder.Path() / "err").string();
+    command += " > " + ShellQuote(outPath) + " 2> " + ShellQuote(errPath) + " < /dev/null";
+    const int status = std::system(command.c_str());
+    ToolRun run;
+    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    run.out = ReadFileBytes(outPath);
+    run.err = ReadFileBytes(errPath);
+    return run;
+}
+
+TEST(MemoryMapSvgTest, ReportToolWritesTheMapOrFailsAsTheOtherFormatsDo) {
+    TemporaryFolder folder;
+    const std::string example = KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi";
+    // No listing file to read: a folder in its place.
+    folder.Write("Unreadable.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+    std::filesystem::create_directory(folder.Path() / "Unreadable.lst");
+    const struct {
+        std::vector<std::string> arguments;  // --format svg comes first
+        int exitCode;
+        std::string errContains;
+    } cases[] = {
+        {{"--unit", "All__", example}, 0, ""},
+        {{example}, 0, ""},  // the first unit
+        {{(folder.Path() / "Missing.vpxpi").string()}, 1, "does not exist"},
+        {{(folder.Path() / "Unreadable.vpxpi").string()}, 1, "Unreadable.lst"},
+        {{"--unit", "NoSuchUnit", example}, 2, "unknown unit/module"},
+        {{}, 2, "no project file given"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"--format", "svg"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        SCOPED_TRACE(JoinLines(arguments));
+        const ToolRun run = RunReportTool(folder, arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        if (c.exitCode == 0) {
+            const ParsedSvg parsed = Parse(run.out);
+            EXPECT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
+            EXPECT_FALSE(parsed.pieceTitles.empty());
+            EXPECT_TRUE(run.err.empty()) << run.err;
+        } else {
+            EXPECT_TRUE(run.out.empty()) << run.out.substr(0, 200);
+            EXPECT_NE(run.err.find(c.errContains), std::string::npos) << run.err;
+            // The same as the text format gets.
+            arguments[1] = "text";
+            const ToolRun text = RunReportTool(folder, arguments);
+            EXPECT_EQ(text.exitCode, run.exitCode);
+            EXPECT_EQ(text.err, run.err);
+        }
+    }
+    const ToolRun wrongFormat = RunReportTool(folder, {"--format", "svgz", example});
+    EXPECT_EQ(wrongFormat.exitCode, 2);
+    EXPECT_NE(wrongFormat.err.find("give text, csv, json or svg"), std::string::npos) << wrongFormat.err;
+}
+
+}  // namespace
