@@ -27,7 +27,7 @@ RadioGroup::RadioGroup(const QString& caption, const std::vector<std::string>& i
             Select(id);
             return;
         }
-        SetItemIndex(id);
+        setItemIndex(id);
     });
 }
 
@@ -37,13 +37,13 @@ void RadioGroup::Select(int index) {
     }
 }
 
-void RadioGroup::SetItemIndex(int index) {
+void RadioGroup::setItemIndex(int index) {
     if (index < -1) index = -1;
-    if (index >= ItemCount()) index = ItemCount() - 1;
+    if (index >= itemCount()) index = itemCount() - 1;
     Select(index);
     if (index == itemIndex_) return;
     itemIndex_ = index;
-    if (OnClick) OnClick();
+    emit itemClicked();
 }
 
 }  // namespace kavrel
