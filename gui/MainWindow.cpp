@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -25,6 +26,8 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QStyle>
+#include <QRadioButton>
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -44,6 +47,7 @@ constexpr int DesignClientHeight = 519;
 // The designed widths of the variable table's columns, the least each one gets.
 constexpr std::array<int, VariableColumnCount> DesignColumnWidths = {225, 53, 51, 160, 156, 47};
 constexpr int UnitListWidth = 265;
+constexpr int DesignTableWidth = 720;
 constexpr int OrderGroupWidth = 145;
 constexpr int OrderGroupHeight = 129;
 const QSize ReportButtonSize(91, 17);
@@ -197,12 +201,17 @@ void MainWindow::buildControls() {
                                  std::vector<std::string>(OrderItems.begin(), OrderItems.end()), this);
     orderGroup_->setObjectName(QStringLiteral("orderGroup"));
     orderGroup_->setItemIndex(0);
+    // Six items in the designed height: each as high as its text needs, no more.
+    for (int item = 0; item < orderGroup_->itemCount(); ++item) {
+        orderGroup_->button(item)->setFixedHeight(orderGroup_->fontMetrics().height() + 2);
+    }
     // The designed size suits the designed font; a larger system font must not cut an item.
     orderGroup_->setFixedSize(std::max(OrderGroupWidth, orderGroup_->sizeHint().width()),
                               std::max(OrderGroupHeight, orderGroup_->sizeHint().height()));
 
     filterLabel_ = new QLabel(QStringLiteral("Filter:"), this);
     filterLabel_->setObjectName(QStringLiteral("filterLabel"));
+    filterLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     filterEdit_ = new QLineEdit(this);
     filterEdit_->setObjectName(QStringLiteral("filterEdit"));
     filterEdit_->setPlaceholderText(QStringLiteral("part of a name"));
@@ -210,11 +219,8 @@ void MainWindow::buildControls() {
     filterEdit_->setMinimumWidth(120);
     filterEdit_->setMaximumWidth(260);
     filterLabel_->setBuddy(filterEdit_);
-    auto* clearFilter = new QAction(filterEdit_);
-    clearFilter->setShortcut(QKeySequence(Qt::Key_Escape));
-    clearFilter->setShortcutContext(Qt::WidgetShortcut);
-    filterEdit_->addAction(clearFilter);
-    connect(clearFilter, &QAction::triggered, filterEdit_, &QLineEdit::clear);
+    // Escape empties the filter.
+    filterEdit_->installEventFilter(this);
 
     variableCountLabel_ = BlueLabel("variableCountLabel", this);
     unitCountLabel_ = BlueLabel("unitCountLabel", this);
@@ -265,6 +271,7 @@ void MainWindow::buildControls() {
     filterRow->setSpacing(6);
     filterRow->addWidget(filterLabel_);
     filterRow->addWidget(filterEdit_, 1);
+    filterRow->addStretch(1);
     auto* middleColumn = new QVBoxLayout;
     middleColumn->setSpacing(0);
     middleColumn->addSpacing(14);
@@ -338,13 +345,30 @@ void MainWindow::buildControls() {
     });
 }
 
-void MainWindow::fitColumns() {
-    // Every header fits its column in the window's font; the design's widths are the least.
-    QHeaderView* header = variableTable_->horizontalHeader();
-    for (int column = 0; column < VariableColumnCount; ++column) {
-        header->resizeSection(column, std::max(DesignColumnWidths[std::size_t(column)],
-                                               header->sectionSizeHint(column)));
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == filterEdit_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !filterEdit_->text().isEmpty()) {
+        filterEdit_->clear();
+        return true;
     }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::fitColumns() {
+    // Every header fits its column in the window's font; the design's widths are the least,
+    // but the name column gives up what the others need beyond the table's designed width.
+    QHeaderView* header = variableTable_->horizontalHeader();
+    std::array<int, VariableColumnCount> widths{};
+    int total = 0;
+    for (int column = 0; column < VariableColumnCount; ++column) {
+        widths[std::size_t(column)] = std::max(DesignColumnWidths[std::size_t(column)], header->sectionSizeHint(column));
+        total += widths[std::size_t(column)];
+    }
+    const int room = DesignTableWidth - 2 * variableTable_->frameWidth() -
+                     variableTable_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int nameLeast = std::max(header->sectionSizeHint(NameColumn), DesignColumnWidths[NameColumn] / 2);
+    if (total > room) widths[NameColumn] = std::max(nameLeast, widths[NameColumn] - (total - room));
+    for (int column = 0; column < VariableColumnCount; ++column) header->resizeSection(column, widths[std::size_t(column)]);
 }
 
 QSize MainWindow::reportButtonSize() const {
@@ -387,7 +411,8 @@ void MainWindow::setBusy(bool busy) {
 }
 
 void MainWindow::enableControls(bool enable) {
-    reloadButton_->setEnabled(enable);
+    // Nothing to read again before the start-up has found the listing.
+    reloadButton_->setEnabled(enable && discovered_);
     unitList_->setEnabled(enable);
     variableTable_->setEnabled(enable);
     orderGroup_->setEnabled(enable);

@@ -12,7 +12,7 @@ namespace kavrel {
 RadioGroup::RadioGroup(const QString& caption, const std::vector<std::string>& items, QWidget* parent)
     : QGroupBox(caption, parent), group_(new QButtonGroup(this)) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setContentsMargins(8, 2, 8, 2);
     layout->setSpacing(0);
     group_->setExclusive(false);  // so that "no item selected" can be shown
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -196,7 +196,8 @@ QMimeData* ReportTextBox::createMimeDataFromSelection() const {
 
 ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("reportViewer"));
-    setWindowTitle(QStringLiteral("ContentForm"));
+    // Never seen: every report sets its own title before the window shows.
+    setWindowTitle(QStringLiteral("Report"));
     // Closing the main window ends the program even while the viewer is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     setFont(WindowFont());
@@ -293,6 +294,7 @@ QSize ReportViewer::frameSize() const {
 }
 
 void ReportViewer::setOuterWidth(int outerWidth) {
+    outerWidth_ = outerWidth;
     resize(std::max(0, outerWidth - frameSize().width()), height());
 }
 
@@ -324,6 +326,11 @@ void ReportViewer::showText(QScreen* screen) {
     }
     placeInside(screen);
     show();  // resets the search state through showEvent
+    // The window system may tell the frame only now: the outer width is the one asked for.
+    if (outerWidth_ > 0 && frameGeometry().width() != outerWidth_) {
+        setOuterWidth(outerWidth_);
+        placeInside(screen);
+    }
     raise();
     activateWindow();
 }

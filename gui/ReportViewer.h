@@ -114,6 +114,7 @@ private:
     std::string searchText_;
     std::int32_t searchPosition_ = 0;
     bool placed_ = false;
+    int outerWidth_ = 0;  // as last asked for; none yet
 };
 
 // Shows the modal one-line input dialog of Find: title "Search", prompt "Give text to search",

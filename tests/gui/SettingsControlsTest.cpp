@@ -35,8 +35,8 @@ protected:
 // A radio group with the order items whose click events are counted.
 struct CountedGroup {
     CountedGroup() : group(" Order by ", OrderItems) {
-        group.setObjectName("RadioGroup2");
-        group.OnClick = [this] { ++clicks; };
+        group.setObjectName("orderGroup");
+        QObject::connect(&group, &RadioGroup::itemClicked, [this] { ++clicks; });
     }
     RadioGroup group;
     int clicks = 0;
@@ -61,22 +61,22 @@ TEST_F(SimpleIniFileControlsTest, RadioGroupIndexIsRestoredThroughTheClampingSet
         TemporaryFolder caseFolder;
         const std::string content = c.stored.empty() ? std::string("[Other]\nIndex=3\n")
                                                       : "[VariableOrder]\nIndex=" + c.stored + "\n";
-        const TSimpleIniFile ini(caseFolder.Write("kavrel.ini", content));
+        const IniFile ini(caseFolder.Write("kavrel.ini", content));
         CountedGroup counted;
-        counted.group.SetItemIndex(c.initial);
+        counted.group.setItemIndex(c.initial);
         counted.clicks = 0;
         RestoreControl(ini, "VariableOrder", &counted.group);
-        EXPECT_EQ(counted.group.ItemIndex(), c.expectedIndex) << "stored " << c.stored;
+        EXPECT_EQ(counted.group.itemIndex(), c.expectedIndex) << "stored " << c.stored;
         EXPECT_EQ(counted.clicks, c.expectedClicks) << "stored " << c.stored;
     }
 }
 
 TEST_F(SimpleIniFileControlsTest, RadioGroupsShareTheKeyIndex) {
-    TSimpleIniFile ini(Path());
+    IniFile ini(Path());
     CountedGroup first, second;
-    second.group.setObjectName("RadioGroup3");
-    first.group.SetItemIndex(2);
-    second.group.SetItemIndex(4);
+    second.group.setObjectName("anotherGroup");
+    first.group.setItemIndex(2);
+    second.group.setItemIndex(4);
     SaveControl(ini, "VariableOrder", &first.group);
     EXPECT_EQ(FileBytes(), "[VariableOrder]\nIndex=2\n");
     SaveControl(ini, "VariableOrder", &second.group);
@@ -84,7 +84,7 @@ TEST_F(SimpleIniFileControlsTest, RadioGroupsShareTheKeyIndex) {
 }
 
 TEST_F(SimpleIniFileControlsTest, CheckBoxIsAlwaysSavedAndRestoredByName) {
-    TSimpleIniFile ini(Path());
+    IniFile ini(Path());
     QCheckBox box;
     box.setObjectName("CheckBox1");
     SaveControl(ini, "Options", &box);
@@ -106,7 +106,7 @@ TEST_F(SimpleIniFileControlsTest, CheckBoxIsAlwaysSavedAndRestoredByName) {
 }
 
 TEST_F(SimpleIniFileControlsTest, EditIsSavedOnlyWhenModified) {
-    TSimpleIniFile ini(Path());
+    IniFile ini(Path());
     ini.WriteString("Options", "Edit1", "stored");
     const std::string before = FileBytes();
 
@@ -138,7 +138,7 @@ TEST_F(SimpleIniFileControlsTest, EditIsSavedOnlyWhenModified) {
 }
 
 TEST_F(SimpleIniFileControlsTest, ComboBoxKeepsTextAndItems) {
-    TSimpleIniFile ini(Path());
+    IniFile ini(Path());
     QComboBox combo;
     combo.setObjectName("ComboBox1");
     combo.setEditable(true);
@@ -167,7 +167,7 @@ TEST_F(SimpleIniFileControlsTest, ComboBoxKeepsTextAndItems) {
 }
 
 TEST_F(SimpleIniFileControlsTest, OtherControlsAreLeftAlone) {
-    TSimpleIniFile ini(Path());
+    IniFile ini(Path());
     ini.WriteString("Options", "Button1", "1");
     ini.WriteString("Options", "Index", "1");
     const std::string before = FileBytes();
@@ -175,7 +175,7 @@ TEST_F(SimpleIniFileControlsTest, OtherControlsAreLeftAlone) {
     QPushButton button("Reload");
     button.setObjectName("Button1");
     QTableWidget grid(2, 2);
-    grid.setObjectName("StringGrid1");
+    grid.setObjectName("variableTable");
     for (QObject* control : std::vector<QObject*>{&button, &grid}) {
         SaveControl(ini, "Options", control);
         RestoreControl(ini, "Options", control);
@@ -186,7 +186,7 @@ TEST_F(SimpleIniFileControlsTest, OtherControlsAreLeftAlone) {
 
 TEST_F(SimpleIniFileControlsTest, RefusedWriteReachesTheCaller) {
     const std::string path = (folder.Path() / "missing folder" / "kavrel.ini").string();
-    TSimpleIniFile ini(path);
+    IniFile ini(path);
     QLineEdit edit;
     edit.setObjectName("Edit1");
     edit.setText("x");
