@@ -24,7 +24,7 @@ namespace {
 const std::vector<std::string> OrderItems = {"Name", "Size", "Address", "Unit/Module",
                                               "Procedure/Function", "Overlaid"};
 
-class SimpleIniFileControlsTest : public ::testing::Test {
+class SettingsControlsTest : public ::testing::Test {
 protected:
     std::string Path() const { return (folder.Path() / "kavrel.ini").string(); }
     std::string FileBytes() const { return ReadFileBytes(Path()); }
@@ -44,7 +44,7 @@ struct CountedGroup {
 
 }  // namespace
 
-TEST_F(SimpleIniFileControlsTest, RadioGroupIndexIsRestoredThroughTheClampingSetter) {
+TEST_F(SettingsControlsTest, RadioGroupIndexIsRestoredThroughTheClampingSetter) {
     struct Case { std::string stored; int initial; int expectedIndex; int expectedClicks; };
     const Case cases[] = {
         {"", 0, 0, 0},      // nothing stored: the first item, already selected, no click
@@ -71,7 +71,7 @@ TEST_F(SimpleIniFileControlsTest, RadioGroupIndexIsRestoredThroughTheClampingSet
     }
 }
 
-TEST_F(SimpleIniFileControlsTest, RadioGroupsShareTheKeyIndex) {
+TEST_F(SettingsControlsTest, RadioGroupsShareTheKeyIndex) {
     IniFile ini(Path());
     CountedGroup first, second;
     second.group.setObjectName("anotherGroup");
@@ -83,7 +83,7 @@ TEST_F(SimpleIniFileControlsTest, RadioGroupsShareTheKeyIndex) {
     EXPECT_EQ(FileBytes(), "[VariableOrder]\nIndex=4\n");
 }
 
-TEST_F(SimpleIniFileControlsTest, CheckBoxIsAlwaysSavedAndRestoredByName) {
+TEST_F(SettingsControlsTest, CheckBoxIsAlwaysSavedAndRestoredByName) {
     IniFile ini(Path());
     QCheckBox box;
     box.setObjectName("CheckBox1");
@@ -105,7 +105,7 @@ TEST_F(SimpleIniFileControlsTest, CheckBoxIsAlwaysSavedAndRestoredByName) {
     EXPECT_FALSE(missing.isChecked());
 }
 
-TEST_F(SimpleIniFileControlsTest, EditIsSavedOnlyWhenModified) {
+TEST_F(SettingsControlsTest, EditIsSavedOnlyWhenModified) {
     IniFile ini(Path());
     ini.WriteString("Options", "Edit1", "stored");
     const std::string before = FileBytes();
@@ -137,7 +137,7 @@ TEST_F(SimpleIniFileControlsTest, EditIsSavedOnlyWhenModified) {
     EXPECT_TRUE(missing.text().isEmpty());
 }
 
-TEST_F(SimpleIniFileControlsTest, ComboBoxKeepsTextAndItems) {
+TEST_F(SettingsControlsTest, ComboBoxKeepsTextAndItems) {
     IniFile ini(Path());
     QComboBox combo;
     combo.setObjectName("ComboBox1");
@@ -166,14 +166,14 @@ TEST_F(SimpleIniFileControlsTest, ComboBoxKeepsTextAndItems) {
     EXPECT_EQ(restored.currentText().toStdString(), "something else");
 }
 
-TEST_F(SimpleIniFileControlsTest, OtherControlsAreLeftAlone) {
+TEST_F(SettingsControlsTest, OtherControlsAreLeftAlone) {
     IniFile ini(Path());
-    ini.WriteString("Options", "Button1", "1");
+    ini.WriteString("Options", "reloadButton", "1");
     ini.WriteString("Options", "Index", "1");
     const std::string before = FileBytes();
 
     QPushButton button("Reload");
-    button.setObjectName("Button1");
+    button.setObjectName("reloadButton");
     QTableWidget grid(2, 2);
     grid.setObjectName("variableTable");
     for (QObject* control : std::vector<QObject*>{&button, &grid}) {
@@ -184,7 +184,7 @@ TEST_F(SimpleIniFileControlsTest, OtherControlsAreLeftAlone) {
     EXPECT_EQ(FileBytes(), before);
 }
 
-TEST_F(SimpleIniFileControlsTest, RefusedWriteReachesTheCaller) {
+TEST_F(SettingsControlsTest, RefusedWriteReachesTheCaller) {
     const std::string path = (folder.Path() / "missing folder" / "kavrel.ini").string();
     IniFile ini(path);
     QLineEdit edit;
