@@ -216,8 +216,8 @@ void MainWindow::buildControls() {
     filterEdit_->setObjectName(QStringLiteral("filterEdit"));
     filterEdit_->setPlaceholderText(QStringLiteral("part of a name"));
     filterEdit_->setClearButtonEnabled(true);
-    filterEdit_->setMinimumWidth(120);
-    filterEdit_->setMaximumWidth(260);
+    // "Filter:" and the field together about 300 pixels wide.
+    filterEdit_->setFixedWidth(250);
     filterLabel_->setBuddy(filterEdit_);
     // Escape empties the filter.
     filterEdit_->installEventFilter(this);
@@ -270,7 +270,7 @@ void MainWindow::buildControls() {
     auto* filterRow = new QHBoxLayout;
     filterRow->setSpacing(6);
     filterRow->addWidget(filterLabel_);
-    filterRow->addWidget(filterEdit_, 1);
+    filterRow->addWidget(filterEdit_);
     filterRow->addStretch(1);
     auto* middleColumn = new QVBoxLayout;
     middleColumn->setSpacing(0);

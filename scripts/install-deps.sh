@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   time
   dpkg-dev file
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils
   "$@"
 )
 
