@@ -1,27 +1,65 @@
-// The window program kavrel: settings file name, application, main window, hidden viewer, loop.
-#include "core/StartOptions.h"
+// The window program kavrel: settings file name, application, main window, event loop.
 #include "core/CommandLine.h"
 #include "core/IniFile.h"
 #include "core/StartDirectory.h"
+#include "core/StartOptions.h"
 #include "gui/Application.h"
-#include "gui/ContentScreen.h"
-#include "gui/MainForm.h"
+#include "gui/MainWindow.h"
 
+
+#include <chrono>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #ifdef _WIN32
 #include <QMessageBox>
+#else
+#include <ctime>
+#include <unistd.h>
 #endif
 
 using namespace kavrel;
 
+namespace {
+
+// Milliseconds since the process started, as the system counts them (the time to load the
+// program's libraries included); since main began where the system does not tell.
+std::int64_t MillisecondsSinceProcessStart(std::chrono::steady_clock::time_point mainStart) {
+#ifdef __linux__
+    // Field 22 of /proc/self/stat: the start in clock ticks after boot, on the boot-time clock.
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t afterName = text.rfind(')');
+    if (afterName != std::string::npos) {
+        std::istringstream fields(text.substr(afterName + 2));
+        std::string field;
+        // The fields after the name start with field 3.
+        for (int number = 3; number < 22 && fields >> field; ++number) {
+        }
+        unsigned long long startTicks = 0;
+        timespec now{};
+        if (fields >> startTicks && clock_gettime(CLOCK_BOOTTIME, &now) == 0) {
+            const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+            const double started = double(startTicks) / double(ticksPerSecond);
+            const double current = double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+            return std::int64_t((current - started) * 1000.0);
+        }
+    }
+#endif
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - mainStart)
+        .count();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    // The settings file and the start folder come from the working directory at start.
-    std::error_code error;
-    std::string workingDirectory = std::filesystem::current_path(error).string();
-    InitStartDirectory();
+    const auto mainStart = std::chrono::steady_clock::now();
+    // The settings file lies in the working directory at start.
+    const std::string workingDirectory = WorkingDirectory();
     // The command line as given, before the toolkit takes its own options out of argv.
-    std::string commandLine = ProcessCommandLine(argc, argv);
+    const std::string commandLine = ProcessCommandLine(argc, argv);
     // --help and --version need no display; a window program on Windows has no console to print to.
     if (std::optional<std::string> text = StartOptionText(commandLine)) {
 #ifdef _WIN32
@@ -35,16 +73,20 @@ int main(int argc, char** argv) {
 
     KavrelApplication application(argc, argv);
     // The executable's real file name (argv[0] may lack ".exe" or be a link's name).
-    InitDefaultIniFileName(workingDirectory, FromQt(QCoreApplication::applicationFilePath()));
+    const std::string settingsFileName =
+        ComputeDefaultIniFileName(workingDirectory, FromQt(QCoreApplication::applicationFilePath()));
 
-    TForm1 form(commandLine);
-    Form1 = &form;
-    TContentForm viewer;
-    ContentForm = &viewer;
-
-    form.show();
-    int result = application.exec();
-    ContentForm = nullptr;
-    Form1 = nullptr;
-    return result;
+    MainWindow window(ProjectFileNameFromCommandLine(commandLine), settingsFileName);
+    // KAVREL_TRACE_STARTUP=1: how long the start took until both tables were filled, once.
+    if (qEnvironmentVariable("KAVREL_TRACE_STARTUP") == QLatin1String("1")) {
+        QObject::connect(&window, &MainWindow::tablesFilled, &window, [mainStart, traced = false]() mutable {
+            if (traced) return;
+            traced = true;
+            std::fprintf(stderr, "kavrel: tables filled %lld ms after the process started\n",
+                         static_cast<long long>(MillisecondsSinceProcessStart(mainStart)));
+            std::fflush(stderr);
+        });
+    }
+    window.show();
+    return application.exec();
 }

@@ -90,7 +90,7 @@ std::string ListingFileNameFor(const std::string& ProjectFileName) {
 
 std::string ReadDeviceName(const std::string& ProjectFileName) {
     if (ProjectFileName.empty()) return {};
-    TSimpleIniFile project(ProjectFileName);
+    IniFile project(ProjectFileName);
     return project.ReadString("DEVICE", "Name", "");
 }
 

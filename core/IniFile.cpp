@@ -1,4 +1,4 @@
-// The unit SimpleIniFile: TSimpleIniFile, an INI file read and written with the profile-file rules.
+// IniFile: an INI file (settings and project files) read and written with the profile-file rules.
 //
 // The file is read and edited as bytes, line by line: a write changes or inserts the one line
 // of its key and keeps every other byte of the file (other sections, comments, lines that are
@@ -24,8 +24,6 @@ namespace kavrel {
 
 namespace fs = std::filesystem;
 
-std::string DefaultIniFileName;
-
 std::string ComputeDefaultIniFileName(const std::string& workingDirectory,
                                       const std::string& executablePath) {
 #ifdef _WIN32
@@ -36,10 +34,6 @@ std::string ComputeDefaultIniFileName(const std::string& workingDirectory,
     std::string result = workingDirectory;
     if (result.empty() || result.back() != delimiter) result += delimiter;
     return result + ChangeFileExt(ExtractFileName(executablePath), ".ini");
-}
-
-void InitDefaultIniFileName(const std::string& workingDirectory, const std::string& executablePath) {
-    DefaultIniFileName = ComputeDefaultIniFileName(workingDirectory, executablePath);
 }
 
 namespace {
@@ -211,19 +205,18 @@ std::atomic<unsigned> temporaryCounter{0};
 
 }  // namespace
 
-TSimpleIniFile::TSimpleIniFile(const std::string& FileName)
-    : fileName_(FileName.empty() ? DefaultIniFileName : FileName) {}
+IniFile::IniFile(const std::string& FileName) : fileName_(FileName) {}
 
 // Every write is already in the file; there is nothing left to flush.
-TSimpleIniFile::~TSimpleIniFile() = default;
+IniFile::~IniFile() = default;
 
-std::string TSimpleIniFile::ReadString(const std::string& Section, const std::string& Ident,
+std::string IniFile::ReadString(const std::string& Section, const std::string& Ident,
                                        const std::string& Default) const {
     const std::optional<std::string> raw = RawValue(fileName_, Section, Ident);
     return raw ? ReturnedValue(*raw) : Default;
 }
 
-void TSimpleIniFile::WriteString(const std::string& Section, const std::string& Ident,
+void IniFile::WriteString(const std::string& Section, const std::string& Ident,
                                  const std::string& Value) {
     const KavrelError refused("Unable to write to " + fileName_);
     // A line break would split the entry and plant other keys; such names cannot be stored.
@@ -293,7 +286,7 @@ bool ParseProfileInteger(const std::string& text, std::int64_t& value) {
 
 }  // namespace
 
-std::int64_t TSimpleIniFile::ReadInteger(const std::string& Section, const std::string& Ident,
+std::int64_t IniFile::ReadInteger(const std::string& Section, const std::string& Ident,
                                          std::int64_t Default) const {
     const std::optional<std::string> raw = RawValue(fileName_, Section, Ident);
     if (!raw) return Default;
@@ -301,19 +294,19 @@ std::int64_t TSimpleIniFile::ReadInteger(const std::string& Section, const std::
     return ParseProfileInteger(ReturnedValue(*raw), value) ? value : Default;
 }
 
-void TSimpleIniFile::WriteInteger(const std::string& Section, const std::string& Ident, std::int64_t Value) {
+void IniFile::WriteInteger(const std::string& Section, const std::string& Ident, std::int64_t Value) {
     WriteString(Section, Ident, std::to_string(Value));
 }
 
-bool TSimpleIniFile::ReadBool(const std::string& Section, const std::string& Ident, bool Default) const {
+bool IniFile::ReadBool(const std::string& Section, const std::string& Ident, bool Default) const {
     return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
 }
 
-void TSimpleIniFile::WriteBool(const std::string& Section, const std::string& Ident, bool Value) {
+void IniFile::WriteBool(const std::string& Section, const std::string& Ident, bool Value) {
     WriteString(Section, Ident, Value ? "1" : "0");
 }
 
-void TSimpleIniFile::WriteStrings(const std::string& Section, const std::string& Ident,
+void IniFile::WriteStrings(const std::string& Section, const std::string& Ident,
                                   const std::vector<std::string>& List) {
     std::string quoted = "'";
     for (char c : CommaText(List)) {
@@ -324,7 +317,7 @@ void TSimpleIniFile::WriteStrings(const std::string& Section, const std::string&
     WriteString(Section, Ident, quoted);
 }
 
-void TSimpleIniFile::ReadStrings(const std::string& Section, const std::string& Ident,
+void IniFile::ReadStrings(const std::string& Section, const std::string& Ident,
                                  std::vector<std::string>& List) const {
     const std::optional<std::string> raw = RawValue(fileName_, Section, Ident);
     std::string value = raw ? ReturnedValue(*raw) : std::string();

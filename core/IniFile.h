@@ -1,4 +1,4 @@
-// The unit SimpleIniFile: TSimpleIniFile, an INI file read and written with the profile-file rules.
+// IniFile: an INI file (settings and project files) read and written with the profile-file rules.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +8,7 @@
 namespace kavrel {
 
 // Path of the settings file: the working directory at start plus the executable's file name
-// with the extension ".ini". Set by InitDefaultIniFileName.
-extern std::string DefaultIniFileName;
-
-// Computes DefaultIniFileName from the working directory and the executable's path.
-void InitDefaultIniFileName(const std::string& workingDirectory, const std::string& executablePath);
-// The same rule as a pure function, for tests.
+// with the extension ".ini". The program computes it once at start and hands it to its window.
 std::string ComputeDefaultIniFileName(const std::string& workingDirectory,
                                       const std::string& executablePath);
 
@@ -21,10 +16,10 @@ std::string ComputeDefaultIniFileName(const std::string& workingDirectory,
 // caller's default; a value in a matching pair of single or double quotes comes back without
 // them; at most 2047 characters of a value are returned. Every write reaches the file at once;
 // a write that fails throws KavrelError("Unable to write to <path>").
-class TSimpleIniFile {
+class IniFile {
 public:
-    explicit TSimpleIniFile(const std::string& FileName = "");
-    ~TSimpleIniFile();
+    explicit IniFile(const std::string& FileName);
+    ~IniFile();
 
     const std::string& FileName() const { return fileName_; }
 

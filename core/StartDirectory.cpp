@@ -1,4 +1,4 @@
-// The unit QuelDirectories: the working directory at program start.
+// The working directory, read once at start: the folder of the settings file.
 #include "core/StartDirectory.h"
 
 #include <filesystem>
@@ -6,13 +6,11 @@
 
 namespace kavrel {
 
-std::string StartDirectory;
-
-void InitStartDirectory() {
+std::string WorkingDirectory() {
     std::error_code error;
     const std::filesystem::path current = std::filesystem::current_path(error);
-    // A working directory that no longer exists leaves the start directory empty.
-    StartDirectory = error ? std::string() : current.string();
+    // A working directory that no longer exists gives an empty name.
+    return error ? std::string() : current.string();
 }
 
 }  // namespace kavrel

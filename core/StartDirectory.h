@@ -1,13 +1,12 @@
-// The unit QuelDirectories: the working directory at program start.
+// The working directory, read once at start: the folder of the settings file.
 #pragma once
 
 #include <string>
 
 namespace kavrel {
 
-extern std::string StartDirectory;
-
-// Records the current working directory in StartDirectory (called once at start).
-void InitStartDirectory();
+// The current working directory; empty when it no longer exists. The program reads it once at
+// start and keeps the value, so a later change of directory does not move the settings file.
+std::string WorkingDirectory();
 
 }  // namespace kavrel

@@ -1,4 +1,4 @@
-// The unit QuelStrings: quote stripping, range copy, Horspool search and column placement.
+// Text helpers: quote stripping, range copy, Horspool search and column placement.
 #pragma once
 
 #include <cstdint>

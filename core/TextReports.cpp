@@ -131,4 +131,14 @@ TextReport VariablesReport(const std::string& ProjectFileName, const std::string
     return report;
 }
 
+TextReport VariablesReport(const std::string& ProjectFileName, const std::string& SelectedModuleName,
+                           const std::vector<VariableRow>& rows, const std::string& nameFilter) {
+    TextReport report = VariablesReport(ProjectFileName, SelectedModuleName, rows);
+    if (nameFilter.empty()) return report;
+    // Only the title grows; the rules keep the width of the columns.
+    report.Title += ", names containing " + Quoted(nameFilter);
+    report.Lines.front() = report.Title;
+    return report;
+}
+
 }  // namespace kavrel

@@ -25,6 +25,10 @@ TextReport UnitsReport(const std::string& ProjectFileName, const std::vector<std
 // cumulative ends (longest text + 3), whatever the widths.
 TextReport VariablesReport(const std::string& ProjectFileName, const std::string& SelectedModuleName,
                            const std::vector<VariableRow>& rows);
+// The same for a table that shows only the names containing `nameFilter`: the title ends with
+// ", names containing "<filter>"" (an empty filter gives the report above).
+TextReport VariablesReport(const std::string& ProjectFileName, const std::string& SelectedModuleName,
+                           const std::vector<VariableRow>& rows, const std::string& nameFilter);
 
 // ColumnEnd of the six columns: ColumnEnd[c] is the sum over the columns 0 to c of their
 // longest text (header included) plus 3. Column c >= 1 starts at ColumnEnd[c - 1] (1-based),

@@ -269,7 +269,7 @@ inline void FuzzIni(const std::uint8_t* data, std::size_t size) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(fileBytes.data(), static_cast<std::streamsize>(fileBytes.size()));
     }
-    TSimpleIniFile ini(path.string());
+    IniFile ini(path.string());
     std::vector<std::string> before;
     for (const Probe& probe : probes) {
         std::string value = ini.ReadString(probe.section, probe.key, "\x01missing");

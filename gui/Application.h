@@ -1,5 +1,4 @@
-// What the window program needs of its application object: title, message box, error handler,
-// cursor and the processing of pending events.
+// The application object of the window program, the message sink and the Latin-1 conversions.
 #pragma once
 
 #include <QApplication>
@@ -7,33 +6,31 @@
 #include <functional>
 #include <string>
 
+class QWidget;
+
 namespace kavrel {
 
 inline const char* const ApplicationTitle = "Kavrel";
 
+// Where the windows send a message for the user: a message box in the program, a recorder in
+// the tests. Texts are the program's byte strings.
+using MessageSink = std::function<void(const std::string& text)>;
+
 // The QApplication of Kavrel: an exception that escapes an event handler is shown in a message
-// box captioned with the title, and the event loop goes on.
+// box captioned with the title, and the event loop goes on. No display name is set, so the
+// window system shows each window's caption exactly as the window sets it.
 class KavrelApplication : public QApplication {
 public:
     KavrelApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// Shows a message box with an OK button, captioned "Kavrel", and waits for it to close.
-// Texts are the program's byte strings (Latin-1 at the Qt boundary).
-void ShowMessage(const std::string& text);
-// Replaces the message box (tests record messages instead of blocking); empty restores it.
-void SetMessageSink(std::function<void(const std::string&)> sink);
+// Shows a modal message box with an OK button, captioned "Kavrel", over `parent`, with the
+// normal cursor even while a wait cursor is set.
+void ShowMessageBox(QWidget* parent, const std::string& text);
 
-// The application-wide wait cursor.
-void SetWaitCursor();
-void SetDefaultCursor();
-bool IsWaitCursor();
-
-// Lets Qt process pending events now.
-void ProcessPendingEvents();
-// A callback for the core's long loops: processes pending events at most every 50 ms.
-std::function<void()> ThrottledProcessMessages();
+// A sink that shows message boxes over the given window.
+MessageSink MessageBoxSink(QWidget* parent);
 
 // Converting the program's byte strings at the Qt boundary.
 QString ToQt(const std::string& text);

@@ -12,7 +12,7 @@ namespace kavrel {
 RadioGroup::RadioGroup(const QString& caption, const std::vector<std::string>& items, QWidget* parent)
     : QGroupBox(caption, parent), group_(new QButtonGroup(this)) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setContentsMargins(8, 2, 8, 2);
     layout->setSpacing(0);
     group_->setExclusive(false);  // so that "no item selected" can be shown
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -27,7 +27,7 @@ RadioGroup::RadioGroup(const QString& caption, const std::vector<std::string>& i
             Select(id);
             return;
         }
-        SetItemIndex(id);
+        setItemIndex(id);
     });
 }
 
@@ -37,13 +37,13 @@ void RadioGroup::Select(int index) {
     }
 }
 
-void RadioGroup::SetItemIndex(int index) {
+void RadioGroup::setItemIndex(int index) {
     if (index < -1) index = -1;
-    if (index >= ItemCount()) index = ItemCount() - 1;
+    if (index >= itemCount()) index = itemCount() - 1;
     Select(index);
     if (index == itemIndex_) return;
     itemIndex_ = index;
-    if (OnClick) OnClick();
+    emit itemClicked();
 }
 
 }  // namespace kavrel

@@ -3,7 +3,6 @@
 
 #include <QGroupBox>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,15 +16,16 @@ class RadioGroup : public QGroupBox {
 public:
     RadioGroup(const QString& caption, const std::vector<std::string>& items, QWidget* parent = nullptr);
 
-    int ItemIndex() const { return itemIndex_; }
-    int ItemCount() const { return static_cast<int>(buttons_.size()); }
+    int itemIndex() const { return itemIndex_; }
+    int itemCount() const { return static_cast<int>(buttons_.size()); }
     // Clamps below -1 to -1 and at or above the count to the last item; when the index changes,
-    // runs OnClick as a click by the user does.
-    void SetItemIndex(int index);
-    QRadioButton* Button(int index) const { return buttons_.at(static_cast<std::size_t>(index)); }
+    // emits itemClicked as a click by the user does.
+    void setItemIndex(int index);
+    QRadioButton* button(int index) const { return buttons_.at(static_cast<std::size_t>(index)); }
 
-    // The group's click event.
-    std::function<void()> OnClick;
+signals:
+    // The group's click event: the item index changed, by the user or the program.
+    void itemClicked();
 
 private:
     void Select(int index);

@@ -1,4 +1,4 @@
-// Saving and restoring a control's state in a section of a TSimpleIniFile.
+// Saving and restoring a control's state in a section of a IniFile.
 #include "gui/SettingsControls.h"
 
 #include "gui/Application.h"
@@ -18,7 +18,7 @@
 namespace kavrel {
 
 // Each kind is tested on its own; a control of any other kind is left alone.
-void SaveControl(TSimpleIniFile& ini, const std::string& Section, QObject* Control) {
+void SaveControl(IniFile& ini, const std::string& Section, QObject* Control) {
     if (!Control) return;
     const std::string name = FromQt(Control->objectName());
     if (auto* checkBox = qobject_cast<QCheckBox*>(Control)) {
@@ -37,11 +37,11 @@ void SaveControl(TSimpleIniFile& ini, const std::string& Section, QObject* Contr
         ini.WriteStrings(Section, name + "_list", items);
     }
     if (auto* radioGroup = qobject_cast<RadioGroup*>(Control)) {
-        ini.WriteInteger(Section, "Index", radioGroup->ItemIndex());
+        ini.WriteInteger(Section, "Index", radioGroup->itemIndex());
     }
 }
 
-void RestoreControl(const TSimpleIniFile& ini, const std::string& Section, QObject* Control) {
+void RestoreControl(const IniFile& ini, const std::string& Section, QObject* Control) {
     if (!Control) return;
     const std::string name = FromQt(Control->objectName());
     if (auto* checkBox = qobject_cast<QCheckBox*>(Control)) {
@@ -71,7 +71,7 @@ void RestoreControl(const TSimpleIniFile& ini, const std::string& Section, QObje
         std::int64_t stored = ini.ReadInteger(Section, "Index", 0);
         if (stored < INT_MIN) stored = INT_MIN;
         if (stored > INT_MAX) stored = INT_MAX;
-        radioGroup->SetItemIndex(static_cast<int>(stored));
+        radioGroup->setItemIndex(static_cast<int>(stored));
     }
 }
 

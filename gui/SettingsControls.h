@@ -1,4 +1,4 @@
-// Saving and restoring a control's state in a section of a TSimpleIniFile.
+// Saving and restoring a control's state in a section of a IniFile.
 #pragma once
 
 #include "core/IniFile.h"
@@ -11,7 +11,7 @@ namespace kavrel {
 
 // Check box: boolean under its objectName; edits (QLineEdit): text when modified; combo box: text
 // and item list; RadioGroup: item index under "Index". Any other control: nothing.
-void SaveControl(TSimpleIniFile& ini, const std::string& Section, QObject* Control);
-void RestoreControl(const TSimpleIniFile& ini, const std::string& Section, QObject* Control);
+void SaveControl(IniFile& ini, const std::string& Section, QObject* Control);
+void RestoreControl(const IniFile& ini, const std::string& Section, QObject* Control);
 
 }  // namespace kavrel

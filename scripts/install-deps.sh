@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   time
   dpkg-dev file
+  xvfb xdotool x11-utils
   "$@"
 )
 

@@ -11,6 +11,9 @@ cmake -S . -B build -G "$generator" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# The window program under a real X server, driven by xdotool (KAVREL_SKIP_SMOKE=1 skips).
+bash scripts/smoke-test.sh build
+
 # The Debian package from the normal build, and its checks (KAVREL_SKIP_PACKAGE=1 skips).
 bash scripts/package-check.sh
 

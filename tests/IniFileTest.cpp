@@ -50,7 +50,7 @@ void ExpectRefused(const std::string& path, Write write) {
 }  // namespace
 
 TEST(SimpleIniFile, ReadsStringsWithTheProfileRules) {
-    const TSimpleIniFile ini(FixturePath("SimpleIniFile/profile.ini"));
+    const IniFile ini(FixturePath("SimpleIniFile/profile.ini"));
     struct Case { std::string section, key, expected; };
     const Case cases[] = {
         {"Values", "Plain", "abc"},
@@ -74,7 +74,7 @@ TEST(SimpleIniFile, ReadsStringsWithTheProfileRules) {
 }
 
 TEST(SimpleIniFile, ReadsIntegersInDecimalOrHexadecimal) {
-    const TSimpleIniFile ini(FixturePath("SimpleIniFile/profile.ini"));
+    const IniFile ini(FixturePath("SimpleIniFile/profile.ini"));
     struct Case { std::string key; std::int64_t expected; };
     const Case cases[] = {
         {"Decimal", 42}, {"Negative", -7}, {"HexLower", 31}, {"HexUpper", 31}, {"Dollar", 255},
@@ -85,7 +85,7 @@ TEST(SimpleIniFile, ReadsIntegersInDecimalOrHexadecimal) {
 }
 
 TEST(SimpleIniFile, ReadsBooleansAsIntegers) {
-    const TSimpleIniFile ini(FixturePath("SimpleIniFile/profile.ini"));
+    const IniFile ini(FixturePath("SimpleIniFile/profile.ini"));
     struct Case { std::string key; bool expectedWithFalse, expectedWithTrue; };
     const Case cases[] = {
         {"One", true, true}, {"Zero", false, false}, {"Two", true, true}, {"Minus", true, true},
@@ -103,7 +103,7 @@ TEST(SimpleIniFile, ReturnsAtMost2047Characters) {
     const std::string quoted = "\"" + std::string(2049, 'q') + "\"";
     const std::string path = folder.Write("long.ini", "[S]\nLong=" + longValue + "\nQuoted=" + quoted +
                                                           "\nExact=" + std::string(2047, 'e') + "\n");
-    const TSimpleIniFile ini(path);
+    const IniFile ini(path);
     EXPECT_EQ(ini.ReadString("S", "Long", ""), std::string(2047, 'v'));
     EXPECT_EQ(ini.ReadString("S", "Quoted", ""), std::string(2047, 'q'));
     EXPECT_EQ(ini.ReadString("S", "Exact", ""), std::string(2047, 'e'));
@@ -122,7 +122,7 @@ TEST(SimpleIniFile, UnusableFilesGiveTheDefaults) {
         "",
     };
     for (const std::string& path : paths) {
-        const TSimpleIniFile ini(path);
+        const IniFile ini(path);
         EXPECT_EQ(ini.ReadString("VariableOrder", "Index", "d"), "d") << path;
         EXPECT_EQ(ini.ReadInteger("VariableOrder", "Index", 3), 3) << path;
         EXPECT_TRUE(ini.ReadBool("VariableOrder", "Index", true)) << path;
@@ -136,7 +136,7 @@ TEST(SimpleIniFile, WritesKeepEveryOtherByteOfTheFile) {
     TemporaryFolder folder;
     const std::string original = FixtureBytes("settings.ini");
     const std::string path = folder.Write("settings.ini", original);
-    TSimpleIniFile ini(path);
+    IniFile ini(path);
 
     // An existing key, found whatever the case of its names: only its line changes.
     ini.WriteInteger("VariableOrder", "Index", 5);
@@ -155,7 +155,7 @@ TEST(SimpleIniFile, WritesKeepEveryOtherByteOfTheFile) {
     EXPECT_EQ(ReadFileBytes(path), expected);
 
     // Each write is in the file at once: a second reader sees all of them.
-    const TSimpleIniFile reader(path);
+    const IniFile reader(path);
     EXPECT_EQ(reader.ReadInteger("variableorder", "index", 0), 5);
     EXPECT_EQ(reader.ReadString("VariableOrder", "new", ""), "x y");
     EXPECT_TRUE(reader.ReadBool("fresh", "flag", false));
@@ -168,7 +168,7 @@ TEST(SimpleIniFile, WritesKeepEveryOtherByteOfTheFile) {
 TEST(SimpleIniFile, WritesStoredForms) {
     TemporaryFolder folder;
     const std::string path = (folder.Path() / "new.ini").string();
-    TSimpleIniFile ini(path);
+    IniFile ini(path);
     ini.WriteInteger("VariableOrder", "Index", -3);
     ini.WriteBool("VariableOrder", "On", true);
     ini.WriteBool("VariableOrder", "Off", false);
@@ -180,15 +180,15 @@ TEST(SimpleIniFile, WritesStoredForms) {
 TEST(SimpleIniFile, WriteToAFileWithoutLineBreaksOrWithBinaryContentKeepsIt) {
     TemporaryFolder folder;
     const std::string last = folder.Write("last.ini", "[S]\nA=1");
-    TSimpleIniFile(last).WriteString("S", "B", "2");
+    IniFile(last).WriteString("S", "B", "2");
     EXPECT_EQ(ReadFileBytes(last), "[S]\nA=1\nB=2");
 
     std::string binary("\x00\x01\xFF[S]\x00\n\xFE", 9);
     const std::string garbage = folder.Write("garbage.ini", binary);
-    TSimpleIniFile(garbage).WriteInteger("VariableOrder", "Index", 2);
+    IniFile(garbage).WriteInteger("VariableOrder", "Index", 2);
     const std::string after = ReadFileBytes(garbage);
     EXPECT_EQ(after.substr(0, binary.size()), binary);
-    EXPECT_EQ(TSimpleIniFile(garbage).ReadInteger("VariableOrder", "Index", 0), 2);
+    EXPECT_EQ(IniFile(garbage).ReadInteger("VariableOrder", "Index", 0), 2);
 }
 
 TEST(SimpleIniFile, ReadOnlyFileIsRefusedAndLeftAsItWas) {
@@ -196,7 +196,7 @@ TEST(SimpleIniFile, ReadOnlyFileIsRefusedAndLeftAsItWas) {
     const std::string original = FixtureBytes("settings.ini");
     const std::string path = folder.Write("settings.ini", original);
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    TSimpleIniFile ini(path);
+    IniFile ini(path);
     ExpectRefused(path, [&] { ini.WriteInteger("VariableOrder", "Index", 1); });
     ExpectRefused(path, [&] { ini.WriteString("New", "Key", "v"); });
     EXPECT_EQ(ReadFileBytes(path), original);
@@ -206,7 +206,7 @@ TEST(SimpleIniFile, ReadOnlyFileIsRefusedAndLeftAsItWas) {
 TEST(SimpleIniFile, MissingFolderIsRefused) {
     TemporaryFolder folder;
     const std::string path = (folder.Path() / "no such folder" / "kavrel.ini").string();
-    TSimpleIniFile ini(path);
+    IniFile ini(path);
     ExpectRefused(path, [&] { ini.WriteInteger("VariableOrder", "Index", 1); });
     EXPECT_FALSE(fs::exists(folder.Path() / "no such folder"));
 }
@@ -215,28 +215,26 @@ TEST(SimpleIniFile, LineBreaksInNamesOrValuesAreRefused) {
     TemporaryFolder folder;
     const std::string original = "[S]\nA=1\n";
     const std::string path = folder.Write("s.ini", original);
-    TSimpleIniFile ini(path);
+    IniFile ini(path);
     ExpectRefused(path, [&] { ini.WriteString("S", "A", "2\n[Evil]\nB=3"); });
     ExpectRefused(path, [&] { ini.WriteString("S\r\nX", "A", "2"); });
     ExpectRefused(path, [&] { ini.WriteString("S", "A=B", "2"); });
     EXPECT_EQ(ReadFileBytes(path), original);
 }
 
-TEST(SimpleIniFile, EmptyFileNameMeansTheDefaultFile) {
+TEST(SimpleIniFile, TheDefaultFileNameIsTheFileWritten) {
     TemporaryFolder folder;
-    const std::string saved = DefaultIniFileName;
 #ifdef _WIN32
-    InitDefaultIniFileName(folder.Path().string(), "C:\\tools\\kavrel.exe");
+    const std::string settings = ComputeDefaultIniFileName(folder.Path().string(), "C:\\tools\\kavrel.exe");
 #else
-    InitDefaultIniFileName(folder.Path().string(), "/opt/tools/kavrel");
+    const std::string settings = ComputeDefaultIniFileName(folder.Path().string(), "/opt/tools/kavrel");
 #endif
     const std::string expected = (folder.Path() / "kavrel.ini").string();
-    EXPECT_EQ(DefaultIniFileName, expected);
-    TSimpleIniFile ini;
+    EXPECT_EQ(settings, expected);
+    IniFile ini(settings);
     EXPECT_EQ(ini.FileName(), expected);
     ini.WriteInteger("VariableOrder", "Index", 2);
     EXPECT_EQ(ReadFileBytes(expected), NewFileBytes("[VariableOrder]\nIndex=2\n"));
-    DefaultIniFileName = saved;
 }
 
 TEST(SimpleIniFile, DefaultFileNameIsTheExecutablesNameInTheWorkingDirectory) {
@@ -297,7 +295,7 @@ TEST(CommaText, SplitsFieldsAtCommasAndUnquotedBlanks) {
 TEST(SimpleIniFile, StringListsRoundTrip) {
     TemporaryFolder folder;
     const std::string path = (folder.Path() / "lists.ini").string();
-    TSimpleIniFile ini(path);
+    IniFile ini(path);
 
     ini.WriteStrings("S", "Pair", {"a b", "c"});
     EXPECT_EQ(ReadFileBytes(path), NewFileBytes("[S]\nPair='\"a b\",c'\n"));

@@ -15,7 +15,7 @@ TEST(QuelDirectories, RecordsTheWorkingDirectoryAndKeepsItAfterAChange) {
     TemporaryFolder folder;
     const fs::path previous = fs::current_path();
     fs::current_path(folder.Path());
-    InitStartDirectory();
+    const std::string start = WorkingDirectory();
     fs::current_path(previous);
-    EXPECT_TRUE(fs::equivalent(StartDirectory, folder.Path())) << StartDirectory;
+    EXPECT_TRUE(fs::equivalent(start, folder.Path())) << start;
 }

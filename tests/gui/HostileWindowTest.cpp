@@ -1,15 +1,13 @@
 // Hostile listings and settings files met by the window: a clear message, a usable window, and
 // nothing written but the one key of the settings file.
-#include "gui/MainForm.h"
+#include "gui/MainWindow.h"
 
-#include "gui/Application.h"
-#include "gui/RadioGroup.h"
-#include "gui/StringGridView.h"
 #include "core/ByteText.h"
 #include "core/IniFile.h"
+#include "gui/Application.h"
+#include "gui/RadioGroup.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestSupport.h"
-#include "gui/ContentScreen.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -46,31 +44,13 @@ protected:
         chmod(settings.c_str(), 0600);
     }
 
-    // Starts the window on a project whose listing holds the given bytes, as the timer does;
-    // an error that escapes the start-up goes where the application's handler would show it.
-    TForm1& Start(const std::string& listingBytes) {
+    // Starts the window on a project whose listing holds the given bytes, as the timer does.
+    MainWindow& Start(const std::string& listingBytes) {
         const std::string project = folder.Write("proj/P.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
         if (!fs::exists(folder.Path() / "proj" / "P.lst")) folder.Write("proj/P.lst", listingBytes);
-        form = std::make_unique<TForm1>("kavrel " + project);
-        Form1 = form.get();
-        form->show();
-        form->Timer1->stop();
-        try {
-            form->Timer1Timer();
-        } catch (const std::exception& error) {
-            messages.push_back(error.what());
-        }
-        return *form;
-    }
-
-    void ExpectUsable(TForm1& window, const std::string& what) {
-        EXPECT_FALSE(Busy) << what;
-        EXPECT_TRUE(window.ReloadButton->isEnabled()) << what;
-        EXPECT_TRUE(window.ModuleStringGrid->isEnabled()) << what;
-        EXPECT_TRUE(window.StringGrid1->isEnabled()) << what;
-        EXPECT_TRUE(window.RadioGroup2->isEnabled()) << what;
-        EXPECT_EQ(FromQt(window.Label1->text()), "") << what;
-        EXPECT_FALSE(IsWaitCursor()) << what;
+        MainWindow& opened = OpenShown(project);
+        EXPECT_TRUE(StartUp(opened));
+        return opened;
     }
 
     std::map<std::string, std::string> FolderState() const {
@@ -109,25 +89,25 @@ TEST_F(HostileWindowTest, HostileListingsEndInAMessageOrAResultAndAUsableWindow)
         SCOPED_TRACE(c.what);
         fs::remove(folder.Path() / "proj" / "P.lst");
         messages.clear();
-        TForm1& window = Start(c.listing);
+        MainWindow& window = Start(c.listing);
         if (c.message) {
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
-            EXPECT_EQ(window.VariableGrid.RowCount(), 1u);
+            EXPECT_EQ(window.variableModel()->rowCount(), 0);
         } else {
             EXPECT_TRUE(messages.empty()) << messages[0];
         }
         ExpectUsable(window, c.what);
-        window.RadioGroup2->Button(1)->click();
+        window.orderGroup()->button(1)->click();
         ExpectUsable(window, c.what);
-        form.reset();
+        this->window.reset();
     }
 }
 
 TEST_F(HostileWindowTest, AListingThatIsAPipeIsReportedNotWaitedFor) {
     fs::create_directories(folder.Path() / "proj");
     ASSERT_EQ(mkfifo((folder.Path() / "proj" / "P.lst").c_str(), 0600), 0);
-    TForm1& window = Start("");
+    MainWindow& window = Start("");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Listfile \"" + (folder.Path() / "proj" / "P.lst").string() + "\" could not be opened.");
     ExpectUsable(window, "pipe");
@@ -154,10 +134,10 @@ TEST_F(HostileWindowTest, ASettingsFileThatIsNoIniFileKeepsItsContent) {
         SCOPED_TRACE(c.what);
         messages.clear();
         folder.Write("kavrel.ini", c.content);
-        TForm1& window = Start(listing);
+        MainWindow& window = Start(listing);
         EXPECT_TRUE(messages.empty()) << messages[0];
         const auto before = FolderState();
-        window.RadioGroup2->Button(2)->click();  // Address
+        window.orderGroup()->button(2)->click();  // Address
         EXPECT_TRUE(messages.empty()) << messages[0];
         ExpectUsable(window, c.what);
         const std::string now = ReadFileBytes(settings);
@@ -167,14 +147,14 @@ TEST_F(HostileWindowTest, ASettingsFileThatIsNoIniFileKeepsItsContent) {
         } else {
             EXPECT_EQ(now, c.expected);
         }
-        EXPECT_EQ(TSimpleIniFile(settings).ReadInteger("VariableOrder", "Index", -1), 2);
+        EXPECT_EQ(IniFile(settings).ReadInteger("VariableOrder", "Index", -1), 2);
         // Nothing else in the folder changed, and no file was left beside the settings file.
         auto after = FolderState();
         after.erase("kavrel.ini");
         auto beforeOthers = before;
         beforeOthers.erase("kavrel.ini");
         EXPECT_EQ(after, beforeOthers);
-        form.reset();
+        this->window.reset();
     }
 }
 
@@ -183,27 +163,27 @@ TEST_F(HostileWindowTest, ASettingsFileThatCannotBeWrittenGivesAMessageAndAUsabl
     const std::string readOnly = "[VariableOrder]\r\nIndex=1\r\n";
     folder.Write("kavrel.ini", readOnly);
     ASSERT_EQ(chmod(settings.c_str(), 0444), 0);
-    TForm1& window = Start(listing);
-    EXPECT_EQ(window.RadioGroup2->ItemIndex(), 1);
+    MainWindow& window = Start(listing);
+    EXPECT_EQ(window.orderGroup()->itemIndex(), 1);
     messages.clear();
     const auto before = FolderState();
-    window.RadioGroup2->Button(2)->click();
+    window.orderGroup()->button(2)->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Unable to write to " + settings);
     ExpectUsable(window, "read-only");
-    EXPECT_EQ(window.VariableGrid.Cell(2, 1), "$0003");  // the new order holds all the same
+    EXPECT_EQ(window.variableModel()->index(0, AddressColumn).data().toString(), "$0003");  // the new order holds all the same
     EXPECT_EQ(ReadFileBytes(settings), readOnly);
     EXPECT_EQ(FolderState(), before);
-    form.reset();
+    this->window.reset();
 
     // A folder where the settings file belongs.
     chmod(settings.c_str(), 0600);
     fs::remove(settings);
     fs::create_directory(settings);
     messages.clear();
-    TForm1& again = Start(listing);
+    MainWindow& again = Start(listing);
     EXPECT_TRUE(messages.empty()) << messages[0];
-    again.RadioGroup2->Button(3)->click();
+    again.orderGroup()->button(3)->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Unable to write to " + settings);
     ExpectUsable(again, "folder");

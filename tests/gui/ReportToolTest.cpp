@@ -1,11 +1,12 @@
 // kavrel-report run as a program: its reports equal the window's, its CSV and JSON read back.
-#include "gui/MainForm.h"
+#include "gui/MainWindow.h"
 #include "core/ReportTool.h"
 #include "gui/Application.h"
 #include "gui/RadioGroup.h"
+#include "gui/ReportViewer.h"
 #include "core/IniFile.h"
 #include "support/TestSupport.h"
-#include "gui/ContentScreen.h"
+#include "support/WindowTestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,14 +39,8 @@ std::string ShellQuote(const std::string& text) {
     return quoted + "'";
 }
 
-class ReportToolTest : public ::testing::Test {
+class ReportToolTest : public WindowTest {
 protected:
-    void SetUp() override {
-        setenv("WINEPREFIX", (folder.Path() / "no-prefix").c_str(), 1);
-        InitDefaultIniFileName(folder.Path().string(), "kavrel");
-        SetMessageSink([this](const std::string& text) { messages.push_back(text); });
-    }
-    void TearDown() override { SetMessageSink(nullptr); }
 
     ToolRun Run(const std::vector<std::string>& arguments) {
         std::string command = ShellQuote(KAVREL_REPORT_EXE);
@@ -69,21 +64,13 @@ protected:
     // The window started on a project, as the program starts, with the order remembered.
     std::vector<std::string> WindowVariablesReport(const std::string& project, int order, bool units) {
         RememberOrder(order);
-        TContentForm viewer;
-        ContentForm = &viewer;
-        std::vector<std::string> lines;
-        {
-            TForm1 window("kavrel " + project);
-            window.show();
-            window.Timer1->stop();
-            window.Timer1Timer();
-            EXPECT_EQ(window.RadioGroup2->ItemIndex(), order);
-            if (units) window.ToClipBoardButton1Click();
-            else window.ToClipBoardButton2Click();
-            lines = viewer.Lines();
-            window.close();
-        }
-        ContentForm = nullptr;
+        MainWindow& opened = OpenShown(project);
+        EXPECT_TRUE(StartUp(opened));
+        EXPECT_EQ(opened.orderGroup()->itemIndex(), order);
+        if (units) opened.unitsReportButton()->click();
+        else opened.variablesReportButton()->click();
+        std::vector<std::string> lines = opened.viewer()->lines();
+        window.reset();
         return lines;
     }
 
@@ -94,8 +81,6 @@ protected:
         return {};
     }
 
-    TemporaryFolder folder;
-    std::vector<std::string> messages;
 };
 
 std::vector<std::string> SplitOutputLines(const std::string& text) {
@@ -171,19 +156,19 @@ TEST_F(ReportToolTest, CsvReadsBackAsTheGrid) {
     std::vector<std::vector<std::string>> rows = ParseCsv(run.out);
 
     RememberOrder(5);
-    TContentForm viewer;
-    ContentForm = &viewer;
-    TForm1 window("kavrel " + project);
-    window.show();
-    window.Timer1->stop();
-    window.Timer1Timer();
-    EXPECT_EQ(window.RadioGroup2->ItemIndex(), 5);
-    ASSERT_EQ(rows.size(), window.VariableGrid.RowCount());
+    MainWindow& opened = OpenShown(project);
+    ASSERT_TRUE(StartUp(opened));
+    EXPECT_EQ(opened.orderGroup()->itemIndex(), 5);
+    // The header row, then the rows of the table.
+    const VariableTableModel& model = *opened.variableModel();
+    ASSERT_EQ(rows.size(), std::size_t(model.rowCount()) + 1);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         ASSERT_EQ(rows[r].size(), 6u);
-        for (std::size_t c = 0; c < 6; ++c) EXPECT_EQ(rows[r][c], window.VariableGrid.Cell(c, r)) << r << "," << c;
+        for (int c = 0; c < 6; ++c) {
+            const QVariant cell = r == 0 ? model.headerData(c, Qt::Horizontal) : model.index(int(r) - 1, c).data();
+            EXPECT_EQ(rows[r][std::size_t(c)], FromQt(cell.toString())) << r << "," << c;
+        }
     }
-    ContentForm = nullptr;
 }
 
 TEST_F(ReportToolTest, JsonParsesAndItsTotalsAgreeWithTheRows) {

@@ -24,7 +24,7 @@ namespace {
 const std::vector<std::string> OrderItems = {"Name", "Size", "Address", "Unit/Module",
                                               "Procedure/Function", "Overlaid"};
 
-class SimpleIniFileControlsTest : public ::testing::Test {
+class SettingsControlsTest : public ::testing::Test {
 protected:
     std::string Path() const { return (folder.Path() / "kavrel.ini").string(); }
     std::string FileBytes() const { return ReadFileBytes(Path()); }
@@ -35,8 +35,8 @@ protected:
 // A radio group with the order items whose click events are counted.
 struct CountedGroup {
     CountedGroup() : group(" Order by ", OrderItems) {
-        group.setObjectName("RadioGroup2");
-        group.OnClick = [this] { ++clicks; };
+        group.setObjectName("orderGroup");
+        QObject::connect(&group, &RadioGroup::itemClicked, [this] { ++clicks; });
     }
     RadioGroup group;
     int clicks = 0;
@@ -44,7 +44,7 @@ struct CountedGroup {
 
 }  // namespace
 
-TEST_F(SimpleIniFileControlsTest, RadioGroupIndexIsRestoredThroughTheClampingSetter) {
+TEST_F(SettingsControlsTest, RadioGroupIndexIsRestoredThroughTheClampingSetter) {
     struct Case { std::string stored; int initial; int expectedIndex; int expectedClicks; };
     const Case cases[] = {
         {"", 0, 0, 0},      // nothing stored: the first item, already selected, no click
@@ -61,30 +61,30 @@ TEST_F(SimpleIniFileControlsTest, RadioGroupIndexIsRestoredThroughTheClampingSet
         TemporaryFolder caseFolder;
         const std::string content = c.stored.empty() ? std::string("[Other]\nIndex=3\n")
                                                       : "[VariableOrder]\nIndex=" + c.stored + "\n";
-        const TSimpleIniFile ini(caseFolder.Write("kavrel.ini", content));
+        const IniFile ini(caseFolder.Write("kavrel.ini", content));
         CountedGroup counted;
-        counted.group.SetItemIndex(c.initial);
+        counted.group.setItemIndex(c.initial);
         counted.clicks = 0;
         RestoreControl(ini, "VariableOrder", &counted.group);
-        EXPECT_EQ(counted.group.ItemIndex(), c.expectedIndex) << "stored " << c.stored;
+        EXPECT_EQ(counted.group.itemIndex(), c.expectedIndex) << "stored " << c.stored;
         EXPECT_EQ(counted.clicks, c.expectedClicks) << "stored " << c.stored;
     }
 }
 
-TEST_F(SimpleIniFileControlsTest, RadioGroupsShareTheKeyIndex) {
-    TSimpleIniFile ini(Path());
+TEST_F(SettingsControlsTest, RadioGroupsShareTheKeyIndex) {
+    IniFile ini(Path());
     CountedGroup first, second;
-    second.group.setObjectName("RadioGroup3");
-    first.group.SetItemIndex(2);
-    second.group.SetItemIndex(4);
+    second.group.setObjectName("anotherGroup");
+    first.group.setItemIndex(2);
+    second.group.setItemIndex(4);
     SaveControl(ini, "VariableOrder", &first.group);
     EXPECT_EQ(FileBytes(), "[VariableOrder]\nIndex=2\n");
     SaveControl(ini, "VariableOrder", &second.group);
     EXPECT_EQ(FileBytes(), "[VariableOrder]\nIndex=4\n");
 }
 
-TEST_F(SimpleIniFileControlsTest, CheckBoxIsAlwaysSavedAndRestoredByName) {
-    TSimpleIniFile ini(Path());
+TEST_F(SettingsControlsTest, CheckBoxIsAlwaysSavedAndRestoredByName) {
+    IniFile ini(Path());
     QCheckBox box;
     box.setObjectName("CheckBox1");
     SaveControl(ini, "Options", &box);
@@ -105,8 +105,8 @@ TEST_F(SimpleIniFileControlsTest, CheckBoxIsAlwaysSavedAndRestoredByName) {
     EXPECT_FALSE(missing.isChecked());
 }
 
-TEST_F(SimpleIniFileControlsTest, EditIsSavedOnlyWhenModified) {
-    TSimpleIniFile ini(Path());
+TEST_F(SettingsControlsTest, EditIsSavedOnlyWhenModified) {
+    IniFile ini(Path());
     ini.WriteString("Options", "Edit1", "stored");
     const std::string before = FileBytes();
 
@@ -137,8 +137,8 @@ TEST_F(SimpleIniFileControlsTest, EditIsSavedOnlyWhenModified) {
     EXPECT_TRUE(missing.text().isEmpty());
 }
 
-TEST_F(SimpleIniFileControlsTest, ComboBoxKeepsTextAndItems) {
-    TSimpleIniFile ini(Path());
+TEST_F(SettingsControlsTest, ComboBoxKeepsTextAndItems) {
+    IniFile ini(Path());
     QComboBox combo;
     combo.setObjectName("ComboBox1");
     combo.setEditable(true);
@@ -166,16 +166,16 @@ TEST_F(SimpleIniFileControlsTest, ComboBoxKeepsTextAndItems) {
     EXPECT_EQ(restored.currentText().toStdString(), "something else");
 }
 
-TEST_F(SimpleIniFileControlsTest, OtherControlsAreLeftAlone) {
-    TSimpleIniFile ini(Path());
-    ini.WriteString("Options", "Button1", "1");
+TEST_F(SettingsControlsTest, OtherControlsAreLeftAlone) {
+    IniFile ini(Path());
+    ini.WriteString("Options", "reloadButton", "1");
     ini.WriteString("Options", "Index", "1");
     const std::string before = FileBytes();
 
     QPushButton button("Reload");
-    button.setObjectName("Button1");
+    button.setObjectName("reloadButton");
     QTableWidget grid(2, 2);
-    grid.setObjectName("StringGrid1");
+    grid.setObjectName("variableTable");
     for (QObject* control : std::vector<QObject*>{&button, &grid}) {
         SaveControl(ini, "Options", control);
         RestoreControl(ini, "Options", control);
@@ -184,9 +184,9 @@ TEST_F(SimpleIniFileControlsTest, OtherControlsAreLeftAlone) {
     EXPECT_EQ(FileBytes(), before);
 }
 
-TEST_F(SimpleIniFileControlsTest, RefusedWriteReachesTheCaller) {
+TEST_F(SettingsControlsTest, RefusedWriteReachesTheCaller) {
     const std::string path = (folder.Path() / "missing folder" / "kavrel.ini").string();
-    TSimpleIniFile ini(path);
+    IniFile ini(path);
     QLineEdit edit;
     edit.setObjectName("Edit1");
     edit.setText("x");

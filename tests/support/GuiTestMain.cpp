@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-
-
 int main(int argc, char** argv) {
     // Test discovery runs this executable at build time, where there is no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,12 +1,21 @@
 // What every window test starts from: settings file and Wine prefix inside a temporary folder,
-// message boxes recorded, a viewer, and a main window that goes before the viewer.
+// messages recorded, and a main window whose loads the test waits for.
 #pragma once
 
-#include "gui/MainForm.h"
+#include "core/ByteText.h"
 #include "gui/Application.h"
-#include "core/IniFile.h"
+#include "gui/GridView.h"
+#include "gui/MainWindow.h"
+#include "gui/RadioGroup.h"
 #include "support/TestSupport.h"
-#include "gui/ContentScreen.h"
+
+#include <QAbstractItemModel>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -19,22 +28,63 @@ using namespace kavrel;
 
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        InitDefaultIniFileName(folder.Path().string(), "/opt/kavrel/kavrel");
-        setenv("WINEPREFIX", (folder.Path() / "no-prefix").c_str(), 1);
-        SetMessageSink([this](const std::string& text) { messages.push_back(text); });
-        viewer = std::make_unique<TContentForm>();
-        ContentForm = viewer.get();
+    void SetUp() override { UseWinePrefix(folder.Path() / "no-prefix"); }
+    void TearDown() override { window.reset(); }
+
+    static void UseWinePrefix(const std::filesystem::path& prefix) { setenv("WINEPREFIX", prefix.c_str(), 1); }
+    // The example's prefix: the compiler's registry entry and the P16F887 definition file.
+    static void UseExamplePrefix() { UseWinePrefix(std::filesystem::path(KAVREL_SOURCE_DIR) / "examples" / "wineprefix"); }
+
+    std::string SettingsFile() const { return (folder.Path() / "kavrel.ini").string(); }
+
+    MainWindow& Open(const std::string& projectFileName) {
+        window.reset();
+        window = std::make_unique<MainWindow>(projectFileName, SettingsFile(),
+                                              [this](const std::string& text) { messages.push_back(text); });
+        return *window;
     }
-    void TearDown() override {
-        form.reset();
-        ContentForm = nullptr;
-        viewer.reset();
-        SetMessageSink(nullptr);
+    // Shows the window without letting the start-up timer run on its own.
+    MainWindow& OpenShown(const std::string& projectFileName) {
+        MainWindow& opened = Open(projectFileName);
+        opened.show();
+        opened.startUpTimer()->stop();
+        return opened;
+    }
+    // Runs the start-up as its timer does and waits until the load it starts has ended.
+    static bool StartUp(MainWindow& window) {
+        QSignalSpy finished(&window, &MainWindow::loadFinished);
+        window.startUp();
+        return finished.count() > 0 || finished.wait(30000);
+    }
+    // Reloads as the Reload button does and waits for the end; false when no load started.
+    static bool Reload(MainWindow& window) {
+        QSignalSpy finished(&window, &MainWindow::loadFinished);
+        window.reload();
+        if (!window.isLoading() && finished.count() == 0) return false;
+        return finished.count() > 0 || finished.wait(30000);
+    }
+
+    static std::string Text(const QLabel* label) { return FromQt(label->text()); }
+    static bool IsWaitCursor() { return QGuiApplication::overrideCursor() != nullptr; }
+    // The texts of one column of a model, top to bottom.
+    static std::vector<std::string> Column(const QAbstractItemModel& model, int column) {
+        std::vector<std::string> cells;
+        for (int row = 0; row < model.rowCount(); ++row) cells.push_back(FromQt(model.index(row, column).data().toString()));
+        return cells;
+    }
+    // The controls the busy protocol disables are enabled, and nothing says busy.
+    static void ExpectUsable(MainWindow& window, const std::string& what) {
+        EXPECT_FALSE(window.isBusy()) << what;
+        EXPECT_TRUE(window.reloadButton()->isEnabled()) << what;
+        EXPECT_TRUE(window.unitList()->isEnabled()) << what;
+        EXPECT_TRUE(window.variableTable()->isEnabled()) << what;
+        EXPECT_TRUE(window.orderGroup()->isEnabled()) << what;
+        EXPECT_TRUE(window.filterEdit()->isEnabled()) << what;
+        EXPECT_EQ(Text(window.statusLabel()), "") << what;
+        EXPECT_FALSE(IsWaitCursor()) << what;
     }
 
     TemporaryFolder folder;
     std::vector<std::string> messages;
-    std::unique_ptr<TContentForm> viewer;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> window;
 };

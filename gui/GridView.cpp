@@ -1,0 +1,72 @@
+// The table view of the main window's two grids: cell selection, lines, Ctrl+C as spreadsheet text.
+#include "gui/GridView.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <climits>
+#include <set>
+#include <utility>
+
+namespace kavrel {
+
+GridView::GridView(QWidget* parent) : QTableView(parent) {
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(true);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false);
+    verticalHeader()->hide();
+    // Rows as high as the font needs and no higher, and not sized by the user.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(std::max(15, fontMetrics().height() + 2));
+    verticalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+QString GridView::selectedCellsText() const {
+    if (!selectionModel() || !model()) return {};
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) return {};
+    int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
+    std::set<std::pair<int, int>> cells;
+    for (const QModelIndex& index : selected) {
+        top = std::min(top, index.row());
+        bottom = std::max(bottom, index.row());
+        left = std::min(left, index.column());
+        right = std::max(right, index.column());
+        cells.emplace(index.row(), index.column());
+    }
+    QString text;
+    for (int row = top; row <= bottom; ++row) {
+        for (int column = left; column <= right; ++column) {
+            if (column > left) text += QLatin1Char('\t');
+            if (cells.count({row, column})) text += model()->index(row, column).data().toString();
+        }
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+void GridView::copySelectedCells() const {
+    const QString text = selectedCellsText();
+    if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+void GridView::keyPressEvent(QKeyEvent* event) {
+    // The view's own copy takes only the current cell.
+    if (event->matches(QKeySequence::Copy)) {
+        copySelectedCells();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+}  // namespace kavrel

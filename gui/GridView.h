@@ -1,0 +1,24 @@
+// The table view of the main window's two grids: cell selection, lines, Ctrl+C as spreadsheet text.
+#pragma once
+
+#include <QTableView>
+
+namespace kavrel {
+
+// A read-only table with lines between the cells, column sizing by the user, fixed row heights
+// and no row numbers. Ctrl+C copies the selected cells as tab-separated lines.
+class GridView : public QTableView {
+    Q_OBJECT
+public:
+    explicit GridView(QWidget* parent = nullptr);
+
+    // The selected cells as spreadsheets paste them: the rectangle around the selection, one
+    // line per row ending in "\n", cells separated by tabs, cells outside the selection empty.
+    QString selectedCellsText() const;
+    void copySelectedCells() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+}  // namespace kavrel

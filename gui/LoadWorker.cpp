@@ -1,0 +1,67 @@
+// Loading a listing on a worker thread: progress and the result come back as queued signals.
+#include "gui/LoadWorker.h"
+
+#include "core/Engine.h"
+
+#include <QThread>
+
+#include <exception>
+
+namespace kavrel {
+
+LoadWorker::LoadWorker(QObject* parent) : QObject(parent) {
+    qRegisterMetaType<LoadOutcome>();
+}
+
+LoadWorker::~LoadWorker() {
+    stop();
+}
+
+void LoadWorker::stop() {
+    if (!thread_) return;
+    cancel_ = true;
+    thread_->wait();
+    delete thread_;
+    thread_ = nullptr;
+}
+
+void LoadWorker::cancel() {
+    cancel_ = true;
+}
+
+bool LoadWorker::isRunning() const {
+    return thread_ && thread_->isRunning();
+}
+
+void LoadWorker::start(const DiscoveryResult& discovery) {
+    stop();
+    cancel_ = false;
+    const unsigned generation = ++generation_;
+    thread_ = QThread::create([this, discovery, generation] {
+        LoadOutcome outcome;
+        AnalysisOptions options;
+        options.cancel = &cancel_;
+        options.progress = [this](double share) { emit progressed(share); };
+        try {
+            outcome.analysis = std::make_shared<const ListingAnalysis>(LoadListing(discovery, options));
+            outcome.kind = LoadOutcome::Kind::Loaded;
+        } catch (const ListingUnavailable& unavailable) {
+            outcome.kind = unavailable.reason() == ListingUnavailable::Reason::Missing ? LoadOutcome::Kind::Missing
+                                                                                       : LoadOutcome::Kind::Unreadable;
+            outcome.message = unavailable.what();
+        } catch (const AnalysisCancelled&) {
+            outcome.kind = LoadOutcome::Kind::Cancelled;
+        } catch (const std::exception& error) {
+            outcome.kind = LoadOutcome::Kind::Failed;
+            outcome.message = error.what();
+        } catch (...) {
+            outcome.kind = LoadOutcome::Kind::Failed;
+            outcome.message = "Unexpected error";
+        }
+        // A load replaced by a newer one says nothing.
+        if (generation == generation_) emit finished(outcome);
+    });
+    thread_->start();
+}
+
+}  // namespace kavrel

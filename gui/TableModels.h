@@ -1,0 +1,68 @@
+// Item models of the main window's two tables: the unit list and the variable table.
+#pragma once
+
+#include "core/Engine.h"
+#include "core/VariableRows.h"
+
+#include <QAbstractTableModel>
+
+#include <memory>
+#include <vector>
+
+namespace kavrel {
+
+// The analysis the windows show. Rows point into its tables, so whoever holds rows holds it too.
+using SharedAnalysis = std::shared_ptr<const ListingAnalysis>;
+
+// The unit list: one column of the analysis's unit list, in the list's order, header "Name".
+class UnitListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { NameColumn = 0, ColumnCount };
+
+    explicit UnitListModel(QObject* parent = nullptr);
+
+    // Shows the units of `analysis` (none for null), in one reset.
+    void setAnalysis(SharedAnalysis analysis);
+    const SharedAnalysis& analysis() const { return analysis_; }
+    // The unit of a row; the row of a unit name, -1 when the list has none of that name.
+    const std::string& unitAt(int row) const;
+    int rowOf(const std::string& unit) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    SharedAnalysis analysis_;
+};
+
+// The variable table: the six columns of the rows it is given, in the order given (always one
+// of the engine's six orders: the model itself never sorts). The texts are made when a cell is
+// asked for, so a reset costs the same for ten rows and for a hundred thousand.
+class VariableTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // The columns of the engine's rows: VariableColumn (NameColumn ... OverlaidColumn).
+    explicit VariableTableModel(QObject* parent = nullptr);
+
+    // Shows `rows`, which point into `analysis`, in one reset.
+    void setRows(SharedAnalysis analysis, std::vector<VariableRow> rows);
+    const std::vector<VariableRow>& rows() const { return rows_; }
+    // The row that shows `variable`; -1 when none does.
+    int rowOf(const VariableItem* variable) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    SharedAnalysis analysis_;
+    std::vector<VariableRow> rows_;
+};
+
+}  // namespace kavrel

@@ -1,0 +1,482 @@
+// The main window driven the way clicks, keys, the start-up timer and the next build drive it.
+#include "gui/MainWindow.h"
+
+#include "gui/GridView.h"
+#include "gui/RadioGroup.h"
+#include "gui/ReportViewer.h"
+#include "support/TestSupport.h"
+#include "support/WindowTestSupport.h"
+
+#include <QClipboard>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace kavrel;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MainWindowTest : public WindowTest {
+protected:
+    std::string SettingsText() {
+        return fs::exists(SettingsFile()) ? ReadFileBytes(SettingsFile()) : std::string();
+    }
+};
+
+TEST_F(MainWindowTest, CaptionShowsTheProjectFileNameOnly) {
+    struct Case { std::string project, caption; };
+    const Case cases[] = {
+        {"/some folder/Blink.vpxpi", "Kavrel (v5.3),   Project: Blink.vpxpi"},
+        {"C:\\work\\my project.vpxpi", "Kavrel (v5.3),   Project: my project.vpxpi"},
+        {"", "Kavrel (v5.3),   Project: "},
+    };
+    for (const Case& c : cases) {
+        MainWindow& opened = Open(c.project);
+        EXPECT_EQ(FromQt(opened.windowTitle()), c.caption);
+        EXPECT_EQ(opened.projectFileName(), c.project);
+    }
+}
+
+TEST_F(MainWindowTest, FirstShowStartsTheTimerWithControlsInDesignState) {
+    MainWindow& opened = Open("/p/Blink.vpxpi");
+    opened.show();
+    EXPECT_TRUE(opened.startUpTimer()->isActive());
+    opened.startUpTimer()->stop();
+    EXPECT_EQ(opened.unitModel()->headerData(0, Qt::Horizontal).toString(), "Name");
+    EXPECT_EQ(opened.variableModel()->headerData(3, Qt::Horizontal).toString(), "local to Unit/Module");
+    EXPECT_EQ(opened.variableModel()->headerData(5, Qt::Horizontal).toString(), "Overlaid");
+    EXPECT_EQ(opened.unitModel()->rowCount(), 0);
+    EXPECT_EQ(opened.orderGroup()->itemIndex(), 0);
+    EXPECT_TRUE(opened.orderGroup()->button(0)->isChecked());
+    EXPECT_FALSE(opened.reloadButton()->isEnabled());
+    EXPECT_FALSE(opened.unitsReportButton()->isVisible());
+    EXPECT_FALSE(opened.variablesReportButton()->isVisible());
+    EXPECT_FALSE(opened.progressBar()->isVisible());
+    EXPECT_EQ(opened.size(), QSize(1008, 519));
+    EXPECT_EQ(opened.analysis(), nullptr);
+}
+
+// Where a control stands at the design size, and how it follows the edges when the window grows.
+struct Placement {
+    const char* name;
+    QWidget* control;
+    QPoint design;  // left, top in the client area
+    bool followsRight, followsBottom, growsWide, growsHigh;
+};
+
+TEST_F(MainWindowTest, ControlsStandWhereDesignedAndFollowTheirEdges) {
+    MainWindow& opened = OpenShown("x.vpxpi");
+    // Shown only so that they take part in the layout; they are hidden until there is data.
+    opened.unitsReportButton()->show();
+    opened.variablesReportButton()->show();
+    const std::vector<Placement> placements = {
+        {"unitHeading", opened.unitHeading(), {136, 8}, false, false, false, false},
+        {"variableHeading", opened.variableHeading(), {584, 8}, false, false, false, false},
+        {"unitList", opened.unitList(), {8, 24}, false, false, false, true},
+        {"variableTable", opened.variableTable(), {280, 24}, false, false, true, true},
+        {"unitCountLabel", opened.unitCountLabel(), {8, 392}, false, true, false, false},
+        {"statusLabel", opened.statusLabel(), {432, 391}, false, true, false, false},
+        {"variableCountLabel", opened.variableCountLabel(), {764, 391}, true, true, false, false},
+        {"unitsReportButton", opened.unitsReportButton(), {182, 384}, false, true, false, false},
+        {"variablesReportButton", opened.variablesReportButton(), {909, 383}, true, true, false, false},
+        {"orderGroup", opened.orderGroup(), {280, 384}, false, true, false, false},
+        {"reloadButton", opened.reloadButton(), {8, 484}, false, true, false, false},
+        {"filterEdit", opened.filterEdit(), {480, 420}, false, true, false, false},
+    };
+    // The system font is not the designed one: a few pixels either way, the filter somewhat more.
+    // An order group widened for the font moves what stands right of it by as much.
+    const int tolerance = 8;
+    const int widened = opened.orderGroup()->width() - 145;
+    std::vector<QRect> atDesign;
+    for (const Placement& p : placements) {
+        const QRect place = p.control->geometry();
+        atDesign.push_back(place);
+        const std::string name = p.name;
+        const int slack = name == "filterEdit" ? 4 * tolerance : tolerance;
+        const int shift = name == "statusLabel" || name == "filterEdit" ? widened : 0;
+        EXPECT_LE(std::abs(place.left() - shift - p.design.x()), slack) << p.name << " left " << place.left();
+        EXPECT_LE(std::abs(place.top() - p.design.y()), slack) << p.name << " top " << place.top();
+    }
+    EXPECT_EQ(opened.unitList()->width(), 265);
+    EXPECT_EQ(opened.variableTable()->geometry().right(), 1008 - 1 - 8);
+    EXPECT_EQ(opened.unitsReportButton()->size(), QSize(91, 17));
+    EXPECT_EQ(opened.unitsReportButton()->geometry().right(), opened.unitList()->geometry().right());
+    EXPECT_EQ(opened.variablesReportButton()->geometry().right(), opened.variableTable()->geometry().right());
+    // The column kept for more report buttons starts under the variables' button.
+    const QWidget* column = opened.reportButtonColumn()->parentWidget();
+    EXPECT_GE(column->geometry().top(), opened.variablesReportButton()->geometry().bottom());
+    EXPECT_EQ(column->geometry().right(), opened.variablesReportButton()->geometry().right());
+    EXPECT_EQ(opened.reportButtonSize(), QSize(91, 17));
+
+    for (QSize size : {QSize(1300, 700), QSize(1100, 560)}) {
+        opened.resize(size);
+        const int dx = size.width() - 1008, dy = size.height() - 519;
+        for (std::size_t i = 0; i < placements.size(); ++i) {
+            const Placement& p = placements[i];
+            const QRect was = atDesign[i], now = p.control->geometry();
+            EXPECT_EQ(now.left(), was.left() + (p.followsRight ? dx : 0)) << p.name << " at " << size.width();
+            EXPECT_EQ(now.top(), was.top() + (p.followsBottom ? dy : 0)) << p.name << " at " << size.height();
+            if (p.growsWide) EXPECT_EQ(now.width(), was.width() + dx) << p.name;
+            if (p.growsHigh) EXPECT_EQ(now.height(), was.height() + dy) << p.name;
+        }
+        EXPECT_EQ(opened.unitsReportButton()->geometry().right(), opened.unitList()->geometry().right());
+    }
+}
+
+class LoadedWindowTest : public MainWindowTest {
+protected:
+    // The fixture listing with the example's compiler: STATUS and R0 are registers.
+    MainWindow& Loaded() {
+        UseExamplePrefix();
+        const std::string project = folder.Write("proj/Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+        listing = folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+        MainWindow& opened = OpenShown(project);
+        EXPECT_TRUE(StartUp(opened));
+        return opened;
+    }
+    void SelectUnit(MainWindow& opened, const std::string& unit) {
+        const int row = opened.unitModel()->rowOf(unit);
+        ASSERT_GE(row, 0) << unit;
+        opened.unitList()->setCurrentIndex(opened.unitModel()->index(row, 0));
+    }
+    std::vector<std::string> Names(MainWindow& opened) { return Column(*opened.variableModel(), NameColumn); }
+    // The fixture with one variable more, as the next build writes it.
+    std::string ChangedListing() {
+        std::string text = ReadFileBytes(FixturePath("two-units.lst"));
+        const std::string after = "0x0031       [8]    Blink_buffer";
+        text.insert(text.find(after) + after.size(), "\r\n0x0040       [2]    Motor_torque");
+        return text;
+    }
+    // Waits for a load that the test did not start itself (an automatic reload).
+    static bool NextLoad(MainWindow& opened) {
+        QSignalSpy finished(&opened, &MainWindow::loadFinished);
+        return finished.wait(10000);
+    }
+    std::string listing;
+};
+
+TEST_F(LoadedWindowTest, AnalysisFillsBothTablesAndTheTotals) {
+    MainWindow& opened = Loaded();
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    EXPECT_EQ(Text(opened.unitCountLabel()), "2 units/modules");
+    EXPECT_EQ(Column(*opened.unitModel(), 0),
+              (std::vector<std::string>{"All__", "All__without_Unknown", "Blink", "Motor", "_Global__", "_Unknown__"}));
+    EXPECT_EQ(opened.unitList()->currentIndex().row(), 0);
+    EXPECT_EQ(opened.selectedUnit(), "All__");
+    EXPECT_EQ(Text(opened.variableCountLabel()), "4 variables");
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"buffer", "counter", "i", "speed"}));
+    ASSERT_NE(opened.analysis(), nullptr);
+    EXPECT_EQ(opened.analysis()->tables.Variables.size(), 4u);
+    EXPECT_TRUE(opened.unitsReportButton()->isVisible());
+    EXPECT_TRUE(opened.variablesReportButton()->isVisible());
+    ExpectUsable(opened, "loaded");
+    // Every header fits its column, and the table needs no sideways scrolling at the design size.
+    QHeaderView* header = opened.variableTable()->horizontalHeader();
+    for (int column = 0; column < VariableColumnCount; ++column) {
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
+    }
+    EXPECT_EQ(opened.variableTable()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(opened.unitList()->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(LoadedWindowTest, SelectingAUnitShowsItsVariables) {
+    MainWindow& opened = Loaded();
+    QSignalSpy selected(&opened, &MainWindow::selectedUnitChanged);
+    SelectUnit(opened, "Motor");
+    EXPECT_EQ(opened.selectedUnit(), "Motor");
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected[0][0].toString(), "Motor");
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"i", "speed"}));
+    EXPECT_EQ(Column(*opened.variableModel(), ProcedureColumn), (std::vector<std::string>{"Start", ""}));
+    EXPECT_EQ(Text(opened.variableCountLabel()), "2 variables");
+    EXPECT_TRUE(opened.variablesReportButton()->isVisible());
+
+    SelectUnit(opened, "_Unknown__");  // no variable
+    EXPECT_EQ(opened.variableModel()->rowCount(), 0);
+    EXPECT_EQ(Text(opened.variableCountLabel()), "0 variables");
+    EXPECT_FALSE(opened.variablesReportButton()->isVisible());
+    ExpectUsable(opened, "unit without variables");
+}
+
+TEST_F(LoadedWindowTest, OrderClickResortsAndIsRemembered) {
+    MainWindow& opened = Loaded();
+    opened.orderGroup()->button(1)->click();  // Size
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"buffer", "counter", "speed", "i"}));
+    EXPECT_NE(SettingsText().find("Index=1"), std::string::npos);
+    ExpectUsable(opened, "after the order");
+
+    opened.orderGroup()->button(2)->click();  // Address
+    EXPECT_EQ(Column(*opened.variableModel(), AddressColumn),
+              (std::vector<std::string>{"$0020", "$0021", "$0024", "$0031"}));
+    EXPECT_NE(SettingsText().find("Index=2"), std::string::npos);
+
+    // The chosen order holds for the next unit shown.
+    SelectUnit(opened, "Motor");
+    EXPECT_EQ(Column(*opened.variableModel(), AddressColumn), (std::vector<std::string>{"$0020", "$0021"}));
+}
+
+TEST_F(LoadedWindowTest, AParseErrorEmptiesTheTablesAndLeavesAUsableWindow) {
+    MainWindow& opened = Loaded();
+    QSignalSpy changed(&opened, &MainWindow::analysisChanged);
+    folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("bad-size.lst")));
+    ASSERT_TRUE(Reload(opened));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("is not a valid integer value"), std::string::npos) << messages[0];
+    EXPECT_EQ(opened.analysis(), nullptr);
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(opened.unitModel()->rowCount(), 0);
+    EXPECT_EQ(opened.variableModel()->rowCount(), 0);
+    EXPECT_FALSE(opened.unitsReportButton()->isVisible());
+    EXPECT_EQ(Text(opened.unitCountLabel()), "");
+    ExpectUsable(opened, "parse error");
+}
+
+TEST_F(LoadedWindowTest, ABusyScopeEndsUsableAlsoWhenAnErrorLeavesIt) {
+    MainWindow& opened = Loaded();
+    try {
+        BusyScope outer(opened, "Sorting...");
+        {
+            BusyScope inner(opened, "");
+        }
+        EXPECT_TRUE(opened.isBusy());  // the outer scope still holds
+        EXPECT_EQ(Text(opened.statusLabel()), "Sorting...");
+        EXPECT_FALSE(opened.reloadButton()->isEnabled());
+        EXPECT_FALSE(opened.orderGroup()->isEnabled());
+        EXPECT_FALSE(opened.unitsReportButton()->isVisible());
+        EXPECT_FALSE(opened.variablesReportButton()->isVisible());
+        EXPECT_TRUE(IsWaitCursor());
+        throw std::runtime_error("in the middle");
+    } catch (const std::runtime_error&) {
+    }
+    ExpectUsable(opened, "after the error");
+    EXPECT_TRUE(opened.unitsReportButton()->isVisible());
+    EXPECT_TRUE(opened.variablesReportButton()->isVisible());
+}
+
+TEST_F(LoadedWindowTest, ReportsFillTheViewer) {
+    MainWindow& opened = Loaded();
+    ReportViewer& viewer = *opened.viewer();
+    opened.unitsReportButton()->click();
+    EXPECT_EQ(FromQt(viewer.windowTitle()), "Units of project \"Blink\"");
+    EXPECT_TRUE(viewer.isVisible());
+    std::vector<std::string> lines = viewer.lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "Name");
+
+    opened.variablesReportButton()->click();
+    EXPECT_EQ(FromQt(viewer.windowTitle()), "Variables of project \"Blink\", unit \"All__\"");
+    lines = viewer.lines();
+    ASSERT_EQ(lines.size(), 4u + 4u + 1u);
+    EXPECT_EQ(lines[2].substr(0, 4), "Name");
+    // Neither button touches the clipboard.
+    QGuiApplication::clipboard()->setText("before");
+    opened.unitsReportButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+}
+
+TEST_F(LoadedWindowTest, TheFilterShowsTheNamesHoldingTheTextAndItsReportSaysSo) {
+    MainWindow& opened = Loaded();
+    QTest::keyClicks(opened.filterEdit(), "uN");  // a to z in either case
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"counter"}));
+    EXPECT_EQ(Text(opened.variableCountLabel()), "1 of 4 variables");
+
+    opened.variablesReportButton()->click();
+    const std::vector<std::string>& lines = opened.viewer()->lines();
+    EXPECT_EQ(FromQt(opened.viewer()->windowTitle()),
+              "Variables of project \"Blink\", unit \"All__\", names containing \"uN\"");
+    ASSERT_EQ(lines.size(), 4u + 1u + 1u);
+    EXPECT_EQ(lines[0], FromQt(opened.viewer()->windowTitle()));
+    EXPECT_EQ(lines[4].substr(0, 7), "counter");
+
+    // The filter holds for another unit and another order.
+    SelectUnit(opened, "Motor");
+    EXPECT_TRUE(Names(opened).empty());
+    EXPECT_EQ(Text(opened.variableCountLabel()), "0 of 2 variables");
+    QTest::keyClick(opened.filterEdit(), Qt::Key_Escape);
+    EXPECT_EQ(opened.filterEdit()->text(), "");
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"i", "speed"}));
+    EXPECT_EQ(Text(opened.variableCountLabel()), "2 variables");
+}
+
+TEST_F(LoadedWindowTest, CtrlCCopiesTheSelectedCellsAsTabSeparatedText) {
+    MainWindow& opened = Loaded();
+    GridView* table = opened.variableTable();
+    table->selectionModel()->select(QItemSelection(opened.variableModel()->index(0, NameColumn),
+                                                   opened.variableModel()->index(1, AddressColumn)),
+                                    QItemSelectionModel::ClearAndSelect);
+    QTest::keySequence(table, QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "buffer\t8\t$0031\ncounter\t4\t$0024\n");
+
+    // Cells between selected ones stay empty, so the columns still line up.
+    table->selectionModel()->select(QItemSelection(opened.variableModel()->index(2, NameColumn),
+                                                   opened.variableModel()->index(2, NameColumn)),
+                                    QItemSelectionModel::ClearAndSelect);
+    table->selectionModel()->select(opened.variableModel()->index(3, SizeColumn), QItemSelectionModel::Select);
+    QTest::keySequence(table, QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "i\t\n\t2\n");
+
+    opened.unitList()->setCurrentIndex(opened.unitModel()->index(3, 0));
+    QTest::keySequence(opened.unitList(), QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Motor\n");
+}
+
+TEST_F(LoadedWindowTest, SelectingAVariableShowsItWhereverItIs) {
+    MainWindow& opened = Loaded();
+    SelectUnit(opened, "Blink");
+    QTest::keyClicks(opened.filterEdit(), "buf");
+    const VariableItem* speed = nullptr;
+    for (const VariableItem& item : opened.analysis()->tables.Variables) {
+        if (item.Name == "speed") speed = &item;
+    }
+    ASSERT_NE(speed, nullptr);
+    EXPECT_TRUE(opened.selectVariable(speed));
+    EXPECT_EQ(opened.selectedUnit(), "All__");
+    EXPECT_EQ(opened.filterEdit()->text(), "");
+    EXPECT_EQ(opened.variableModel()->rows()[std::size_t(opened.variableTable()->currentIndex().row())].variable, speed);
+    const VariableItem stranger{};
+    EXPECT_FALSE(opened.selectVariable(&stranger));
+}
+
+TEST_F(LoadedWindowTest, F5AndReloadReadTheListingAgainFromTheFirstUnit) {
+    MainWindow& opened = Loaded();
+    SelectUnit(opened, "Motor");
+    folder.Write("proj/Blink.lst", ChangedListing());
+    QSignalSpy finished(&opened, &MainWindow::loadFinished);
+    QTest::keyClick(&opened, Qt::Key_F5);
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(10000));
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    EXPECT_EQ(opened.selectedUnit(), "All__");  // the Reload button's way: the first row
+    EXPECT_EQ(Text(opened.variableCountLabel()), "5 variables");
+    ExpectUsable(opened, "after F5");
+}
+
+TEST_F(LoadedWindowTest, TheNextBuildIsReloadedByItselfKeepingUnitAndOrder) {
+    MainWindow& opened = Loaded();
+    opened.orderGroup()->button(1)->click();
+    SelectUnit(opened, "Motor");
+    folder.Write("proj/Blink.lst", ChangedListing());
+    ASSERT_TRUE(NextLoad(opened));
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    EXPECT_EQ(opened.selectedUnit(), "Motor");
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"speed", "torque", "i"}));
+    EXPECT_EQ(Text(opened.statusLabel()).rfind("Reloaded at ", 0), 0u) << Text(opened.statusLabel());
+    EXPECT_EQ(opened.orderGroup()->itemIndex(), 1);
+
+    // Gone while the compiler writes: said in the status label, no message box; the tables stay.
+    fs::remove(listing);
+    ASSERT_TRUE(NextLoad(opened));
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    EXPECT_NE(Text(opened.statusLabel()).find("does not exist."), std::string::npos);
+    EXPECT_EQ(opened.variableModel()->rowCount(), 3);
+
+    // A new file put in its place (written aside, then renamed) is watched and read again.
+    folder.Write("proj/Blink.tmp", ReadFileBytes(FixturePath("two-units.lst")));
+    fs::rename(folder.Path() / "proj" / "Blink.tmp", listing);
+    ASSERT_TRUE(NextLoad(opened));
+    EXPECT_EQ(opened.selectedUnit(), "Motor");
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"speed", "i"}));
+
+    // A parse error of an automatic reload is shown as the Reload button shows it.
+    folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("bad-size.lst")));
+    ASSERT_TRUE(NextLoad(opened));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("is not a valid integer value"), std::string::npos);
+    ExpectUsable(opened, "after the automatic reloads");
+}
+
+// A project on disk without a compiler installation, started the way the program starts.
+class StartUpTest : public MainWindowTest {
+protected:
+    std::string WriteProject(const std::string& listing) {
+        std::string project = folder.Write("proj/Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+        if (!listing.empty()) folder.Write("proj/Blink.lst", listing);
+        return project;
+    }
+};
+
+TEST_F(StartUpTest, StartUpLoadsTheListingWithoutUserAction) {
+    std::string project = WriteProject(ReadFileBytes(FixturePath("two-units.lst")));
+    MainWindow& opened = Open(project);
+    QSignalSpy filled(&opened, &MainWindow::tablesFilled);
+    opened.show();  // the start-up timer runs the load
+    ASSERT_TRUE(filled.wait(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(!opened.isBusy(), 10000);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(opened.discovery().DeviceName, "P16F887");
+    EXPECT_EQ(opened.discovery().SourceExtension, ".vpas");
+    EXPECT_EQ(opened.discovery().ListingFileName, folder.Path().string() + "/proj/Blink.lst");
+    EXPECT_EQ(Text(opened.unitCountLabel()), "2 units/modules");
+    // Without a compiler installation no register names are known: STATUS and R0 stay.
+    EXPECT_EQ(Text(opened.variableCountLabel()), "6 variables");
+    ExpectUsable(opened, "started");
+}
+
+TEST_F(StartUpTest, StoredOrderIsRestoredAtStart) {
+    folder.Write("kavrel.ini", "[VariableOrder]\r\nIndex=2\r\n");
+    std::string project = WriteProject(ReadFileBytes(FixturePath("two-units.lst")));
+    MainWindow& opened = OpenShown(project);
+    ASSERT_TRUE(StartUp(opened));
+    EXPECT_EQ(opened.orderGroup()->itemIndex(), 2);
+    const std::vector<std::string> addresses = Column(*opened.variableModel(), AddressColumn);
+    EXPECT_EQ(addresses.size(), 6u);
+    EXPECT_TRUE(std::is_sorted(addresses.begin(), addresses.end()));
+}
+
+TEST_F(StartUpTest, MissingListingIsReportedAndReloadKeepsThePreviousTables) {
+    std::string project = WriteProject("");
+    MainWindow& opened = OpenShown(project);
+    ASSERT_TRUE(StartUp(opened));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Listfile \"" + folder.Path().string() + "/proj/Blink.lst\" does not exist.");
+    ExpectUsable(opened, "missing");
+
+    messages.clear();
+    std::string listing = folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    ASSERT_TRUE(Reload(opened));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Text(opened.variableCountLabel()), "6 variables");
+
+    fs::remove(listing);
+    ASSERT_TRUE(Reload(opened));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("does not exist."), std::string::npos);
+    EXPECT_EQ(opened.variableModel()->rowCount(), 6);  // the previous tables stay
+    EXPECT_FALSE(opened.unitsReportButton()->isVisible());
+    EXPECT_FALSE(opened.variablesReportButton()->isVisible());
+    EXPECT_EQ(Text(opened.variableCountLabel()), "");
+    EXPECT_EQ(Text(opened.unitCountLabel()), "");
+}
+
+TEST_F(StartUpTest, NoProjectReportsTheBareListingName) {
+    MainWindow& opened = OpenShown("");
+    ASSERT_TRUE(StartUp(opened));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Listfile \".lst\" does not exist.");
+}
+
+TEST_F(StartUpTest, ClosingTheWindowDuringALoadCancelsIt) {
+    std::string big = ";\r\n//** Routines locations **\r\n\r\n\r\n0x10 [4] _main\r\n//** Variables locations **\r\n\r\n\r\n";
+    for (int i = 0; i < 60000; ++i) big += "0x0020 [2] _v" + std::to_string(i) + "\r\n";
+    std::string project = WriteProject(big);
+    MainWindow& opened = OpenShown(project);
+    QSignalSpy finished(&opened, &MainWindow::loadFinished);
+    opened.startUp();
+    QTRY_VERIFY_WITH_TIMEOUT(opened.isLoading() || finished.count() > 0, 10000);
+    opened.close();
+    window.reset();  // waits for the worker, whatever it was doing
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(IsWaitCursor());
+}
+
+}  // namespace
