@@ -126,7 +126,8 @@ QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int 
     return image;
 }
 
-MemoryMapWindow::MemoryMapWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+MemoryMapWindow::MemoryMapWindow(QWidget* parent, MessageSink messages)
+    : QWidget(parent, Qt::Window), messages_(messages ? std::move(messages) : MessageBoxSink(this)) {
     view_ = new MemoryMapView(this);
     totals_ = new QLabel(this);
     totals_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -220,7 +221,7 @@ bool MemoryMapWindow::saveAs(const QString& fileName) {
         if (!writer.write(RenderMemoryMapImage(view_->map(), title))) problem = writer.errorString();
     }
     if (problem.isEmpty()) return true;
-    ShowMessage("The memory map could not be saved to \"" + FromQt(QDir::toNativeSeparators(fileName)) + "\": " +
+    messages_("The memory map could not be saved to \"" + FromQt(QDir::toNativeSeparators(fileName)) + "\": " +
                 FromQt(problem));
     return false;
 }

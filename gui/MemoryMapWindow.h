@@ -3,6 +3,7 @@
 
 #include "core/Engine.h"
 #include "core/MemoryMap.h"
+#include "gui/Application.h"
 
 #include <QImage>
 #include <QString>
@@ -33,7 +34,9 @@ class MemoryMapWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MemoryMapWindow(QWidget* parent = nullptr);
+    // Messages for the user (a file that could not be saved) go to `messages`; message boxes
+    // over this window when it is empty.
+    explicit MemoryMapWindow(QWidget* parent = nullptr, MessageSink messages = {});
     ~MemoryMapWindow() override;
 
     // The listing's analysis (kept alive by the window) and the project file's name (for the
@@ -58,6 +61,7 @@ private:
     void rebuild();
     void chooseFileAndSave();
 
+    MessageSink messages_;
     std::shared_ptr<const ListingAnalysis> analysis_;
     std::string projectFileName_;
     std::string unit_;

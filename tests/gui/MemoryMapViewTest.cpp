@@ -162,15 +162,14 @@ TEST(MemoryMapViewTest, ZoomWithControlWheelAndKeysChangesTheRowHeight) {
 
 class MemoryMapWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetMessageSink([this](const std::string& text) { messages.push_back(text); }); }
-    void TearDown() override { SetMessageSink(nullptr); }
     std::vector<std::string> messages;
+    MessageSink recorder = [this](const std::string& text) { messages.push_back(text); };
     TemporaryFolder folder;
 };
 
 TEST_F(MemoryMapWindowTest, TitleFollowsTheUnitAndSaveWritesPngOrSvg) {
     const auto analysis = Example();
-    MemoryMapWindow window;
+    MemoryMapWindow window(nullptr, recorder);
     window.setAnalysis(analysis, QStringLiteral(KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Memory map of project \"Blink\", unit \"All__\""));
     window.setUnit(QStringLiteral("Leds"));
