@@ -177,18 +177,18 @@ void FindSection(const ListingText& listing, std::string_view Title, std::uint32
 
 void SortVariablesByName(std::vector<VariableItem>& Variables) {
     if (Variables.size() < 2) return;
-    // The scheme runs on positions of an index array; the records move once at the end. Each
-    // name's first eight bytes decide most comparisons without a look at the names themselves.
+    // The scheme runs on positions of an index array; the records move once at the end. The
+    // first sixteen bytes of each name decide most comparisons without a look at the names.
     struct Entry {
-        std::uint64_t key;
+        PrefixKey16 key;
         std::uint32_t index;
     };
     std::vector<Entry> order(Variables.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = Entry{PrefixKey(Variables[i].Name, false), std::uint32_t(i)};
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = Entry{PrefixKey16(Variables[i].Name, false), std::uint32_t(i)};
     auto compare = [&](std::ptrdiff_t a, std::ptrdiff_t b) {
         const Entry& x = order[std::size_t(a)];
         const Entry& y = order[std::size_t(b)];
-        if (x.key != y.key) return x.key < y.key ? -1 : 1;
+        if (!(x.key == y.key)) return x.key < y.key ? -1 : 1;
         const int result = Variables[x.index].Name.compare(Variables[y.index].Name);
         return result < 0 ? -1 : (result > 0 ? 1 : 0);
     };

@@ -292,7 +292,8 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         err << error.what() << '\n';
         return ListingFailed;
     }
-    const UnitTotalsTable unitTotals(analysis.listing.tables, analysis.listing.unitList);
+    // The per-unit totals, made only for the reports that show them.
+    auto unitTotals = [&analysis] { return UnitTotalsTable(analysis.listing.tables, analysis.listing.unitList); };
     const std::uint64_t ramInUse = analysis.listing.tables.AddressUse.AddressesInUse();
 
     if (options.compare) {
@@ -338,10 +339,10 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     if (options.format == "svg") {
         WriteMemoryMapSvg(analysis.listing.tables, selected, options.project, out);
     } else if (options.format == "json") {
-        WriteJson(options, analysis, selected, rows, unitTotals, out);
+        WriteJson(options, analysis, selected, rows, unitTotals(), out);
     } else if (options.format == "csv") {
         if (options.units) {
-            WriteUnitsCsv(unitTotals, out);
+            WriteUnitsCsv(unitTotals(), out);
         } else {
             WriteVariablesCsv(rows, out);
         }

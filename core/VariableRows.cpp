@@ -2,9 +2,9 @@
 #include "core/VariableRows.h"
 
 #include "core/QuickSortScheme.h"
-#include "core/SortKeys.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace kavrel {
 
@@ -99,67 +99,83 @@ std::vector<VariableRow> VariableRowsOf(const AnalysisTables& tables, std::strin
     return rows;
 }
 
+namespace {
+
+// Dense ranks of texts in the orders' text comparison: texts equal but for the letter case of
+// a to z share a rank, and ranks compare as the texts do. The distinct texts are few (locals
+// named "i", "tmp" or "p0 (FARG)" recur all over a listing), so they are sorted once and every
+// comparison of the sort is one of integers.
+template <class TextOf>
+std::vector<std::uint32_t> OrderTextRanks(std::size_t count, TextOf textOf) {
+    std::unordered_map<std::string, std::uint32_t> idOf;
+    idOf.reserve(count);
+    std::vector<std::string_view> distinct;  // views of the map's keys, which stay where they are
+    std::vector<std::uint32_t> ranks(count);
+    std::string upper;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view text = textOf(i);
+        upper.assign(text);
+        for (char& c : upper) {
+            if (c >= 'a' && c <= 'z') c = char(c - ('a' - 'A'));
+        }
+        const auto [entry, added] = idOf.try_emplace(upper, std::uint32_t(distinct.size()));
+        if (added) distinct.push_back(entry->first);
+        ranks[i] = entry->second;
+    }
+    // Upper-cased texts compared byte by byte (unsigned, a shorter one first) compare as the
+    // orders compare the texts themselves.
+    std::vector<std::uint32_t> order(distinct.size());
+    for (std::uint32_t id = 0; id < order.size(); ++id) order[id] = id;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return distinct[a] < distinct[b]; });
+    std::vector<std::uint32_t> rankOfId(distinct.size());
+    for (std::uint32_t rank = 0; rank < order.size(); ++rank) rankOfId[order[rank]] = rank;
+    for (std::uint32_t& rank : ranks) rank = rankOfId[rank];
+    return ranks;
+}
+
+}  // namespace
+
 void SortVariableRows(std::vector<VariableRow>& rows, VariableOrder order) {
     if (rows.size() < 2) return;
-    const bool textOrder = order == VariableOrder::Name || order == VariableOrder::Unit ||
-                           order == VariableOrder::Procedure;
-    auto primaryText = [order](const VariableItem& variable) -> std::string_view {
-        switch (order) {
-            case VariableOrder::Unit: return variable.Module;
-            case VariableOrder::Procedure: return ProcedureText(variable.Procedure);
-            default: return variable.Name;
-        }
-    };
-    // Keys computed once per row: numbers as they are, texts by their first eight bytes, so that
-    // most comparisons look at no text at all.
+    auto variableAt = [&rows](std::size_t i) -> const VariableItem& { return *rows[i].variable; };
+    const std::vector<std::uint32_t> names =
+        OrderTextRanks(rows.size(), [&](std::size_t i) -> std::string_view { return variableAt(i).Name; });
+    const std::vector<std::uint32_t> procedures =
+        OrderTextRanks(rows.size(), [&](std::size_t i) { return ProcedureText(variableAt(i).Procedure); });
+    std::vector<std::uint32_t> units;
+    if (order == VariableOrder::Unit) {
+        units = OrderTextRanks(rows.size(), [&](std::size_t i) -> std::string_view { return variableAt(i).Module; });
+    }
+
+    // One key per row and order: every comparison of the sort is one of integers.
     struct Entry {
-        std::uint64_t number;  // the orders by a number
-        PrefixKey16 text;      // the orders by a text
-        PrefixKey16 name;
-        std::uint64_t procedure;
-        const VariableItem* variable;
+        std::uint64_t primary;  // larger first for the sizes, smaller first for everything else
+        std::uint32_t name;
+        std::uint32_t procedure;
         std::uint32_t index;
     };
     std::vector<Entry> entries(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const VariableItem& variable = *rows[i].variable;
-        Entry& entry = entries[i];
+        const VariableItem& variable = variableAt(i);
+        std::uint64_t primary = 0;
         switch (order) {
-            case VariableOrder::Size: entry.number = variable.Size; break;
-            case VariableOrder::Address: entry.number = variable.Address; break;
+            case VariableOrder::Name: primary = names[i]; break;
+            case VariableOrder::Size: primary = variable.Size; break;
+            case VariableOrder::Address: primary = variable.Address; break;
+            case VariableOrder::Unit: primary = units[i]; break;
+            case VariableOrder::Procedure: primary = procedures[i]; break;
             // None (an empty cell) first, then the percentages upwards, as their texts sort.
-            case VariableOrder::Overlaid: entry.number = rows[i].overlaidPercent ? *rows[i].overlaidPercent + 1u : 0u; break;
-            default: entry.number = 0; break;
+            case VariableOrder::Overlaid: primary = rows[i].overlaidPercent ? *rows[i].overlaidPercent + 1u : 0u; break;
         }
-        if (textOrder && order != VariableOrder::Name) entry.text = PrefixKey16(primaryText(variable), true);
-        entry.name = PrefixKey16(variable.Name, true);
-        entry.procedure = PrefixKey(ProcedureText(variable.Procedure), true);
-        entry.variable = &variable;
-        entry.index = std::uint32_t(i);
+        entries[i] = Entry{primary, names[i], procedures[i], std::uint32_t(i)};
     }
-    auto compareKeys = [](const PrefixKey16& a, const PrefixKey16& b) { return a == b ? 0 : (a < b ? -1 : 1); };
+    const bool largerFirst = order == VariableOrder::Size;
     auto compare = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
         const Entry& x = entries[std::size_t(i)];
         const Entry& y = entries[std::size_t(j)];
-        int result = 0;
-        if (order == VariableOrder::Size) {
-            result = -CompareValues(x.number, y.number);  // larger first
-        } else if (!textOrder) {
-            result = CompareValues(x.number, y.number);
-        } else if (order != VariableOrder::Name) {
-            result = compareKeys(x.text, y.text);
-            if (result == 0) result = CompareOrderText(primaryText(*x.variable), primaryText(*y.variable));
-        }
-        // The order by name is its own first tie-break.
-        if (result == 0) {
-            result = compareKeys(x.name, y.name);
-            if (result == 0) result = CompareOrderText(x.variable->Name, y.variable->Name);
-        }
-        if (result == 0) {
-            result = x.procedure != y.procedure
-                         ? CompareValues(x.procedure, y.procedure)
-                         : CompareOrderText(ProcedureText(x.variable->Procedure), ProcedureText(y.variable->Procedure));
-        }
+        int result = largerFirst ? -CompareValues(x.primary, y.primary) : CompareValues(x.primary, y.primary);
+        if (result == 0) result = CompareValues(x.name, y.name);
+        if (result == 0) result = CompareValues(x.procedure, y.procedure);
         return result;
     };
     auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) { std::swap(entries[std::size_t(i)], entries[std::size_t(j)]); };
