@@ -103,6 +103,18 @@ QPushButton* ReportButton(const char* name, QWidget* parent, const char* caption
     return button;
 }
 
+// The file dialog of "Compare...": the project files of every compiler, listings, JSON reports.
+QString BaselineFromDialog(QWidget* parent, const QString& suggested) {
+    QString patterns;
+    for (const CompilerVariant& variant : CompilerVariants) {
+        patterns += QStringLiteral("*") + QString::fromLatin1(variant.ProjectExtension).toLower() + QLatin1Char(' ');
+    }
+    patterns += QStringLiteral("*.lst *.json");
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Compare with baseline"), suggested,
+                                        QStringLiteral("Project files, listings and JSON reports (") + patterns +
+                                            QStringLiteral(");;All files (*)"));
+}
+
 // Whether `name` contains `upperFilter`, the letters a to z taken as upper case as Find does.
 bool NameContains(const std::string& name, const std::string& upperFilter) {
     return UpperCase(name).find(upperFilter) != std::string::npos;
@@ -720,13 +732,7 @@ void MainWindow::compareWithBaseline() {
     if (!analysis_ || isBusy()) return;
     const std::string last = settings_.ReadString(CompareSection, BaselineKey, "");
     const QString suggested = last.empty() ? QFileInfo(ToQt(projectFileName_)).absolutePath() : ToQt(last);
-    const QString chosen =
-        chooseBaseline_ ? chooseBaseline_(suggested)
-                        : QFileDialog::getOpenFileName(
-                              this, QStringLiteral("Compare with baseline"), suggested,
-                              QStringLiteral("Project files, listings and JSON reports (*.vpxpi *.vpxds *.vpx32 "
-                                             "*.vcxpi *.vcxds *.vcx32 *.vbxpi *.vbxds *.vbx32 *.lst *.json);;"
-                                             "All files (*)"));
+    const QString chosen = chooseBaseline_ ? chooseBaseline_(suggested) : BaselineFromDialog(this, suggested);
     if (chosen.isEmpty()) return;
     const std::string baseline = FromQt(QDir::toNativeSeparators(chosen));
     std::string saveError, failure;
