@@ -608,6 +608,26 @@ TEST_F(MainWindowTest, TheUnitListShowsRamAndCodeOfEveryUnitWithinItsWidth) {
     EXPECT_EQ(opened.unitList()->width(), 265);
 }
 
+// A real PIC18 program: five-digit code sizes widen their column, the names keep the rest.
+TEST_F(MainWindowTest, WideFiguresOfARealListingFitTheirColumns) {
+    MainWindow& opened = OpenShown(CorpusListingFolder("pas-pic18-thermostat") + "/Project.vpxpi");
+    ASSERT_TRUE(StartUp(opened));
+    ASSERT_GE(opened.unitModel()->rowCount(), 1);
+    EXPECT_EQ(FromQt(opened.unitModel()->index(0, 1).data().toString()), "1473");
+    EXPECT_EQ(FromQt(opened.unitModel()->index(0, 2).data().toString()), "21014");
+    GridView* list = opened.unitList();
+    QHeaderView* header = list->horizontalHeader();
+    for (int row = 0; row < opened.unitModel()->rowCount(); ++row) {
+        for (int column = 1; column < 3; ++column) {
+            const QModelIndex index = opened.unitModel()->index(row, column);
+            EXPECT_GE(header->sectionSize(column), list->sizeHintForIndex(index).width()) << row << "," << column;
+        }
+    }
+    EXPECT_GT(header->sectionSize(0), QFontMetrics(list->font()).horizontalAdvance(QStringLiteral("RTC_DS1307_Advanced")));
+    EXPECT_EQ(header->length(), list->viewport()->width());
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+}
+
 TEST_F(LoadedWindowTest, F5AndReloadReadTheListingAgainFromTheFirstUnit) {
     MainWindow& opened = Loaded();
     SelectUnit(opened, "Motor");
