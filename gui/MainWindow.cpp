@@ -1,17 +1,21 @@
 // The main window: the unit list, the variable table, the order group, loading and reloading.
 #include "gui/MainWindow.h"
 
+#include "core/BuildComparison.h"
 #include "core/FileNames.h"
 #include "core/TextFile.h"
 #include "core/ByteText.h"
 #include "gui/GridView.h"
 #include "gui/LoadWorker.h"
+#include "gui/MemoryMapWindow.h"
 #include "gui/RadioGroup.h"
 #include "gui/ReportViewer.h"
 #include "gui/SettingsControls.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGridLayout>
@@ -35,6 +39,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace kavrel {
@@ -57,6 +62,12 @@ const std::string LoadingVariableInfo = "Loading Variable info...";
 const std::string Sorting = "Sorting...";
 // A load that takes longer than this shows its progress.
 constexpr int ProgressDelayMs = 300;
+// The comparison's variable tables show before and after side by side: wider than the variables
+// report's 750.
+constexpr int ComparisonReportWidth = 900;
+// Where the last baseline compared with is kept in the settings file.
+const std::string CompareSection = "Compare";
+const std::string BaselineKey = "Baseline";
 
 QLabel* BlueLabel(const char* name, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -79,8 +90,8 @@ QLabel* Heading(const char* text, const char* name, QWidget* parent) {
     return label;
 }
 
-QPushButton* ReportButton(const char* name, QWidget* parent) {
-    auto* button = new QPushButton(QStringLiteral("To ClipBoard"), parent);
+QPushButton* ReportButton(const char* name, QWidget* parent, const char* caption = "To ClipBoard") {
+    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
     button->setFixedSize(ReportButtonSize);
@@ -90,6 +101,18 @@ QPushButton* ReportButton(const char* name, QWidget* parent) {
     button->setSizePolicy(policy);
     button->hide();
     return button;
+}
+
+// The file dialog of "Compare...": the project files of every compiler, listings, JSON reports.
+QString BaselineFromDialog(QWidget* parent, const QString& suggested) {
+    QString patterns;
+    for (const CompilerVariant& variant : CompilerVariants) {
+        patterns += QStringLiteral("*") + QString::fromLatin1(variant.ProjectExtension).toLower() + QLatin1Char(' ');
+    }
+    patterns += QStringLiteral("*.lst *.json");
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Compare with baseline"), suggested,
+                                        QStringLiteral("Project files, listings and JSON reports (") + patterns +
+                                            QStringLiteral(");;All files (*)"));
 }
 
 // Whether `name` contains `upperFilter`, the letters a to z taken as upper case as Find does.
@@ -186,9 +209,12 @@ void MainWindow::buildControls() {
     unitList_->setObjectName(QStringLiteral("unitList"));
     unitList_->setModel(unitModel_);
     unitList_->setSelectionMode(QAbstractItemView::SingleSelection);
-    // The one column is as wide as the list: no sideways scrolling for a column of names.
-    unitList_->horizontalHeader()->setStretchLastSection(true);
+    // The columns share the list's width: no sideways scrolling, the names get what the
+    // figures leave (fitUnitColumns).
+    unitList_->horizontalHeader()->setStretchLastSection(false);
+    unitList_->horizontalHeader()->setSectionResizeMode(UnitListModel::NameColumn, QHeaderView::Stretch);
     unitList_->setFixedWidth(UnitListWidth);
+    fitUnitColumns();
 
     variableModel_ = new VariableTableModel(this);
     variableTable_ = new GridView(this);
@@ -226,6 +252,10 @@ void MainWindow::buildControls() {
     unitCountLabel_ = BlueLabel("unitCountLabel", this);
     unitsReportButton_ = ReportButton("unitsReportButton", this);
     variablesReportButton_ = ReportButton("variablesReportButton", this);
+    memoryMapButton_ = ReportButton("memoryMapButton", this, "Memory Map");
+    memoryMapButton_->setToolTip(QStringLiteral("Where the selected unit's variables lie in RAM"));
+    compareButton_ = ReportButton("compareButton", this, "Compare...");
+    compareButton_->setToolTip(QStringLiteral("Compare with an earlier build (Ctrl+D)"));
 
     // Headings: "Unit" over the unit list, "Variable" over the table, both at their designed
     // distance from the left edge.
@@ -291,6 +321,8 @@ void MainWindow::buildControls() {
     reportButtonColumn_ = new QVBoxLayout(reportButtonPanel);
     reportButtonColumn_->setContentsMargins(0, 0, 0, 0);
     reportButtonColumn_->setSpacing(5);
+    reportButtonColumn_->addWidget(memoryMapButton_);
+    reportButtonColumn_->addWidget(compareButton_);
     auto* buttonColumn = new QVBoxLayout;
     buttonColumn->setSpacing(5);
     buttonColumn->addSpacing(6 - 5);
@@ -326,7 +358,9 @@ void MainWindow::buildControls() {
     setTabOrder(orderGroup_, filterEdit_);
     setTabOrder(filterEdit_, unitList_);
     setTabOrder(unitList_, variablesReportButton_);
-    setTabOrder(variablesReportButton_, unitsReportButton_);
+    setTabOrder(variablesReportButton_, memoryMapButton_);
+    setTabOrder(memoryMapButton_, compareButton_);
+    setTabOrder(compareButton_, unitsReportButton_);
 
     connect(reloadButton_, &QPushButton::clicked, this, &MainWindow::reload);
     auto* reloadKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
@@ -335,6 +369,17 @@ void MainWindow::buildControls() {
     });
     connect(unitsReportButton_, &QPushButton::clicked, this, &MainWindow::showUnitsReport);
     connect(variablesReportButton_, &QPushButton::clicked, this, &MainWindow::showVariablesReport);
+    connect(memoryMapButton_, &QPushButton::clicked, this, &MainWindow::openMemoryMap);
+    connect(compareButton_, &QPushButton::clicked, this, &MainWindow::compareWithBaseline);
+    auto* compareKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
+    connect(compareKey, &QShortcut::activated, this, [this] {
+        if (!isBusy() && compareButton_->isVisibleTo(this)) compareWithBaseline();
+    });
+    // The map outlines the variable of the table's current row.
+    connect(variableTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { highlightCurrentVariable(); });
+    connect(variableTable_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { highlightCurrentVariable(); });
     connect(orderGroup_, &RadioGroup::itemClicked, this, &MainWindow::chooseOrder);
     connect(unitList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex&, const QModelIndex&) {
@@ -369,6 +414,24 @@ void MainWindow::fitColumns() {
     const int nameLeast = std::max(header->sectionSizeHint(NameColumn), DesignColumnWidths[NameColumn] / 2);
     if (total > room) widths[NameColumn] = std::max(nameLeast, widths[NameColumn] - (total - room));
     for (int column = 0; column < VariableColumnCount; ++column) header->resizeSection(column, widths[std::size_t(column)]);
+}
+
+void MainWindow::fitUnitColumns() {
+    // The figures' columns are as wide as their header or their widest figure, whichever is
+    // more; the name column stretches over the rest.
+    QHeaderView* header = unitList_->horizontalHeader();
+    const QFontMetrics metrics(unitList_->font());
+    const int padding = 2 * (unitList_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, unitList_) + 1) +
+                        unitList_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, unitList_);
+    for (int column : {int(UnitListModel::RamColumn), int(UnitListModel::CodeColumn)}) {
+        int width = header->sectionSizeHint(column);
+        for (int row = 0; row < unitModel_->rowCount(); ++row) {
+            const QString text = unitModel_->index(row, column).data().toString();
+            width = std::max(width, metrics.horizontalAdvance(text) + padding);
+        }
+        header->setSectionResizeMode(column, QHeaderView::Fixed);
+        header->resizeSection(column, width);
+    }
 }
 
 QSize MainWindow::reportButtonSize() const {
@@ -424,6 +487,9 @@ void MainWindow::updateControlState() {
     enableControls(!isBusy());
     unitsReportButton_->setVisible(!isBusy() && unitModel_->rowCount() > 0);
     variablesReportButton_->setVisible(!isBusy() && variableModel_->rowCount() > 0);
+    // A map or a comparison needs an analysis, not necessarily a variable in the unit shown.
+    memoryMapButton_->setVisible(!isBusy() && analysis_ != nullptr);
+    compareButton_->setVisible(!isBusy() && analysis_ != nullptr);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -442,6 +508,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // Closing the main window ends the program, also while the viewer is open or a load runs.
     worker_->cancel();
     viewer_->hide();
+    if (memoryMap_) memoryMap_->close();
     QWidget::closeEvent(event);
 }
 
@@ -502,6 +569,8 @@ void MainWindow::loadFinishedWith(const LoadOutcome& outcome) {
             loadBusy_.reset();
             unitsReportButton_->hide();
             variablesReportButton_->hide();
+            memoryMapButton_->hide();
+            compareButton_->hide();
             // The compiler may still be writing it: an automatic reload tries again on the next
             // change and says so quietly.
             if (automatic) setStatus(outcome.message);
@@ -528,6 +597,7 @@ void MainWindow::showAnalysis(SharedAnalysis analysis, const std::string& keepUn
     unitCountLabel_->setText(ToQt(std::to_string(analysis_->tables.ModuleCount) + " units/modules"));
     fillingUnits_ = true;
     unitModel_->setAnalysis(analysis_);
+    fitUnitColumns();
     // The unit shown before a reload by itself stays; a load by the user starts at the top.
     const int row = keepUnit.empty() ? 0 : std::max(0, unitModel_->rowOf(keepUnit));
     if (unitModel_->rowCount() > 0) unitList_->setCurrentIndex(unitModel_->index(row, UnitListModel::NameColumn));
@@ -542,6 +612,7 @@ void MainWindow::clearAnalysis() {
     unitRows_.clear();
     fillingUnits_ = true;
     unitModel_->setAnalysis(nullptr);
+    fitUnitColumns();
     fillingUnits_ = false;
     variableModel_->setRows(nullptr, {});
     variableCountLabel_->clear();
@@ -583,6 +654,8 @@ void MainWindow::applyFilter() {
         variableModel_->setRows(analysis_, std::move(shown));
     }
     variableCountLabel_->setText(ToQt(count));
+    // A reset leaves no current row, and says nothing of it.
+    highlightCurrentVariable();
     updateControlState();
 }
 
@@ -619,6 +692,70 @@ bool MainWindow::selectVariable(const VariableItem* variable) {
     variableTable_->setCurrentIndex(index);
     variableTable_->scrollTo(index);
     return true;
+}
+
+void MainWindow::highlightCurrentVariable() {
+    if (!memoryMap_ || !memoryMap_->isVisible()) return;
+    const QModelIndex current = variableTable_->currentIndex();
+    const VariableItem* variable = nullptr;
+    if (current.isValid() && variableTable_->selectionModel()->isSelected(current)) {
+        variable = variableModel_->rows()[std::size_t(current.row())].variable;
+    }
+    memoryMap_->highlightVariable(variable);
+}
+
+void MainWindow::openMemoryMap() {
+    if (!analysis_ || isBusy()) return;
+    if (!memoryMap_) {
+        // One map, the main window's own: it follows the loads and the unit selection while it
+        // is open, and catches up with both when it is opened again.
+        memoryMap_ = new MemoryMapWindow(this, messages_);
+        memoryMap_->setObjectName(QStringLiteral("memoryMapWindow"));
+        connect(this, &MainWindow::analysisChanged, memoryMap_, [this] {
+            if (memoryMap_->isVisible()) memoryMap_->setAnalysis(analysis_, ToQt(projectFileName_));
+        });
+        connect(this, &MainWindow::selectedUnitChanged, memoryMap_, [this](const QString& unit) {
+            if (memoryMap_->isVisible()) memoryMap_->setUnit(unit);
+        });
+        connect(memoryMap_, &MemoryMapWindow::variableClicked, this,
+                [this](const VariableItem* variable) { selectVariable(variable); });
+    }
+    memoryMap_->setAnalysis(analysis_, ToQt(projectFileName_));
+    memoryMap_->setUnit(ToQt(selectedUnit_));
+    memoryMap_->show();
+    memoryMap_->raise();
+    memoryMap_->activateWindow();
+    highlightCurrentVariable();
+}
+
+void MainWindow::compareWithBaseline() {
+    if (!analysis_ || isBusy()) return;
+    const std::string last = settings_.ReadString(CompareSection, BaselineKey, "");
+    const QString suggested = last.empty() ? QFileInfo(ToQt(projectFileName_)).absolutePath() : ToQt(last);
+    const QString chosen = chooseBaseline_ ? chooseBaseline_(suggested) : BaselineFromDialog(this, suggested);
+    if (chosen.isEmpty()) return;
+    const std::string baseline = FromQt(QDir::toNativeSeparators(chosen));
+    std::string saveError, failure;
+    std::optional<TextReport> report;
+    {
+        BusyScope busy(*this, "Comparing...");
+        statusLabel_->repaint();
+        // Offered next time also when it cannot be read: the dialog then opens in its folder.
+        try {
+            settings_.WriteString(CompareSection, BaselineKey, baseline);
+        } catch (const std::exception& error) {
+            saveError = error.what();
+        }
+        const SharedAnalysis now = analysis_;
+        try {
+            report = ComparisonReport(baseline, projectFileName_, discovery_, *now);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    }
+    if (!saveError.empty()) message(saveError);
+    if (report) showReport(*report, ComparisonReportWidth);
+    else message(failure);
 }
 
 void MainWindow::showReport(const TextReport& report, int outerWidth) {

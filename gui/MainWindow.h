@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ namespace kavrel {
 
 class GridView;
 class LoadWorker;
+class MemoryMapWindow;
 class RadioGroup;
 class ReportViewer;
 struct LoadOutcome;
@@ -69,6 +71,15 @@ public:
     void chooseOrder();   // the order group's click: re-sorts the table and stores the order
     void showUnitsReport();
     void showVariablesReport();
+    // "Memory Map": opens the map of the selected unit/module, or brings it to the front.
+    void openMemoryMap();
+    // "Compare..." and Ctrl+D: asks for a baseline and shows the comparison in the viewer.
+    void compareWithBaseline();
+
+    // Asks for the baseline file, offering `suggested` (the last one used, or the project's
+    // folder); an empty name when the user cancels. A file dialog unless a test sets another.
+    using BaselineChooser = std::function<QString(const QString& suggested)>;
+    void setBaselineChooser(BaselineChooser chooser) { chooseBaseline_ = std::move(chooser); }
     bool isBusy() const { return busyDepth_ > 0; }
     bool isLoading() const;
 
@@ -88,6 +99,10 @@ public:
     QLabel* unitCountLabel() const { return unitCountLabel_; }
     QPushButton* unitsReportButton() const { return unitsReportButton_; }
     QPushButton* variablesReportButton() const { return variablesReportButton_; }
+    QPushButton* memoryMapButton() const { return memoryMapButton_; }
+    QPushButton* compareButton() const { return compareButton_; }
+    // The map window, once "Memory Map" has opened it (it is kept when closed).
+    MemoryMapWindow* memoryMap() const { return memoryMap_; }
     ReportViewer* viewer() const { return viewer_; }
     QTimer* startUpTimer() const { return startUpTimer_; }
     QTimer* reloadTimer() const { return reloadTimer_; }
@@ -124,6 +139,8 @@ private:
     void listingMayHaveChanged();
     void reloadIfChanged();
     void fitColumns();
+    void fitUnitColumns();
+    void highlightCurrentVariable();
     QString listingSignature() const;
 
     std::string projectFileName_;
@@ -159,8 +176,12 @@ private:
     QLabel* unitCountLabel_;
     QPushButton* unitsReportButton_;
     QPushButton* variablesReportButton_;
+    QPushButton* memoryMapButton_;
+    QPushButton* compareButton_;
     QVBoxLayout* reportButtonColumn_;
     ReportViewer* viewer_;
+    MemoryMapWindow* memoryMap_ = nullptr;
+    BaselineChooser chooseBaseline_;
     QTimer* startUpTimer_;
     QTimer* reloadTimer_;
     QFileSystemWatcher* watcher_;

@@ -11,6 +11,8 @@ namespace {
 
 // Every cell is drawn as the table's texts are laid out in the reports: from the left.
 const QVariant CellAlignment = QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+// Except the unit list's figures, which line up by their last digit.
+const QVariant FigureAlignment = QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
 
 const std::string NoUnit;
 
@@ -21,6 +23,7 @@ UnitListModel::UnitListModel(QObject* parent) : QAbstractTableModel(parent) {}
 void UnitListModel::setAnalysis(SharedAnalysis analysis) {
     beginResetModel();
     analysis_ = std::move(analysis);
+    totals_ = analysis_ ? UnitTotalsTable(analysis_->tables, analysis_->unitList) : UnitTotalsTable();
     endResetModel();
 }
 
@@ -46,16 +49,22 @@ int UnitListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant UnitListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
-    if (role == Qt::DisplayRole) return ToQt(unitAt(index.row()));
-    if (role == Qt::TextAlignmentRole) return CellAlignment;
-    return {};
+    const int column = index.column();
+    if (role == Qt::TextAlignmentRole) return column == NameColumn ? CellAlignment : FigureAlignment;
+    if (role != Qt::DisplayRole) return {};
+    if (column == NameColumn) return ToQt(unitAt(index.row()));
+    // Built with the same list, so the rows stand at the same indexes.
+    const UnitTotals& totals = totals_.Rows()[std::size_t(index.row())];
+    return QString::number(column == RamColumn ? totals.RamInUse : totals.CodeSize);
 }
 
 QVariant UnitListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section != NameColumn) return {};
-    if (role == Qt::DisplayRole) return ToQt(UnitListHeader);
-    if (role == Qt::TextAlignmentRole) return CellAlignment;
-    return {};
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount) return {};
+    if (role == Qt::TextAlignmentRole) return section == NameColumn ? CellAlignment : FigureAlignment;
+    if (role != Qt::DisplayRole) return {};
+    if (section == RamColumn) return QStringLiteral("RAM");
+    if (section == CodeColumn) return QStringLiteral("Code");
+    return ToQt(UnitListHeader);
 }
 
 Qt::ItemFlags UnitListModel::flags(const QModelIndex& index) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/Engine.h"
+#include "core/UnitTotals.h"
 #include "core/VariableRows.h"
 
 #include <QAbstractTableModel>
@@ -14,20 +15,24 @@ namespace kavrel {
 // The analysis the windows show. Rows point into its tables, so whoever holds rows holds it too.
 using SharedAnalysis = std::shared_ptr<const ListingAnalysis>;
 
-// The unit list: one column of the analysis's unit list, in the list's order, header "Name".
+// The unit list: the analysis's unit list in the list's order, header "Name", with each entry's
+// RAM in use and code size ("RAM", "Code", right-aligned).
 class UnitListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { NameColumn = 0, ColumnCount };
+    enum Column { NameColumn = 0, RamColumn, CodeColumn, ColumnCount };
 
     explicit UnitListModel(QObject* parent = nullptr);
 
-    // Shows the units of `analysis` (none for null), in one reset.
+    // Shows the units of `analysis` (none for null), in one reset. The totals are computed here,
+    // once per analysis, so painting and scrolling cost nothing more than the names did.
     void setAnalysis(SharedAnalysis analysis);
     const SharedAnalysis& analysis() const { return analysis_; }
     // The unit of a row; the row of a unit name, -1 when the list has none of that name.
     const std::string& unitAt(int row) const;
     int rowOf(const std::string& unit) const;
+    // The totals of every row, at the row's index.
+    const UnitTotalsTable& totals() const { return totals_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -37,6 +42,7 @@ public:
 
 private:
     SharedAnalysis analysis_;
+    UnitTotalsTable totals_;
 };
 
 // The variable table: the six columns of the rows it is given, in the order given (always one

@@ -1,7 +1,11 @@
 // The main window driven the way clicks, keys, the start-up timer and the next build drive it.
 #include "gui/MainWindow.h"
 
+#include "core/IniFile.h"
+#include "core/ReportTool.h"
 #include "gui/GridView.h"
+#include "gui/MemoryMapView.h"
+#include "gui/MemoryMapWindow.h"
 #include "gui/RadioGroup.h"
 #include "gui/ReportViewer.h"
 #include "support/TestSupport.h"
@@ -9,6 +13,7 @@
 
 #include <QClipboard>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -20,6 +25,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 using namespace kavrel;
 
@@ -62,9 +68,16 @@ TEST_F(MainWindowTest, FirstShowStartsTheTimerWithControlsInDesignState) {
     EXPECT_FALSE(opened.reloadButton()->isEnabled());
     EXPECT_FALSE(opened.unitsReportButton()->isVisible());
     EXPECT_FALSE(opened.variablesReportButton()->isVisible());
+    EXPECT_FALSE(opened.memoryMapButton()->isVisible());
+    EXPECT_FALSE(opened.compareButton()->isVisible());
     EXPECT_FALSE(opened.progressBar()->isVisible());
     EXPECT_EQ(opened.size(), QSize(1008, 519));
     EXPECT_EQ(opened.analysis(), nullptr);
+}
+
+// A control's place in the window's client area, also for one inside a panel.
+QRect InWindow(const QWidget& window, const QWidget* control) {
+    return QRect(control->mapTo(&window, QPoint(0, 0)), control->size());
 }
 
 // Where a control stands at the design size, and how it follows the edges when the window grows.
@@ -80,6 +93,8 @@ TEST_F(MainWindowTest, ControlsStandWhereDesignedAndFollowTheirEdges) {
     // Shown only so that they take part in the layout; they are hidden until there is data.
     opened.unitsReportButton()->show();
     opened.variablesReportButton()->show();
+    opened.memoryMapButton()->show();
+    opened.compareButton()->show();
     const std::vector<Placement> placements = {
         {"unitHeading", opened.unitHeading(), {136, 8}, false, false, false, false},
         {"variableHeading", opened.variableHeading(), {584, 8}, false, false, false, false},
@@ -90,6 +105,8 @@ TEST_F(MainWindowTest, ControlsStandWhereDesignedAndFollowTheirEdges) {
         {"variableCountLabel", opened.variableCountLabel(), {764, 391}, true, true, false, false},
         {"unitsReportButton", opened.unitsReportButton(), {182, 384}, false, true, false, false},
         {"variablesReportButton", opened.variablesReportButton(), {909, 383}, true, true, false, false},
+        {"memoryMapButton", opened.memoryMapButton(), {909, 405}, true, true, false, false},
+        {"compareButton", opened.compareButton(), {909, 427}, true, true, false, false},
         {"orderGroup", opened.orderGroup(), {280, 384}, false, true, false, false},
         {"reloadButton", opened.reloadButton(), {8, 484}, false, true, false, false},
         {"filterEdit", opened.filterEdit(), {480, 420}, false, true, false, false},
@@ -100,7 +117,7 @@ TEST_F(MainWindowTest, ControlsStandWhereDesignedAndFollowTheirEdges) {
     const int widened = opened.orderGroup()->width() - 145;
     std::vector<QRect> atDesign;
     for (const Placement& p : placements) {
-        const QRect place = p.control->geometry();
+        const QRect place = InWindow(opened, p.control);
         atDesign.push_back(place);
         const std::string name = p.name;
         const int slack = name == "filterEdit" ? 4 * tolerance : tolerance;
@@ -118,13 +135,23 @@ TEST_F(MainWindowTest, ControlsStandWhereDesignedAndFollowTheirEdges) {
     EXPECT_GE(column->geometry().top(), opened.variablesReportButton()->geometry().bottom());
     EXPECT_EQ(column->geometry().right(), opened.variablesReportButton()->geometry().right());
     EXPECT_EQ(opened.reportButtonSize(), QSize(91, 17));
+    // "Memory Map" and "Compare..." stand in that column, one below the other, as the report buttons.
+    const QPushButton* above = opened.variablesReportButton();
+    for (const QPushButton* button : {opened.memoryMapButton(), opened.compareButton()}) {
+        EXPECT_EQ(button->size(), QSize(91, 17)) << FromQt(button->text());
+        EXPECT_EQ(InWindow(opened, button).right(), opened.variableTable()->geometry().right()) << FromQt(button->text());
+        EXPECT_GT(InWindow(opened, button).top(), InWindow(opened, above).bottom()) << FromQt(button->text());
+        above = button;
+    }
+    EXPECT_EQ(opened.memoryMapButton()->text(), "Memory Map");
+    EXPECT_EQ(opened.compareButton()->text(), "Compare...");
 
     for (QSize size : {QSize(1300, 700), QSize(1100, 560)}) {
         opened.resize(size);
         const int dx = size.width() - 1008, dy = size.height() - 519;
         for (std::size_t i = 0; i < placements.size(); ++i) {
             const Placement& p = placements[i];
-            const QRect was = atDesign[i], now = p.control->geometry();
+            const QRect was = atDesign[i], now = InWindow(opened, p.control);
             EXPECT_EQ(now.left(), was.left() + (p.followsRight ? dx : 0)) << p.name << " at " << size.width();
             EXPECT_EQ(now.top(), was.top() + (p.followsBottom ? dy : 0)) << p.name << " at " << size.height();
             if (p.growsWide) EXPECT_EQ(now.width(), was.width() + dx) << p.name;
@@ -206,6 +233,9 @@ TEST_F(LoadedWindowTest, SelectingAUnitShowsItsVariables) {
     EXPECT_EQ(opened.variableModel()->rowCount(), 0);
     EXPECT_EQ(Text(opened.variableCountLabel()), "0 variables");
     EXPECT_FALSE(opened.variablesReportButton()->isVisible());
+    // A map (empty) and a comparison need the analysis only.
+    EXPECT_TRUE(opened.memoryMapButton()->isVisible());
+    EXPECT_TRUE(opened.compareButton()->isVisible());
     ExpectUsable(opened, "unit without variables");
 }
 
@@ -238,6 +268,8 @@ TEST_F(LoadedWindowTest, AParseErrorEmptiesTheTablesAndLeavesAUsableWindow) {
     EXPECT_EQ(opened.unitModel()->rowCount(), 0);
     EXPECT_EQ(opened.variableModel()->rowCount(), 0);
     EXPECT_FALSE(opened.unitsReportButton()->isVisible());
+    EXPECT_FALSE(opened.memoryMapButton()->isVisible());
+    EXPECT_FALSE(opened.compareButton()->isVisible());
     EXPECT_EQ(Text(opened.unitCountLabel()), "");
     ExpectUsable(opened, "parse error");
 }
@@ -255,6 +287,8 @@ TEST_F(LoadedWindowTest, ABusyScopeEndsUsableAlsoWhenAnErrorLeavesIt) {
         EXPECT_FALSE(opened.orderGroup()->isEnabled());
         EXPECT_FALSE(opened.unitsReportButton()->isVisible());
         EXPECT_FALSE(opened.variablesReportButton()->isVisible());
+        EXPECT_FALSE(opened.memoryMapButton()->isVisible());
+        EXPECT_FALSE(opened.compareButton()->isVisible());
         EXPECT_TRUE(IsWaitCursor());
         throw std::runtime_error("in the middle");
     } catch (const std::runtime_error&) {
@@ -262,6 +296,8 @@ TEST_F(LoadedWindowTest, ABusyScopeEndsUsableAlsoWhenAnErrorLeavesIt) {
     ExpectUsable(opened, "after the error");
     EXPECT_TRUE(opened.unitsReportButton()->isVisible());
     EXPECT_TRUE(opened.variablesReportButton()->isVisible());
+    EXPECT_TRUE(opened.memoryMapButton()->isVisible());
+    EXPECT_TRUE(opened.compareButton()->isVisible());
 }
 
 TEST_F(LoadedWindowTest, ReportsFillTheViewer) {
@@ -346,6 +382,250 @@ TEST_F(LoadedWindowTest, SelectingAVariableShowsItWhereverItIs) {
     EXPECT_EQ(opened.variableModel()->rows()[std::size_t(opened.variableTable()->currentIndex().row())].variable, speed);
     const VariableItem stranger{};
     EXPECT_FALSE(opened.selectVariable(&stranger));
+}
+
+// The map window the main window keeps: its unit, its analysis and the variable it outlines.
+class MemoryMapOfWindowTest : public LoadedWindowTest {
+protected:
+    const VariableItem* Variable(MainWindow& opened, const std::string& name) {
+        for (const VariableItem& item : opened.analysis()->tables.Variables) {
+            if (item.Name == name) return &item;
+        }
+        return nullptr;
+    }
+    const VariableItem* CurrentVariable(MainWindow& opened) {
+        const QModelIndex current = opened.variableTable()->currentIndex();
+        return current.isValid() ? opened.variableModel()->rows()[std::size_t(current.row())].variable : nullptr;
+    }
+    static std::string Title(const QWidget* window) { return FromQt(window->windowTitle()); }
+    static std::size_t Shown(MemoryMapWindow* map) { return map->view()->map().Totals().variables; }
+};
+
+TEST_F(MemoryMapOfWindowTest, OpensForTheSelectedUnitAndFollowsSelectionAndReloads) {
+    MainWindow& opened = Loaded();
+    SelectUnit(opened, "Motor");
+    opened.memoryMapButton()->click();
+    MemoryMapWindow* map = opened.memoryMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->isVisible());
+    EXPECT_EQ(Title(map), "Memory map of project \"Blink\", unit \"Motor\"");
+    EXPECT_EQ(Shown(map), 2u);
+
+    SelectUnit(opened, "All__");
+    EXPECT_EQ(Title(map), "Memory map of project \"Blink\", unit \"All__\"");
+    EXPECT_EQ(Shown(map), 4u);
+
+    // The next build, read by itself: the unit stays, the map shows the new variable.
+    SelectUnit(opened, "Motor");
+    folder.Write("proj/Blink.lst", ChangedListing());
+    ASSERT_TRUE(NextLoad(opened));
+    EXPECT_EQ(map->unit(), "Motor");
+    EXPECT_EQ(Shown(map), 3u);
+
+    // Reload goes back to the first unit, and the map with it.
+    ASSERT_TRUE(Reload(opened));
+    EXPECT_EQ(Title(map), "Memory map of project \"Blink\", unit \"All__\"");
+    EXPECT_EQ(Shown(map), 5u);
+
+    // The button again brings the same window, now for the unit selected meanwhile.
+    map->close();
+    SelectUnit(opened, "Blink");
+    opened.memoryMapButton()->click();
+    EXPECT_EQ(opened.memoryMap(), map);
+    EXPECT_TRUE(map->isVisible());
+    EXPECT_EQ(Title(map), "Memory map of project \"Blink\", unit \"Blink\"");
+
+    // Its messages reach the main window's sink.
+    EXPECT_FALSE(map->saveAs(QString::fromStdString((folder.Path() / "no-such-folder" / "map.png").string())));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("The memory map could not be saved"), std::string::npos) << messages[0];
+
+    opened.close();
+    EXPECT_FALSE(map->isVisible());
+}
+
+TEST_F(MemoryMapOfWindowTest, TheTableRowAndTheMapPointAtTheSameVariable) {
+    MainWindow& opened = Loaded();
+    opened.memoryMapButton()->click();
+    MemoryMapWindow* map = opened.memoryMap();
+    ASSERT_NE(map, nullptr);
+    const VariableItem* buffer = Variable(opened, "buffer");
+    const VariableItem* counter = Variable(opened, "counter");
+    ASSERT_TRUE(buffer && counter);
+
+    // A row selected in the table is outlined in the map; no row, no outline.
+    opened.variableTable()->setCurrentIndex(opened.variableModel()->index(opened.variableModel()->rowOf(counter), 0));
+    EXPECT_EQ(map->view()->highlightedVariable(), counter);
+    opened.variableTable()->clearSelection();
+    EXPECT_EQ(map->view()->highlightedVariable(), nullptr);
+    opened.variableTable()->setCurrentIndex(opened.variableModel()->index(opened.variableModel()->rowOf(counter), 2));
+    QTest::keyClicks(opened.filterEdit(), "i");  // the table is filled again: no current row
+    EXPECT_EQ(map->view()->highlightedVariable(), nullptr);
+
+    // A click on a bar in the map selects its row, also when the filter hides it.
+    QTest::keyClicks(opened.filterEdit(), "zzz");
+    map->resize(900, 500);
+    QApplication::processEvents();
+    const QRect byte = map->view()->byteRect(buffer->Address + 2);
+    ASSERT_FALSE(byte.isEmpty());
+    const QPointF at = byte.center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, map->view()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(map->view()->viewport(), &press);
+    EXPECT_EQ(opened.filterEdit()->text(), "");
+    EXPECT_EQ(CurrentVariable(opened), buffer);
+    EXPECT_EQ(map->view()->highlightedVariable(), buffer);
+    EXPECT_EQ(map->unit(), "All__");
+    ExpectUsable(opened, "after the click in the map");
+}
+
+// "Compare..." and Ctrl+D with a baseline the test hands over in place of the file dialog.
+class CompareTest : public LoadedWindowTest {
+protected:
+    MainWindow& LoadedWithChooser() {
+        MainWindow& opened = Loaded();
+        opened.setBaselineChooser([this](const QString& suggested) {
+            offered.push_back(FromQt(suggested));
+            return ToQt(baseline);
+        });
+        return opened;
+    }
+    // The JSON report of the project as it is now, as CI keeps it.
+    std::string JsonBaseline(const std::string& project) {
+        std::ostringstream out, err;
+        EXPECT_EQ(RunReportTool({"--unit", "All__", "--format", "json", project}, out, err), 0) << err.str();
+        return folder.Write("baselines/main.json", out.str());
+    }
+    std::string baseline;
+    std::vector<std::string> offered;
+};
+
+TEST_F(CompareTest, ABaselineIsComparedAndRememberedAndABadOneLeavesAUsableWindow) {
+    MainWindow& opened = LoadedWithChooser();
+    opened.orderGroup()->button(2)->click();
+    const std::string project = opened.projectFileName();
+    const std::string json = JsonBaseline(project);
+    folder.Write("proj/Blink.lst", ChangedListing());
+    ASSERT_TRUE(Reload(opened));
+    const std::string settingsBefore = SettingsText();
+    ASSERT_NE(settingsBefore.find("[VariableOrder]"), std::string::npos);
+
+    baseline = json;
+    QTest::keyClick(&opened, Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], folder.Path().string() + "/proj");  // nothing used before: the project's folder
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    ReportViewer& viewer = *opened.viewer();
+    EXPECT_TRUE(viewer.isVisible());
+    EXPECT_EQ(FromQt(viewer.windowTitle()), "Comparison of project \"Blink\" with baseline \"main.json\"");
+    const std::vector<std::string>& lines = viewer.lines();
+    const auto added = std::find(lines.begin(), lines.end(), "Variables added");
+    ASSERT_NE(added, lines.end());
+    ASSERT_GE(lines.end() - added, 4);
+    EXPECT_EQ(added[3].substr(0, 6), "torque") << added[3];
+    // The settings file gains the baseline and keeps the order as it was.
+    IniFile settings(SettingsFile());
+    EXPECT_EQ(settings.ReadString("Compare", "Baseline", ""), json);
+    EXPECT_EQ(settings.ReadInteger("VariableOrder", "Index", -1), 2);
+    EXPECT_NE(SettingsText().find(settingsBefore), std::string::npos) << SettingsText();
+    ExpectUsable(opened, "after the comparison");
+
+    // Bad baselines: the engine's message, the last report stays, the window goes on.
+    const std::string notAListing = folder.Write("baselines/notes.txt", "nothing to compare\r\n");
+    const struct {
+        std::string file, message;
+    } bad[] = {
+        {(folder.Path() / "baselines" / "gone.json").string(), "\" does not exist."},
+        {notAListing, "is neither a project file, a listing (.lst) nor"},
+    };
+    for (const auto& c : bad) {
+        messages.clear();
+        baseline = c.file;
+        const std::string last = settings.ReadString("Compare", "Baseline", "?");
+        opened.compareButton()->click();
+        EXPECT_EQ(offered.back(), last) << c.file;
+        ASSERT_EQ(messages.size(), 1u) << c.file;
+        EXPECT_EQ(messages[0].rfind("Baseline \"" + c.file + "\"", 0), 0u) << messages[0];
+        EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
+        EXPECT_EQ(FromQt(viewer.windowTitle()), "Comparison of project \"Blink\" with baseline \"main.json\"");
+        ExpectUsable(opened, c.file);
+    }
+    // The one offered next is the last chosen, also one that could not be read.
+    opened.compareButton()->click();
+    EXPECT_EQ(offered.back(), notAListing);
+
+    // Cancelled: nothing happens.
+    messages.clear();
+    const std::string settingsNow = SettingsText();
+    baseline.clear();
+    opened.compareButton()->click();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(SettingsText(), settingsNow);
+}
+
+TEST_F(CompareTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheComparisonShown) {
+    fs::create_directory(SettingsFile());
+    MainWindow& opened = LoadedWithChooser();
+    baseline = JsonBaseline(opened.projectFileName());
+    opened.compareButton()->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Unable to write to " + SettingsFile());
+    EXPECT_TRUE(opened.viewer()->isVisible());
+    ASSERT_FALSE(opened.viewer()->lines().empty());
+    EXPECT_EQ(opened.viewer()->lines().back().rfind("Nothing changed", 0), 0u) << opened.viewer()->lines().back();
+    ExpectUsable(opened, "settings not written");
+}
+
+// The example project: the unit list's RAM in use and code size, right-aligned, within its width.
+TEST_F(MainWindowTest, TheUnitListShowsRamAndCodeOfEveryUnitWithinItsWidth) {
+    UseExamplePrefix();
+    MainWindow& opened = OpenShown(std::string(KAVREL_SOURCE_DIR) + "/examples/Blink/Blink.vpxpi");
+    ASSERT_TRUE(StartUp(opened));
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    const UnitListModel& units = *opened.unitModel();
+    ASSERT_EQ(units.columnCount(), 3);
+    EXPECT_EQ(units.headerData(1, Qt::Horizontal).toString(), "RAM");
+    EXPECT_EQ(units.headerData(2, Qt::Horizontal).toString(), "Code");
+    // The list's order stays; Show_Pattern's and Rotate_Left's overlaid locals count once.
+    EXPECT_EQ(Column(units, 0), (std::vector<std::string>{"All__", "All__without_Unknown", "Blink", "Leds",
+                                                          "_Global__", "_Unknown__", "__Lib_Math"}));
+    EXPECT_EQ(Column(units, 1), (std::vector<std::string>{"11", "11", "6", "4", "4", "0", "0"}));
+    EXPECT_EQ(Column(units, 2), (std::vector<std::string>{"125", "125", "81", "32", "0", "0", "12"}));
+    for (int column = 1; column < 3; ++column) {
+        EXPECT_EQ(units.index(0, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+                  Qt::AlignRight | Qt::AlignVCenter);
+    }
+    QHeaderView* header = opened.unitList()->horizontalHeader();
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
+    }
+    // The longest figure fits, the longest pseudo-unit's name too, and nothing scrolls sideways.
+    const QFontMetrics metrics(opened.unitList()->font());
+    EXPECT_GT(header->sectionSize(2), metrics.horizontalAdvance(QStringLiteral("125")));
+    EXPECT_GT(header->sectionSize(0), metrics.horizontalAdvance(QStringLiteral("All__without_Unknown")));
+    EXPECT_EQ(header->length(), opened.unitList()->viewport()->width());
+    EXPECT_EQ(opened.unitList()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(opened.unitList()->width(), 265);
+}
+
+// A real PIC18 program: five-digit code sizes widen their column, the names keep the rest.
+TEST_F(MainWindowTest, WideFiguresOfARealListingFitTheirColumns) {
+    MainWindow& opened = OpenShown(CorpusListingFolder("pas-pic18-thermostat") + "/Project.vpxpi");
+    ASSERT_TRUE(StartUp(opened));
+    ASSERT_GE(opened.unitModel()->rowCount(), 1);
+    EXPECT_EQ(FromQt(opened.unitModel()->index(0, 1).data().toString()), "1473");
+    EXPECT_EQ(FromQt(opened.unitModel()->index(0, 2).data().toString()), "21014");
+    GridView* list = opened.unitList();
+    QHeaderView* header = list->horizontalHeader();
+    for (int row = 0; row < opened.unitModel()->rowCount(); ++row) {
+        for (int column = 1; column < 3; ++column) {
+            const QModelIndex index = opened.unitModel()->index(row, column);
+            EXPECT_GE(header->sectionSize(column), list->sizeHintForIndex(index).width()) << row << "," << column;
+        }
+    }
+    EXPECT_GT(header->sectionSize(0), QFontMetrics(list->font()).horizontalAdvance(QStringLiteral("RTC_DS1307_Advanced")));
+    EXPECT_EQ(header->length(), list->viewport()->width());
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(LoadedWindowTest, F5AndReloadReadTheListingAgainFromTheFirstUnit) {

@@ -77,6 +77,50 @@ TEST(TableModels, CellsAreTheEngineTextsInTheOrderGiven) {
     EXPECT_EQ(units.unitAt(99), "");
 }
 
+// RAM in use and code size per unit: overlaid bytes once (Motor's speed and Start's i share
+// $0021), registers left out of "All__" but counted for "_Unknown__" when no names are known.
+TEST(TableModels, UnitListShowsRamAndCodeOfEachUnitInTheListsOrder) {
+    struct Case {
+        std::vector<std::string> registerNames;
+        std::vector<std::string> names, ram, code;
+    };
+    const Case cases[] = {
+        {{"STATUS", "R0"},
+         {"All__", "All__without_Unknown", "Blink", "Motor", "_Global__", "_Unknown__"},
+         {"14", "14", "8", "2", "4", "0"},
+         {"28", "28", "12", "16", "0", "0"}},
+        {{},
+         {"All__", "All__without_Unknown", "Blink", "Motor", "_Global__", "_Unknown__"},
+         {"14", "14", "8", "2", "4", "2"},
+         {"28", "28", "12", "16", "0", "0"}},
+    };
+    for (const Case& c : cases) {
+        UnitListModel units;
+        QAbstractItemModelTester tester(&units, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        units.setAnalysis(FixtureAnalysis(c.registerNames));
+        ASSERT_EQ(units.columnCount(), 3);
+        std::vector<std::string> columns[3];
+        for (int row = 0; row < units.rowCount(); ++row) {
+            for (int column = 0; column < 3; ++column) {
+                columns[column].push_back(FromQt(units.index(row, column).data().toString()));
+                EXPECT_EQ(units.index(row, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+                          (column == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+            }
+        }
+        EXPECT_EQ(columns[0], c.names);
+        EXPECT_EQ(columns[1], c.ram);
+        EXPECT_EQ(columns[2], c.code);
+    }
+    UnitListModel units;
+    const char* headers[] = {"Name", "RAM", "Code"};
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_EQ(FromQt(units.headerData(column, Qt::Horizontal).toString()), headers[column]);
+    }
+    EXPECT_EQ(units.headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(),
+              Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(units.rowCount(), 0);
+}
+
 // The model holds the analysis its rows point into: the window may drop its own at any time.
 TEST(TableModels, RowsStayValidWhileTheModelHoldsThem) {
     VariableTableModel model;
