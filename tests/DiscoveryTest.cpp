@@ -83,23 +83,6 @@ const std::vector<std::pair<std::string, std::string>> AllNine = {
     {"VantoBasic PIC32", "C:\\Program Files (x86)\\Vantorix\\VantoBasic PRO for PIC32"},
 };
 
-#ifndef _WIN32
-// Points $WINEPREFIX at a folder for the life of the object.
-class ScopedWinePrefix {
-public:
-    explicit ScopedWinePrefix(const std::string& folder) {
-        if (const char* saved = std::getenv("WINEPREFIX")) saved_ = saved;
-        ::setenv("WINEPREFIX", folder.c_str(), 1);
-    }
-    ~ScopedWinePrefix() {
-        if (saved_) ::setenv("WINEPREFIX", saved_->c_str(), 1);
-        else ::unsetenv("WINEPREFIX");
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
-#endif
 
 TEST(CompilerVariantsTest, EachProjectExtensionSelectsItsSourceExtensionInAnyCase) {
     const std::map<std::string, std::string> expected = {
@@ -337,6 +320,7 @@ TEST(RegisterNamesTest, WithoutStartMarkerNothingWithoutEndMarkerAllToTheEnd) {
 }
 
 TEST(RegisterNamesTest, TheCorpusDefinitionFilesGiveTheirRegisters) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     std::vector<std::string> lines = LoadTextFile(std::string(KAVREL_CORPUS_DIR) + "/defs/P12F683.c");
     Names names = RegisterNamesFromDefinition(lines, ".c");
     ASSERT_GE(names.size(), 16u);
