@@ -102,10 +102,10 @@ TEST(CompilerVariantsTest, EachProjectExtensionSelectsItsSourceExtensionInAnyCas
 TEST(CompilerVariantsTest, AnotherExtensionIsKeptAsWritten) {
     EXPECT_EQ(SourceExtensionFor("/work/Blink.Vpxpx"), ".Vpxpx");
     EXPECT_EQ(SourceExtensionFor("/work/Blink"), "");
-#ifndef _WIN32
-    // "/" delimits folders only off Windows.
+    // "/" delimits folders on every platform, as Windows itself takes it.
     EXPECT_EQ(SourceExtensionFor("/work.d/Blink"), "");
-#endif
+    EXPECT_EQ(SourceExtensionFor("C:/work.d/Blink"), "");
+    EXPECT_EQ(SourceExtensionFor("C:/work/Blink.vpxpi"), ".vpas");
     EXPECT_EQ(SourceExtensionFor("C:\\work.d\\Blink"), "");
     EXPECT_EQ(SourceExtensionFor(""), "");
 }
@@ -113,9 +113,8 @@ TEST(CompilerVariantsTest, AnotherExtensionIsKeptAsWritten) {
 TEST(CompilerVariantsTest, TheListingIsTheProjectWithTheExtensionLst) {
     EXPECT_EQ(ListingFileNameFor("/work/Blink.vpxpi"), "/work/Blink.lst");
     EXPECT_EQ(ListingFileNameFor("/work/Blink"), "/work/Blink.lst");
-#ifndef _WIN32
     EXPECT_EQ(ListingFileNameFor("/work.d/Blink"), "/work.d/Blink.lst");
-#endif
+    EXPECT_EQ(ListingFileNameFor("C:/work.d/Blink"), "C:/work.d/Blink.lst");
     EXPECT_EQ(ListingFileNameFor("C:\\work.d\\Blink"), "C:\\work.d\\Blink.lst");
     EXPECT_EQ(ListingFileNameFor(""), ".lst");
 }
