@@ -5,10 +5,10 @@
 # standard error and the exit status must be the same.
 #
 # Usage: scripts/compare-reports.sh [--allow-address-order] [--keep DIR] OLD_REPORT_EXE NEW_REPORT_EXE PROJECT...
-#   --allow-address-order  differences in "--order address" runs are accepted, as long as the
-#                          new output holds an address of more than four hexadecimal digits (the
-#                          only rows whose order by address changed when addresses were compared
-#                          as values, not as texts)
+#   --allow-address-order  differences in "--order address" runs are accepted, as long as both
+#                          give the same lines in another order and the new output holds an
+#                          address of more than four hexadecimal digits (only there can the order
+#                          by value differ from the order by text)
 #   --keep DIR             keeps the outputs of each differing run below DIR
 # Runs in the current folder with the environment as it is (set WINEPREFIX for the registry).
 # Exit status: 0 when no difference is left unaccepted, 1 otherwise, 2 for a usage error.
@@ -57,6 +57,11 @@ has_wide_address() {  # FILE FORMAT
     fi
 }
 
+# The lines of a report in a fixed order, without the comma that ends every JSON row but the last.
+same_lines() {  # FILE
+    sed 's/},$/}/' "$1" | LC_ALL=C sort
+}
+
 # Runs both binaries with the arguments; counts and records the outcome.
 compare() {  # PROJECT ORDER FORMAT ARGUMENTS...
     local project=$1 order=$2 format=$3
@@ -72,7 +77,8 @@ compare() {  # PROJECT ORDER FORMAT ARGUMENTS...
         return
     fi
     if [[ $allow_address == 1 && $order == address && $old_status == "$new_status" ]] &&
-            cmp -s "$work/old.err" "$work/new.err" && has_wide_address "$work/new.out" "$format"; then
+            cmp -s "$work/old.err" "$work/new.err" && has_wide_address "$work/new.out" "$format" &&
+            cmp -s <(same_lines "$work/old.out") <(same_lines "$work/new.out"); then
         accepted=$((accepted + 1))
         accepted_projects[$project]=1
         return
