@@ -1,35 +1,48 @@
-// Timing the analysis of generated listings, the fill of the "All__" table and its six orders.
+// Timing the analysis of generated listings, the "All__" rows, their six orders and the report.
 #include "ListingGenerator.h"
 
+#include "core/Engine.h"
 #include "core/ListingParser.h"
-#include "core/VariableOrdering.h"
-#include "core/VariableView.h"
-#include "gui/StringGrid.h"
+#include "core/TextReports.h"
+#include "core/VariableRows.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <atomic>
 #include <map>
 
 using namespace kavrel;
 
 namespace {
 
-const GeneratedListing& Listing(std::size_t lines) {
-    static std::map<std::size_t, GeneratedListing> listings;
+struct BenchListing {
+    GeneratedListing generated;
+    ListingText text;  // the generated lines as the loader holds them, ended by CR LF
+};
+
+const BenchListing& Listing(std::size_t lines) {
+    static std::map<std::size_t, BenchListing> listings;
     auto it = listings.find(lines);
-    if (it == listings.end()) it = listings.emplace(lines, GenerateListing(ShapeForLines(lines))).first;
+    if (it == listings.end()) {
+        BenchListing listing;
+        listing.generated = GenerateListing(ShapeForLines(lines));
+        std::string bytes;
+        for (const std::string& line : listing.generated.Lines) bytes += line + "\r\n";
+        listing.text = ListingText(std::move(bytes));
+        it = listings.emplace(lines, std::move(listing)).first;
+    }
     return it->second;
 }
 
-const AnalysisTables& Analysed(std::size_t lines) {
-    static std::map<std::size_t, AnalysisTables> analysed;
+const ListingAnalysis& Analysed(std::size_t lines) {
+    static std::map<std::size_t, ListingAnalysis> analysed;
     auto it = analysed.find(lines);
     if (it == analysed.end()) {
-        const GeneratedListing& listing = Listing(lines);
-        AnalysisTables tables;
-        AnalyseListing(listing.Lines, listing.RegisterNames, listing.SourceExtension, tables);
-        it = analysed.emplace(lines, std::move(tables)).first;
+        const BenchListing& listing = Listing(lines);
+        it = analysed
+                 .emplace(lines, AnalyseListingText(listing.text, listing.generated.RegisterNames,
+                                                    listing.generated.SourceExtension))
+                 .first;
     }
     return it->second;
 }
@@ -41,85 +54,103 @@ void Counters(benchmark::State& state, const AnalysisTables& tables) {
 }
 
 void BM_Analyse(benchmark::State& state) {
-    const GeneratedListing& listing = Listing(std::size_t(state.range(0)));
+    const BenchListing& listing = Listing(std::size_t(state.range(0)));
     AnalysisTables tables;
+    const AnalysisOptions options;
     for (auto _ : state) {
-        AnalyseListing(listing.Lines, listing.RegisterNames, listing.SourceExtension, tables);
+        ProgressTicker ticker(options);
+        AnalyseListing(listing.text, listing.generated.RegisterNames, listing.generated.SourceExtension, tables,
+                       ticker);
         benchmark::DoNotOptimize(tables.Variables.data());
     }
     Counters(state, tables);
-    state.counters["lines"] = double(listing.Lines.size());
+    state.counters["lines"] = double(listing.text.LineCount());
 }
 
-// The window's pending-event callback looks at the clock on every line and lets the toolkit
-// work only every few tens of milliseconds; this is what that costs the analysis.
-void BM_AnalyseWithClockCheck(benchmark::State& state) {
-    const GeneratedListing& listing = Listing(std::size_t(state.range(0)));
-    AnalysisTables tables;
-    std::size_t passes = 0;
-    auto last = std::chrono::steady_clock::now();
-    const ProcessMessages processMessages = [&] {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - last >= std::chrono::milliseconds(30)) {
-            last = now;
-            ++passes;
-        }
-    };
+// What the window's progress bar and cancel button cost the analysis: a progress callback and a
+// cancel flag that the ticker looks at every 4096 steps.
+void BM_AnalyseWithProgressAndCancel(benchmark::State& state) {
+    const BenchListing& listing = Listing(std::size_t(state.range(0)));
+    std::atomic<bool> cancel{false};
+    std::size_t calls = 0;
+    AnalysisOptions options;
+    options.cancel = &cancel;
+    options.progress = [&](double) { ++calls; };
     for (auto _ : state) {
-        AnalyseListing(listing.Lines, listing.RegisterNames, listing.SourceExtension, tables, processMessages);
+        benchmark::DoNotOptimize(AnalyseListingText(listing.text, listing.generated.RegisterNames,
+                                                    listing.generated.SourceExtension, options));
     }
-    state.counters["passes"] = double(passes);
+    state.counters["progress calls"] = double(calls) / double(state.iterations());
 }
 
-void BM_FillModuleGrid(benchmark::State& state) {
-    const AnalysisTables& tables = Analysed(std::size_t(state.range(0)));
-    StringGrid grid(1, 1);
-    for (auto _ : state) FillModuleGrid(tables, grid);
+// From the bytes: the split into lines included.
+void BM_AnalyseBytes(benchmark::State& state) {
+    const BenchListing& listing = Listing(std::size_t(state.range(0)));
+    const std::string bytes(listing.text.Bytes());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            AnalyseListingBytes(bytes, listing.generated.RegisterNames, listing.generated.SourceExtension));
+    }
 }
 
-void BM_FillAll(benchmark::State& state) {
-    const AnalysisTables& tables = Analysed(std::size_t(state.range(0)));
-    StringGrid grid(6, 1);
-    for (auto _ : state) benchmark::DoNotOptimize(FillVariableGrid(tables, AllModules, grid));
-    state.counters["rows"] = double(grid.RowCount() - 1);
+void BM_UnitList(benchmark::State& state) {
+    const ListingAnalysis& analysis = Analysed(std::size_t(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(UnitListOf(analysis.tables));
+}
+
+void BM_RowsAll(benchmark::State& state) {
+    const ListingAnalysis& analysis = Analysed(std::size_t(state.range(0)));
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        std::vector<VariableRow> all = VariableRowsOf(analysis.tables, AllModules);
+        rows = all.size();
+        benchmark::DoNotOptimize(all.data());
+    }
+    state.counters["rows"] = double(rows);
 }
 
 void BM_SortAll(benchmark::State& state) {
-    const AnalysisTables& tables = Analysed(std::size_t(state.range(0)));
-    const int order = int(state.range(1));
-    StringGrid filled(6, 1);
-    FillVariableGrid(tables, AllModules, filled);
+    const ListingAnalysis& analysis = Analysed(std::size_t(state.range(0)));
+    const VariableOrder order = OrderFromItemIndex(int(state.range(1)));
+    const std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
     for (auto _ : state) {
         state.PauseTiming();
-        StringGrid grid = filled;
+        std::vector<VariableRow> sorted = rows;
         state.ResumeTiming();
-        SortGridRows(grid, order);
+        SortVariableRows(sorted, order);
     }
 }
 
-// What a load costs the user: analysis, the unit list, the "All__" table and its order.
-void BM_AnalyseFillSort(benchmark::State& state) {
-    const GeneratedListing& listing = Listing(std::size_t(state.range(0)));
-    const int order = int(state.range(1));
-    AnalysisTables tables;
-    StringGrid modules(1, 1);
-    StringGrid variables(6, 1);
+void BM_VariablesReportAll(benchmark::State& state) {
+    const ListingAnalysis& analysis = Analysed(std::size_t(state.range(0)));
+    std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
+    SortVariableRows(rows, VariableOrder::Name);
+    for (auto _ : state) benchmark::DoNotOptimize(VariablesReport("C:\\Bench\\Big.vpxpi", AllModules, rows));
+}
+
+// What a load costs the user: analysis, the unit list, the "All__" rows and their order.
+void BM_AnalyseRowsSort(benchmark::State& state) {
+    const BenchListing& listing = Listing(std::size_t(state.range(0)));
+    const VariableOrder order = OrderFromItemIndex(int(state.range(1)));
+    ListingAnalysis analysis;
     for (auto _ : state) {
-        AnalyseListing(listing.Lines, listing.RegisterNames, listing.SourceExtension, tables);
-        FillModuleGrid(tables, modules);
-        FillVariableGrid(tables, AllModules, variables);
-        SortGridRows(variables, order);
+        analysis = AnalyseListingText(listing.text, listing.generated.RegisterNames, listing.generated.SourceExtension);
+        std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
+        SortVariableRows(rows, order);
+        benchmark::DoNotOptimize(rows.data());
     }
-    Counters(state, tables);
+    Counters(state, analysis.tables);
 }
 
 }  // namespace
 
 BENCHMARK(BM_Analyse)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnalyseWithClockCheck)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillModuleGrid)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillAll)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseWithProgressAndCancel)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseBytes)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnitList)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowsAll)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortAll)->ArgsProduct({{10000, 100000, 1000000}, {0, 1, 2, 3, 4, 5}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnalyseFillSort)->ArgsProduct({{1000000}, {0, 1, 2, 3, 4, 5}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VariablesReportAll)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseRowsSort)->ArgsProduct({{1000000}, {0, 1, 2, 3, 4, 5}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,15 +1,12 @@
-// File-name parts with the platform's path delimiters ("\" and ":" on Windows, "/" too elsewhere).
+// File-name parts with the path delimiters "\", ":" and "/", the same on every platform.
 #include "core/FileNames.h"
 
 namespace kavrel {
 
 bool IsPathDelimiter(char c) {
-#ifdef _WIN32
-    return c == '\\' || c == ':';
-#else
-    // Paths from Windows (project files of compilers running under Wine) reach us as well.
+    // Windows itself takes "/" as a folder delimiter ("C:/work/Blink.vpxpi" is a path there), and
+    // paths from Windows (project files of compilers running under Wine) reach us elsewhere too.
     return c == '\\' || c == ':' || c == '/';
-#endif
 }
 
 namespace {

@@ -1,4 +1,4 @@
-// File-name parts with the platform's path delimiters ("\" and ":" on Windows, "/" too elsewhere).
+// File-name parts with the path delimiters "\", ":" and "/", the same on every platform.
 #pragma once
 
 #include <string>

@@ -8,11 +8,11 @@
 #include "core/AnalysisTables.h"
 #include "core/Discovery.h"
 #include "core/ListingParser.h"
+#include "core/ListingText.h"
+#include "core/Progress.h"
 #include "core/TextReports.h"
-#include "core/VariableOrdering.h"
-#include "core/VariableView.h"
+#include "core/VariableRows.h"
 #include "core/RegistryWineFile.h"
-#include "gui/StringGrid.h"
 #include "core/TextFile.h"
 #include "core/WindowsPaths.h"
 #include "core/ByteText.h"
@@ -61,50 +61,75 @@ private:
     std::size_t used_ = 0;
 };
 
-inline StringGrid VariableGridWithHeaders() {
-    StringGrid grid(6, 1);
-    for (std::size_t c = 0; c < VariableGridHeaders.size(); ++c) grid.SetCell(c, 0, VariableGridHeaders[c]);
-    return grid;
+// The rows as the variables they show, in a fixed order: what sorting must not change.
+inline std::vector<const VariableItem*> RowSet(const std::vector<VariableRow>& rows) {
+    std::vector<const VariableItem*> variables;
+    for (const VariableRow& row : rows) variables.push_back(row.variable);
+    std::sort(variables.begin(), variables.end());
+    return variables;
 }
 
-inline std::string RowKey(const StringGrid& grid, std::size_t row) {
-    std::string key;
-    for (std::size_t c = 0; c < grid.ColCount(); ++c) {
-        key += grid.Cell(c, row);
-        key += '\0';
+// -1, 0 or +1 of the order's own column, read from the rows as the order's rule says.
+inline int CompareByOrder(const VariableRow& a, const VariableRow& b, VariableOrder order) {
+    auto values = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    switch (order) {
+        case VariableOrder::Name: return CompareOrderText(a.variable->Name, b.variable->Name);
+        case VariableOrder::Size: return values(b.variable->Size, a.variable->Size);  // larger first
+        case VariableOrder::Address: return values(a.variable->Address, b.variable->Address);
+        case VariableOrder::Unit: return CompareOrderText(a.variable->Module, b.variable->Module);
+        case VariableOrder::Procedure:
+            return CompareOrderText(ProcedureText(a.variable->Procedure), ProcedureText(b.variable->Procedure));
+        case VariableOrder::Overlaid:
+            // None first, then the percentages upwards.
+            return values(a.overlaidPercent ? std::int64_t(*a.overlaidPercent) : -1,
+                          b.overlaidPercent ? std::int64_t(*b.overlaidPercent) : -1);
     }
-    return key;
+    return 0;
 }
 
-inline std::vector<std::string> RowKeys(const StringGrid& grid) {
-    std::vector<std::string> keys;
-    for (std::size_t row = 1; row < grid.RowCount(); ++row) keys.push_back(RowKey(grid, row));
-    std::sort(keys.begin(), keys.end());
-    return keys;
-}
-
-// After SortGridRows: the same rows, in order of the order's column.
-inline void CheckSorted(const StringGrid& grid, int order, const std::vector<std::string>& rowsBefore) {
-    Require(RowKeys(grid) == rowsBefore, "sorting changed the rows themselves");
-    Require(grid.Cell(0, 0) == "Name", "sorting moved the header row");
-    for (std::size_t row = 2; row < grid.RowCount(); ++row) {
-        const std::string& previous = grid.Cell(static_cast<std::size_t>(order), row - 1);
-        const std::string& current = grid.Cell(static_cast<std::size_t>(order), row);
-        if (order == 1) {
-            Require(StrToInt64(previous) >= StrToInt64(current), "sizes not in descending order");
-        } else {
-            Require(CompareOrderText(previous, current) <= 0, "texts not in ascending order");
+// After SortVariableRows: the same rows, each pair of neighbours in the order's rule (its column,
+// then the name, then the procedure).
+inline void CheckSorted(const std::vector<VariableRow>& rows, VariableOrder order,
+                        const std::vector<const VariableItem*>& rowsBefore) {
+    Require(RowSet(rows) == rowsBefore, "sorting changed the rows themselves");
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+        const VariableRow& previous = rows[row - 1];
+        const VariableRow& current = rows[row];
+        int result = CompareByOrder(previous, current, order);
+        if (result == 0) result = CompareOrderText(previous.variable->Name, current.variable->Name);
+        if (result == 0) {
+            result = CompareOrderText(ProcedureText(previous.variable->Procedure),
+                                      ProcedureText(current.variable->Procedure));
         }
+        Require(result <= 0, "rows not in the order of " + OrderItems[static_cast<std::size_t>(order)]);
     }
 }
 
-inline void CheckVariablesReport(const TextReport& report, const StringGrid& grid) {
-    Require(report.Lines.size() == grid.RowCount() + 4, "variables report line count");
-    const std::size_t rule = report.Lines[1].size();
-    Require(report.Lines.back().size() == rule && report.Lines[3].size() == rule, "variables report rules");
-    for (std::size_t i = 2; i + 1 < report.Lines.size(); ++i) {
-        if (i == 3) continue;
-        Require(report.Lines[i].size() <= rule, "a variables report line runs past the rule");
+// The variables report laid out at its column ends: title, rule, header, rule, one line per row,
+// rule; each cell at its column's start with blanks up to the next.
+inline void CheckVariablesReport(const TextReport& report, const std::vector<VariableRow>& rows) {
+    Require(report.Lines.size() == rows.size() + 5, "variables report line count");
+    const auto ends = VariablesReportColumnEnds(rows);
+    const std::string rule(ends[VariableColumnCount - 1] - 4, '-');
+    Require(report.Lines[1] == rule && report.Lines[3] == rule && report.Lines.back() == rule,
+            "variables report rules");
+    auto checkLine = [&](const std::string& line, auto cellText) {
+        for (std::size_t c = 0; c < VariableColumnCount; ++c) {
+            const std::size_t start = c == 0 ? 0 : ends[c - 1] - 1;
+            const std::string cell = cellText(VariableColumn(c));
+            Require(line.size() >= start + cell.size() && line.compare(start, cell.size(), cell) == 0,
+                    "a cell not at its column's start");
+            const std::size_t blanksEnd = c + 1 < VariableColumnCount ? ends[c] - 1 : start + cell.size();
+            Require(line.size() == start + cell.size() || c + 1 < VariableColumnCount, "a line runs past its last cell");
+            for (std::size_t i = start + cell.size(); i < blanksEnd; ++i) {
+                Require(line[i] == ' ', "no blank between the cells");
+            }
+        }
+        Require(line.size() <= rule.size(), "a variables report line runs past the rule");
+    };
+    checkLine(report.Lines[2], [](VariableColumn c) { return VariableTableHeaders[c]; });
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        checkLine(report.Lines[4 + r], [&](VariableColumn c) { return CellText(rows[r], c); });
     }
 }
 
@@ -113,9 +138,9 @@ inline const std::vector<std::string>& FuzzRegisterNames() {
     return names;
 }
 
-// The listing analysis from raw bytes: split as the loader splits, analysed, both grids filled,
-// every order applied and both reports made. The first byte chooses the source extension and
-// whether register names are known.
+// The listing analysis from raw bytes: held as the loader holds it, analysed, the unit list and
+// the "All__" rows made, every order applied and both reports made. The first byte chooses the
+// source extension and whether register names are known.
 inline void FuzzListing(const std::uint8_t* data, std::size_t size) {
     static const char* const extensions[] = {".vpas", ".c", ".vbas", "", ".pas"};
     InputBytes input(data, size);
@@ -123,12 +148,13 @@ inline void FuzzListing(const std::uint8_t* data, std::size_t size) {
     const std::string sourceExtension = extensions[choice % 5];
     const std::vector<std::string> noNames;
     const std::vector<std::string>& registerNames = (choice / 5) % 2 ? FuzzRegisterNames() : noNames;
-    const std::string text = input.Rest();
-    const std::vector<std::string> lines = SplitLines(text);
+    const ListingText listing(input.Rest());
 
     AnalysisTables tables;
+    const AnalysisOptions options;
+    ProgressTicker ticker(options);
     try {
-        AnalyseListing(lines, registerNames, sourceExtension, tables);
+        AnalyseListing(listing, registerNames, sourceExtension, tables, ticker);
     } catch (const KavrelError& error) {
         Require(std::string(error.what()).size() > 0, "an analysis error without a message");
         Require(tables.Procedures.empty() && tables.Variables.empty() && tables.Modules.empty(),
@@ -154,43 +180,34 @@ inline void FuzzListing(const std::uint8_t* data, std::size_t size) {
         if (variable.Module.empty()) Require(!variable.Procedure.empty(), "a variable owned by nothing");
     }
 
-    StringGrid moduleGrid(1, 1);
-    moduleGrid.SetCell(0, 0, "Name");
-    FillModuleGrid(tables, moduleGrid);
-    Require(moduleGrid.RowCount() == tables.Modules.size() + 1, "unit list row count");
-    Require(moduleGrid.Cell(0, 0) == "Name", "unit list header");
-    for (std::size_t row = 2; row < moduleGrid.RowCount(); ++row) {
-        Require(CompareOrderText(moduleGrid.Cell(0, row - 1), moduleGrid.Cell(0, row)) <= 0,
-                "unit list not in name order");
+    const std::vector<std::string> unitList = UnitListOf(tables);
+    Require(unitList.size() == tables.Modules.size(), "unit list length");
+    for (std::size_t row = 1; row < unitList.size(); ++row) {
+        Require(CompareOrderText(unitList[row - 1], unitList[row]) <= 0, "unit list not in name order");
     }
 
-    StringGrid variableGrid = VariableGridWithHeaders();
-    const std::uint32_t shown = FillVariableGrid(tables, AllModules, variableGrid);
-    if (tables.Variables.size() <= 65534) {
-        Require(shown == tables.Variables.size(), "All__ does not show every variable");
-    }
-    Require(variableGrid.RowCount() == shown + 1, "variable table row count");
-    const std::vector<std::string> rowsBefore = RowKeys(variableGrid);
-    for (int order = 0; order < 6; ++order) {
-        SortGridRows(variableGrid, order);
-        CheckSorted(variableGrid, order, rowsBefore);
+    std::vector<VariableRow> rows = VariableRowsOf(tables, AllModules);
+    Require(rows.size() == tables.Variables.size(), "All__ does not show every variable");
+    const std::vector<const VariableItem*> rowsBefore = RowSet(rows);
+    for (int order = 0; order < VariableOrderCount; ++order) {
+        SortVariableRows(rows, OrderFromItemIndex(order));
+        CheckSorted(rows, OrderFromItemIndex(order), rowsBefore);
     }
 
     const std::string project = "C:\\Projects\\Fuzz.vpxpi";
-    const TextReport units = UnitsReport(project, moduleGrid);
-    Require(units.Lines.size() == moduleGrid.RowCount() + 4, "units report line count");
-    CheckVariablesReport(VariablesReport(project, AllModules, variableGrid), variableGrid);
+    const TextReport units = UnitsReport(project, unitList);
+    Require(units.Lines.size() == unitList.size() + 5, "units report line count");
+    CheckVariablesReport(VariablesReport(project, AllModules, rows), rows);
 
     // One other entry of the list, chosen by the input, in the order it chooses.
-    const std::string other = moduleGrid.Cell(0, 1 + choice % (moduleGrid.RowCount() - 1));
-    StringGrid otherGrid = VariableGridWithHeaders();
-    const std::uint32_t otherShown = FillVariableGrid(tables, other, otherGrid);
-    Require(otherGrid.RowCount() == otherShown + 1, "variable table row count of a unit");
-    const int order = choice % 6;
-    const std::vector<std::string> otherRows = RowKeys(otherGrid);
-    SortGridRows(otherGrid, order);
-    CheckSorted(otherGrid, order, otherRows);
-    CheckVariablesReport(VariablesReport(project, other, otherGrid), otherGrid);
+    const std::string other = unitList[choice % unitList.size()];
+    std::vector<VariableRow> otherRows = VariableRowsOf(tables, other);
+    for (const VariableRow& row : otherRows) Require(IsShown(*row.variable, other), "a row of another unit");
+    const VariableOrder order = OrderFromItemIndex(choice % VariableOrderCount);
+    const std::vector<const VariableItem*> otherBefore = RowSet(otherRows);
+    SortVariableRows(otherRows, order);
+    CheckSorted(otherRows, order, otherBefore);
+    CheckVariablesReport(VariablesReport(project, other, otherRows), otherRows);
 }
 
 // The register names of a definition file under each of the three languages.

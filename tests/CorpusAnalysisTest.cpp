@@ -1,9 +1,8 @@
 // Analysis of every real listing of the corpus: what a user would notice, not a frozen output.
-#include "core/ListingParser.h"
-#include "core/VariableView.h"
-#include "core/VariableOrdering.h"
-#include "gui/StringGrid.h"
 #include "core/ByteText.h"
+#include "core/Engine.h"
+#include "core/ListingParser.h"
+#include "core/VariableRows.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,22 +20,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // Lines ended by CR LF, LF or CR; a final line end adds no empty line.
-Lines SplitLines(const std::string& bytes) {
-    Lines lines;
-    std::string line;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-}
+Lines SplitLines(const std::string& bytes) { return ListingText(bytes).Lines(); }
 
 // The source extension of the compiler that a project file's extension names.
 std::string SourceExtensionOf(const std::string& folder) {
@@ -124,6 +108,7 @@ std::set<std::string> SourceFileNamesOf(const Lines& lines) {
 struct CorpusCase {
     std::string folder;
     std::string extension;
+    std::string bytes;
     Lines lines;
     Lines registers;
 };
@@ -132,7 +117,8 @@ CorpusCase Load(const std::string& name) {
     CorpusCase c;
     c.folder = CorpusListingFolder(name);
     c.extension = SourceExtensionOf(c.folder);
-    c.lines = SplitLines(ReadFileBytes(c.folder + "/Project.lst"));
+    c.bytes = ReadFileBytes(c.folder + "/Project.lst");
+    c.lines = SplitLines(c.bytes);
     const std::string defs = std::string(KAVREL_CORPUS_DIR) + "/defs/" + DeviceOf(c.folder) + ".c";
     if (c.extension == ".c" && fs::exists(defs)) c.registers = RegisterNamesOf(defs);
     return c;
@@ -147,8 +133,10 @@ TEST_P(CorpusAnalysisTest, AnalysesAndShowsEveryVariable) {
     ASSERT_FALSE(c.lines.empty());
     ASSERT_FALSE(c.extension.empty());
 
-    AnalysisTables tables;
-    ASSERT_NO_THROW(AnalyseListing(c.lines, c.registers, c.extension, tables));
+    ListingAnalysis analysis;
+    ASSERT_NO_THROW(analysis = AnalyseListingBytes(c.bytes, c.registers, c.extension));
+    const AnalysisTables& tables = analysis.tables;
+    EXPECT_EQ(analysis.unitList.size(), tables.Modules.size());
 
     // The unit list: the pseudo-units first, then real units, each a file of the code part.
     ASSERT_GE(tables.Modules.size(), 4u);
@@ -172,18 +160,28 @@ TEST_P(CorpusAnalysisTest, AnalysesAndShowsEveryVariable) {
         if (registers.count(UpperCase(name))) ++registersSeen;
         else ++expected;
     }
-    StringGrid grid(6, 1);
-    EXPECT_EQ(FillVariableGrid(tables, AllModules, grid), expected);
-    EXPECT_EQ(grid.RowCount(), expected + 1);
-    SortGridRows(grid, 1);
+    std::vector<VariableRow> rows = VariableRowsOf(tables, AllModules);
+    EXPECT_EQ(rows.size(), expected);
+    SortVariableRows(rows, VariableOrder::Size);
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        EXPECT_GE(rows[r - 1].variable->Size, rows[r].variable->Size) << "larger sizes first";
+    }
     if (!c.registers.empty()) {
         EXPECT_GT(registersSeen, 0u) << "the definition file names registers the listing holds";
-        for (std::size_t r = 1; r < grid.RowCount(); ++r) {
-            if (grid.Cell(3, r) == UnknownModule) {
-                EXPECT_EQ(registers.count(UpperCase(grid.Cell(0, r))), 0u) << grid.Cell(0, r);
+        for (const VariableRow& row : rows) {
+            if (CellText(row, UnitColumn) == UnknownModule) {
+                EXPECT_EQ(registers.count(UpperCase(CellText(row, NameColumn))), 0u) << CellText(row, NameColumn);
             }
         }
     }
+}
+
+// Without the corpus beside the repository the suite above has no listing: this says so.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusAnalysisTest);
+
+TEST(CorpusAnalysis, TheCorpusIsThere) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    EXPECT_FALSE(CorpusListingNames().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Listings, CorpusAnalysisTest, testing::ValuesIn(CorpusListingNames()),

@@ -83,23 +83,6 @@ const std::vector<std::pair<std::string, std::string>> AllNine = {
     {"VantoBasic PIC32", "C:\\Program Files (x86)\\Vantorix\\VantoBasic PRO for PIC32"},
 };
 
-#ifndef _WIN32
-// Points $WINEPREFIX at a folder for the life of the object.
-class ScopedWinePrefix {
-public:
-    explicit ScopedWinePrefix(const std::string& folder) {
-        if (const char* saved = std::getenv("WINEPREFIX")) saved_ = saved;
-        ::setenv("WINEPREFIX", folder.c_str(), 1);
-    }
-    ~ScopedWinePrefix() {
-        if (saved_) ::setenv("WINEPREFIX", saved_->c_str(), 1);
-        else ::unsetenv("WINEPREFIX");
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
-#endif
 
 TEST(CompilerVariantsTest, EachProjectExtensionSelectsItsSourceExtensionInAnyCase) {
     const std::map<std::string, std::string> expected = {
@@ -119,10 +102,10 @@ TEST(CompilerVariantsTest, EachProjectExtensionSelectsItsSourceExtensionInAnyCas
 TEST(CompilerVariantsTest, AnotherExtensionIsKeptAsWritten) {
     EXPECT_EQ(SourceExtensionFor("/work/Blink.Vpxpx"), ".Vpxpx");
     EXPECT_EQ(SourceExtensionFor("/work/Blink"), "");
-#ifndef _WIN32
-    // "/" delimits folders only off Windows.
+    // "/" delimits folders on every platform, as Windows itself takes it.
     EXPECT_EQ(SourceExtensionFor("/work.d/Blink"), "");
-#endif
+    EXPECT_EQ(SourceExtensionFor("C:/work.d/Blink"), "");
+    EXPECT_EQ(SourceExtensionFor("C:/work/Blink.vpxpi"), ".vpas");
     EXPECT_EQ(SourceExtensionFor("C:\\work.d\\Blink"), "");
     EXPECT_EQ(SourceExtensionFor(""), "");
 }
@@ -130,9 +113,8 @@ TEST(CompilerVariantsTest, AnotherExtensionIsKeptAsWritten) {
 TEST(CompilerVariantsTest, TheListingIsTheProjectWithTheExtensionLst) {
     EXPECT_EQ(ListingFileNameFor("/work/Blink.vpxpi"), "/work/Blink.lst");
     EXPECT_EQ(ListingFileNameFor("/work/Blink"), "/work/Blink.lst");
-#ifndef _WIN32
     EXPECT_EQ(ListingFileNameFor("/work.d/Blink"), "/work.d/Blink.lst");
-#endif
+    EXPECT_EQ(ListingFileNameFor("C:/work.d/Blink"), "C:/work.d/Blink.lst");
     EXPECT_EQ(ListingFileNameFor("C:\\work.d\\Blink"), "C:\\work.d\\Blink.lst");
     EXPECT_EQ(ListingFileNameFor(""), ".lst");
 }
@@ -337,6 +319,7 @@ TEST(RegisterNamesTest, WithoutStartMarkerNothingWithoutEndMarkerAllToTheEnd) {
 }
 
 TEST(RegisterNamesTest, TheCorpusDefinitionFilesGiveTheirRegisters) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     std::vector<std::string> lines = LoadTextFile(std::string(KAVREL_CORPUS_DIR) + "/defs/P12F683.c");
     Names names = RegisterNamesFromDefinition(lines, ".c");
     ASSERT_GE(names.size(), 16u);

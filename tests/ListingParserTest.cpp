@@ -1,7 +1,10 @@
 // Tests of the listing parser: sections, labels, source lines, names, numbers and attribution.
 #include "core/ListingParser.h"
-#include "gui/StringGrid.h"
+
+#include "core/Engine.h"
 #include "core/KavrelError.h"
+#include "core/VariableRows.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,20 +36,38 @@ Lines MakeListing(const Lines& code, const Lines& routines, const Lines& variabl
 // A routines section of one line, so that the variables section is not read as routines.
 const Lines OneRoutine = {"0x0000 [1] _main"};
 
+// The lines as listing bytes, each ended by CR LF as the compiler writes them.
+ListingText Text(const Lines& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return ListingText(std::move(bytes));
+}
+
+void AnalyseInto(const Lines& lines, AnalysisTables& tables, const std::string& extension = ".vpas",
+                 const Lines& registers = {}) {
+    const AnalysisOptions options;
+    ProgressTicker ticker(options);
+    AnalyseListing(Text(lines), registers, extension, tables, ticker);
+}
+
 AnalysisTables Analyse(const Lines& lines, const std::string& extension = ".vpas",
                        const Lines& registers = {}) {
     AnalysisTables tables;
-    AnalyseListing(lines, registers, extension, tables);
+    AnalyseInto(lines, tables, extension, registers);
     return tables;
 }
 
 std::string ErrorOf(const Lines& lines, AnalysisTables& tables, const Lines& registers = {}) {
     try {
-        AnalyseListing(lines, registers, ".vpas", tables);
+        AnalyseInto(lines, tables, ".vpas", registers);
     } catch (const KavrelError& error) {
         return error.what();
     }
     return "no error";
+}
+
+void FindSectionOf(const Lines& lines, std::string_view title, std::uint32_t& first, std::uint32_t& last) {
+    FindSection(Text(lines), title, first, last);
 }
 
 const VariableItem* Find(const AnalysisTables& tables, const std::string& name) {
@@ -72,20 +93,20 @@ TEST(FindSectionTest, BoundariesOfASection) {
     lines[13] = "0x0000 [1] //** still data";
     lines[14] = "//** Variables";
     std::uint32_t first = 99, last = 99;
-    FindSection(lines, RoutinesTitle, first, last);
+    FindSectionOf(lines, RoutinesTitle, first, last);
     EXPECT_EQ(first, 13u);
     EXPECT_EQ(last, 13u);
 
     // Lines 11 and 12 never end the section, whatever they hold.
     lines[11] = "//**";
     lines[12] = "//**";
-    FindSection(lines, RoutinesTitle, first, last);
+    FindSectionOf(lines, RoutinesTitle, first, last);
     EXPECT_EQ(first, 13u);
     EXPECT_EQ(last, 13u);
 
     // Without a later marker the section runs to the last line.
     lines[14] = "x";
-    FindSection(lines, RoutinesTitle, first, last);
+    FindSectionOf(lines, RoutinesTitle, first, last);
     EXPECT_EQ(first, 13u);
     EXPECT_EQ(last, 19u);
 }
@@ -95,7 +116,7 @@ TEST(FindSectionTest, TitleMustMatchExactlyAfterTrimming) {
                                      "; //** Routines locations **"}) {
         Lines lines = {"a", title, "b", "c", "d", "e"};
         std::uint32_t first = 9, last = 9;
-        FindSection(lines, RoutinesTitle, first, last);
+        FindSectionOf(lines, RoutinesTitle, first, last);
         EXPECT_EQ(first, 0u) << title;
         EXPECT_EQ(last, 0u) << title;
     }
@@ -107,28 +128,17 @@ TEST(FindSectionTest, ALaterTitleStartsTheSectionAnew) {
     lines[6] = RoutinesTitle;  // inside the section: moves First, does not end it
     lines[20] = "//** next";
     std::uint32_t first = 0, last = 0;
-    FindSection(lines, RoutinesTitle, first, last);
+    FindSectionOf(lines, RoutinesTitle, first, last);
     EXPECT_EQ(first, 9u);
     EXPECT_EQ(last, 19u);
 }
 
 TEST(FindSectionTest, TitleAmongTheLastThreeLinesGivesNoDataLines) {
-    Lines lines = {"a", "b", "c", VariablesTitle, "d"};
+    Lines lines = {"a", "b", "c", std::string(VariablesTitle), "d"};
     std::uint32_t first = 0, last = 0;
-    FindSection(lines, VariablesTitle, first, last);
+    FindSectionOf(lines, VariablesTitle, first, last);
     EXPECT_EQ(first, 6u);
     EXPECT_EQ(last, 4u);
-}
-
-TEST(FindSectionTest, ProcessesMessagesOncePerLineWalked) {
-    Lines lines(10, "x");
-    lines[1] = RoutinesTitle;
-    lines[6] = "//**";
-    int calls = 0;
-    std::uint32_t first = 0, last = 0;
-    FindSection(lines, RoutinesTitle, first, last, [&] { ++calls; });
-    EXPECT_EQ(calls, 7);
-    EXPECT_EQ(last, 5u);
 }
 
 // ---- Line rules --------------------------------------------------------------------------
@@ -269,7 +279,7 @@ TEST(ListingParserTest, ForwardScanStopsAtTheRoutinesSection) {
 }
 
 TEST(ListingParserTest, RoutinesTitleAtTheEndScansTheWholeListing) {
-    Lines lines = {"Foo:", ";Foo.vpas,1 ::", "x", RoutinesTitle, "y"};
+    Lines lines = {"Foo:", ";Foo.vpas,1 ::", "x", std::string(RoutinesTitle), "y"};
     AnalysisTables tables = Analyse(lines);
     EXPECT_TRUE(tables.Procedures.empty());
     EXPECT_EQ(tables.Modules.size(), 4u);
@@ -433,8 +443,8 @@ TEST(ListingParserTest, EqualUnitNamesInOtherCaseTakeTheEarliest) {
 TEST(ListingParserTest, WithoutARoutinesSectionThePseudoUnitsAreStillThere) {
     AnalysisTables tables;
     tables.AddModule("Left over");
-    AnalyseListing({"Init:", ";A.vpas,1 ::", "//** Variables locations **", "h", "d", "0x20 [2] _g", "0x30 [1] u"},
-                   {}, ".vpas", tables);
+    AnalyseInto({"Init:", ";A.vpas,1 ::", "//** Variables locations **", "h", "d", "0x20 [2] _g", "0x30 [1] u"},
+                tables);
     EXPECT_EQ(ModuleNames(tables), (Lines{"_Unknown__", "_Global__", "All__", "All__without_Unknown"}));
     EXPECT_EQ(tables.ModuleCount, 0u);
     ASSERT_EQ(tables.Variables.size(), 2u);
@@ -443,7 +453,7 @@ TEST(ListingParserTest, WithoutARoutinesSectionThePseudoUnitsAreStillThere) {
 }
 
 TEST(ListingParserTest, WithoutAVariablesSectionNothingIsCounted) {
-    AnalysisTables tables = Analyse({"A:", ";A.vpas,1 ::", RoutinesTitle, "h", "d", "0x1 [1] A"});
+    AnalysisTables tables = Analyse({"A:", ";A.vpas,1 ::", std::string(RoutinesTitle), "h", "d", "0x1 [1] A"});
     EXPECT_TRUE(tables.Variables.empty());
     EXPECT_EQ(tables.AddressUse.AddressesInUse(), 0u);
     EXPECT_EQ(tables.ModuleCount, 1u);
@@ -520,27 +530,44 @@ TEST(SortVariablesByNameTest, SameOrderOfEqualNamesAsTheListingsQuicksort) {
 
 // ---- The unit/module list ----------------------------------------------------------------
 
-TEST(FillModuleGridTest, PseudoUnitsStandAmongTheNamesSortedInUpperCase) {
+TEST(UnitListTest, PseudoUnitsStandAmongTheNamesSortedInUpperCase) {
     AnalysisTables tables = Analyse(MakeListing(
         {"A:", ";Zeta.vpas,1 ::", "B:", ";alpha.vpas,1 ::", "C:", ";9lives.vpas,1 ::", "D:", ";Beta.vpas,1 ::"},
         {"0x1 [1] A", "0x2 [1] B", "0x3 [1] C", "0x4 [1] D"}, {}));
-    StringGrid grid(1, 1);
-    grid.SetCell(0, 0, "Name");
-    grid.SetRow(0);
-    FillModuleGrid(tables, grid);
-    Lines rows;
-    for (std::size_t r = 0; r < grid.RowCount(); ++r) rows.push_back(grid.Cell(0, r));
-    EXPECT_EQ(rows, (Lines{"Name", "9lives", "All__", "All__without_Unknown", "alpha", "Beta", "Zeta",
-                           "_Global__", "_Unknown__"}));
-    EXPECT_EQ(grid.FixedRows(), 1u);
-    EXPECT_EQ(grid.Row(), 1u);
+    EXPECT_EQ(UnitListOf(tables), (Lines{"9lives", "All__", "All__without_Unknown", "alpha", "Beta", "Zeta",
+                                         "_Global__", "_Unknown__"}));
 }
 
-TEST(FillModuleGridTest, EmptyTablesLeaveOnlyTheHeader) {
-    AnalysisTables tables;
-    StringGrid grid(1, 5);
-    grid.SetFixedRows(1);
-    FillModuleGrid(tables, grid);
-    EXPECT_EQ(grid.RowCount(), 1u);
-    EXPECT_EQ(grid.FixedRows(), 0u);
+TEST(UnitListTest, EmptyTablesGiveAnEmptyList) {
+    EXPECT_TRUE(UnitListOf(AnalysisTables()).empty());
+}
+
+// ---- The fixture listing through the engine's entry -------------------------------------
+
+TEST(ListingParserTest, TheTwoUnitsFixtureFromItsBytes) {
+    const ListingAnalysis analysis =
+        AnalyseListingText(ListingText(ReadFileBytes(FixturePath("two-units.lst"))), {"STATUS", "R0"}, ".vpas");
+    EXPECT_EQ(analysis.unitList, (Lines{"All__", "All__without_Unknown", "Blink", "Motor", "_Global__", "_Unknown__"}));
+    struct Expect {
+        std::string name, module, procedure;
+    } expects[] = {  // in the order of the listing's names: Blink_buffer, Motor_Start_i, Motor_speed, _counter
+        {"buffer", "Blink", ""}, {"i", "Motor", "Start"}, {"speed", "Motor", ""}, {"counter", "_Global__", ""}};
+    ASSERT_EQ(analysis.tables.Variables.size(), std::size(expects));
+    for (std::size_t i = 0; i < std::size(expects); ++i) {
+        EXPECT_EQ(analysis.tables.Variables[i].Name, expects[i].name);
+        EXPECT_EQ(analysis.tables.Variables[i].Module, expects[i].module) << expects[i].name;
+        EXPECT_EQ(analysis.tables.Variables[i].Procedure, expects[i].procedure) << expects[i].name;
+    }
+}
+
+TEST(ListingParserTest, TheBadSizeFixtureNamesItsLine) {
+    const std::string bytes = ReadFileBytes(FixturePath("bad-size.lst"));
+    const std::size_t lines = ListingText(bytes).LineCount();
+    try {
+        AnalyseListingBytes(bytes, {}, ".vpas");
+        FAIL() << "a bad size was analysed";
+    } catch (const KavrelError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "'abc' is not a valid integer value (listing line " + std::to_string(lines) + ")");
+    }
 }

@@ -1,10 +1,9 @@
 // Tests of the units and variables reports: titles, rules and the column layout.
 #include "core/TextReports.h"
 
-#include "gui/StringGrid.h"
-
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -17,14 +16,29 @@ using Row = std::vector<std::string>;
 const Row VariableHeaders = {"Name",     "Size", "Address", "local to Unit/Module",
                              "local to Procedure/Function", "Overlaid"};
 
-// A variable table as the main window holds it: the header row, then the given rows.
-StringGrid VariableGrid(const std::vector<Row>& rows) {
-    StringGrid grid(6, rows.size() + 1);
-    for (std::size_t c = 0; c < 6; ++c) grid.SetCell(c, 0, VariableHeaders[c]);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (std::size_t c = 0; c < rows[r].size(); ++c) grid.SetCell(c, r + 1, rows[r][c]);
+// Typed rows whose six cells read as the given texts; the variables live as long as the rows.
+struct VariableRows {
+    std::deque<VariableItem> variables;
+    std::vector<VariableRow> rows;
+};
+
+VariableRows RowsOf(const std::vector<Row>& cells) {
+    VariableRows result;
+    for (const Row& row : cells) {
+        VariableItem& variable = result.variables.emplace_back();
+        variable.Name = row[0];
+        variable.Size = std::uint32_t(std::stoul(row[1]));
+        variable.Address = std::uint32_t(std::stoul(row[2].substr(1), nullptr, 16));
+        variable.Module = row[3];
+        variable.Procedure = row[4];
+        std::optional<std::uint32_t> overlaid;
+        if (!row[5].empty()) overlaid = std::uint32_t(std::stoul(row[5]));
+        result.rows.push_back(VariableRow{&variable, overlaid});
+        for (std::size_t c = 0; c < VariableColumnCount; ++c) {
+            EXPECT_EQ(CellText(result.rows.back(), VariableColumn(c)), row[c]) << "the test's own row";
+        }
     }
-    return grid;
+    return result;
 }
 
 // The 1-based start of each column: 1, then the ends of the columns before.
@@ -60,10 +74,11 @@ class VariablesLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(VariablesLayout, ColumnsStartWhereTheLongestTextsPutThem) {
     const LayoutCase& layout = GetParam();
-    const StringGrid grid = VariableGrid(layout.rows);
-    EXPECT_EQ(ColumnStarts(VariablesReportColumnEnds(grid)), layout.starts);
+    const VariableRows rows = RowsOf(layout.rows);
+    const auto ends = VariablesReportColumnEnds(rows.rows);
+    EXPECT_EQ(ColumnStarts(std::vector<std::size_t>(ends.begin(), ends.end())), layout.starts);
 
-    const TextReport report = VariablesReport("C:\\Work\\Blink.vpas", "main", grid);
+    const TextReport report = VariablesReport("C:\\Work\\Blink.vpas", "main", rows.rows);
     const std::string rule(layout.ruleLength, '-');
     ASSERT_EQ(report.Lines.size(), layout.rows.size() + 5);
     EXPECT_EQ(report.Lines[1], rule);
@@ -84,15 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"counter", "2", "$0020", "main", "main", "  0%"}},
                    {1, 10, 17, 27, 50, 80},
                    87},
-        LayoutCase{"WideEveryColumn",
-                   {{"n", "12345", "$00000020", "a_unit_with_a_long_name_",
-                     "a_procedure_with_a_long_name", "  100%xyz"}},
+        LayoutCase{"WideEveryColumnButOverlaid",
+                   {{"n", "12345", "$10000020", "a_unit_with_a_long_name_",
+                     "a_procedure_with_a_long_name", "100%"}},
                    {1, 7, 15, 27, 54, 85},
-                   93}),
+                   92}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 TEST(VariablesReport, HeaderLineIsExactlyAsLongAsTheRule) {
-    const TextReport report = VariablesReport("Blink.vpas", "main", VariableGrid({}));
+    const TextReport report = VariablesReport("Blink.vpas", "main", {});
     EXPECT_EQ(report.Lines[2],
               "Name  Size   Address   local to Unit/Module   local to Procedure/Function   "
               "Overlaid");
@@ -100,19 +115,17 @@ TEST(VariablesReport, HeaderLineIsExactlyAsLongAsTheRule) {
 }
 
 TEST(VariablesReport, TitleNamesProjectAndUnit) {
-#ifdef _WIN32
-    const std::string project = "C:\\dev\\projects\\Blink.mpas";
-#else
-    const std::string project = "/home/dev/projects/Blink.mpas";
-#endif
-    const TextReport report = VariablesReport(project, "_Unknown__", VariableGrid({}));
-    EXPECT_EQ(report.Title, "Variables of project \"Blink\", unit \"_Unknown__\"");
-    EXPECT_EQ(report.Lines.front(), report.Title);
+    for (const std::string project : {"C:\\dev\\projects\\Blink.mpas", "/home/dev/projects/Blink.mpas",
+                                      "C:/dev/projects/Blink.mpas"}) {
+        const TextReport report = VariablesReport(project, "_Unknown__", {});
+        EXPECT_EQ(report.Title, "Variables of project \"Blink\", unit \"_Unknown__\"") << project;
+        EXPECT_EQ(report.Lines.front(), report.Title);
+    }
 }
 
 TEST(VariablesReport, EmptyProcedureCellKeepsOverlaidInItsColumn) {
     const Row global = {"counter", "2", "$0020", "main", "", " 33%"};
-    const TextReport report = VariablesReport("Blink.vpas", "main", VariableGrid({global}));
+    const TextReport report = VariablesReport("Blink.vpas", "main", RowsOf({global}).rows);
     EXPECT_EQ(report.Lines[4],
               "counter  2      $0020     main                                                  33%");
     ExpectCellsAtColumns(report.Lines[4], global, {1, 10, 17, 27, 50, 80});
@@ -121,7 +134,7 @@ TEST(VariablesReport, EmptyProcedureCellKeepsOverlaidInItsColumn) {
 TEST(VariablesReport, EmptyLastCellsStillCarryBlanksToOneBeforeTheLastColumn) {
     // A variable of "_Unknown__" has an empty "Overlaid" cell; here the procedure cell is empty too.
     const TextReport report = VariablesReport(
-        "Blink.vpas", "_Unknown__", VariableGrid({{"x", "1", "$0030", "_Unknown__", "", ""}}));
+        "Blink.vpas", "_Unknown__", RowsOf({{"x", "1", "$0030", "_Unknown__", "", ""}}).rows);
     const std::string& line = report.Lines[4];
     EXPECT_EQ(line.size(), 76u);  // the last column starts at 77
     EXPECT_EQ(line, "x     1      $0030     _Unknown__" + std::string(43, ' '));
@@ -132,11 +145,12 @@ TEST(VariablesReport, VeryLongNamesAreLaidOutWithTheSameRule) {
     const std::string longName(300, 'n');
     const std::string longProcedure(200, 'p');
     const Row row = {longName, "4", "$0100", "a_library_unit", longProcedure, "100%"};
-    const StringGrid grid = VariableGrid({row});
+    const VariableRows rows = RowsOf({row});
     const std::vector<std::size_t> starts = {1, 303, 310, 320, 343, 546};
-    EXPECT_EQ(ColumnStarts(VariablesReportColumnEnds(grid)), starts);
+    const auto ends = VariablesReportColumnEnds(rows.rows);
+    EXPECT_EQ(ColumnStarts(std::vector<std::size_t>(ends.begin(), ends.end())), starts);
 
-    const TextReport report = VariablesReport("Blink.vpas", "All__", grid);
+    const TextReport report = VariablesReport("Blink.vpas", "All__", rows.rows);
     ASSERT_EQ(report.Lines.size(), 6u);
     EXPECT_EQ(report.Lines[1], std::string(300 + 4 + 7 + 20 + 200 + 8 + 14, '-'));
     ExpectCellsAtColumns(report.Lines[2], VariableHeaders, starts);
@@ -144,24 +158,32 @@ TEST(VariablesReport, VeryLongNamesAreLaidOutWithTheSameRule) {
 }
 
 TEST(VariablesReport, CellsStartAtTheirColumnWhateverTheCellsBeforeHold) {
-    // A grid wider than six columns: only the six of the variable table are reported.
-    StringGrid grid = VariableGrid({{"a", "", "", "", "", "  0%"}});
-    const TextReport report = VariablesReport("Blink.vpas", "main", grid);
-    EXPECT_EQ(report.Lines[4], std::string("a") + std::string(75, ' ') + "  0%");
+    // Empty unit and procedure cells: the blanks carry the overlaid cell to its column.
+    const TextReport report = VariablesReport("Blink.vpas", "main", RowsOf({{"a", "1", "$0000", "", "", "  0%"}}).rows);
+    EXPECT_EQ(report.Lines[4], "a     1      $0000" + std::string(58, ' ') + "  0%");
+}
+
+TEST(VariablesReport, AddressesOfMoreThanFourDigitsWidenTheirColumn) {
+    const Row wide = {"far", "4", "$1FFFFFFF", "M", "", "  0%"};
+    const Row narrow = {"near", "4", "$0020", "M", "", "  0%"};
+    const VariableRows rows = RowsOf({narrow, wide});
+    const std::vector<std::size_t> starts = {1, 7, 14, 26, 49, 79};
+    const auto ends = VariablesReportColumnEnds(rows.rows);
+    EXPECT_EQ(ColumnStarts(std::vector<std::size_t>(ends.begin(), ends.end())), starts);
+    const TextReport report = VariablesReport("Blink.vpas", "M", rows.rows);
+    ExpectCellsAtColumns(report.Lines[4], narrow, starts);
+    ExpectCellsAtColumns(report.Lines[5], wide, starts);
 }
 
 TEST(UnitsReport, TitleHoldsTheProjectNameInAnyFolderAndWithAnyExtension) {
-    std::vector<std::string> paths = {"Blink", "Blink.vpas", "C:\\Projects\\Blink.mcppi", "D:Blink.vbas",
-                                      "C:\\my.folder\\Blink", "Blink.old.vpas"};
-#ifndef _WIN32
-    paths.push_back("/home/dev/my.projects/Blink.mpp");  // "/" delimits folders only off Windows
-#endif
+    // "/" ends a folder on every platform, as Windows itself takes it.
+    const std::vector<std::string> paths = {"Blink", "Blink.vpas", "C:\\Projects\\Blink.mcppi", "D:Blink.vbas",
+                                            "C:\\my.folder\\Blink", "Blink.old.vpas",
+                                            "/home/dev/my.projects/Blink.mpp", "C:/work/Blink.vpxpi",
+                                            "C:\\work/my.folder\\Blink.vpxpi"};
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
-        StringGrid grid(1, 2);
-        grid.SetCell(0, 0, "Name");
-        grid.SetCell(0, 1, "All__");
-        const TextReport report = UnitsReport(path, grid);
+        const TextReport report = UnitsReport(path, {"All__"});
         const std::string expectedName = path == "Blink.old.vpas" ? "Blink.old" : "Blink";
         EXPECT_EQ(report.Title, "Units of project \"" + expectedName + "\"");
         if (expectedName == "Blink") {
@@ -172,12 +194,9 @@ TEST(UnitsReport, TitleHoldsTheProjectNameInAnyFolderAndWithAnyExtension) {
 }
 
 TEST(UnitsReport, ListsEveryRowBetweenRules) {
-    const std::vector<std::string> names = {"Name",    "All__",     "All__without_Unknown",
-                                            "_Unknown__", "_Global__", "Blink",
+    const std::vector<std::string> names = {"All__", "All__without_Unknown", "_Unknown__", "_Global__", "Blink",
                                             "__Lib_Delays"};
-    StringGrid grid(1, names.size());
-    for (std::size_t r = 0; r < names.size(); ++r) grid.SetCell(0, r, names[r]);
-    const TextReport report = UnitsReport("C:\\Projects\\Blink.vpas", grid);
+    const TextReport report = UnitsReport("C:\\Projects\\Blink.vpas", names);
     const std::string rule(24, '-');
     const std::vector<std::string> expected = {
         "Units of project \"Blink\"", rule, "Name", rule, "All__", "All__without_Unknown",

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -98,6 +99,29 @@ std::vector<std::string> CorpusListingNames() {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+std::string CorpusMissing() {
+    const std::string folder = NativePath(std::string(KAVREL_CORPUS_DIR) + "/listings");
+    std::error_code error;
+    if (fs::is_directory(folder, error)) return std::string();
+    return "the corpus of real listings is not there (no folder " + folder +
+           "): the tests on it are skipped";
+}
+
+#ifndef _WIN32
+ScopedWinePrefix::ScopedWinePrefix(const std::string& folder) {
+    if (const char* saved = std::getenv("WINEPREFIX")) saved_ = saved;
+    ::setenv("WINEPREFIX", folder.c_str(), 1);
+}
+
+ScopedWinePrefix::~ScopedWinePrefix() {
+    if (saved_) {
+        ::setenv("WINEPREFIX", saved_->c_str(), 1);
+    } else {
+        ::unsetenv("WINEPREFIX");
+    }
+}
+#endif
 
 std::string BinaryBytes(std::size_t count, std::uint32_t seed) {
     std::string bytes(count, '\0');

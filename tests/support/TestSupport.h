@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,27 @@ private:
 std::string ReadFileBytes(const std::string& path);
 // A file of tests/fixtures/.
 std::string FixturePath(const std::string& name);
-// A folder of ../shared/corpus/listings/, and the names of all of them.
+// A folder of ../shared/corpus/listings/, and the names of all of them (none without the corpus).
 std::string CorpusListingFolder(const std::string& name);
 std::vector<std::string> CorpusListingNames();
+// The corpus of real listings lies beside the repository, not in it: a clone without it runs
+// the tests that need it as skipped. Empty when it is there, else the line to skip with.
+std::string CorpusMissing();
 // Deterministic bytes of every value, zeros and line breaks included.
 std::string BinaryBytes(std::size_t count, std::uint32_t seed = 12345);
 // Lines joined with "\n" (for readable expectations).
 std::string JoinLines(const std::vector<std::string>& lines);
+
+#ifndef _WIN32
+// Points $WINEPREFIX at a folder for the life of the object.
+class ScopedWinePrefix {
+public:
+    explicit ScopedWinePrefix(const std::string& folder);
+    ~ScopedWinePrefix();
+    ScopedWinePrefix(const ScopedWinePrefix&) = delete;
+    ScopedWinePrefix& operator=(const ScopedWinePrefix&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+#endif

@@ -1,0 +1,75 @@
+// kavrel-report on the example project gives, byte for byte, the committed golden reports.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct GoldenCase {
+    std::string file;     // below tests/golden/
+    std::string options;  // kavrel-report's options, words separated by blanks
+};
+
+// tests/golden/cases.txt, which scripts/update-golden.sh reads as well.
+std::vector<GoldenCase> GoldenCases() {
+    std::vector<GoldenCase> cases;
+    std::ifstream in(fs::path(KAVREL_SOURCE_DIR) / "tests" / "golden" / "cases.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t blank = line.find(' ');
+        cases.push_back({line.substr(0, blank), blank == std::string::npos ? "" : line.substr(blank + 1)});
+    }
+    return cases;
+}
+
+std::string ShellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') quoted += "'\\''";
+        else quoted += c;
+    }
+    return quoted + "'";
+}
+
+}  // namespace
+
+TEST(GoldenReportTest, TheExampleProjectsReportsAreTheGoldenOnes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the golden reports come from the example's Wine prefix, which a Windows build does not read "
+                    "(it reads the machine's registry)";
+#else
+    const std::vector<GoldenCase> cases = GoldenCases();
+    ASSERT_EQ(cases.size(), 3u + 6u * 3u) << "tests/golden/cases.txt";
+    const std::string source = KAVREL_SOURCE_DIR;
+    TemporaryFolder folder;
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(c.file + ": kavrel-report " + c.options);
+        const std::string out = (folder.Path() / "out").string();
+        const std::string err = (folder.Path() / "err").string();
+        // As a user runs it: from the source folder, on the project's relative path.
+        const std::string command = "cd " + ShellQuote(source) + " && WINEPREFIX=" +
+                                    ShellQuote(source + "/examples/wineprefix") + " " + ShellQuote(KAVREL_REPORT_EXE) +
+                                    " " + c.options + " examples/Blink/Blink.vpxpi > " + ShellQuote(out) + " 2> " +
+                                    ShellQuote(err) + " < /dev/null";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(ReadFileBytes(err), "");
+        const std::string golden = ReadFileBytes(source + "/tests/golden/" + c.file);
+        EXPECT_EQ(ReadFileBytes(out), golden) << "a deliberate change: scripts/update-golden.sh, then review the diff";
+    }
+#endif
+}
