@@ -52,7 +52,8 @@ TEST(GoldenReportTest, TheExampleProjectsReportsAreTheGoldenOnes) {
                     "(it reads the machine's registry)";
 #else
     const std::vector<GoldenCase> cases = GoldenCases();
-    ASSERT_EQ(cases.size(), 3u + 6u * 3u) << "tests/golden/cases.txt";
+    // The units report and the six orders in three formats, two maps and a comparison in three.
+    ASSERT_EQ(cases.size(), 3u + 6u * 3u + 2u + 3u) << "tests/golden/cases.txt";
     const std::string source = KAVREL_SOURCE_DIR;
     TemporaryFolder folder;
     for (const GoldenCase& c : cases) {
