@@ -64,6 +64,7 @@ TEST(UnitTotalsTest, RoutineSizesThatAreNotNumbersCountAsZero) {
 // The totals of every corpus listing against a count made the slow, obvious way from the
 // variables report's rows of each entry.
 TEST(UnitTotalsTest, AgreeWithTheVariableRowsOnTheCorpus) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     for (const std::string& name : CorpusListingNames()) {
         SCOPED_TRACE(name);
         const std::string listing = ReadFileBytes(CorpusListingFolder(name) + "/Project.lst");

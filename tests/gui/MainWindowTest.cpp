@@ -610,6 +610,7 @@ TEST_F(MainWindowTest, TheUnitListShowsRamAndCodeOfEveryUnitWithinItsWidth) {
 
 // A real PIC18 program: five-digit code sizes widen their column, the names keep the rest.
 TEST_F(MainWindowTest, WideFiguresOfARealListingFitTheirColumns) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     MainWindow& opened = OpenShown(CorpusListingFolder("pas-pic18-thermostat") + "/Project.vpxpi");
     ASSERT_TRUE(StartUp(opened));
     ASSERT_GE(opened.unitModel()->rowCount(), 1);

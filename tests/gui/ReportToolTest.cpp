@@ -127,6 +127,7 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
 }
 
 TEST_F(ReportToolTest, TextReportsEqualTheWindowsViewerOnTheCorpus) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     struct Case {
         const char* listing;
         int order;
@@ -150,6 +151,7 @@ TEST_F(ReportToolTest, TextReportsEqualTheWindowsViewerOnTheCorpus) {
 }
 
 TEST_F(ReportToolTest, CsvReadsBackAsTheGrid) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     std::string project = ProjectOf(CorpusListingFolder("c-pic24ep-voltmeter"));
     ToolRun run = Run({"--format", "csv", "--order", "overlaid", project});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -172,6 +174,7 @@ TEST_F(ReportToolTest, CsvReadsBackAsTheGrid) {
 }
 
 TEST_F(ReportToolTest, JsonParsesAndItsTotalsAgreeWithTheRows) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     for (const char* listing : {"pas-pic18-thermostat", "c-pic32-voltmeter", "bas-pic12-battery-guard"}) {
         SCOPED_TRACE(listing);
         std::string project = ProjectOf(CorpusListingFolder(listing));
