@@ -27,7 +27,7 @@ std::string NewFileBytes(std::string text) {
 }
 
 std::string FixtureBytes(const std::string& name) {
-    return ReadFileBytes(FixturePath("SimpleIniFile/" + name));
+    return ReadFileBytes(FixturePath("IniFile/" + name));
 }
 
 std::vector<std::string> FolderEntries(const fs::path& folder) {
@@ -49,8 +49,8 @@ void ExpectRefused(const std::string& path, Write write) {
 
 }  // namespace
 
-TEST(SimpleIniFile, ReadsStringsWithTheProfileRules) {
-    const IniFile ini(FixturePath("SimpleIniFile/profile.ini"));
+TEST(IniFile, ReadsStringsWithTheProfileRules) {
+    const IniFile ini(FixturePath("IniFile/profile.ini"));
     struct Case { std::string section, key, expected; };
     const Case cases[] = {
         {"Values", "Plain", "abc"},
@@ -73,8 +73,8 @@ TEST(SimpleIniFile, ReadsStringsWithTheProfileRules) {
     }
 }
 
-TEST(SimpleIniFile, ReadsIntegersInDecimalOrHexadecimal) {
-    const IniFile ini(FixturePath("SimpleIniFile/profile.ini"));
+TEST(IniFile, ReadsIntegersInDecimalOrHexadecimal) {
+    const IniFile ini(FixturePath("IniFile/profile.ini"));
     struct Case { std::string key; std::int64_t expected; };
     const Case cases[] = {
         {"Decimal", 42}, {"Negative", -7}, {"HexLower", 31}, {"HexUpper", 31}, {"Dollar", 255},
@@ -84,8 +84,8 @@ TEST(SimpleIniFile, ReadsIntegersInDecimalOrHexadecimal) {
     for (const Case& c : cases) EXPECT_EQ(ini.ReadInteger("Integers", c.key, -99), c.expected) << c.key;
 }
 
-TEST(SimpleIniFile, ReadsBooleansAsIntegers) {
-    const IniFile ini(FixturePath("SimpleIniFile/profile.ini"));
+TEST(IniFile, ReadsBooleansAsIntegers) {
+    const IniFile ini(FixturePath("IniFile/profile.ini"));
     struct Case { std::string key; bool expectedWithFalse, expectedWithTrue; };
     const Case cases[] = {
         {"One", true, true}, {"Zero", false, false}, {"Two", true, true}, {"Minus", true, true},
@@ -97,7 +97,7 @@ TEST(SimpleIniFile, ReadsBooleansAsIntegers) {
     }
 }
 
-TEST(SimpleIniFile, ReturnsAtMost2047Characters) {
+TEST(IniFile, ReturnsAtMost2047Characters) {
     TemporaryFolder folder;
     const std::string longValue(3000, 'v');
     const std::string quoted = "\"" + std::string(2049, 'q') + "\"";
@@ -109,7 +109,7 @@ TEST(SimpleIniFile, ReturnsAtMost2047Characters) {
     EXPECT_EQ(ini.ReadString("S", "Exact", ""), std::string(2047, 'e'));
 }
 
-TEST(SimpleIniFile, UnusableFilesGiveTheDefaults) {
+TEST(IniFile, UnusableFilesGiveTheDefaults) {
     TemporaryFolder folder;
     std::string binary;
     for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37) & 0xFF);
@@ -132,7 +132,7 @@ TEST(SimpleIniFile, UnusableFilesGiveTheDefaults) {
     }
 }
 
-TEST(SimpleIniFile, WritesKeepEveryOtherByteOfTheFile) {
+TEST(IniFile, WritesKeepEveryOtherByteOfTheFile) {
     TemporaryFolder folder;
     const std::string original = FixtureBytes("settings.ini");
     const std::string path = folder.Write("settings.ini", original);
@@ -165,7 +165,7 @@ TEST(SimpleIniFile, WritesKeepEveryOtherByteOfTheFile) {
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"settings.ini"});
 }
 
-TEST(SimpleIniFile, WritesStoredForms) {
+TEST(IniFile, WritesStoredForms) {
     TemporaryFolder folder;
     const std::string path = (folder.Path() / "new.ini").string();
     IniFile ini(path);
@@ -177,7 +177,7 @@ TEST(SimpleIniFile, WritesStoredForms) {
     EXPECT_EQ(ReadFileBytes(path), NewFileBytes("[VariableOrder]\nIndex=4\nOn=1\nOff=0\nText=plain\n"));
 }
 
-TEST(SimpleIniFile, WriteToAFileWithoutLineBreaksOrWithBinaryContentKeepsIt) {
+TEST(IniFile, WriteToAFileWithoutLineBreaksOrWithBinaryContentKeepsIt) {
     TemporaryFolder folder;
     const std::string last = folder.Write("last.ini", "[S]\nA=1");
     IniFile(last).WriteString("S", "B", "2");
@@ -191,7 +191,7 @@ TEST(SimpleIniFile, WriteToAFileWithoutLineBreaksOrWithBinaryContentKeepsIt) {
     EXPECT_EQ(IniFile(garbage).ReadInteger("VariableOrder", "Index", 0), 2);
 }
 
-TEST(SimpleIniFile, ReadOnlyFileIsRefusedAndLeftAsItWas) {
+TEST(IniFile, ReadOnlyFileIsRefusedAndLeftAsItWas) {
     TemporaryFolder folder;
     const std::string original = FixtureBytes("settings.ini");
     const std::string path = folder.Write("settings.ini", original);
@@ -203,7 +203,7 @@ TEST(SimpleIniFile, ReadOnlyFileIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"settings.ini"});
 }
 
-TEST(SimpleIniFile, MissingFolderIsRefused) {
+TEST(IniFile, MissingFolderIsRefused) {
     TemporaryFolder folder;
     const std::string path = (folder.Path() / "no such folder" / "kavrel.ini").string();
     IniFile ini(path);
@@ -211,7 +211,7 @@ TEST(SimpleIniFile, MissingFolderIsRefused) {
     EXPECT_FALSE(fs::exists(folder.Path() / "no such folder"));
 }
 
-TEST(SimpleIniFile, LineBreaksInNamesOrValuesAreRefused) {
+TEST(IniFile, LineBreaksInNamesOrValuesAreRefused) {
     TemporaryFolder folder;
     const std::string original = "[S]\nA=1\n";
     const std::string path = folder.Write("s.ini", original);
@@ -222,7 +222,7 @@ TEST(SimpleIniFile, LineBreaksInNamesOrValuesAreRefused) {
     EXPECT_EQ(ReadFileBytes(path), original);
 }
 
-TEST(SimpleIniFile, TheDefaultFileNameIsTheFileWritten) {
+TEST(IniFile, TheDefaultFileNameIsTheFileWritten) {
     TemporaryFolder folder;
 #ifdef _WIN32
     const std::string settings = ComputeDefaultIniFileName(folder.Path().string(), "C:\\tools\\kavrel.exe");
@@ -237,7 +237,7 @@ TEST(SimpleIniFile, TheDefaultFileNameIsTheFileWritten) {
     EXPECT_EQ(ReadFileBytes(expected), NewFileBytes("[VariableOrder]\nIndex=2\n"));
 }
 
-TEST(SimpleIniFile, DefaultFileNameIsTheExecutablesNameInTheWorkingDirectory) {
+TEST(IniFile, DefaultFileNameIsTheExecutablesNameInTheWorkingDirectory) {
     struct Case { std::string workingDirectory, executable, expected; };
     const Case cases[] = {
 #ifdef _WIN32
@@ -292,7 +292,7 @@ TEST(CommaText, SplitsFieldsAtCommasAndUnquotedBlanks) {
     for (const Case& c : cases) EXPECT_EQ(SplitCommaText(c.text), c.expected) << c.text;
 }
 
-TEST(SimpleIniFile, StringListsRoundTrip) {
+TEST(IniFile, StringListsRoundTrip) {
     TemporaryFolder folder;
     const std::string path = (folder.Path() / "lists.ini").string();
     IniFile ini(path);

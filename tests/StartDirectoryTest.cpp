@@ -11,7 +11,7 @@ using namespace kavrel;
 
 namespace fs = std::filesystem;
 
-TEST(QuelDirectories, RecordsTheWorkingDirectoryAndKeepsItAfterAChange) {
+TEST(StartDirectory, RecordsTheWorkingDirectoryAndKeepsItAfterAChange) {
     TemporaryFolder folder;
     const fs::path previous = fs::current_path();
     fs::current_path(folder.Path());
