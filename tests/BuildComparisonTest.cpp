@@ -40,8 +40,11 @@ struct ToolRun {
 class BuildComparisonTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // No compiler installation: the register R0 stays a variable of "_Unknown__".
-        setenv("WINEPREFIX", (folder.Path() / "no-prefix").c_str(), 1);
+        // No compiler installation: the register R0 stays a variable of "_Unknown__". (The
+        // Windows build reads the registry of the machine it runs on, which has none either.)
+#ifndef _WIN32
+        setenv("WINEPREFIX", (folder.Path() / "no-prefix").string().c_str(), 1);
+#endif
         before = MakeProject("before", ListingBefore());
         after = MakeProject("after", MakeListingAfter());
     }
