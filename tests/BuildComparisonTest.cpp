@@ -378,7 +378,7 @@ TEST_F(BuildComparisonTest, BadBaselinesAreRefusedWithAMessageAndNoOutput) {
         {"notes.lst", "just some notes\nwithout any sections\n", "notes.lst\" is not a listing"},
         {"binary.lst", BinaryBytes(4096), "binary.lst\" is not a listing"},
         {"notes.txt", "some notes", "is neither a project file, a listing (.lst) nor a JSON report"},
-        {"orphan/Old.vpxpi", "", "Listfile \"" + (folder.Path() / "orphan" / "Old.lst").string() + "\" does not exist."},
+        {"orphan/Old.vpxpi", "", "Listfile \"" + (folder.Path() / "orphan/Old.lst").string() + "\" does not exist."},
         {"broken.json", "{\"unit\": \"All__\", ", "broken.json\" is not valid JSON: "},
         {"array.json", "[1, 2]", "array.json\" is not a JSON report of \"kavrel-report --unit All__ --format json\""},
         {"motor.json", motorJson, "it shows unit \"Motor\", not \"All__\"."},
