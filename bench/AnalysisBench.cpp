@@ -1,4 +1,4 @@
-// Timing the analysis of generated listings, the "All__" rows, their six orders and the report.
+// Timing reading and splitting generated listings, their analysis, the "All__" rows, their six orders and the report.
 #include "ListingGenerator.h"
 
 #include "core/Engine.h"
@@ -9,6 +9,9 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 using namespace kavrel;
@@ -43,6 +46,22 @@ const ListingAnalysis& Analysed(std::size_t lines) {
                  .emplace(lines, AnalyseListingText(listing.text, listing.generated.RegisterNames,
                                                     listing.generated.SourceExtension))
                  .first;
+    }
+    return it->second;
+}
+
+// The listing of `lines` lines written to a file in the temporary folder, for the reads from disk
+// (the page cache, after the first).
+const std::string& ListingFile(std::size_t lines) {
+    static std::map<std::size_t, std::string> files;
+    auto it = files.find(lines);
+    if (it == files.end()) {
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("kavrel-bench-" + std::to_string(lines) + ".lst");
+        std::ofstream out(path, std::ios::binary);
+        const std::string_view bytes = Listing(lines).text.Bytes();
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        it = files.emplace(lines, path.string()).first;
     }
     return it->second;
 }
@@ -90,6 +109,46 @@ void BM_AnalyseBytes(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(
             AnalyseListingBytes(bytes, listing.generated.RegisterNames, listing.generated.SourceExtension));
+    }
+}
+
+// Reading the file into one buffer and indexing its lines.
+void BM_ReadAndSplit(benchmark::State& state) {
+    const std::string& file = ListingFile(std::size_t(state.range(0)));
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        const ListingText text = ReadListingText(file);
+        lines = text.LineCount();
+        benchmark::DoNotOptimize(text.Bytes().data());
+    }
+    state.counters["lines"] = double(lines);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Listing(std::size_t(state.range(0))).text.Bytes().size()));
+}
+
+// Indexing the lines of bytes already in memory.
+void BM_Split(benchmark::State& state) {
+    const std::string bytes(Listing(std::size_t(state.range(0))).text.Bytes());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string copy = bytes;
+        state.ResumeTiming();
+        const ListingText text(std::move(copy));
+        benchmark::DoNotOptimize(text.LineCount());
+    }
+}
+
+// The whole load as kavrel-report and the window make it: read, split, analyse, the "All__"
+// rows and their order by name.
+void BM_WholeLoad(benchmark::State& state) {
+    const std::string& file = ListingFile(std::size_t(state.range(0)));
+    const BenchListing& listing = Listing(std::size_t(state.range(0)));
+    for (auto _ : state) {
+        const ListingText text = ReadListingText(file);
+        const ListingAnalysis analysis =
+            AnalyseListingText(text, listing.generated.RegisterNames, listing.generated.SourceExtension);
+        std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
+        SortVariableRows(rows, VariableOrder::Name);
+        benchmark::DoNotOptimize(rows.data());
     }
 }
 
@@ -144,13 +203,16 @@ void BM_AnalyseRowsSort(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_ReadAndSplit)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Split)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Analyse)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseWithProgressAndCancel)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseBytes)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnitList)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowsAll)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortAll)->ArgsProduct({{10000, 100000, 1000000}, {0, 1, 2, 3, 4, 5}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VariablesReportAll)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VariablesReportAll)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseRowsSort)->ArgsProduct({{1000000}, {0, 1, 2, 3, 4, 5}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
