@@ -30,20 +30,30 @@ ProjectAnalysis Analyse(const std::string& projectFileName, DiscoveryResult disc
 ListingUnavailable::ListingUnavailable(Reason reason, const std::string& listingFileName)
     : KavrelError(UnavailableMessage(reason, listingFileName)), reason_(reason) {}
 
-ListingAnalysis AnalyseListingText(const ListingText& listing, const std::vector<std::string>& registerNames,
-                                   const std::string& sourceExtension, const AnalysisOptions& options) {
+namespace {
+
+ListingAnalysis AnalyseText(const ListingText& listing, const std::vector<std::string>& registerNames,
+                        const std::string& sourceExtension, const AnalysisOptions& options,
+                        ListingText* releaseWhenRead) {
     ProgressTicker ticker(options);
     ListingAnalysis analysis;
-    AnalyseListing(listing, registerNames, sourceExtension, analysis.tables, ticker);
+    AnalyseListing(listing, registerNames, sourceExtension, analysis.tables, ticker, releaseWhenRead);
     analysis.unitList = UnitListOf(analysis.tables);
     ticker.Finish();
     return analysis;
 }
 
+}  // namespace
+
+ListingAnalysis AnalyseListingText(const ListingText& listing, const std::vector<std::string>& registerNames,
+                                   const std::string& sourceExtension, const AnalysisOptions& options) {
+    return AnalyseText(listing, registerNames, sourceExtension, options, nullptr);
+}
+
 ListingAnalysis AnalyseListingBytes(std::string bytes, const std::vector<std::string>& registerNames,
                                     const std::string& sourceExtension, const AnalysisOptions& options) {
-    const ListingText listing(std::move(bytes));
-    return AnalyseListingText(listing, registerNames, sourceExtension, options);
+    ListingText listing(std::move(bytes));
+    return AnalyseText(listing, registerNames, sourceExtension, options, &listing);
 }
 
 ListingAnalysis LoadListing(const DiscoveryResult& discovery, const AnalysisOptions& options) {
@@ -56,7 +66,7 @@ ListingAnalysis LoadListing(const DiscoveryResult& discovery, const AnalysisOpti
     } catch (const std::exception&) {
         throw ListingUnavailable(ListingUnavailable::Reason::Unreadable, discovery.ListingFileName);
     }
-    return AnalyseListingText(listing, discovery.RegisterNames, discovery.SourceExtension, options);
+    return AnalyseText(listing, discovery.RegisterNames, discovery.SourceExtension, options, &listing);
 }
 
 ProjectAnalysis AnalyseProject(const std::string& projectFileName, const Registry& registry,

@@ -269,6 +269,8 @@ namespace {
 
 void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t last,
                   AnalysisTables& tables, std::size_t& currentLine, ProgressTicker& ticker) {
+    const std::size_t sectionLines = last >= first ? std::size_t(last - first) + 1 : 0;
+    tables.Procedures.reserve(std::min(std::min(sectionLines, listing.LineCount()), AnalysisTables::MaxEntries));
     for (std::size_t i = first; i <= last && i < listing.LineCount(); ++i) {
         ticker.Step(i - first);
         currentLine = i;
@@ -341,6 +343,11 @@ void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_
     std::unordered_set<std::string> registers;
     registers.reserve(RegisterNames.size());
     for (const std::string& name : RegisterNames) registers.insert(UpperCase(name));
+    // At most one variable per line of the section, and never more than a listing may hold:
+    // the table is allocated once instead of growing by doubling (a large table's old and new
+    // storage would stand side by side).
+    const std::size_t sectionLines = last >= first ? std::size_t(last - first) + 1 : 0;
+    variables.reserve(std::min(std::min(sectionLines, listing.LineCount()), AnalysisTables::MaxEntries));
 
     std::string upperName;
     for (std::size_t i = first; i <= last && i < listing.LineCount(); ++i) {
@@ -464,7 +471,8 @@ private:
 }  // namespace
 
 void AnalyseListing(const ListingText& listing, const std::vector<std::string>& RegisterNames,
-                    const std::string& SourceExtension, AnalysisTables& tables, ProgressTicker& ticker) {
+                    const std::string& SourceExtension, AnalysisTables& tables, ProgressTicker& ticker,
+                    ListingText* releaseWhenRead) {
     tables.Clear();
     // Shares of the progress: most of the time goes into the code part's label scan.
     const std::size_t lines = listing.LineCount();
@@ -504,6 +512,8 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
         // in the listing's order of work.
         ticker.BeginPhase(0.8, 0.2, 1);
         tables.Variables = variablesReader.Take();
+        // Nothing below reads the listing's lines: its bytes go before the tables grow further.
+        if (releaseWhenRead != nullptr) *releaseWhenRead = ListingText();
         if (!tables.Variables.empty()) AttributeVariables(tables);
         tables.AddressUse.Build(tables.Variables);
     } catch (const KavrelError& error) {

@@ -35,8 +35,10 @@ bool LabelName(std::string_view line, std::string& name);
 // Rebuilds tables from the listing: routines, pseudo-units, label scan, variables, attribution
 // and address use. Throws KavrelError (conversion or range, naming the listing line) and then
 // leaves tables empty; AnalysisCancelled when the ticker sees the cancel flag. Without a
-// routines section the four pseudo-units are still added.
+// routines section the four pseudo-units are still added. A `releaseWhenRead` (the listing
+// itself, when the caller has no further use for it) is emptied as soon as every line is read.
 void AnalyseListing(const ListingText& listing, const std::vector<std::string>& RegisterNames,
-                    const std::string& SourceExtension, AnalysisTables& tables, ProgressTicker& ticker);
+                    const std::string& SourceExtension, AnalysisTables& tables, ProgressTicker& ticker,
+                    ListingText* releaseWhenRead = nullptr);
 
 }  // namespace kavrel

@@ -4,7 +4,12 @@
 #include "core/KavrelError.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #ifdef _WIN32
 #include <windows.h>
@@ -120,10 +125,27 @@ bool FileExists(const std::string& path) {
 #endif
 }
 
+void FileBytes::Free::operator()(char* bytes) const { std::free(bytes); }
+
 void FileBytes::Reserve(std::size_t capacity) {
     if (capacity <= capacity_) return;
-    // new char[] leaves the bytes as they are: the read writes them.
-    std::unique_ptr<char[]> larger(new char[capacity]);
+    // The bytes are left as they are: the read writes them.
+    char* bytes = nullptr;
+#if defined(__linux__)
+    // A large buffer on huge pages where the system offers them: a 50 MB listing then costs
+    // some 25 page faults instead of some 12,000, a good part of the time of its read.
+    constexpr std::size_t HugePage = std::size_t(2) << 20;
+    if (capacity >= 2 * HugePage) {
+        void* aligned = nullptr;
+        if (posix_memalign(&aligned, HugePage, capacity) == 0) {
+            bytes = static_cast<char*>(aligned);
+            madvise(aligned, (capacity / HugePage) * HugePage, MADV_HUGEPAGE);
+        }
+    }
+#endif
+    if (bytes == nullptr) bytes = static_cast<char*>(std::malloc(capacity));
+    if (bytes == nullptr) throw std::bad_alloc();
+    std::unique_ptr<char[], Free> larger(bytes);
     if (size_ > 0) std::memcpy(larger.get(), data_.get(), size_);
     data_ = std::move(larger);
     capacity_ = capacity;

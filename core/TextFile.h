@@ -33,7 +33,10 @@ public:
     void Grow(std::size_t added) { size_ += added; }
 
 private:
-    std::unique_ptr<char[]> data_;
+    struct Free {
+        void operator()(char* bytes) const;
+    };
+    std::unique_ptr<char[], Free> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };
