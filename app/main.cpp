@@ -6,7 +6,6 @@
 #include "gui/Application.h"
 #include "gui/MainWindow.h"
 
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,5 @@
-// Timing reading and splitting generated listings, their analysis, the "All__" rows, their six orders and the report.
+// Timing reading and splitting generated listings, their analysis, the "All__" rows, their six orders and the
+// report.
 #include "ListingGenerator.h"
 
 #include "core/Engine.h"
@@ -78,8 +79,8 @@ void BM_Analyse(benchmark::State& state) {
     const AnalysisOptions options;
     for (auto _ : state) {
         ProgressTicker ticker(options);
-        AnalyseListing(listing.text, listing.generated.RegisterNames, listing.generated.SourceExtension, tables,
-                       ticker);
+        AnalyseListing(listing.text, listing.generated.RegisterNames, listing.generated.SourceExtension,
+                       tables, ticker);
         benchmark::DoNotOptimize(tables.Variables.data());
     }
     Counters(state, tables);
@@ -122,7 +123,8 @@ void BM_ReadAndSplit(benchmark::State& state) {
         benchmark::DoNotOptimize(text.Bytes().data());
     }
     state.counters["lines"] = double(lines);
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Listing(std::size_t(state.range(0))).text.Bytes().size()));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) *
+                            std::int64_t(Listing(std::size_t(state.range(0))).text.Bytes().size()));
 }
 
 // Indexing the lines of bytes already in memory.
@@ -193,7 +195,8 @@ void BM_AnalyseRowsSort(benchmark::State& state) {
     const VariableOrder order = OrderFromItemIndex(int(state.range(1)));
     ListingAnalysis analysis;
     for (auto _ : state) {
-        analysis = AnalyseListingText(listing.text, listing.generated.RegisterNames, listing.generated.SourceExtension);
+        analysis = AnalyseListingText(listing.text, listing.generated.RegisterNames,
+                                      listing.generated.SourceExtension);
         std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
         SortVariableRows(rows, order);
         benchmark::DoNotOptimize(rows.data());
@@ -210,7 +213,9 @@ BENCHMARK(BM_AnalyseWithProgressAndCancel)->Arg(1000000)->Unit(benchmark::kMilli
 BENCHMARK(BM_AnalyseBytes)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnitList)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowsAll)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortAll)->ArgsProduct({{10000, 100000, 1000000}, {0, 1, 2, 3, 4, 5}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortAll)
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1, 2, 3, 4, 5}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VariablesReportAll)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseRowsSort)->ArgsProduct({{1000000}, {0, 1, 2, 3, 4, 5}})->Unit(benchmark::kMillisecond);

@@ -23,13 +23,13 @@ private:
     std::uint64_t state_;
 };
 
-const char* const UnitStems[] = {"Motor", "Adc", "Uart", "Lcd", "Timer", "Keypad", "Flash", "Spi",
-                                 "__Lib_Math", "__Lib_Delays", "Display", "Sensor"};
-const char* const RoutineStems[] = {"Init", "Read", "Write", "Start", "Stop", "Update",
-                                    "Handle", "Convert", "Get_Value", "Set_Mode"};
+const char* const UnitStems[] = {"Motor", "Adc", "Uart",       "Lcd",          "Timer",   "Keypad",
+                                 "Flash", "Spi", "__Lib_Math", "__Lib_Delays", "Display", "Sensor"};
+const char* const RoutineStems[] = {"Init",   "Read",   "Write",   "Start",     "Stop",
+                                    "Update", "Handle", "Convert", "Get_Value", "Set_Mode"};
 const char* const LocalStems[] = {"i", "count", "tmp", "buffer", "result", "index", "value", "flags"};
-const char* const Registers[] = {"STATUS", "PORTA", "PORTB", "TRISA", "TRISB", "INTCON", "ADCON0",
-                                 "ADRESH", "ADRESL", "TMR0", "OPTION_REG", "PCLATH", "FSR", "INDF"};
+const char* const Registers[] = {"STATUS", "PORTA",  "PORTB", "TRISA",      "TRISB",  "INTCON", "ADCON0",
+                                 "ADRESH", "ADRESL", "TMR0",  "OPTION_REG", "PCLATH", "FSR",    "INDF"};
 
 std::string Hex(std::uint32_t value, int digits) {
     char text[16];
@@ -106,12 +106,13 @@ GeneratedListing GenerateListing(const ListingShape& shape, unsigned seed) {
         while (written + 1 < perRoutine) {
             const std::uint32_t pick = random.Below(10);
             if (pick == 0) {
-                out.push_back(";" + unit + ".vpas," + std::to_string(sourceLine++) + " :: \t\tvalue := value + 1;");
+                out.push_back(";" + unit + ".vpas," + std::to_string(sourceLine++) +
+                              " :: \t\tvalue := value + 1;");
             } else if (pick == 1) {
                 out.push_back("L_" + routine.Name + std::to_string(written) + ":");
             } else {
-                out.push_back(Hex(address, 4) + "\t" + Hex(random.Below(0x4000), 4) + "      \tMOVF       FARG_" +
-                              routine.Name + "_p, 0");
+                out.push_back(Hex(address, 4) + "\t" + Hex(random.Below(0x4000), 4) +
+                              "      \tMOVF       FARG_" + routine.Name + "_p, 0");
                 ++address;
             }
             ++written;
@@ -143,30 +144,39 @@ GeneratedListing GenerateListing(const ListingShape& shape, unsigned seed) {
     std::size_t written = 0;
     for (std::size_t v = 0; v < shape.Variables; ++v, ++written) {
         const std::uint32_t pick = random.Below(100);
-        const Routine& routine = routines.empty() ? Routine{"_main", 0} : routines[random.Below(std::uint32_t(routines.size()))];
+        const Routine& routine =
+            routines.empty() ? Routine{"_main", 0} : routines[random.Below(std::uint32_t(routines.size()))];
         const std::string bare = routine.Name[0] == '_' ? routine.Name.substr(1) : routine.Name;
         const std::uint32_t frame = 0xA0400000u + random.Below(4096) * 4;
         if (pick < 3) {
             const char* reg = Registers[random.Below(std::uint32_t(std::size(Registers)))];
-            out.push_back(DataLine(0xBF880000u + random.Below(256), random.Below(2), pick == 0 ? Join({"R", std::to_string(random.Below(16))}) : std::string(reg)));
+            out.push_back(
+                DataLine(0xBF880000u + random.Below(256), random.Below(2),
+                         pick == 0 ? Join({"R", std::to_string(random.Below(16))}) : std::string(reg)));
         } else if (pick < 20) {
-            out.push_back(DataLine(frame, 1 + random.Below(4), "FARG_" + bare + "_p" + std::to_string(random.Below(4))));
+            out.push_back(DataLine(frame, 1 + random.Below(4),
+                                   "FARG_" + bare + "_p" + std::to_string(random.Below(4))));
         } else if (pick < 28) {
             out.push_back(DataLine(frame, 2 + random.Below(8), "FLOC_" + routine.Name));
         } else if (pick < 70) {
-            out.push_back(DataLine(frame + random.Below(16), 1 + random.Below(8),
-                                   bare + "_" + LocalStems[random.Below(8)] + std::to_string(random.Below(10))));
+            out.push_back(
+                DataLine(frame + random.Below(16), 1 + random.Below(8),
+                         bare + "_" + LocalStems[random.Below(8)] + std::to_string(random.Below(10))));
         } else if (pick < 88) {
             const std::uint32_t size = 1 + random.Below(32);
-            out.push_back(DataLine(nextOwn, size, units[random.Below(std::uint32_t(units.size()))] + "_" +
-                                                      LocalStems[random.Below(8)] + std::to_string(v)));
+            out.push_back(DataLine(nextOwn, size,
+                                   units[random.Below(std::uint32_t(units.size()))] + "_" +
+                                       LocalStems[random.Below(8)] + std::to_string(v)));
             nextOwn += size;
         } else if (pick < 95) {
             const std::uint32_t size = 1 + random.Below(16);
-            out.push_back(DataLine(nextOwn, size, "_g" + std::string(LocalStems[random.Below(8)]) + std::to_string(v)));
+            out.push_back(
+                DataLine(nextOwn, size, "_g" + std::string(LocalStems[random.Below(8)]) + std::to_string(v)));
             nextOwn += size;
         } else if (pick < 97) {
-            out.push_back(DataLine(nextOwn, 4, "?lstr" + std::to_string(v) + "_" + units[random.Below(std::uint32_t(units.size()))]));
+            out.push_back(DataLine(
+                nextOwn, 4,
+                "?lstr" + std::to_string(v) + "_" + units[random.Below(std::uint32_t(units.size()))]));
             nextOwn += 4;
         } else {
             out.push_back(DataLine(nextOwn, 2, "tmp" + std::to_string(v)));  // matches nothing

@@ -19,8 +19,10 @@ const ListingAnalysis& AnalysedListing(std::size_t lines) {
         const GeneratedListing listing = GenerateListing(ShapeForLines(lines));
         std::string bytes;
         for (const std::string& line : listing.Lines) bytes += line + "\r\n";
-        it = analysed.emplace(lines, AnalyseListingBytes(std::move(bytes), listing.RegisterNames,
-                                                         listing.SourceExtension)).first;
+        it = analysed
+                 .emplace(lines, AnalyseListingBytes(std::move(bytes), listing.RegisterNames,
+                                                     listing.SourceExtension))
+                 .first;
     }
     return it->second;
 }

@@ -9,17 +9,17 @@
 namespace kavrel {
 
 struct ProcedureItem {
-    std::string Name;    // the routine's name, less its unit/module prefix once that is found
-    std::string Module;  // the unit/module whose source holds the routine's code; may stay empty
+    std::string Name;            // the routine's name, less its unit/module prefix once that is found
+    std::string Module;          // the unit/module whose source holds the routine's code; may stay empty
     std::uint64_t CodeSize = 0;  // the size between its brackets, in program-memory units; 0 when no number
 };
 
 struct VariableItem {
-    std::string Name;        // shown name: rewritten, unit/module and routine prefixes removed
-    std::uint32_t Size = 0;  // at least 1
+    std::string Name;           // shown name: rewritten, unit/module and routine prefixes removed
+    std::uint32_t Size = 0;     // at least 1
     std::uint32_t Address = 0;  // the listing's value AND 0x1FFFFFFF
-    std::string Module;      // a Modules name, "_Global__", "_Unknown__", or empty
-    std::string Procedure;   // owning routine (its Name less the first character), or empty
+    std::string Module;         // a Modules name, "_Global__", "_Unknown__", or empty
+    std::string Procedure;      // owning routine (its Name less the first character), or empty
 };
 
 struct ModuleItem {

@@ -24,7 +24,8 @@ const std::string JsonBaselineShape =
 std::string BaselineName(const std::string& path) { return "Baseline \"" + path + "\""; }
 
 BuildVariable VariableOf(const VariableItem& item) {
-    return BuildVariable{item.Module, std::string(ProcedureText(item.Procedure)), item.Name, item.Size, item.Address};
+    return BuildVariable{item.Module, std::string(ProcedureText(item.Procedure)), item.Name, item.Size,
+                         item.Address};
 }
 
 // The variables in the order of the "All__" table by name, from variables in any order.
@@ -54,7 +55,8 @@ bool LooksLikeListing(const ListingText& listing) {
     return first != 0;
 }
 
-BuildSnapshot SnapshotOfListing(const std::string& path, std::string bytes, const std::vector<std::string>& registers,
+BuildSnapshot SnapshotOfListing(const std::string& path, std::string bytes,
+                                const std::vector<std::string>& registers,
                                 const std::string& sourceExtension) {
     const ListingText listing(std::move(bytes));
     if (!LooksLikeListing(listing)) {
@@ -95,12 +97,15 @@ std::uint64_t NumberMember(const Json& object, const char* key, const std::strin
 
 std::string SignedText(std::int64_t value) { return (value > 0 ? "+" : "") + std::to_string(value); }
 
-std::int64_t Change(std::uint64_t before, std::uint64_t after) { return std::int64_t(after) - std::int64_t(before); }
+std::int64_t Change(std::uint64_t before, std::uint64_t after) {
+    return std::int64_t(after) - std::int64_t(before);
+}
 
 // "12", or "12 -> 16 (+4)" when it changed.
 std::string BeforeAfterText(std::uint64_t before, std::uint64_t after) {
     if (before == after) return std::to_string(before);
-    return std::to_string(before) + " -> " + std::to_string(after) + " (" + SignedText(Change(before, after)) + ")";
+    return std::to_string(before) + " -> " + std::to_string(after) + " (" +
+           SignedText(Change(before, after)) + ")";
 }
 
 std::string AddressChangeText(std::uint32_t before, std::uint32_t after) {
@@ -136,14 +141,15 @@ std::vector<std::string> TableLines(const std::vector<std::string>& header,
     return lines;
 }
 
-const std::vector<std::string> VariableHeader = {"Name", "Size", "Address", "Unit/Module", "Procedure/Function"};
+const std::vector<std::string> VariableHeader = {"Name", "Size", "Address", "Unit/Module",
+                                                 "Procedure/Function"};
 
 std::vector<std::string> VariableCells(const BuildVariable& v) {
     return {v.Name, std::to_string(v.Size), AddressText(v.Address), v.Unit, v.Procedure};
 }
 
-const std::vector<std::string> ResizedHeader = {"Name", "Unit/Module", "Procedure/Function", "Size before",
-                                                "Size after", "Change"};
+const std::vector<std::string> ResizedHeader = {"Name",        "Unit/Module", "Procedure/Function",
+                                                "Size before", "Size after",  "Change"};
 std::vector<std::string> ResizedCells(const VariableChange& c) {
     return {c.After.Name,
             c.After.Unit,
@@ -156,11 +162,17 @@ std::vector<std::string> ResizedCells(const VariableChange& c) {
 const std::vector<std::string> MovedHeader = {"Name", "Unit/Module", "Procedure/Function", "Address before",
                                               "Address after"};
 std::vector<std::string> MovedCells(const VariableChange& c) {
-    return {c.After.Name, c.After.Unit, c.After.Procedure, AddressText(c.Before.Address), AddressText(c.After.Address)};
+    return {c.After.Name, c.After.Unit, c.After.Procedure, AddressText(c.Before.Address),
+            AddressText(c.After.Address)};
 }
 
-const std::vector<std::string> ReownedHeader = {"Name", "Unit/Module before", "Procedure/Function before",
-                                                "Unit/Module after", "Procedure/Function after", "Size", "Address"};
+const std::vector<std::string> ReownedHeader = {"Name",
+                                                "Unit/Module before",
+                                                "Procedure/Function before",
+                                                "Unit/Module after",
+                                                "Procedure/Function after",
+                                                "Size",
+                                                "Address"};
 
 const std::vector<std::string> UnitHeader = {"Unit/Module", "Variables", "Bytes", "RAM in use", "Code"};
 
@@ -219,14 +231,16 @@ BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileN
             const Json& entry = unitTotals[i];
             const std::string where = "its unit total " + std::to_string(i + 1) + " ";
             if (!entry.is_object()) throw std::runtime_error(where + "is not an object");
-            rows.push_back(UnitTotals{TextMember(entry, "name", where), NumberMember(entry, "variables", where),
-                                      NumberMember(entry, "bytes", where), NumberMember(entry, "ramInUse", where),
-                                      NumberMember(entry, "codeSize", where)});
+            rows.push_back(
+                UnitTotals{TextMember(entry, "name", where), NumberMember(entry, "variables", where),
+                           NumberMember(entry, "bytes", where), NumberMember(entry, "ramInUse", where),
+                           NumberMember(entry, "codeSize", where)});
         }
         BuildSnapshot snapshot;
         snapshot.FileName = fileName;
         snapshot.Units = UnitTotalsTable(std::move(rows));
-        if (snapshot.Units.Find(AllModules) == nullptr) throw std::runtime_error("its \"unitTotals\" has no All__");
+        if (snapshot.Units.Find(AllModules) == nullptr)
+            throw std::runtime_error("its \"unitTotals\" has no All__");
         // A report in the order by name lists the variables exactly as the table does; another
         // order is put back into it.
         const auto order = document.find("order");
@@ -238,7 +252,8 @@ BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileN
         }
         return snapshot;
     } catch (const std::runtime_error& problem) {
-        throw KavrelError(BaselineName(fileName) + " is not " + JsonBaselineShape + ": " + problem.what() + ".");
+        throw KavrelError(BaselineName(fileName) + " is not " + JsonBaselineShape + ": " + problem.what() +
+                          ".");
     }
 }
 
@@ -266,8 +281,9 @@ BuildSnapshot ReadBaseline(const std::string& path, const DiscoveryResult& proje
     // A project file: its own discovery (device, compiler, register names), then its listing.
     const DiscoveryResult baseline = DiscoverProject(path);
     if (!FileExists(baseline.ListingFileName)) {
-        throw KavrelError(BaselineName(path) + ": " +
-                          ListingUnavailable(ListingUnavailable::Reason::Missing, baseline.ListingFileName).what());
+        throw KavrelError(
+            BaselineName(path) + ": " +
+            ListingUnavailable(ListingUnavailable::Reason::Missing, baseline.ListingFileName).what());
     }
     std::string listing;
     try {
@@ -275,8 +291,8 @@ BuildSnapshot ReadBaseline(const std::string& path, const DiscoveryResult& proje
     } catch (const KavrelError& error) {
         throw KavrelError(BaselineName(path) + ": " + error.what());
     }
-    BuildSnapshot snapshot = SnapshotOfListing(baseline.ListingFileName, std::move(listing), baseline.RegisterNames,
-                                               baseline.SourceExtension);
+    BuildSnapshot snapshot = SnapshotOfListing(baseline.ListingFileName, std::move(listing),
+                                               baseline.RegisterNames, baseline.SourceExtension);
     snapshot.FileName = path;
     return snapshot;
 }
@@ -304,7 +320,8 @@ BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot
         UnitChange change{name, before ? *before : UnitTotals{name}, after ? *after : UnitTotals{name}};
         if (!(change.Before == change.After)) comparison.Units.push_back(std::move(change));
     };
-    for (const UnitTotals& after : project.Units.Rows()) addUnit(after.Name, baseline.Units.Find(after.Name), &after);
+    for (const UnitTotals& after : project.Units.Rows())
+        addUnit(after.Name, baseline.Units.Find(after.Name), &after);
     for (const UnitTotals& before : baseline.Units.Rows()) {
         if (!project.Units.Find(before.Name)) addUnit(before.Name, &before, nullptr);
     }
@@ -320,12 +337,13 @@ BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot
 
     // Variables with the same (unit, procedure, name) pair in table order.
     auto key = [](const BuildVariable& v) {
-        return std::to_string(v.Unit.size()) + ':' + v.Unit + std::to_string(v.Procedure.size()) + ':' + v.Procedure +
-               v.Name;
+        return std::to_string(v.Unit.size()) + ':' + v.Unit + std::to_string(v.Procedure.size()) + ':' +
+               v.Procedure + v.Name;
     };
     std::unordered_map<std::string, std::deque<std::size_t>> waiting;
     waiting.reserve(baseline.Variables.size());
-    for (std::size_t i = 0; i < baseline.Variables.size(); ++i) waiting[key(baseline.Variables[i])].push_back(i);
+    for (std::size_t i = 0; i < baseline.Variables.size(); ++i)
+        waiting[key(baseline.Variables[i])].push_back(i);
     std::vector<bool> paired(baseline.Variables.size(), false);
     std::vector<std::size_t> afterLeft;
     for (std::size_t j = 0; j < project.Variables.size(); ++j) {
@@ -410,7 +428,8 @@ TextReport ComparisonTextReport(const BuildComparison& comparison) {
                             BeforeAfterText(unit.Before.RamInUse, unit.After.RamInUse),
                             BeforeAfterText(unit.Before.CodeSize, unit.After.CodeSize)});
         }
-        section("Units/modules whose totals changed", TableLines(UnitHeader, rows, {false, true, true, true, true}));
+        section("Units/modules whose totals changed",
+                TableLines(UnitHeader, rows, {false, true, true, true, true}));
     }
     const std::vector<bool> variableAlignment = {false, true, false, false, false};
     auto variables = [&](const std::string& heading, const std::vector<BuildVariable>& list) {
@@ -422,7 +441,8 @@ TextReport ComparisonTextReport(const BuildComparison& comparison) {
     variables("Variables added", comparison.Added);
     variables("Variables removed", comparison.Removed);
     auto changes = [&](const std::string& heading, const std::vector<VariableChange>& list,
-                       const std::vector<std::string>& header, auto cells, const std::vector<bool>& alignment) {
+                       const std::vector<std::string>& header, auto cells,
+                       const std::vector<bool>& alignment) {
         if (list.empty()) return;
         std::vector<std::vector<std::string>> rows;
         for (const VariableChange& change : list) rows.push_back(cells(change));
@@ -430,19 +450,19 @@ TextReport ComparisonTextReport(const BuildComparison& comparison) {
     };
     changes("Variables resized", comparison.Resized, ResizedHeader, ResizedCells,
             {false, false, false, true, true, true});
-    changes("Variables moved", comparison.Moved, MovedHeader, MovedCells, {false, false, false, false, false});
-    changes(
-        "Variables re-owned", comparison.Reowned, ReownedHeader,
-        [](const VariableChange& c) {
-            return std::vector<std::string>{c.After.Name,
-                                            c.Before.Unit,
-                                            c.Before.Procedure,
-                                            c.After.Unit,
-                                            c.After.Procedure,
-                                            BeforeAfterText(c.Before.Size, c.After.Size),
-                                            AddressChangeText(c.Before.Address, c.After.Address)};
-        },
-        {false, false, false, false, false, true, false});
+    changes("Variables moved", comparison.Moved, MovedHeader, MovedCells,
+            {false, false, false, false, false});
+    changes("Variables re-owned", comparison.Reowned, ReownedHeader,
+            [](const VariableChange& c) {
+                return std::vector<std::string>{c.After.Name,
+                                                c.Before.Unit,
+                                                c.Before.Procedure,
+                                                c.After.Unit,
+                                                c.After.Procedure,
+                                                BeforeAfterText(c.Before.Size, c.After.Size),
+                                                AddressChangeText(c.Before.Address, c.After.Address)};
+            },
+            {false, false, false, false, false, true, false});
     return report;
 }
 
@@ -479,8 +499,8 @@ void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out) {
     };
     variables("Added variable", comparison.Added);
     variables("Removed variable", comparison.Removed);
-    auto changes = [&](const char* first, const std::vector<VariableChange>& list, std::vector<std::string> header,
-                       auto cells) {
+    auto changes = [&](const char* first, const std::vector<VariableChange>& list,
+                       std::vector<std::string> header, auto cells) {
         out << "\r\n";
         header[0] = first;
         WriteCsvLine(header, out);
@@ -489,13 +509,17 @@ void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out) {
     changes("Resized variable", comparison.Resized, ResizedHeader, ResizedCells);
     changes("Moved variable", comparison.Moved, MovedHeader, MovedCells);
     changes("Re-owned variable", comparison.Reowned,
-            {"", "Unit/Module before", "Procedure/Function before", "Unit/Module after", "Procedure/Function after",
-             "Size before", "Size after", "Address before", "Address after"},
+            {"", "Unit/Module before", "Procedure/Function before", "Unit/Module after",
+             "Procedure/Function after", "Size before", "Size after", "Address before", "Address after"},
             [](const VariableChange& c) {
-                return std::vector<std::string>{c.After.Name,       c.Before.Unit,
-                                                c.Before.Procedure, c.After.Unit,
-                                                c.After.Procedure,  std::to_string(c.Before.Size),
-                                                std::to_string(c.After.Size), AddressText(c.Before.Address),
+                return std::vector<std::string>{c.After.Name,
+                                                c.Before.Unit,
+                                                c.Before.Procedure,
+                                                c.After.Unit,
+                                                c.After.Procedure,
+                                                std::to_string(c.Before.Size),
+                                                std::to_string(c.After.Size),
+                                                AddressText(c.Before.Address),
                                                 AddressText(c.After.Address)};
             });
 }

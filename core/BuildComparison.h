@@ -61,8 +61,8 @@ struct BuildComparison {
     // The units/modules (with "_Global__" and "_Unknown__") whose totals changed, the larger
     // absolute change of RAM in use first, then by name.
     std::vector<UnitChange> Units;
-    std::vector<BuildVariable> Added;    // in the project's table order
-    std::vector<BuildVariable> Removed;  // in the baseline's table order
+    std::vector<BuildVariable> Added;     // in the project's table order
+    std::vector<BuildVariable> Removed;   // in the baseline's table order
     std::vector<VariableChange> Resized;  // same unit, procedure and name; size changed
     std::vector<VariableChange> Moved;    // same unit, procedure and name; address changed
     std::vector<VariableChange> Reowned;  // same name, unique on both sides; other unit or procedure

@@ -15,9 +15,7 @@ std::string_view TrimView(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-std::string Trim(std::string_view text) {
-    return std::string(TrimView(text));
-}
+std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
 std::string UpperCase(std::string_view text) {
     std::string result(text);
@@ -90,10 +88,14 @@ bool TryStrToInt64(std::string_view text, std::int64_t& value) {
         for (; i < text.size(); ++i) {
             char c = text[i];
             unsigned digit;
-            if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-            else return false;
+            if (c >= '0' && c <= '9')
+                digit = static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                digit = static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                digit = static_cast<unsigned>(c - 'A' + 10);
+            else
+                return false;
             if (significant > 0 || digit != 0) ++significant;
             if (significant > 16) return false;
             magnitude = (magnitude << 4) | digit;
@@ -105,8 +107,8 @@ bool TryStrToInt64(std::string_view text, std::int64_t& value) {
     }
 
     const std::uint64_t limit = negative
-        ? static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1
-        : static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+                                    ? static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1
+                                    : static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     for (; i < text.size(); ++i) {
         char c = text[i];
         if (c < '0' || c > '9') return false;

@@ -1,8 +1,8 @@
 // The process's command line as one string, and the project file name taken from it.
 #include "core/CommandLine.h"
 
-#include "core/FileNames.h"
 #include "core/ByteText.h"
+#include "core/FileNames.h"
 #include "core/TextHelpers.h"
 
 #ifdef _WIN32

@@ -1,13 +1,13 @@
 // Start-up discovery: compiler variant, listing path, compiler folder, register names.
 #include "core/Discovery.h"
 
+#include "core/ByteText.h"
 #include "core/FileNames.h"
+#include "core/IniFile.h"
+#include "core/KavrelError.h"
 #include "core/Registry.h"
 #include "core/TextFile.h"
 #include "core/WindowsPaths.h"
-#include "core/ByteText.h"
-#include "core/KavrelError.h"
-#include "core/IniFile.h"
 
 #include <memory>
 #include <optional>
@@ -47,7 +47,8 @@ bool PascalName(const std::string& line, std::string& name) {
 bool CName(const std::string& line, std::string& name) {
     if (!StartsWith(line, "rx ") && !StartsWith(line, "sfr") && !StartsWith(line, "sbit")) return false;
     std::string text = line;
-    for (const char* word : {"rx ", "sfr ", "sbit ", "unsigned ", "int ", "short ", "volatile ", "register ", ";"}) {
+    for (const char* word :
+         {"rx ", "sfr ", "sbit ", "unsigned ", "int ", "short ", "volatile ", "register ", ";"}) {
         text = RemoveFirstIgnoringCase(text, word);
     }
     text = Trim(text);
@@ -100,7 +101,8 @@ std::string FindCompilerFolder(const Registry& registry, const std::string& Proj
     // Taken afresh from the file name: the source extension has replaced it by now.
     std::string extension = UpperCase(ExtractFileExt(ProjectFileName));
     for (const std::string& subkey : subkeys) {
-        std::optional<std::string> value = registry.DefaultValue(std::string(CompilerMakerKey) + "\\" + subkey);
+        std::optional<std::string> value =
+            registry.DefaultValue(std::string(CompilerMakerKey) + "\\" + subkey);
         if (!value) continue;
         std::string folderText = LowerCase(*value);
         for (const CompilerVariant& variant : CompilerVariants) {
@@ -143,9 +145,12 @@ std::vector<std::string> RegisterNamesFromDefinition(const std::vector<std::stri
     std::string language = UpperCase(SourceExtension);
     // Each rule tells whether the line gives a name; the C rule also takes an empty one.
     bool (*rule)(const std::string&, std::string&) = nullptr;
-    if (language == ".VPAS") rule = PascalName;
-    else if (language == ".C") rule = CName;
-    else if (language == ".VBAS") rule = BasicName;
+    if (language == ".VPAS")
+        rule = PascalName;
+    else if (language == ".C")
+        rule = CName;
+    else if (language == ".VBAS")
+        rule = BasicName;
 
     std::vector<std::string> names;
     bool started = false;
@@ -163,7 +168,8 @@ std::vector<std::string> RegisterNamesFromDefinition(const std::vector<std::stri
 }
 
 std::string CollectRegisterNames(const std::string& CompilerFolder, const std::string& DeviceName,
-                                 const std::string& SourceExtension, std::vector<std::string>& RegisterNames) {
+                                 const std::string& SourceExtension,
+                                 std::vector<std::string>& RegisterNames) {
     if (DeviceName.empty() || CompilerFolder.empty()) return {};
     // A device name from the project file that would lead out of the Defs folder reads nothing.
     if (!IsSafeDeviceName(DeviceName)) return {};

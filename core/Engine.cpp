@@ -33,8 +33,8 @@ ListingUnavailable::ListingUnavailable(Reason reason, const std::string& listing
 namespace {
 
 ListingAnalysis AnalyseText(const ListingText& listing, const std::vector<std::string>& registerNames,
-                        const std::string& sourceExtension, const AnalysisOptions& options,
-                        ListingText* releaseWhenRead) {
+                            const std::string& sourceExtension, const AnalysisOptions& options,
+                            ListingText* releaseWhenRead) {
     ProgressTicker ticker(options);
     ListingAnalysis analysis;
     AnalyseListing(listing, registerNames, sourceExtension, analysis.tables, ticker, releaseWhenRead);

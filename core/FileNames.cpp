@@ -29,9 +29,7 @@ std::size_t ExtensionStart(const std::string& path) {
 
 }  // namespace
 
-std::string ExtractFileName(const std::string& path) {
-    return path.substr(FileNameStart(path));
-}
+std::string ExtractFileName(const std::string& path) { return path.substr(FileNameStart(path)); }
 
 std::string ExtractFileExt(const std::string& path) {
     const std::size_t dot = ExtensionStart(path);

@@ -6,8 +6,8 @@
 // folder that then replaces the old one, so a refused write leaves the old file as it was.
 #include "core/IniFile.h"
 
-#include "core/FileNames.h"
 #include "core/ByteText.h"
+#include "core/FileNames.h"
 #include "core/KavrelError.h"
 
 #include <algorithm>
@@ -97,8 +97,8 @@ struct KeyLocation {
     std::string value;
 };
 
-KeyLocation FindKey(const std::string& bytes, const std::vector<IniLine>& lines,
-                    const std::string& section, const std::string& ident) {
+KeyLocation FindKey(const std::string& bytes, const std::vector<IniLine>& lines, const std::string& section,
+                    const std::string& ident) {
     KeyLocation location;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view text(bytes.data() + lines[i].begin, lines[i].end - lines[i].begin);
@@ -211,13 +211,12 @@ IniFile::IniFile(const std::string& FileName) : fileName_(FileName) {}
 IniFile::~IniFile() = default;
 
 std::string IniFile::ReadString(const std::string& Section, const std::string& Ident,
-                                       const std::string& Default) const {
+                                const std::string& Default) const {
     const std::optional<std::string> raw = RawValue(fileName_, Section, Ident);
     return raw ? ReturnedValue(*raw) : Default;
 }
 
-void IniFile::WriteString(const std::string& Section, const std::string& Ident,
-                                 const std::string& Value) {
+void IniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
     const KavrelError refused("Unable to write to " + fileName_);
     // A line break would split the entry and plant other keys; such names cannot be stored.
     if (fileName_.empty() || HoldsLineBreakOrNul(Section) || HoldsLineBreakOrNul(Ident) ||
@@ -239,7 +238,8 @@ void IniFile::WriteString(const std::string& Section, const std::string& Ident,
     const bool exists = fs::exists(status);
     if (exists) {
         // A read-only file is refused even where the user could replace it.
-        if (!fs::is_regular_file(status) || (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
+        if (!fs::is_regular_file(status) ||
+            (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
             throw refused;
         }
         const std::optional<std::string> current = ReadWholeFile(target.string());
@@ -249,10 +249,9 @@ void IniFile::WriteString(const std::string& Section, const std::string& Ident,
     const std::string content = WithValue(bytes, Section, Ident, Value);
 
     const fs::path temporary =
-        target.parent_path() /
-        ("." + target.filename().string() + ".kavrel-" +
-         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
-         std::to_string(temporaryCounter++) + ".tmp");
+        target.parent_path() / ("." + target.filename().string() + ".kavrel-" +
+                                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+                                "-" + std::to_string(temporaryCounter++) + ".tmp");
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) throw refused;
@@ -287,7 +286,7 @@ bool ParseProfileInteger(const std::string& text, std::int64_t& value) {
 }  // namespace
 
 std::int64_t IniFile::ReadInteger(const std::string& Section, const std::string& Ident,
-                                         std::int64_t Default) const {
+                                  std::int64_t Default) const {
     const std::optional<std::string> raw = RawValue(fileName_, Section, Ident);
     if (!raw) return Default;
     std::int64_t value = 0;
@@ -307,7 +306,7 @@ void IniFile::WriteBool(const std::string& Section, const std::string& Ident, bo
 }
 
 void IniFile::WriteStrings(const std::string& Section, const std::string& Ident,
-                                  const std::vector<std::string>& List) {
+                           const std::vector<std::string>& List) {
     std::string quoted = "'";
     for (char c : CommaText(List)) {
         quoted += c;
@@ -318,7 +317,7 @@ void IniFile::WriteStrings(const std::string& Section, const std::string& Ident,
 }
 
 void IniFile::ReadStrings(const std::string& Section, const std::string& Ident,
-                                 std::vector<std::string>& List) const {
+                          std::vector<std::string>& List) const {
     const std::optional<std::string> raw = RawValue(fileName_, Section, Ident);
     std::string value = raw ? ReturnedValue(*raw) : std::string();
     // A value that WriteStrings enclosed in single quotes gets its doubled single quotes back
@@ -397,7 +396,8 @@ std::vector<std::string> SplitCommaText(const std::string& text) {
         while (isBlank(p)) ++p;
         if (p < value.size() && value[p] == ',') {
             if (p + 1 == value.size()) list.emplace_back();
-            do ++p; while (isBlank(p));
+            do ++p;
+            while (isBlank(p));
         }
     }
     return list;

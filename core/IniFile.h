@@ -9,8 +9,7 @@ namespace kavrel {
 
 // Path of the settings file: the working directory at start plus the executable's file name
 // with the extension ".ini". The program computes it once at start and hands it to its window.
-std::string ComputeDefaultIniFileName(const std::string& workingDirectory,
-                                      const std::string& executablePath);
+std::string ComputeDefaultIniFileName(const std::string& workingDirectory, const std::string& executablePath);
 
 // Section and key names match without regard to case; a missing file, section or key gives the
 // caller's default; a value in a matching pair of single or double quotes comes back without

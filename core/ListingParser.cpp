@@ -1,16 +1,16 @@
 // Taking the listing apart: its routines section, the code part before it and its variables section.
 #include "core/ListingParser.h"
 
-#include "core/QuickSortScheme.h"
-#include "core/SortKeys.h"
 #include "core/ByteText.h"
 #include "core/KavrelError.h"
+#include "core/QuickSortScheme.h"
+#include "core/SortKeys.h"
 
 #include <algorithm>
 #include <exception>
-#include <thread>
 #include <limits>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -133,7 +133,8 @@ std::string WithListingLine(const std::string& message, std::size_t lineIndex) {
 
 }  // namespace
 
-void FindSection(const ListingText& listing, std::string_view Title, std::uint32_t& First, std::uint32_t& Last) {
+void FindSection(const ListingText& listing, std::string_view Title, std::uint32_t& First,
+                 std::uint32_t& Last) {
     First = 0;
     Last = 0;
     const std::size_t count = listing.LineCount();
@@ -184,7 +185,8 @@ void SortVariablesByName(std::vector<VariableItem>& Variables) {
         std::uint32_t index;
     };
     std::vector<Entry> order(Variables.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = Entry{PrefixKey16(Variables[i].Name, false), std::uint32_t(i)};
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = Entry{PrefixKey16(Variables[i].Name, false), std::uint32_t(i)};
     auto compare = [&](std::ptrdiff_t a, std::ptrdiff_t b) {
         const Entry& x = order[std::size_t(a)];
         const Entry& y = order[std::size_t(b)];
@@ -192,7 +194,9 @@ void SortVariablesByName(std::vector<VariableItem>& Variables) {
         const int result = Variables[x.index].Name.compare(Variables[y.index].Name);
         return result < 0 ? -1 : (result > 0 ? 1 : 0);
     };
-    auto swap = [&](std::ptrdiff_t a, std::ptrdiff_t b) { std::swap(order[std::size_t(a)], order[std::size_t(b)]); };
+    auto swap = [&](std::ptrdiff_t a, std::ptrdiff_t b) {
+        std::swap(order[std::size_t(a)], order[std::size_t(b)]);
+    };
     QuickSortScheme(0, std::ptrdiff_t(order.size()) - 1, compare, swap);
     // Place i takes the record that was at order[i].index: the records move along the cycles of
     // that permutation, in place, with no second table beside the first.
@@ -231,8 +235,7 @@ std::string RewriteVariableName(std::string_view name) {
     return std::string(name);
 }
 
-bool SourceLineModule(std::string_view line, const std::string& SourceExtension,
-                      std::string& module) {
+bool SourceLineModule(std::string_view line, const std::string& SourceExtension, std::string& module) {
     if (!IsSourceFileLine(line, SourceExtension)) return false;
     std::string_view rest = line.substr(line.empty() ? 0 : 1);
     // The first extension of the four, in this order, that occurs at all.
@@ -267,10 +270,11 @@ bool LabelName(std::string_view line, std::string& name) {
 
 namespace {
 
-void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t last,
-                  AnalysisTables& tables, std::size_t& currentLine, ProgressTicker& ticker) {
+void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t last, AnalysisTables& tables,
+                  std::size_t& currentLine, ProgressTicker& ticker) {
     const std::size_t sectionLines = last >= first ? std::size_t(last - first) + 1 : 0;
-    tables.Procedures.reserve(std::min(std::min(sectionLines, listing.LineCount()), AnalysisTables::MaxEntries));
+    tables.Procedures.reserve(
+        std::min(std::min(sectionLines, listing.LineCount()), AnalysisTables::MaxEntries));
     for (std::size_t i = first; i <= last && i < listing.LineCount(); ++i) {
         ticker.Step(i - first);
         currentLine = i;
@@ -288,12 +292,12 @@ void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t
     }
 }
 
-void ScanLabels(const ListingText& listing, std::uint32_t first,
-                const std::vector<std::string>& RoutineNames, const std::string& SourceExtension,
-                AnalysisTables& tables, std::size_t& currentLine, ProgressTicker& ticker) {
+void ScanLabels(const ListingText& listing, std::uint32_t first, const std::vector<std::string>& RoutineNames,
+                const std::string& SourceExtension, AnalysisTables& tables, std::size_t& currentLine,
+                ProgressTicker& ticker) {
     if (listing.Empty()) return;
-    const FirstIndexByUpperName routineIndex(RoutineNames.size(),
-                                             [&](std::size_t i) -> const std::string& { return RoutineNames[i]; });
+    const FirstIndexByUpperName routineIndex(
+        RoutineNames.size(), [&](std::size_t i) -> const std::string& { return RoutineNames[i]; });
     const std::size_t lastLine = listing.LineCount() - 1;
     const std::size_t limit = std::min<std::size_t>(first, lastLine);
     std::string label;
@@ -368,7 +372,8 @@ void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_
         const std::string_view addressText = DataLineAddressText(line, data);
         const std::int64_t address = NumberOf(addressText);
         if (address < 0 || address > MaxStoredNumber) {
-            throw KavrelError("The address " + std::string(addressText) + " is out of range (0 to 4294967295).");
+            throw KavrelError("The address " + std::string(addressText) +
+                              " is out of range (0 to 4294967295).");
         }
         if (variables.size() >= AnalysisTables::MaxEntries) {
             throw KavrelError("The listing has more than 65536 variables.");
@@ -418,7 +423,6 @@ void AttributeVariables(AnalysisTables& tables) {
     }
 }
 
-
 // The variables section, read and ordered by name on a thread of its own while the calling
 // thread takes the routines and the code part apart: the two need nothing of each other until
 // the variables are attributed. An error is kept, with its listing line, until the join.
@@ -426,7 +430,8 @@ class VariablesReader {
 public:
     VariablesReader(const ListingText& listing, const std::vector<std::string>& registerNames,
                     const AnalysisOptions& options)
-        : options_{nullptr, options.cancel}, thread_([this, &listing, &registerNames] { Run(listing, registerNames); }) {}
+        : options_{nullptr, options.cancel},
+          thread_([this, &listing, &registerNames] { Run(listing, registerNames); }) {}
     ~VariablesReader() {
         if (thread_.joinable()) thread_.join();
     }
@@ -454,8 +459,9 @@ private:
             SortVariablesByName(variables_);
         } catch (const KavrelError& error) {
             variables_.clear();
-            error_ = currentLine == NoLine ? std::current_exception()
-                                           : std::make_exception_ptr(KavrelError(WithListingLine(error.what(), currentLine)));
+            error_ = currentLine == NoLine
+                         ? std::current_exception()
+                         : std::make_exception_ptr(KavrelError(WithListingLine(error.what(), currentLine)));
         } catch (...) {
             variables_.clear();
             error_ = std::current_exception();

@@ -17,7 +17,8 @@ inline constexpr std::string_view VariablesTitle = "//** Variables locations **"
 
 // First and Last data line (0-based line numbers) of the section whose trimmed title line
 // equals Title; both 0 when the title does not occur. Last < First: no data lines.
-void FindSection(const ListingText& listing, std::string_view Title, std::uint32_t& First, std::uint32_t& Last);
+void FindSection(const ListingText& listing, std::string_view Title, std::uint32_t& First,
+                 std::uint32_t& Last);
 
 // Orders Variables by Name, bytes compared as unsigned values (the listing's own quicksort).
 void SortVariablesByName(std::vector<VariableItem>& Variables);

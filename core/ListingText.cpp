@@ -17,7 +17,8 @@ namespace {
 
 // Records the start of the line after a line break at `position`: LF, CR LF (recorded at its
 // LF) or a CR alone.
-inline void LineBreakAt(const char* data, std::size_t size, std::size_t position, std::vector<std::uint32_t>& starts) {
+inline void LineBreakAt(const char* data, std::size_t size, std::size_t position,
+                        std::vector<std::uint32_t>& starts) {
     if (data[position] == '\r' && position + 1 < size && data[position + 1] == '\n') return;
     starts.push_back(std::uint32_t(position + 1));
 }
@@ -30,7 +31,8 @@ ListingText::ListingText(FileBytes bytes) : file_(std::move(bytes)), view_(file_
 
 void ListingText::IndexLines() {
     if (view_.size() >= std::numeric_limits<std::uint32_t>::max()) {
-        throw KavrelError("The text of " + std::to_string(view_.size()) + " bytes is too large (at most 4 GiB).");
+        throw KavrelError("The text of " + std::to_string(view_.size()) +
+                          " bytes is too large (at most 4 GiB).");
     }
     const char* const data = view_.data();
     const std::size_t size = view_.size();

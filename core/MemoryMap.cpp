@@ -94,7 +94,8 @@ std::string ColourHex(MapColour colour) {
     return LowerCase(text);
 }
 
-MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow>& rows, std::uint32_t rowWidth)
+MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow>& rows,
+                     std::uint32_t rowWidth)
     : rowWidth_(rowWidth == 16 || rowWidth == 32 || rowWidth == 64 ? rowWidth : 32),
       addressUse_(&tables.AddressUse) {
     variables_.reserve(rows.size());
@@ -170,7 +171,8 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
     std::uint64_t count = 0;
     for (std::size_t i = 0; i < edges.size();) {
         const std::uint64_t at = edges[i].first;
-        for (; i < edges.size() && edges[i].first == at; ++i) count += std::uint64_t(std::int64_t(edges[i].second));
+        for (; i < edges.size() && edges[i].first == at; ++i)
+            count += std::uint64_t(std::int64_t(edges[i].second));
         if (i == edges.size()) break;
         const std::uint64_t next = edges[i].first;
         if (count < 2) continue;
@@ -195,7 +197,8 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
     for (const VariableItem& variable : tables.Variables) {
         if (variable.Module != UnknownModule) colours_.emplace_back(variable.Module, MapColour{});
     }
-    std::sort(colours_.begin(), colours_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(colours_.begin(), colours_.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     colours_.erase(std::unique(colours_.begin(), colours_.end(),
                                [](const auto& a, const auto& b) { return a.first == b.first; }),
                    colours_.end());
@@ -244,8 +247,9 @@ std::size_t MemoryMap::BlockOfRow(std::size_t row) const {
 }
 
 std::optional<std::size_t> MemoryMap::BlockOfLine(std::uint64_t line) const {
-    auto it = std::upper_bound(blocks_.begin(), blocks_.end(), line,
-                               [](std::uint64_t value, const Block& block) { return value < block.firstLine; });
+    auto it =
+        std::upper_bound(blocks_.begin(), blocks_.end(), line,
+                         [](std::uint64_t value, const Block& block) { return value < block.firstLine; });
     if (it == blocks_.begin()) return std::nullopt;
     const std::size_t index = std::size_t(it - blocks_.begin()) - 1;
     if (line >= blocks_[index].firstLine + blocks_[index].lines) return std::nullopt;
@@ -275,11 +279,14 @@ std::optional<std::size_t> MemoryMap::RowOf(std::uint64_t address) const {
 std::vector<std::size_t> MemoryMap::Overlapping(std::uint64_t begin, std::uint64_t end) const {
     // Every variable before `first` ends at or before `begin`; every one from `last` on starts
     // at or after `end`. Between them, only those that end after `begin` overlap.
-    const std::size_t first = std::size_t(std::upper_bound(maxEnd_.begin(), maxEnd_.end(), begin) - maxEnd_.begin());
-    const std::size_t last = std::size_t(
-        std::lower_bound(variables_.begin(), variables_.end(), end,
-                         [](const VariableItem* variable, std::uint64_t value) { return variable->Address < value; }) -
-        variables_.begin());
+    const std::size_t first =
+        std::size_t(std::upper_bound(maxEnd_.begin(), maxEnd_.end(), begin) - maxEnd_.begin());
+    const std::size_t last =
+        std::size_t(std::lower_bound(variables_.begin(), variables_.end(), end,
+                                     [](const VariableItem* variable, std::uint64_t value) {
+                                         return variable->Address < value;
+                                     }) -
+                    variables_.begin());
     std::vector<std::size_t> indices;
     for (std::size_t i = first; i < last; ++i) {
         if (EndOf(*variables_[i]) > begin) indices.push_back(i);
@@ -362,8 +369,9 @@ std::vector<SharedRun> MemoryMap::SharedInRows(std::size_t firstRow, std::size_t
         const std::uint64_t from = std::max(it->begin, low), to = std::min(it->end, high);
         const Block& block = blocks_[*BlockOfLine(from / rowWidth_)];
         for (std::uint64_t line = from / rowWidth_; line <= (to - 1) / rowWidth_; ++line) {
-            result.push_back({block.firstRow + std::size_t(line - block.firstLine), std::max(from, line * rowWidth_),
-                              std::min(to, (line + 1) * rowWidth_), it->sharers});
+            result.push_back({block.firstRow + std::size_t(line - block.firstLine),
+                              std::max(from, line * rowWidth_), std::min(to, (line + 1) * rowWidth_),
+                              it->sharers});
         }
     }
     return result;
@@ -416,8 +424,8 @@ std::string MemoryMapTitle(const std::string& projectFileName, const std::string
 std::string TotalsText(const MapTotals& totals) {
     if (totals.variables == 0) return "No variables shown";
     return "Addresses in use: " + GroupedNumber(totals.addressesInUse) +
-           "; shared addresses: " + GroupedNumber(totals.sharedAddresses) + "; span: " +
-           MapAddressText(totals.lowest) + " to " + MapAddressText(totals.highest) + ", " +
+           "; shared addresses: " + GroupedNumber(totals.sharedAddresses) +
+           "; span: " + MapAddressText(totals.lowest) + " to " + MapAddressText(totals.highest) + ", " +
            GroupedNumber(totals.span) + (totals.span == 1 ? " byte" : " bytes");
 }
 

@@ -36,11 +36,11 @@ struct MapRow {
 // The part of one variable's bar in one row: a variable wraps from row to row.
 struct MapPiece {
     const VariableItem* variable = nullptr;
-    std::size_t row = 0;                 // the map row
-    std::uint64_t begin = 0, end = 0;    // addresses [begin, end) within the row
-    std::uint32_t lane = 0;              // overlapping pieces of a row are drawn in separate lanes
-    std::uint32_t lanes = 1;             // lanes of its group of overlapping pieces; they share the height
-    bool first = false, last = false;    // whether the piece holds the variable's first / last byte
+    std::size_t row = 0;               // the map row
+    std::uint64_t begin = 0, end = 0;  // addresses [begin, end) within the row
+    std::uint32_t lane = 0;            // overlapping pieces of a row are drawn in separate lanes
+    std::uint32_t lanes = 1;           // lanes of its group of overlapping pieces; they share the height
+    bool first = false, last = false;  // whether the piece holds the variable's first / last byte
 };
 
 // Bytes within one row that two or more counted variables (not of "_Unknown__") occupy.
@@ -60,10 +60,10 @@ struct LegendEntry {
 
 struct MapTotals {
     std::size_t variables = 0;
-    std::uint64_t addressesInUse = 0;   // distinct addresses of the counted variables shown
-    std::uint64_t sharedAddresses = 0;  // of those, the ones two or more counted variables occupy
+    std::uint64_t addressesInUse = 0;       // distinct addresses of the counted variables shown
+    std::uint64_t sharedAddresses = 0;      // of those, the ones two or more counted variables occupy
     std::uint64_t lowest = 0, highest = 0;  // of every variable shown; both 0 on an empty map
-    std::uint64_t span = 0;             // highest - lowest + 1, 0 on an empty map
+    std::uint64_t span = 0;                 // highest - lowest + 1, 0 on an empty map
 };
 
 // The layout of the variables shown for one unit/module, in rows of 16, 32 or 64 bytes. It keeps
@@ -112,7 +112,7 @@ private:
         std::uint64_t firstLine = 0;  // address / row width of its first row
         std::uint64_t lines = 0;      // rows of addresses it covers
         bool band = false;
-        std::size_t firstRow = 0;     // its first map row
+        std::size_t firstRow = 0;  // its first map row
     };
     struct Interval {
         std::uint64_t begin = 0, end = 0;
@@ -130,10 +130,10 @@ private:
     std::uint32_t rowWidth_ = 32;
     const AddressUseMap* addressUse_ = nullptr;
     std::vector<const VariableItem*> variables_;  // by address, then size descending, then table order
-    std::vector<std::uint64_t> maxEnd_;            // maxEnd_[i]: the highest end of variables_[0..i]
+    std::vector<std::uint64_t> maxEnd_;           // maxEnd_[i]: the highest end of variables_[0..i]
     std::vector<Block> blocks_;
     std::size_t rowCount_ = 0;
-    std::vector<Run> shared_;                      // by address, within the counted variables shown
+    std::vector<Run> shared_;  // by address, within the counted variables shown
     std::vector<LegendEntry> legend_;
     MapTotals totals_;
     std::vector<std::pair<std::string, MapColour>> colours_;  // by name

@@ -11,12 +11,12 @@ namespace {
 // Geometry in SVG user units (pixels at 100 %).
 constexpr int Margin = 16;
 constexpr int LabelWidth = 84;
-constexpr int BytesWidth = 640;     // a row of any width
+constexpr int BytesWidth = 640;  // a row of any width
 constexpr int RowHeight = 26;
 constexpr int LegendGap = 28;
 constexpr int LegendWidth = 400;
 constexpr int LegendLine = 18;
-constexpr int HeaderHeight = 78;   // title, totals, offsets above the rows
+constexpr int HeaderHeight = 78;         // title, totals, offsets above the rows
 constexpr std::size_t RowsAtOnce = 512;  // rows laid out per pass: memory stays small on huge maps
 
 // A number with at most one decimal, independent of the C locale.
@@ -43,11 +43,21 @@ std::string XmlText(std::string_view latin1) {
     text.reserve(latin1.size());
     for (unsigned char c : latin1) {
         switch (c) {
-            case '&': text += "&amp;"; break;
-            case '<': text += "&lt;"; break;
-            case '>': text += "&gt;"; break;
-            case '"': text += "&quot;"; break;
-            case '\'': text += "&apos;"; break;
+            case '&':
+                text += "&amp;";
+                break;
+            case '<':
+                text += "&lt;";
+                break;
+            case '>':
+                text += "&gt;";
+                break;
+            case '"':
+                text += "&quot;";
+                break;
+            case '\'':
+                text += "&apos;";
+                break;
             default:
                 if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
                     text += "\xEF\xBF\xBD";
@@ -78,8 +88,9 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
         << width << "\" height=\"" << height << "\" viewBox=\"0 0 " << width << ' ' << height << "\">\n";
     out << "<title>" << XmlText(title) << "</title>\n";
     out << "<defs>\n"
-           "<pattern id=\"cells\" width=\"" << Num(cell) << "\" height=\"8\" patternUnits=\"userSpaceOnUse\" x=\""
-        << mapX << "\"><rect x=\"0\" y=\"0\" width=\"1\" height=\"8\" fill=\"#dddddd\"/></pattern>\n"
+           "<pattern id=\"cells\" width=\""
+        << Num(cell) << "\" height=\"8\" patternUnits=\"userSpaceOnUse\" x=\"" << mapX
+        << "\"><rect x=\"0\" y=\"0\" width=\"1\" height=\"8\" fill=\"#dddddd\"/></pattern>\n"
            "<pattern id=\"shared\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
            "patternTransform=\"rotate(45)\"><rect x=\"0\" y=\"0\" width=\"2\" height=\"6\" fill=\"#000000\" "
            "fill-opacity=\"0.45\"/></pattern>\n"
@@ -104,14 +115,16 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
             << "</text>\n";
         y += LegendLine;
     }
-    out << "<rect x=\"" << legendX << "\" y=\"" << y << "\" width=\"12\" height=\"12\" fill=\"url(#shared)\" "
+    out << "<rect x=\"" << legendX << "\" y=\"" << y
+        << "\" width=\"12\" height=\"12\" fill=\"url(#shared)\" "
            "stroke=\"#555555\" stroke-width=\"0.6\"/><text x=\""
         << legendX + 18 << "\" y=\"" << y + 10
         << "\">Hatched: shared by counted variables (their number)</text>\n";
     out << "</g>\n";
 
     if (map.Empty()) {
-        out << "<text x=\"" << mapX << "\" y=\"" << mapY + 16 << "\">No variables shown</text>\n</g>\n</svg>\n";
+        out << "<text x=\"" << mapX << "\" y=\"" << mapY + 16
+            << "\">No variables shown</text>\n</g>\n</svg>\n";
         return;
     }
 
@@ -128,15 +141,15 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
             const MapRow row = map.Row(index);
             const std::uint64_t rowY = mapY + std::uint64_t(index) * RowHeight;
             if (row.kind == MapRowKind::Band) {
-                out << "<rect class=\"band\" x=\"" << mapX << "\" y=\"" << rowY + 1 << "\" width=\"" << BytesWidth
-                    << "\" height=\"" << RowHeight - 2
+                out << "<rect class=\"band\" x=\"" << mapX << "\" y=\"" << rowY + 1 << "\" width=\""
+                    << BytesWidth << "\" height=\"" << RowHeight - 2
                     << "\" fill=\"#f0f0f0\" stroke=\"#b0b0b0\" stroke-dasharray=\"4 3\"/>"
                     << "<text x=\"" << mapX + BytesWidth / 2 << "\" y=\"" << rowY + RowHeight / 2 + 4
                     << "\" text-anchor=\"middle\" font-style=\"italic\" fill=\"#555555\">"
                     << XmlText(BandText(row.bytes)) << "</text>\n";
             } else {
-                out << "<rect class=\"row\" x=\"" << mapX << "\" y=\"" << rowY + 1 << "\" width=\"" << BytesWidth
-                    << "\" height=\"" << RowHeight - 2
+                out << "<rect class=\"row\" x=\"" << mapX << "\" y=\"" << rowY + 1 << "\" width=\""
+                    << BytesWidth << "\" height=\"" << RowHeight - 2
                     << "\" fill=\"url(#cells)\" stroke=\"#c8c8c8\" stroke-width=\"0.8\"/>";
             }
             out << "<text x=\"" << mapX - 6 << "\" y=\"" << rowY + RowHeight / 2 + 4
@@ -149,20 +162,22 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
             const double laneHeight = double(RowHeight - 4) / piece.lanes;
             const double x = mapX + double(piece.begin - rowAddress) * cell + 1;
             const double w = double(piece.end - piece.begin) * cell - 2;
-            const double pieceY = double(mapY + std::uint64_t(piece.row) * RowHeight + 2) + piece.lane * laneHeight;
+            const double pieceY =
+                double(mapY + std::uint64_t(piece.row) * RowHeight + 2) + piece.lane * laneHeight;
             const VariableItem& variable = *piece.variable;
-            out << "<rect class=\"piece\" x=\"" << Num(x) << "\" y=\"" << Num(pieceY) << "\" width=\"" << Num(w)
-                << "\" height=\"" << Num(std::max(laneHeight - 1, 1.0)) << "\" fill=\""
-                << ColourHex(map.ColourOf(variable.Module)) << "\" stroke=\"#404040\" stroke-width=\"0.6\"><title>";
+            out << "<rect class=\"piece\" x=\"" << Num(x) << "\" y=\"" << Num(pieceY) << "\" width=\""
+                << Num(w) << "\" height=\"" << Num(std::max(laneHeight - 1, 1.0)) << "\" fill=\""
+                << ColourHex(map.ColourOf(variable.Module))
+                << "\" stroke=\"#404040\" stroke-width=\"0.6\"><title>";
             const std::vector<std::string> details = map.DetailsOf(variable);
             for (std::size_t i = 0; i < details.size(); ++i) out << (i ? "\n" : "") << XmlText(details[i]);
             out << "</title></rect>";
             const std::string name = laneHeight >= 10 ? FittingName(variable.Name, w) : std::string();
             if (!name.empty()) {
                 const double fontSize = std::min(11.0, laneHeight - 2);
-                out << "<text x=\"" << Num(x + 3) << "\" y=\"" << Num(pieceY + laneHeight / 2 + fontSize * 0.35)
-                    << "\" font-size=\"" << Num(fontSize) << "\" pointer-events=\"none\">" << XmlText(name)
-                    << "</text>";
+                out << "<text x=\"" << Num(x + 3) << "\" y=\""
+                    << Num(pieceY + laneHeight / 2 + fontSize * 0.35) << "\" font-size=\"" << Num(fontSize)
+                    << "\" pointer-events=\"none\">" << XmlText(name) << "</text>";
             }
             out << '\n';
         }
@@ -172,17 +187,20 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
             const double x = mapX + double(run.begin - rowAddress) * cell;
             const double w = double(run.end - run.begin) * cell;
             const std::uint64_t rowY = mapY + std::uint64_t(run.row) * RowHeight;
-            out << "<rect x=\"" << Num(x) << "\" y=\"" << rowY + 1 << "\" width=\"" << Num(w) << "\" height=\""
-                << RowHeight - 2 << "\" fill=\"url(#shared)\" stroke=\"#000000\" stroke-width=\"0.8\"/>";
+            out << "<rect x=\"" << Num(x) << "\" y=\"" << rowY + 1 << "\" width=\"" << Num(w)
+                << "\" height=\"" << RowHeight - 2
+                << "\" fill=\"url(#shared)\" stroke=\"#000000\" stroke-width=\"0.8\"/>";
             const std::string count = std::to_string(run.sharers);
             const double countWidth = 6.0 * count.size() + 4;
             if (countWidth <= w) {
                 const double cx = x + w / 2;
                 out << "<rect x=\"" << Num(cx - countWidth / 2) << "\" y=\"" << rowY + RowHeight / 2 - 6
-                    << "\" width=\"" << Num(countWidth) << "\" height=\"12\" rx=\"2\" fill=\"#ffffff\" "
+                    << "\" width=\"" << Num(countWidth)
+                    << "\" height=\"12\" rx=\"2\" fill=\"#ffffff\" "
                        "stroke=\"#000000\" stroke-width=\"0.6\"/><text x=\""
                     << Num(cx) << "\" y=\"" << rowY + RowHeight / 2 + 4
-                    << "\" text-anchor=\"middle\" font-size=\"10\" font-weight=\"bold\">" << count << "</text>";
+                    << "\" text-anchor=\"middle\" font-size=\"10\" font-weight=\"bold\">" << count
+                    << "</text>";
             }
             out << '\n';
         }
@@ -191,8 +209,8 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
     out << "</g>\n</svg>\n";
 }
 
-void WriteMemoryMapSvg(const AnalysisTables& tables, const std::string& unit, const std::string& projectFileName,
-                       std::ostream& out) {
+void WriteMemoryMapSvg(const AnalysisTables& tables, const std::string& unit,
+                       const std::string& projectFileName, std::ostream& out) {
     WriteMemoryMapSvg(MemoryMapOf(tables, unit, SvgRowWidth), MemoryMapTitle(projectFileName, unit), out);
 }
 

@@ -18,8 +18,8 @@ inline constexpr std::uint32_t SvgRowWidth = 32;
 // hatched with their number of sharers where it fits.
 void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostream& out);
 // The map of a unit/module of a listing, in rows of SvgRowWidth bytes.
-void WriteMemoryMapSvg(const AnalysisTables& tables, const std::string& unit, const std::string& projectFileName,
-                       std::ostream& out);
+void WriteMemoryMapSvg(const AnalysisTables& tables, const std::string& unit,
+                       const std::string& projectFileName, std::ostream& out);
 
 // Text or attribute content from the listing's Latin-1 bytes: UTF-8, markup characters and
 // quotes escaped, a byte XML does not allow (control characters but tab and line breaks) as U+FFFD.

@@ -22,8 +22,10 @@ void QuickSortScheme(std::ptrdiff_t low, std::ptrdiff_t high, Compare& compare, 
             while (compare(j, pivot) > 0) --j;
             if (i <= j) {
                 swap(i, j);
-                if (pivot == i) pivot = j;
-                else if (pivot == j) pivot = i;
+                if (pivot == i)
+                    pivot = j;
+                else if (pivot == j)
+                    pivot = i;
                 ++i;
                 --j;
             }

@@ -50,19 +50,21 @@ std::vector<std::string> RegistryWin32::SubkeyNames(const std::string& keyPath) 
     if (!key.IsOpen()) return names;
     DWORD count = 0;
     DWORD longest = 0;
-    if (RegQueryInfoKeyA(key.Handle(), nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr,
-                         nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+    if (RegQueryInfoKeyA(key.Handle(), nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
         longest = 255;
     }
     std::string buffer(std::max<std::size_t>(256, static_cast<std::size_t>(longest) + 1), '\0');
     for (DWORD index = 0;; ++index) {
         DWORD length = static_cast<DWORD>(buffer.size());
-        LONG result = RegEnumKeyExA(key.Handle(), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        LONG result =
+            RegEnumKeyExA(key.Handle(), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
         if (result == ERROR_MORE_DATA) {
             // A subkey made meanwhile with a longer name: read the same index again.
             buffer.resize(buffer.size() * 2);
             length = static_cast<DWORD>(buffer.size());
-            result = RegEnumKeyExA(key.Handle(), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
+            result = RegEnumKeyExA(key.Handle(), index, buffer.data(), &length, nullptr, nullptr, nullptr,
+                                   nullptr);
         }
         if (result != ERROR_SUCCESS) break;
         names.emplace_back(buffer.data(), length);
@@ -81,8 +83,8 @@ std::optional<std::string> RegistryWin32::DefaultValue(const std::string& keyPat
     if (type != REG_SZ && type != REG_EXPAND_SZ) return std::string();
     std::string value(static_cast<std::size_t>(size) + 1, '\0');
     DWORD got = size;
-    if (RegQueryValueExA(key.Handle(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &got) !=
-        ERROR_SUCCESS) {
+    if (RegQueryValueExA(key.Handle(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
+                         &got) != ERROR_SUCCESS) {
         return std::string();
     }
     value.resize(got);

@@ -1,9 +1,9 @@
 // The HKEY_LOCAL_MACHINE of a Wine prefix, read from its system.reg.
 #include "core/RegistryWineFile.h"
 
-#include "core/TextFile.h"
 #include "core/ByteText.h"
 #include "core/KavrelError.h"
+#include "core/TextFile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,9 +25,7 @@ int HexDigitValue(char c) {
 }
 
 // One UTF-16 code unit as the 8-bit byte it stands for: Latin-1 where it fits, "?" beyond.
-void AppendCodeUnit(std::string& out, unsigned value) {
-    out += value < 256 ? static_cast<char>(value) : '?';
-}
+void AppendCodeUnit(std::string& out, unsigned value) { out += value < 256 ? static_cast<char>(value) : '?'; }
 
 // Reads Wine's escaped text from text[pos] up to the unescaped closing character, which is
 // consumed. Returns false when the text ends before it (a line cut short).
@@ -44,14 +42,30 @@ bool ReadEscaped(const std::string& text, std::size_t& pos, char closing, std::s
         if (pos >= text.size()) return false;
         char e = text[pos++];
         switch (e) {
-            case 'a': out += '\a'; break;
-            case 'b': out += '\b'; break;
-            case 't': out += '\t'; break;
-            case 'n': out += '\n'; break;
-            case 'v': out += '\v'; break;
-            case 'f': out += '\f'; break;
-            case 'r': out += '\r'; break;
-            case 'e': out += '\x1b'; break;
+            case 'a':
+                out += '\a';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'v':
+                out += '\v';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'e':
+                out += '\x1b';
+                break;
             case 'x': {
                 unsigned value = 0;
                 int digits = 0;
@@ -59,8 +73,10 @@ bool ReadEscaped(const std::string& text, std::size_t& pos, char closing, std::s
                     value = value * 16 + static_cast<unsigned>(HexDigitValue(text[pos++]));
                     ++digits;
                 }
-                if (digits == 0) out += 'x';
-                else AppendCodeUnit(out, value);
+                if (digits == 0)
+                    out += 'x';
+                else
+                    AppendCodeUnit(out, value);
                 break;
             }
             default:

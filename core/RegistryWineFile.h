@@ -40,7 +40,7 @@ private:
         std::string name;                         // the last component, as written in the file
         std::optional<std::string> defaultValue;  // empty optional: no default value
         bool defaultIsText = true;
-        std::vector<std::string> children;        // lower-case full paths of the direct subkeys
+        std::vector<std::string> children;  // lower-case full paths of the direct subkeys
     };
     bool win64_ = false;
     std::map<std::string, Key> keys_;  // by lower-case full path; the root is ""

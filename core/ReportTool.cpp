@@ -4,8 +4,8 @@
 #include "core/BuildComparison.h"
 #include "core/ByteText.h"
 #include "core/Engine.h"
-#include "core/ReportFormats.h"
 #include "core/MemoryMapSvg.h"
+#include "core/ReportFormats.h"
 #include "core/TextReports.h"
 #include "core/UnitTotals.h"
 #include "core/VariableRows.h"
@@ -49,7 +49,8 @@ VariableOrder ParseOrder(const std::string& text) {
     for (std::size_t i = 0; i < OrderNames.size(); ++i) {
         if (SameText(text, OrderNames[i])) return OrderFromItemIndex(static_cast<int>(i));
     }
-    throw UsageProblem("unknown order '" + text + "': give 0 to 5, or one of name, size, address, unit, "
+    throw UsageProblem("unknown order '" + text +
+                       "': give 0 to 5, or one of name, size, address, unit, "
                        "procedure, overlaid");
 }
 
@@ -218,15 +219,15 @@ int CheckBudgets(const Options& options, std::uint64_t ramInUse, const BuildComp
                  std::ostream& err) {
     int exit = ReportWritten;
     if (options.maxRam && ramInUse > *options.maxRam) {
-        err << "kavrel-report: RAM in use is " << ramInUse << " bytes, more than --max-ram " << *options.maxRam
-            << '\n';
+        err << "kavrel-report: RAM in use is " << ramInUse << " bytes, more than --max-ram "
+            << *options.maxRam << '\n';
         exit = BudgetExceeded;
     }
     if (options.maxGrowth && comparison && comparison->RamGrowth() > 0 &&
         std::uint64_t(comparison->RamGrowth()) > *options.maxGrowth) {
         err << "kavrel-report: RAM in use grew by " << comparison->RamGrowth() << " bytes (from "
-            << comparison->Before.RamInUse << " to " << comparison->After.RamInUse << "), more than --max-growth "
-            << *options.maxGrowth << '\n';
+            << comparison->Before.RamInUse << " to " << comparison->After.RamInUse
+            << "), more than --max-growth " << *options.maxGrowth << '\n';
         exit = BudgetExceeded;
     }
     return exit;
@@ -293,7 +294,9 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         return ListingFailed;
     }
     // The per-unit totals, made only for the reports that show them.
-    auto unitTotals = [&analysis] { return UnitTotalsTable(analysis.listing.tables, analysis.listing.unitList); };
+    auto unitTotals = [&analysis] {
+        return UnitTotalsTable(analysis.listing.tables, analysis.listing.unitList);
+    };
     const std::uint64_t ramInUse = analysis.listing.tables.AddressUse.AddressesInUse();
 
     if (options.compare) {

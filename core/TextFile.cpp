@@ -33,9 +33,9 @@ std::string CannotOpenMessage(const std::string& path, const std::string& reason
 #ifdef _WIN32
 std::string SystemReason(DWORD code) {
     char* buffer = nullptr;
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+    DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
     std::string reason;
     if (length != 0 && buffer != nullptr) reason.assign(buffer, length);
     if (buffer != nullptr) LocalFree(buffer);
@@ -51,7 +51,8 @@ std::string SystemReason(DWORD code) {
 FileBytes ReadWholeFile(const std::string& path) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw KavrelError(CannotOpenMessage(path, SystemReason(GetLastError())));
+    if (file == INVALID_HANDLE_VALUE)
+        throw KavrelError(CannotOpenMessage(path, SystemReason(GetLastError())));
     // Only a file on a disk has an end: a device name such as CON or a pipe is not read.
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
@@ -59,7 +60,8 @@ FileBytes ReadWholeFile(const std::string& path) {
     }
     FileBytes content;
     LARGE_INTEGER fileSize{};
-    content.Reserve(GetFileSizeEx(file, &fileSize) && fileSize.QuadPart > 0 ? std::size_t(fileSize.QuadPart) + 1 : 65536);
+    content.Reserve(
+        GetFileSizeEx(file, &fileSize) && fileSize.QuadPart > 0 ? std::size_t(fileSize.QuadPart) + 1 : 65536);
     for (;;) {
         if (content.Room() == 0) content.Reserve(content.size() * 2);
         const DWORD wanted = DWORD(std::min<std::size_t>(content.Room(), 1u << 30));
@@ -89,7 +91,8 @@ FileBytes ReadWholeFile(const std::string& path) {
     // Only a regular file has an end: a pipe or a device such as /dev/zero is not read.
     if (!S_ISREG(status.st_mode)) {
         ::close(file);
-        throw KavrelError(CannotOpenMessage(path, S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "Not a regular file."));
+        throw KavrelError(
+            CannotOpenMessage(path, S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "Not a regular file."));
     }
     // Read straight into the one buffer, sized from the file's size (plus room to notice a file
     // that grows meanwhile): one copy of the bytes, no pieces appended.
@@ -155,13 +158,9 @@ std::vector<std::string> LoadTextFile(const std::string& path) {
     return SplitLines(ReadWholeFile(path).view());
 }
 
-std::string ReadWholeTextFile(const std::string& path) {
-    return std::string(ReadWholeFile(path).view());
-}
+std::string ReadWholeTextFile(const std::string& path) { return std::string(ReadWholeFile(path).view()); }
 
-FileBytes ReadWholeFileBytes(const std::string& path) {
-    return ReadWholeFile(path);
-}
+FileBytes ReadWholeFileBytes(const std::string& path) { return ReadWholeFile(path); }
 
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;

@@ -31,17 +31,23 @@ std::size_t DecimalLength(std::uint32_t value) {
 std::size_t CellWidth(const VariableRow& row, VariableColumn column) {
     const VariableItem& variable = *row.variable;
     switch (column) {
-        case NameColumn: return variable.Name.size();
-        case SizeColumn: return DecimalLength(variable.Size);
+        case NameColumn:
+            return variable.Name.size();
+        case SizeColumn:
+            return DecimalLength(variable.Size);
         case AddressColumn: {
             std::size_t digits = 4;  // "$" and at least four hexadecimal digits
             for (std::uint32_t rest = variable.Address >> 16; rest != 0; rest >>= 4) ++digits;
             return 1 + digits;
         }
-        case UnitColumn: return variable.Module.size();
-        case ProcedureColumn: return ProcedureText(variable.Procedure).size();
-        case OverlaidColumn: return row.overlaidPercent ? 4 : 0;
-        case VariableColumnCount: break;
+        case UnitColumn:
+            return variable.Module.size();
+        case ProcedureColumn:
+            return ProcedureText(variable.Procedure).size();
+        case OverlaidColumn:
+            return row.overlaidPercent ? 4 : 0;
+        case VariableColumnCount:
+            break;
     }
     return 0;
 }
@@ -116,7 +122,8 @@ TextReport VariablesReport(const std::string& ProjectFileName, const std::string
         line.clear();
         line += variable.Name;
         padTo(line, SizeColumn);
-        line.append(number, std::size_t(std::to_chars(number, number + sizeof number, variable.Size).ptr - number));
+        line.append(number,
+                    std::size_t(std::to_chars(number, number + sizeof number, variable.Size).ptr - number));
         padTo(line, AddressColumn);
         line += AddressText(variable.Address);
         padTo(line, UnitColumn);

@@ -31,11 +31,13 @@ UnitTotalsTable::UnitTotalsTable(const AnalysisTables& tables, const std::vector
             withoutUnknown.Bytes += variable.Size;
         }
         auto found = index_.find(variable.Module);
-        if (found == index_.end() || variable.Module == AllModules || variable.Module == AllWithoutUnknown) continue;
+        if (found == index_.end() || variable.Module == AllModules || variable.Module == AllWithoutUnknown)
+            continue;
         UnitTotals& own = rows_[found->second];
         ++own.Variables;
         own.Bytes += variable.Size;
-        ranges.push_back(Range{found->second, variable.Address, std::uint64_t(variable.Address) + variable.Size});
+        ranges.push_back(
+            Range{found->second, variable.Address, std::uint64_t(variable.Address) + variable.Size});
     }
     std::sort(ranges.begin(), ranges.end());
     // Per unit: the union of its ranges, counted in one pass over them in address order.
@@ -64,7 +66,8 @@ UnitTotalsTable::UnitTotalsTable(const AnalysisTables& tables, const std::vector
     }
 
     all.RamInUse = withoutUnknown.RamInUse = tables.AddressUse.AddressesInUse();
-    for (auto [name, totals] : {std::pair{&AllModules, &all}, std::pair{&AllWithoutUnknown, &withoutUnknown}}) {
+    for (auto [name, totals] :
+         {std::pair{&AllModules, &all}, std::pair{&AllWithoutUnknown, &withoutUnknown}}) {
         auto found = index_.find(*name);
         if (found == index_.end()) continue;
         totals->Name = *name;

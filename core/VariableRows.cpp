@@ -72,13 +72,20 @@ std::optional<std::uint32_t> OverlaidPercent(const VariableItem& variable, const
 std::string CellText(const VariableRow& row, VariableColumn column) {
     const VariableItem& variable = *row.variable;
     switch (column) {
-        case NameColumn: return variable.Name;
-        case SizeColumn: return std::to_string(variable.Size);
-        case AddressColumn: return AddressText(variable.Address);
-        case UnitColumn: return variable.Module;
-        case ProcedureColumn: return std::string(ProcedureText(variable.Procedure));
-        case OverlaidColumn: return OverlaidText(row.overlaidPercent);
-        case VariableColumnCount: break;
+        case NameColumn:
+            return variable.Name;
+        case SizeColumn:
+            return std::to_string(variable.Size);
+        case AddressColumn:
+            return AddressText(variable.Address);
+        case UnitColumn:
+            return variable.Module;
+        case ProcedureColumn:
+            return std::string(ProcedureText(variable.Procedure));
+        case OverlaidColumn:
+            return OverlaidText(row.overlaidPercent);
+        case VariableColumnCount:
+            break;
     }
     return std::string();
 }
@@ -126,7 +133,8 @@ std::vector<std::uint32_t> OrderTextRanks(std::size_t count, TextOf textOf) {
     // orders compare the texts themselves.
     std::vector<std::uint32_t> order(distinct.size());
     for (std::uint32_t id = 0; id < order.size(); ++id) order[id] = id;
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return distinct[a] < distinct[b]; });
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return distinct[a] < distinct[b]; });
     std::vector<std::uint32_t> rankOfId(distinct.size());
     for (std::uint32_t rank = 0; rank < order.size(); ++rank) rankOfId[order[rank]] = rank;
     for (std::uint32_t& rank : ranks) rank = rankOfId[rank];
@@ -144,7 +152,8 @@ void SortVariableRows(std::vector<VariableRow>& rows, VariableOrder order) {
         OrderTextRanks(rows.size(), [&](std::size_t i) { return ProcedureText(variableAt(i).Procedure); });
     std::vector<std::uint32_t> units;
     if (order == VariableOrder::Unit) {
-        units = OrderTextRanks(rows.size(), [&](std::size_t i) -> std::string_view { return variableAt(i).Module; });
+        units = OrderTextRanks(rows.size(),
+                               [&](std::size_t i) -> std::string_view { return variableAt(i).Module; });
     }
 
     // One key per row and order: every comparison of the sort is one of integers.
@@ -159,13 +168,25 @@ void SortVariableRows(std::vector<VariableRow>& rows, VariableOrder order) {
         const VariableItem& variable = variableAt(i);
         std::uint64_t primary = 0;
         switch (order) {
-            case VariableOrder::Name: primary = names[i]; break;
-            case VariableOrder::Size: primary = variable.Size; break;
-            case VariableOrder::Address: primary = variable.Address; break;
-            case VariableOrder::Unit: primary = units[i]; break;
-            case VariableOrder::Procedure: primary = procedures[i]; break;
+            case VariableOrder::Name:
+                primary = names[i];
+                break;
+            case VariableOrder::Size:
+                primary = variable.Size;
+                break;
+            case VariableOrder::Address:
+                primary = variable.Address;
+                break;
+            case VariableOrder::Unit:
+                primary = units[i];
+                break;
+            case VariableOrder::Procedure:
+                primary = procedures[i];
+                break;
             // None (an empty cell) first, then the percentages upwards, as their texts sort.
-            case VariableOrder::Overlaid: primary = rows[i].overlaidPercent ? *rows[i].overlaidPercent + 1u : 0u; break;
+            case VariableOrder::Overlaid:
+                primary = rows[i].overlaidPercent ? *rows[i].overlaidPercent + 1u : 0u;
+                break;
         }
         entries[i] = Entry{primary, names[i], procedures[i], std::uint32_t(i)};
     }
@@ -178,7 +199,9 @@ void SortVariableRows(std::vector<VariableRow>& rows, VariableOrder order) {
         if (result == 0) result = CompareValues(x.procedure, y.procedure);
         return result;
     };
-    auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) { std::swap(entries[std::size_t(i)], entries[std::size_t(j)]); };
+    auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
+        std::swap(entries[std::size_t(i)], entries[std::size_t(j)]);
+    };
     QuickSortScheme(0, std::ptrdiff_t(entries.size()) - 1, compare, swap);
     std::vector<VariableRow> sorted;
     sorted.reserve(rows.size());
@@ -194,7 +217,9 @@ std::vector<std::string> UnitListOf(const AnalysisTables& tables) {
     auto compare = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
         return CompareOrderText(units[std::size_t(i)], units[std::size_t(j)]);
     };
-    auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) { std::swap(units[std::size_t(i)], units[std::size_t(j)]); };
+    auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
+        std::swap(units[std::size_t(i)], units[std::size_t(j)]);
+    };
     QuickSortScheme(0, std::ptrdiff_t(units.size()) - 1, compare, swap);
     return units;
 }

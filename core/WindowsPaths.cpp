@@ -2,8 +2,8 @@
 #include "core/WindowsPaths.h"
 
 #ifndef _WIN32
-#include "core/RegistryWineFile.h"
 #include "core/ByteText.h"
+#include "core/RegistryWineFile.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -15,9 +15,7 @@ namespace kavrel {
 
 #ifdef _WIN32
 
-std::string NativePathForWindowsPath(const std::string& windowsPath) {
-    return windowsPath;
-}
+std::string NativePathForWindowsPath(const std::string& windowsPath) { return windowsPath; }
 
 std::string NativePathForWindowsPath(const std::string& windowsPath, const std::string&) {
     return windowsPath;
@@ -79,8 +77,10 @@ std::string NativePathForWindowsPath(const std::string& windowsPath, const std::
     };
     for (std::size_t i = 2; i < windowsPath.size(); ++i) {
         char c = windowsPath[i];
-        if (c == '\\' || c == '/') finish();
-        else current += c;
+        if (c == '\\' || c == '/')
+            finish();
+        else
+            current += c;
     }
     finish();
 
@@ -90,8 +90,10 @@ std::string NativePathForWindowsPath(const std::string& windowsPath, const std::
         std::string name = component;
         if (searching) {
             std::string found = IsFolder(path) ? MatchComponent(path, component) : std::string();
-            if (found.empty()) searching = false;
-            else name = found;
+            if (found.empty())
+                searching = false;
+            else
+                name = found;
         }
         path += "/" + name;
     }

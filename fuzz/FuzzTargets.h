@@ -6,18 +6,18 @@
 #pragma once
 
 #include "core/AnalysisTables.h"
+#include "core/ByteText.h"
 #include "core/Discovery.h"
+#include "core/IniFile.h"
+#include "core/KavrelError.h"
 #include "core/ListingParser.h"
 #include "core/ListingText.h"
 #include "core/Progress.h"
-#include "core/TextReports.h"
-#include "core/VariableRows.h"
 #include "core/RegistryWineFile.h"
 #include "core/TextFile.h"
+#include "core/TextReports.h"
+#include "core/VariableRows.h"
 #include "core/WindowsPaths.h"
-#include "core/ByteText.h"
-#include "core/KavrelError.h"
-#include "core/IniFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -73,12 +73,17 @@ inline std::vector<const VariableItem*> RowSet(const std::vector<VariableRow>& r
 inline int CompareByOrder(const VariableRow& a, const VariableRow& b, VariableOrder order) {
     auto values = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
     switch (order) {
-        case VariableOrder::Name: return CompareOrderText(a.variable->Name, b.variable->Name);
-        case VariableOrder::Size: return values(b.variable->Size, a.variable->Size);  // larger first
-        case VariableOrder::Address: return values(a.variable->Address, b.variable->Address);
-        case VariableOrder::Unit: return CompareOrderText(a.variable->Module, b.variable->Module);
+        case VariableOrder::Name:
+            return CompareOrderText(a.variable->Name, b.variable->Name);
+        case VariableOrder::Size:
+            return values(b.variable->Size, a.variable->Size);  // larger first
+        case VariableOrder::Address:
+            return values(a.variable->Address, b.variable->Address);
+        case VariableOrder::Unit:
+            return CompareOrderText(a.variable->Module, b.variable->Module);
         case VariableOrder::Procedure:
-            return CompareOrderText(ProcedureText(a.variable->Procedure), ProcedureText(b.variable->Procedure));
+            return CompareOrderText(ProcedureText(a.variable->Procedure),
+                                    ProcedureText(b.variable->Procedure));
         case VariableOrder::Overlaid:
             // None first, then the percentages upwards.
             return values(a.overlaidPercent ? std::int64_t(*a.overlaidPercent) : -1,
@@ -120,7 +125,8 @@ inline void CheckVariablesReport(const TextReport& report, const std::vector<Var
             Require(line.size() >= start + cell.size() && line.compare(start, cell.size(), cell) == 0,
                     "a cell not at its column's start");
             const std::size_t blanksEnd = c + 1 < VariableColumnCount ? ends[c] - 1 : start + cell.size();
-            Require(line.size() == start + cell.size() || c + 1 < VariableColumnCount, "a line runs past its last cell");
+            Require(line.size() == start + cell.size() || c + 1 < VariableColumnCount,
+                    "a line runs past its last cell");
             for (std::size_t i = start + cell.size(); i < blanksEnd; ++i) {
                 Require(line[i] == ' ', "no blank between the cells");
             }
@@ -174,8 +180,8 @@ inline void FuzzListing(const std::uint8_t* data, std::size_t size) {
     for (const VariableItem& variable : tables.Variables) {
         Require(variable.Size >= 1, "a variable of size 0");
         Require(variable.Address <= 0x1FFFFFFFu, "an address with its high bits set");
-        Require(variable.Module.empty() || moduleNames.count(variable.Module) || variable.Module == GlobalModule ||
-                    variable.Module == UnknownModule,
+        Require(variable.Module.empty() || moduleNames.count(variable.Module) ||
+                    variable.Module == GlobalModule || variable.Module == UnknownModule,
                 "a variable owned by an unknown unit/module");
         if (variable.Module.empty()) Require(!variable.Procedure.empty(), "a variable owned by nothing");
     }
@@ -212,7 +218,8 @@ inline void FuzzListing(const std::uint8_t* data, std::size_t size) {
 
 // The register names of a definition file under each of the three languages.
 inline void FuzzDefinition(const std::uint8_t* data, std::size_t size) {
-    const std::vector<std::string> lines = SplitLines(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::vector<std::string> lines =
+        SplitLines(std::string_view(reinterpret_cast<const char*>(data), size));
     for (const char* extension : {".vpas", ".c", ".vbas"}) {
         const std::vector<std::string> names = RegisterNamesFromDefinition(lines, extension);
         Require(names.size() <= lines.size(), "more register names than lines");
@@ -248,7 +255,8 @@ inline const std::filesystem::path& IniFolder() {
 
 inline std::vector<std::string> FolderListing(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -257,7 +265,8 @@ inline std::vector<std::string> FolderListing(const std::filesystem::path& folde
 // enclosing quotes, at most 2047 characters.
 inline std::string ValueAsRead(const std::string& written) {
     std::string value = Trim(written);
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
     }
     if (value.size() > 2047) value.resize(2047);
@@ -272,8 +281,11 @@ inline void FuzzIni(const std::uint8_t* data, std::size_t size) {
         const char* section;
         const char* key;
     };
-    static const Probe probes[] = {{"VariableOrder", "Index"}, {"DEVICE", "Name"}, {"DEVICE", "Clock"},
-                                   {"Fuzz Section", "Some Key"}, {"variableorder", "INDEX"}};
+    static const Probe probes[] = {{"VariableOrder", "Index"},
+                                   {"DEVICE", "Name"},
+                                   {"DEVICE", "Clock"},
+                                   {"Fuzz Section", "Some Key"},
+                                   {"variableorder", "INDEX"}};
     InputBytes input(data, size);
     const std::uint8_t choice = input.Byte();
     const std::uint8_t valueLength = input.Byte();
@@ -305,7 +317,8 @@ inline void FuzzIni(const std::uint8_t* data, std::size_t size) {
     const std::string definition =
         DefinitionFilePath("c:\\program files\\vantorix\\vantopascal for pic", device, ".vpas");
     if (!definition.empty()) {
-        const std::string defsFolder = NativePathForWindowsPath("c:\\program files\\vantorix\\vantopascal for pic\\Defs");
+        const std::string defsFolder =
+            NativePathForWindowsPath("c:\\program files\\vantorix\\vantopascal for pic\\Defs");
 #ifdef _WIN32
         // Windows takes "/" as a folder delimiter too, and ":" as the start of a stream name.
         const std::string separator = "\\", separators = "\\/:";
@@ -325,9 +338,11 @@ inline void FuzzIni(const std::uint8_t* data, std::size_t size) {
     std::string expected;
     try {
         if (choice & 0x10) {
-            const std::int64_t number = static_cast<std::int64_t>(std::hash<std::string>{}(valueText)) >> (choice % 64);
+            const std::int64_t number =
+                static_cast<std::int64_t>(std::hash<std::string>{}(valueText)) >> (choice % 64);
             ini.WriteInteger(probe.section, probe.key, number);
-            Require(ini.ReadInteger(probe.section, probe.key, number + 1) == number, "an integer did not read back");
+            Require(ini.ReadInteger(probe.section, probe.key, number + 1) == number,
+                    "an integer did not read back");
             expected = std::to_string(number);
         } else {
             ini.WriteString(probe.section, probe.key, valueText);
@@ -335,25 +350,29 @@ inline void FuzzIni(const std::uint8_t* data, std::size_t size) {
         }
     } catch (const KavrelError&) {
         // Refused: a value with a line break or a zero byte cannot be one line. Nothing changed.
-        Require(valueText.find_first_of(std::string("\r\n\0", 3)) != std::string::npos, "a plain value was refused");
+        Require(valueText.find_first_of(std::string("\r\n\0", 3)) != std::string::npos,
+                "a plain value was refused");
         std::ifstream in(path, std::ios::binary);
         std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         Require(now == fileBytes, "a refused write changed the file");
         return;
     }
-    Require(ini.ReadString(probe.section, probe.key, "\x01missing") == expected, "a written value did not read back");
+    Require(ini.ReadString(probe.section, probe.key, "\x01missing") == expected,
+            "a written value did not read back");
     for (std::size_t i = 0; i < 4; ++i) {
         if (i == written) continue;
         Require(ini.ReadString(probes[i].section, probes[i].key, "\x01missing") == before[i],
                 std::string("writing one key changed another: ") + probes[i].section + "/" + probes[i].key);
     }
-    Require(FolderListing(IniFolder()) == std::vector<std::string>{"kavrel.ini"}, "a write left another file behind");
+    Require(FolderListing(IniFolder()) == std::vector<std::string>{"kavrel.ini"},
+            "a write left another file behind");
 }
 
 // The Wine system.reg reader: the maker's key in both views, its subkeys and default values,
 // and the compiler folder search of every variant.
 inline void FuzzWineRegistry(const std::uint8_t* data, std::size_t size) {
-    const RegistryWineFile registry = RegistryWineFile::FromText(std::string(reinterpret_cast<const char*>(data), size));
+    const RegistryWineFile registry =
+        RegistryWineFile::FromText(std::string(reinterpret_cast<const char*>(data), size));
     for (const char* key : {"Software\\Vantorix", "Software\\Wow6432Node\\Vantorix", "Software", "",
                             "SOFTWARE\\VANTORIX\\", "Software\\\\Vantorix"}) {
         const std::vector<std::string> subkeys = registry.SubkeyNames(key);
@@ -368,7 +387,8 @@ inline void FuzzWineRegistry(const std::uint8_t* data, std::size_t size) {
         registry.DefaultValue(key);
     }
     for (const CompilerVariant& variant : CompilerVariants) {
-        const std::string folder = FindCompilerFolder(registry, std::string("C:\\p\\x") + variant.ProjectExtension);
+        const std::string folder =
+            FindCompilerFolder(registry, std::string("C:\\p\\x") + variant.ProjectExtension);
         Require(LowerCase(folder) == folder, "a compiler folder not in lower case");
         if (!folder.empty()) Require(FamilyTestHolds(variant, folder), "a compiler folder of another family");
     }

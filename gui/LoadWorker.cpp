@@ -9,13 +9,9 @@
 
 namespace kavrel {
 
-LoadWorker::LoadWorker(QObject* parent) : QObject(parent) {
-    qRegisterMetaType<LoadOutcome>();
-}
+LoadWorker::LoadWorker(QObject* parent) : QObject(parent) { qRegisterMetaType<LoadOutcome>(); }
 
-LoadWorker::~LoadWorker() {
-    stop();
-}
+LoadWorker::~LoadWorker() { stop(); }
 
 void LoadWorker::stop() {
     if (!thread_) return;
@@ -25,13 +21,9 @@ void LoadWorker::stop() {
     thread_ = nullptr;
 }
 
-void LoadWorker::cancel() {
-    cancel_ = true;
-}
+void LoadWorker::cancel() { cancel_ = true; }
 
-bool LoadWorker::isRunning() const {
-    return thread_ && thread_->isRunning();
-}
+bool LoadWorker::isRunning() const { return thread_ && thread_->isRunning(); }
 
 void LoadWorker::start(const DiscoveryResult& discovery) {
     stop();
@@ -46,8 +38,9 @@ void LoadWorker::start(const DiscoveryResult& discovery) {
             outcome.analysis = std::make_shared<const ListingAnalysis>(LoadListing(discovery, options));
             outcome.kind = LoadOutcome::Kind::Loaded;
         } catch (const ListingUnavailable& unavailable) {
-            outcome.kind = unavailable.reason() == ListingUnavailable::Reason::Missing ? LoadOutcome::Kind::Missing
-                                                                                       : LoadOutcome::Kind::Unreadable;
+            outcome.kind = unavailable.reason() == ListingUnavailable::Reason::Missing
+                               ? LoadOutcome::Kind::Missing
+                               : LoadOutcome::Kind::Unreadable;
             outcome.message = unavailable.what();
         } catch (const AnalysisCancelled&) {
             outcome.kind = LoadOutcome::Kind::Cancelled;

@@ -2,9 +2,9 @@
 #include "gui/MainWindow.h"
 
 #include "core/BuildComparison.h"
+#include "core/ByteText.h"
 #include "core/FileNames.h"
 #include "core/TextFile.h"
-#include "core/ByteText.h"
 #include "gui/GridView.h"
 #include "gui/LoadWorker.h"
 #include "gui/MemoryMapWindow.h"
@@ -27,11 +27,11 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
-#include <QRadioButton>
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -107,12 +107,13 @@ QPushButton* ReportButton(const char* name, QWidget* parent, const char* caption
 QString BaselineFromDialog(QWidget* parent, const QString& suggested) {
     QString patterns;
     for (const CompilerVariant& variant : CompilerVariants) {
-        patterns += QStringLiteral("*") + QString::fromLatin1(variant.ProjectExtension).toLower() + QLatin1Char(' ');
+        patterns +=
+            QStringLiteral("*") + QString::fromLatin1(variant.ProjectExtension).toLower() + QLatin1Char(' ');
     }
     patterns += QStringLiteral("*.lst *.json");
     return QFileDialog::getOpenFileName(parent, QStringLiteral("Compare with baseline"), suggested,
-                                        QStringLiteral("Project files, listings and JSON reports (") + patterns +
-                                            QStringLiteral(");;All files (*)"));
+                                        QStringLiteral("Project files, listings and JSON reports (") +
+                                            patterns + QStringLiteral(");;All files (*)"));
 }
 
 // Whether `name` contains `upperFilter`, the letters a to z taken as upper case as Find does.
@@ -127,9 +128,7 @@ BusyScope::BusyScope(MainWindow& window, const std::string& status) : window_(wi
     if (!status.empty()) window_.setStatus(status);
 }
 
-BusyScope::~BusyScope() {
-    window_.setBusy(false);
-}
+BusyScope::~BusyScope() { window_.setBusy(false); }
 
 MainWindow::MainWindow(std::string projectFileName, std::string settingsFileName, MessageSink messages,
                        QWidget* parent)
@@ -406,14 +405,16 @@ void MainWindow::fitColumns() {
     std::array<int, VariableColumnCount> widths{};
     int total = 0;
     for (int column = 0; column < VariableColumnCount; ++column) {
-        widths[std::size_t(column)] = std::max(DesignColumnWidths[std::size_t(column)], header->sectionSizeHint(column));
+        widths[std::size_t(column)] =
+            std::max(DesignColumnWidths[std::size_t(column)], header->sectionSizeHint(column));
         total += widths[std::size_t(column)];
     }
     const int room = DesignTableWidth - 2 * variableTable_->frameWidth() -
                      variableTable_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int nameLeast = std::max(header->sectionSizeHint(NameColumn), DesignColumnWidths[NameColumn] / 2);
     if (total > room) widths[NameColumn] = std::max(nameLeast, widths[NameColumn] - (total - room));
-    for (int column = 0; column < VariableColumnCount; ++column) header->resizeSection(column, widths[std::size_t(column)]);
+    for (int column = 0; column < VariableColumnCount; ++column)
+        header->resizeSection(column, widths[std::size_t(column)]);
 }
 
 void MainWindow::fitUnitColumns() {
@@ -421,8 +422,9 @@ void MainWindow::fitUnitColumns() {
     // more; the name column stretches over the rest.
     QHeaderView* header = unitList_->horizontalHeader();
     const QFontMetrics metrics(unitList_->font());
-    const int padding = 2 * (unitList_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, unitList_) + 1) +
-                        unitList_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, unitList_);
+    const int padding =
+        2 * (unitList_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, unitList_) + 1) +
+        unitList_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, unitList_);
     for (int column : {int(UnitListModel::RamColumn), int(UnitListModel::CodeColumn)}) {
         int width = header->sectionSizeHint(column);
         for (int row = 0; row < unitModel_->rowCount(); ++row) {
@@ -434,25 +436,15 @@ void MainWindow::fitUnitColumns() {
     }
 }
 
-QSize MainWindow::reportButtonSize() const {
-    return ReportButtonSize;
-}
+QSize MainWindow::reportButtonSize() const { return ReportButtonSize; }
 
-QString MainWindow::selectedUnit() const {
-    return ToQt(selectedUnit_);
-}
+QString MainWindow::selectedUnit() const { return ToQt(selectedUnit_); }
 
-const std::vector<VariableRow>& MainWindow::shownRows() const {
-    return variableModel_->rows();
-}
+const std::vector<VariableRow>& MainWindow::shownRows() const { return variableModel_->rows(); }
 
-bool MainWindow::isLoading() const {
-    return worker_ && worker_->isRunning();
-}
+bool MainWindow::isLoading() const { return worker_ && worker_->isRunning(); }
 
-void MainWindow::message(const std::string& text) {
-    messages_(text);
-}
+void MainWindow::message(const std::string& text) { messages_(text); }
 
 void MainWindow::setStatus(const std::string& text) {
     statusLabel_->setText(ToQt(text));
@@ -561,7 +553,8 @@ void MainWindow::loadFinishedWith(const LoadOutcome& outcome) {
         case LoadOutcome::Kind::Loaded:
             showAnalysis(outcome.analysis, automatic ? selectedUnit_ : std::string());
             loadBusy_.reset();
-            if (automatic) setStatus("Reloaded at " + FromQt(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+            if (automatic)
+                setStatus("Reloaded at " + FromQt(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
             break;
         case LoadOutcome::Kind::Missing:
         case LoadOutcome::Kind::Unreadable:
@@ -573,8 +566,10 @@ void MainWindow::loadFinishedWith(const LoadOutcome& outcome) {
             compareButton_->hide();
             // The compiler may still be writing it: an automatic reload tries again on the next
             // change and says so quietly.
-            if (automatic) setStatus(outcome.message);
-            else problem = outcome.message;
+            if (automatic)
+                setStatus(outcome.message);
+            else
+                problem = outcome.message;
             break;
         case LoadOutcome::Kind::Failed:
             // Nothing half-filled stays on screen.
@@ -600,7 +595,8 @@ void MainWindow::showAnalysis(SharedAnalysis analysis, const std::string& keepUn
     fitUnitColumns();
     // The unit shown before a reload by itself stays; a load by the user starts at the top.
     const int row = keepUnit.empty() ? 0 : std::max(0, unitModel_->rowOf(keepUnit));
-    if (unitModel_->rowCount() > 0) unitList_->setCurrentIndex(unitModel_->index(row, UnitListModel::NameColumn));
+    if (unitModel_->rowCount() > 0)
+        unitList_->setCurrentIndex(unitModel_->index(row, UnitListModel::NameColumn));
     fillingUnits_ = false;
     emit analysisChanged();
     showVariables();
@@ -754,8 +750,10 @@ void MainWindow::compareWithBaseline() {
         }
     }
     if (!saveError.empty()) message(saveError);
-    if (report) showReport(*report, ComparisonReportWidth);
-    else message(failure);
+    if (report)
+        showReport(*report, ComparisonReportWidth);
+    else
+        message(failure);
 }
 
 void MainWindow::showReport(const TextReport& report, int outerWidth) {
@@ -769,8 +767,9 @@ void MainWindow::showUnitsReport() {
 
 void MainWindow::showVariablesReport() {
     if (!analysis_) return;
-    showReport(VariablesReport(projectFileName_, selectedUnit_, variableModel_->rows(), FromQt(filterEdit_->text())),
-               750);
+    showReport(
+        VariablesReport(projectFileName_, selectedUnit_, variableModel_->rows(), FromQt(filterEdit_->text())),
+        750);
 }
 
 QString MainWindow::listingSignature() const {

@@ -64,11 +64,11 @@ public:
     QSize reportButtonSize() const;
 
     // The window's work, as the controls and timers run it.
-    void startUp();       // the first show's single-shot timer: order, discovery, first load
-    void reload();        // Reload and F5: reads and analyses the listing again
+    void startUp();                // the first show's single-shot timer: order, discovery, first load
+    void reload();                 // Reload and F5: reads and analyses the listing again
     void analyse(bool automatic);  // starts the load on the worker thread
-    void showVariables();  // refills the table for the current unit, the order and the filter
-    void chooseOrder();   // the order group's click: re-sorts the table and stores the order
+    void showVariables();          // refills the table for the current unit, the order and the filter
+    void chooseOrder();            // the order group's click: re-sorts the table and stores the order
     void showUnitsReport();
     void showVariablesReport();
     // "Memory Map": opens the map of the selected unit/module, or brings it to the front.

@@ -20,10 +20,10 @@ namespace kavrel {
 namespace {
 
 constexpr int BaseRowHeight = 28;
-constexpr double BaseMinCellWidth = 20;  // narrower bytes than this and the row width halves
+constexpr double BaseMinCellWidth = 20;   // narrower bytes than this and the row width halves
 constexpr double MaxCellWidthFactor = 4;  // wider bytes than this times the smallest are not drawn
 constexpr int MinZoomStep = -3, MaxZoomStep = 8;
-constexpr int HeaderHeight = 18;          // byte offsets above the rows
+constexpr int HeaderHeight = 18;  // byte offsets above the rows
 constexpr int SideMargin = 6;
 
 double ZoomFactor(int step) { return std::pow(1.25, step); }
@@ -120,16 +120,17 @@ void PaintMapRows(QPainter& painter, const MemoryMap& map, const MapPaintGeometr
     const QFontMetrics countMetrics(countFont);
     painter.setFont(countFont);
     for (const SharedRun& run : map.SharedInRows(first, end)) {
-        const QRectF box(bytesLeft + double(run.begin - rowAddress(run.row)) * g.cellWidth, rowTop(run.row) + 1,
-                         double(run.end - run.begin) * g.cellWidth, g.rowHeight - 2);
+        const QRectF box(bytesLeft + double(run.begin - rowAddress(run.row)) * g.cellWidth,
+                         rowTop(run.row) + 1, double(run.end - run.begin) * g.cellWidth, g.rowHeight - 2);
         painter.setPen(QPen(Qt::black, 1));
         painter.setBrush(QBrush(QColor(0, 0, 0, 110), Qt::BDiagPattern));
         painter.drawRect(box);
         const QString count = QString::number(run.sharers);
         const double countWidth = countMetrics.horizontalAdvance(count) + 4;
         if (countWidth <= box.width() && countMetrics.height() <= box.height()) {
-            const QRectF label(box.center().x() - countWidth / 2, box.center().y() - countMetrics.height() / 2.0,
-                               countWidth, countMetrics.height());
+            const QRectF label(box.center().x() - countWidth / 2,
+                               box.center().y() - countMetrics.height() / 2.0, countWidth,
+                               countMetrics.height());
             painter.setPen(QPen(Qt::black, 0.6));
             painter.setBrush(Qt::white);
             painter.drawRoundedRect(label, 2, 2);
@@ -225,7 +226,8 @@ void MemoryMapView::relayout() {
     verticalScrollBar()->setPageStep(int(std::max<std::size_t>(visible, 1)));
     verticalScrollBar()->setSingleStep(1);
     if (topAddress) {
-        if (std::optional<std::size_t> row = current.RowOf(*topAddress)) verticalScrollBar()->setValue(int(*row));
+        if (std::optional<std::size_t> row = current.RowOf(*topAddress))
+            verticalScrollBar()->setValue(int(*row));
     }
     viewport()->update();
 }
@@ -247,8 +249,8 @@ void MemoryMapView::highlightVariable(const VariableItem* variable) {
     highlighted_ = variable && shown ? variable : nullptr;
     if (highlighted_) {
         const std::optional<std::size_t> first = current.RowOf(highlighted_->Address);
-        const std::optional<std::size_t> last =
-            current.RowOf(std::uint64_t(highlighted_->Address) + std::max<std::uint32_t>(highlighted_->Size, 1) - 1);
+        const std::optional<std::size_t> last = current.RowOf(
+            std::uint64_t(highlighted_->Address) + std::max<std::uint32_t>(highlighted_->Size, 1) - 1);
         const std::size_t top = firstVisibleRow();
         const std::size_t visible = visibleRowCount();
         if (first && last && (*first < top || *last >= top + visible)) {
@@ -273,7 +275,8 @@ std::optional<MemoryMapView::Hit> MemoryMapView::hitAt(const QPoint& point) cons
     const double bytesLeft = g.left + g.labelWidth;
     const double x = point.x() - bytesLeft;
     if (x < 0 || x >= g.cellWidth * current.RowWidth()) return std::nullopt;
-    if (hit.mapRow.kind == MapRowKind::Bytes) hit.address = hit.mapRow.address + std::uint64_t(x / g.cellWidth);
+    if (hit.mapRow.kind == MapRowKind::Bytes)
+        hit.address = hit.mapRow.address + std::uint64_t(x / g.cellWidth);
     return hit;
 }
 
@@ -294,7 +297,8 @@ QString MemoryMapView::toolTipAt(const QPoint& point) const {
     if (!hit) return {};
     if (!hit->address) {
         return ToQt(MapAddressText(hit->mapRow.address) + " to " +
-                    MapAddressText(hit->mapRow.address + hit->mapRow.bytes - 1) + ": " + BandText(hit->mapRow.bytes));
+                    MapAddressText(hit->mapRow.address + hit->mapRow.bytes - 1) + ": " +
+                    BandText(hit->mapRow.bytes));
     }
     const MemoryMap& current = map();
     const std::vector<const VariableItem*> variables = current.VariablesAt(*hit->address);
@@ -369,7 +373,8 @@ void MemoryMapView::wheelEvent(QWheelEvent* event) {
 
 void MemoryMapView::keyPressEvent(QKeyEvent* event) {
     const bool control = event->modifiers() & Qt::ControlModifier;
-    if (event->matches(QKeySequence::ZoomIn) || (control && (event->key() == Qt::Key_Equal || event->key() == Qt::Key_Plus))) {
+    if (event->matches(QKeySequence::ZoomIn) ||
+        (control && (event->key() == Qt::Key_Equal || event->key() == Qt::Key_Plus))) {
         zoomIn();
         return;
     }
@@ -399,7 +404,8 @@ bool MemoryMapView::viewportEvent(QEvent* event) {
             QToolTip::hideText();
         } else {
             // Plain text: a name may hold characters that rich text would take as markup.
-            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(text, Qt::WhiteSpacePre), viewport());
+            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(text, Qt::WhiteSpacePre),
+                               viewport());
         }
         return true;
     }

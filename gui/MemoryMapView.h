@@ -20,7 +20,7 @@ namespace kavrel {
 
 // Where the rows go on a paint device: row `first` starts at `top`, rows below it follow.
 struct MapPaintGeometry {
-    double left = 0;        // the row labels start here
+    double left = 0;  // the row labels start here
     double labelWidth = 80;
     double cellWidth = 16;  // one byte
     int rowHeight = 22;
@@ -30,8 +30,8 @@ struct MapPaintGeometry {
 // Paints the rows [first, end) of the map: labels, row frames, bands, bars, shared bytes and their
 // counts, and an outline around the highlighted variable's bytes. The window and "Save as..."
 // (PNG) both paint with this.
-void PaintMapRows(QPainter& painter, const MemoryMap& map, const MapPaintGeometry& geometry, std::size_t first,
-                  std::size_t end, const VariableItem* highlighted);
+void PaintMapRows(QPainter& painter, const MemoryMap& map, const MapPaintGeometry& geometry,
+                  std::size_t first, std::size_t end, const VariableItem* highlighted);
 
 class MemoryMapView : public QAbstractScrollArea {
     Q_OBJECT

@@ -58,11 +58,12 @@ QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int 
 
     // Rows up to the cap, keeping room for the note that says where the picture stops.
     const int legendHeight = int(map.Legend().size() + 3) * LegendLine;
-    const std::size_t rowsThatFit = std::size_t(std::max(0, (maxHeight - int(g.top) - Margin - 30) / g.rowHeight));
+    const std::size_t rowsThatFit =
+        std::size_t(std::max(0, (maxHeight - int(g.top) - Margin - 30) / g.rowHeight));
     const std::size_t rows = std::min(map.RowCount(), rowsThatFit);
     const bool cut = rows < map.RowCount();
-    const int height = std::min(maxHeight, int(g.top) + std::max(int(rows) * g.rowHeight + (cut ? 30 : 0),
-                                                                  legendHeight) + Margin);
+    const int height = std::min(
+        maxHeight, int(g.top) + std::max(int(rows) * g.rowHeight + (cut ? 30 : 0), legendHeight) + Margin);
 
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -133,8 +134,8 @@ MemoryMapWindow::MemoryMapWindow(QWidget* parent, MessageSink messages)
     totals_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     legend_ = new QTreeWidget(this);
     legend_->setRootIsDecorated(false);
-    legend_->setHeaderLabels({QStringLiteral("Unit/Module"), QStringLiteral("Variables"), QStringLiteral("Bytes"),
-                              QStringLiteral("Addresses")});
+    legend_->setHeaderLabels({QStringLiteral("Unit/Module"), QStringLiteral("Variables"),
+                              QStringLiteral("Bytes"), QStringLiteral("Addresses")});
     legend_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     legend_->header()->setStretchLastSection(false);
     legend_->setMinimumWidth(380);
@@ -165,12 +166,14 @@ MemoryMapWindow::MemoryMapWindow(QWidget* parent, MessageSink messages)
 
 MemoryMapWindow::~MemoryMapWindow() = default;
 
-void MemoryMapWindow::setAnalysis(std::shared_ptr<const ListingAnalysis> analysis, const QString& projectFileName) {
+void MemoryMapWindow::setAnalysis(std::shared_ptr<const ListingAnalysis> analysis,
+                                  const QString& projectFileName) {
     analysis_ = std::move(analysis);
     projectFileName_ = FromQt(projectFileName);
     if (analysis_) {
         const std::vector<std::string>& units = analysis_->unitList;
-        if (std::find(units.begin(), units.end(), unit_) == units.end()) unit_ = units.empty() ? "" : units.front();
+        if (std::find(units.begin(), units.end(), unit_) == units.end())
+            unit_ = units.empty() ? "" : units.front();
     }
     rebuild();
 }
@@ -192,10 +195,12 @@ void MemoryMapWindow::rebuild() {
     legend_->clear();
     QList<QTreeWidgetItem*> items;
     for (const LegendEntry& entry : map.Legend()) {
-        auto* item = new QTreeWidgetItem({LegendUnitName(entry), ToQt(GroupedNumber(entry.variables)),
-                                          ToQt(GroupedNumber(entry.bytes)), ToQt(GroupedNumber(entry.addresses))});
+        auto* item =
+            new QTreeWidgetItem({LegendUnitName(entry), ToQt(GroupedNumber(entry.variables)),
+                                 ToQt(GroupedNumber(entry.bytes)), ToQt(GroupedNumber(entry.addresses))});
         item->setIcon(0, Swatch(QColor(entry.colour.red, entry.colour.green, entry.colour.blue)));
-        for (int column = 1; column < 4; ++column) item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+        for (int column = 1; column < 4; ++column)
+            item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
         items.append(item);
     }
     legend_->addTopLevelItems(items);
@@ -221,8 +226,8 @@ bool MemoryMapWindow::saveAs(const QString& fileName) {
         if (!writer.write(RenderMemoryMapImage(view_->map(), title))) problem = writer.errorString();
     }
     if (problem.isEmpty()) return true;
-    messages_("The memory map could not be saved to \"" + FromQt(QDir::toNativeSeparators(fileName)) + "\": " +
-                FromQt(problem));
+    messages_("The memory map could not be saved to \"" + FromQt(QDir::toNativeSeparators(fileName)) +
+              "\": " + FromQt(problem));
     return false;
 }
 

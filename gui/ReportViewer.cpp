@@ -1,17 +1,18 @@
 // The report viewer: a window that shows a text report, lets the user select, copy and search it.
 #include "gui/ReportViewer.h"
 
-#include "gui/Application.h"
 #include "core/ByteText.h"
 #include "core/KavrelError.h"
 #include "core/TextHelpers.h"
 #include "core/TextReports.h"
+#include "gui/Application.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,12 +21,11 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QScreen>
 #include <QVBoxLayout>
-#include <QHBoxLayout>
 
 #include <algorithm>
 #include <limits>
@@ -156,8 +156,8 @@ void ReportTextBox::keyPressEvent(QKeyEvent* event) {
                           !(modifiers & (Qt::ControlModifier | Qt::AltModifier));
     int characterCode = -1;
     if (!focusKey) {
-        if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier) &&
-            key >= Qt::Key_A && key <= Qt::Key_Z) {
+        if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier) && key >= Qt::Key_A &&
+            key <= Qt::Key_Z) {
             characterCode = key - Qt::Key_A + 1;  // the control characters 1 to 26
         } else if (!event->text().isEmpty()) {
             characterCode = event->text().at(0).unicode();
@@ -186,8 +186,8 @@ QMimeData* ReportTextBox::createMimeDataFromSelection() const {
     // toPlainText would turn byte 0xA0 into a blank; the raw text keeps every character and
     // marks line ends with the paragraph separator.
     const QTextCursor cursor = textCursor();
-    QString selected = document()->toRawText().mid(
-        cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+    QString selected =
+        document()->toRawText().mid(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
     selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     auto* data = new QMimeData;
     data->setText(selected);
@@ -280,9 +280,7 @@ std::string ReportViewer::wholeText() const {
     return text;
 }
 
-void ReportViewer::setCaption(const std::string& caption) {
-    setWindowTitle(ToQt(caption));
-}
+void ReportViewer::setCaption(const std::string& caption) { setWindowTitle(ToQt(caption)); }
 
 QSize ReportViewer::frameSize() const {
     const QSize frame = frameGeometry().size() - size();
@@ -304,8 +302,9 @@ void ReportViewer::placeInside(QScreen* screen) {
     const QRect available = screen->availableGeometry();
     const QSize frame = frameSize();
     // The designed place the first time; later where the user left the window.
-    QRect outer(placed_ ? frameGeometry().topLeft() : screen->geometry().topLeft() + QPoint(DesignLeft, DesignTop),
-                size() + frame);
+    QRect outer(
+        placed_ ? frameGeometry().topLeft() : screen->geometry().topLeft() + QPoint(DesignLeft, DesignTop),
+        size() + frame);
     placed_ = true;
     // Shrunk to the available area, then moved up and left until it lies inside.
     outer.setWidth(std::min(outer.width(), available.width()));
@@ -412,11 +411,20 @@ void ReportViewer::findNext() {
 
 void ReportViewer::onCharacter(int characterCode) {
     switch (characterCode) {
-        case 1: selectAll(); break;     // Ctrl+A
-        case 3: copySelection(); break;  // Ctrl+C
-        case 6: find(); break;          // Ctrl+F
-        case 14: findNext(); break;     // Ctrl+N
-        default: break;
+        case 1:
+            selectAll();
+            break;  // Ctrl+A
+        case 3:
+            copySelection();
+            break;  // Ctrl+C
+        case 6:
+            find();
+            break;  // Ctrl+F
+        case 14:
+            findNext();
+            break;  // Ctrl+N
+        default:
+            break;
     }
 }
 

@@ -3,8 +3,8 @@
 
 #include "gui/Application.h"
 
-#include "gui/RadioGroup.h"
 #include "core/ByteText.h"
+#include "gui/RadioGroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>

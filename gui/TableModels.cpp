@@ -43,9 +43,7 @@ int UnitListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() || !analysis_ ? 0 : int(analysis_->unitList.size());
 }
 
-int UnitListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
-}
+int UnitListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant UnitListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};

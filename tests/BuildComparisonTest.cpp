@@ -56,7 +56,8 @@ protected:
         ReplaceOnce(listing, "0x002A       [2]    Motor_Stop_t", "0x0042       [2]    Motor_Stop_t");
         ReplaceOnce(listing, "Motor_level", "Blink_level");
         ReplaceOnce(listing, "[16]    Motor_Start", "[20]    Motor_Start");
-        ReplaceOnce(listing, "Symbol List:\n", "Uart_Send:\n;Uart.vpas,3 :: \t\tbegin\n0x0030\t0x1283\nSymbol List:\n");
+        ReplaceOnce(listing, "Symbol List:\n",
+                    "Uart_Send:\n;Uart.vpas,3 :: \t\tbegin\n0x0030\t0x1283\nSymbol List:\n");
         ReplaceOnce(listing, "[12]    _main\n", "[12]    _main\n0x0030      [6]    Uart_Send\n");
         listing += "0x0040       [2]    Blink_extra\n0x0044       [2]    Uart_baud\n";
         return listing;
@@ -84,9 +85,8 @@ protected:
 ListingAnalysis Analyse(const std::string& listing) { return AnalyseListingBytes(listing, {}, ".vpas"); }
 
 TEST_F(BuildComparisonTest, PairsVariablesAndTotalsOfTwoBuilds) {
-    const BuildComparison c =
-        CompareBuilds(SnapshotOf("before/Blink.lst", Analyse(ListingBefore())),
-                      SnapshotOf("after/Blink.vpxpi", Analyse(MakeListingAfter())));
+    const BuildComparison c = CompareBuilds(SnapshotOf("before/Blink.lst", Analyse(ListingBefore())),
+                                            SnapshotOf("after/Blink.vpxpi", Analyse(MakeListingAfter())));
     // Before: 9 variables, 21 bytes; RAM in use leaves R0 (of _Unknown__) out: 20. Code 16+8+12.
     EXPECT_EQ(c.Before, (UnitTotals{"All__", 9, 21, 20, 36}));
     EXPECT_EQ(c.After, (UnitTotals{"All__", 10, 28, 27, 46}));
@@ -103,7 +103,8 @@ TEST_F(BuildComparisonTest, PairsVariablesAndTotalsOfTwoBuilds) {
     EXPECT_EQ(c.Units[2].Before, (UnitTotals{"Motor", 4, 6, 6, 24}));
     EXPECT_EQ(c.Units[2].After, (UnitTotals{"Motor", 3, 5, 5, 28}));
 
-    EXPECT_EQ(c.Added, (std::vector<BuildVariable>{{"Uart", "", "baud", 2, 0x44}, {"Blink", "", "extra", 2, 0x40}}));
+    EXPECT_EQ(c.Added,
+              (std::vector<BuildVariable>{{"Uart", "", "baud", 2, 0x44}, {"Blink", "", "extra", 2, 0x40}}));
     EXPECT_EQ(c.Removed, (std::vector<BuildVariable>{{"Blink", "", "flags", 1, 0x29}}));
     ASSERT_EQ(c.Resized.size(), 1u);
     EXPECT_EQ(c.Resized[0].Before, (BuildVariable{"Blink", "", "buffer", 8, 0x31}));
@@ -126,7 +127,8 @@ TEST_F(BuildComparisonTest, DuplicateKeysPairInTableOrderAndOnlyUniqueNamesAreRe
         "//** Variables locations **\n//\n//\n";
     const BuildComparison c = CompareBuilds(
         SnapshotOf("a", Analyse(head + "0x20 [1] Motor_x\n0x21 [2] Motor_x\n0x30 [1] Motor_y\n")),
-        SnapshotOf("b", Analyse(head + "0x20 [1] Motor_x\n0x22 [4] Motor_x\n0x30 [1] Blink_y\n0x31 [1] _y\n")));
+        SnapshotOf("b",
+                   Analyse(head + "0x20 [1] Motor_x\n0x22 [4] Motor_x\n0x30 [1] Blink_y\n0x31 [1] _y\n")));
     ASSERT_EQ(c.Resized.size(), 1u);
     EXPECT_EQ(c.Resized[0].Before.Size, 2u);
     EXPECT_EQ(c.Resized[0].After.Size, 4u);
@@ -142,53 +144,56 @@ TEST_F(BuildComparisonTest, TextReport) {
     ASSERT_EQ(run.exit, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, JoinLines({
-        "Comparison of project \"Blink\" with baseline \"Blink.vpxpi\"",
-        "=========================================================",
-        "",
-        "Totals",
-        "             Before   After   Change",
-        "------------------------------------",
-        "Variables         9      10       +1",
-        "Bytes            21      28       +7",
-        "RAM in use       20      27       +7",
-        "Code             36      46      +10",
-        "",
-        "Units/modules whose totals changed",
-        "Unit/Module     Variables           Bytes      RAM in use            Code",
-        "-------------------------------------------------------------------------",
-        "Blink         3 -> 4 (+1)   10 -> 16 (+6)   10 -> 16 (+6)              12",
-        "Uart          0 -> 1 (+1)     0 -> 2 (+2)     0 -> 2 (+2)     0 -> 6 (+6)",
-        "Motor         4 -> 3 (-1)     6 -> 5 (-1)     6 -> 5 (-1)   24 -> 28 (+4)",
-        "",
-        "Variables added",
-        "Name    Size   Address   Unit/Module   Procedure/Function",
-        "---------------------------------------------------------",
-        "baud       2   $0044     Uart",
-        "extra      2   $0040     Blink",
-        "",
-        "Variables removed",
-        "Name    Size   Address   Unit/Module   Procedure/Function",
-        "---------------------------------------------------------",
-        "flags      1   $0029     Blink",
-        "",
-        "Variables resized",
-        "Name     Unit/Module   Procedure/Function   Size before   Size after   Change",
-        "-----------------------------------------------------------------------------",
-        "buffer   Blink                                        8           12       +4",
-        "",
-        "Variables moved",
-        "Name   Unit/Module   Procedure/Function   Address before   Address after",
-        "------------------------------------------------------------------------",
-        "t      Motor         Stop                 $002A            $0042",
-        "",
-        "Variables re-owned",
-        "Name    Unit/Module before   Procedure/Function before   Unit/Module after   Procedure/Function after   "
-        "Size   Address",
-        "-----------------------------------------------------------------------------------------------------"
-        "-----------------",
-        "level   Motor                                            Blink                                             "
-        "1   $002C",
-    }) + "\n");
+                           "Comparison of project \"Blink\" with baseline \"Blink.vpxpi\"",
+                           "=========================================================",
+                           "",
+                           "Totals",
+                           "             Before   After   Change",
+                           "------------------------------------",
+                           "Variables         9      10       +1",
+                           "Bytes            21      28       +7",
+                           "RAM in use       20      27       +7",
+                           "Code             36      46      +10",
+                           "",
+                           "Units/modules whose totals changed",
+                           "Unit/Module     Variables           Bytes      RAM in use            Code",
+                           "-------------------------------------------------------------------------",
+                           "Blink         3 -> 4 (+1)   10 -> 16 (+6)   10 -> 16 (+6)              12",
+                           "Uart          0 -> 1 (+1)     0 -> 2 (+2)     0 -> 2 (+2)     0 -> 6 (+6)",
+                           "Motor         4 -> 3 (-1)     6 -> 5 (-1)     6 -> 5 (-1)   24 -> 28 (+4)",
+                           "",
+                           "Variables added",
+                           "Name    Size   Address   Unit/Module   Procedure/Function",
+                           "---------------------------------------------------------",
+                           "baud       2   $0044     Uart",
+                           "extra      2   $0040     Blink",
+                           "",
+                           "Variables removed",
+                           "Name    Size   Address   Unit/Module   Procedure/Function",
+                           "---------------------------------------------------------",
+                           "flags      1   $0029     Blink",
+                           "",
+                           "Variables resized",
+                           "Name     Unit/Module   Procedure/Function   Size before   Size after   Change",
+                           "-----------------------------------------------------------------------------",
+                           "buffer   Blink                                        8           12       +4",
+                           "",
+                           "Variables moved",
+                           "Name   Unit/Module   Procedure/Function   Address before   Address after",
+                           "------------------------------------------------------------------------",
+                           "t      Motor         Stop                 $002A            $0042",
+                           "",
+                           "Variables re-owned",
+                           "Name    Unit/Module before   Procedure/Function before   Unit/Module after   "
+                           "Procedure/Function after   "
+                           "Size   Address",
+                           "---------------------------------------------------------------------------------"
+                           "--------------------"
+                           "-----------------",
+                           "level   Motor                                            Blink                   "
+                           "                          "
+                           "1   $002C",
+                       }) + "\n");
 }
 
 // Splits RFC 4180 text of the tool (no quoted line breaks here) into sections of rows.
@@ -199,8 +204,10 @@ std::vector<std::vector<std::string>> CsvSections(const std::string& text) {
     while (std::getline(in, line)) {
         EXPECT_TRUE(!line.empty() && line.back() == '\r') << "a line without CR LF: " << line;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) sections.emplace_back();
-        else sections.back().push_back(line);
+        if (line.empty())
+            sections.emplace_back();
+        else
+            sections.back().push_back(line);
     }
     return sections;
 }
@@ -209,15 +216,21 @@ TEST_F(BuildComparisonTest, CsvHasOneSectionPerTable) {
     ToolRun run = Tool({"--compare", before, "--format", "csv", after});
     ASSERT_EQ(run.exit, 0) << run.err;
     const std::vector<std::vector<std::string>> expected = {
-        {"Total,Before,After,Change", "Variables,9,10,+1", "Bytes,21,28,+7", "RAM in use,20,27,+7", "Code,36,46,+10"},
-        {"Unit/Module,Variables before,Variables after,Bytes before,Bytes after,RAM in use before,RAM in use after,"
+        {"Total,Before,After,Change", "Variables,9,10,+1", "Bytes,21,28,+7", "RAM in use,20,27,+7",
+         "Code,36,46,+10"},
+        {"Unit/Module,Variables before,Variables after,Bytes before,Bytes after,RAM in use before,RAM in use "
+         "after,"
          "Code before,Code after",
          "Blink,3,4,10,16,10,16,12,12", "Uart,0,1,0,2,0,2,0,6", "Motor,4,3,6,5,6,5,24,28"},
-        {"Added variable,Size,Address,Unit/Module,Procedure/Function", "baud,2,$0044,Uart,", "extra,2,$0040,Blink,"},
+        {"Added variable,Size,Address,Unit/Module,Procedure/Function", "baud,2,$0044,Uart,",
+         "extra,2,$0040,Blink,"},
         {"Removed variable,Size,Address,Unit/Module,Procedure/Function", "flags,1,$0029,Blink,"},
-        {"Resized variable,Unit/Module,Procedure/Function,Size before,Size after,Change", "buffer,Blink,,8,12,+4"},
-        {"Moved variable,Unit/Module,Procedure/Function,Address before,Address after", "t,Motor,Stop,$002A,$0042"},
-        {"Re-owned variable,Unit/Module before,Procedure/Function before,Unit/Module after,Procedure/Function after,"
+        {"Resized variable,Unit/Module,Procedure/Function,Size before,Size after,Change",
+         "buffer,Blink,,8,12,+4"},
+        {"Moved variable,Unit/Module,Procedure/Function,Address before,Address after",
+         "t,Motor,Stop,$002A,$0042"},
+        {"Re-owned variable,Unit/Module before,Procedure/Function before,Unit/Module "
+         "after,Procedure/Function after,"
          "Size before,Size after,Address before,Address after",
          "level,Motor,,Blink,,1,1,$002C,$002C"},
     };
@@ -231,9 +244,12 @@ TEST_F(BuildComparisonTest, JsonHoldsTotalsUnitsAndVariables) {
     EXPECT_EQ(json["formatVersion"], 1);
     EXPECT_EQ(json["baseline"], before);
     EXPECT_EQ(json["project"], after);
-    EXPECT_EQ(json["totals"]["before"], nlohmann::json::parse(R"({"variables":9,"bytes":21,"ramInUse":20,"codeSize":36})"));
-    EXPECT_EQ(json["totals"]["after"], nlohmann::json::parse(R"({"variables":10,"bytes":28,"ramInUse":27,"codeSize":46})"));
-    EXPECT_EQ(json["totals"]["change"], nlohmann::json::parse(R"({"variables":1,"bytes":7,"ramInUse":7,"codeSize":10})"));
+    EXPECT_EQ(json["totals"]["before"],
+              nlohmann::json::parse(R"({"variables":9,"bytes":21,"ramInUse":20,"codeSize":36})"));
+    EXPECT_EQ(json["totals"]["after"],
+              nlohmann::json::parse(R"({"variables":10,"bytes":28,"ramInUse":27,"codeSize":46})"));
+    EXPECT_EQ(json["totals"]["change"],
+              nlohmann::json::parse(R"({"variables":1,"bytes":7,"ramInUse":7,"codeSize":10})"));
     ASSERT_EQ(json["units"].size(), 3u);
     EXPECT_EQ(json["units"][2], nlohmann::json::parse(R"({"name":"Motor",
         "before":{"variables":4,"bytes":6,"ramInUse":6,"codeSize":24},
@@ -243,12 +259,17 @@ TEST_F(BuildComparisonTest, JsonHoldsTotalsUnitsAndVariables) {
     EXPECT_EQ(variables["added"], nlohmann::json::parse(R"([
         {"name":"baud","size":2,"address":68,"unit":"Uart","procedure":""},
         {"name":"extra","size":2,"address":64,"unit":"Blink","procedure":""}])"));
-    EXPECT_EQ(variables["removed"], nlohmann::json::parse(
-        R"([{"name":"flags","size":1,"address":41,"unit":"Blink","procedure":""}])"));
-    EXPECT_EQ(variables["resized"], nlohmann::json::parse(
-        R"([{"name":"buffer","address":49,"unit":"Blink","procedure":"","sizeBefore":8,"sizeAfter":12}])"));
-    EXPECT_EQ(variables["moved"], nlohmann::json::parse(
-        R"([{"name":"t","size":2,"unit":"Motor","procedure":"Stop","addressBefore":42,"addressAfter":66}])"));
+    EXPECT_EQ(
+        variables["removed"],
+        nlohmann::json::parse(R"([{"name":"flags","size":1,"address":41,"unit":"Blink","procedure":""}])"));
+    EXPECT_EQ(
+        variables["resized"],
+        nlohmann::json::parse(
+            R"([{"name":"buffer","address":49,"unit":"Blink","procedure":"","sizeBefore":8,"sizeAfter":12}])"));
+    EXPECT_EQ(
+        variables["moved"],
+        nlohmann::json::parse(
+            R"([{"name":"t","size":2,"unit":"Motor","procedure":"Stop","addressBefore":42,"addressAfter":66}])"));
     EXPECT_EQ(variables["reowned"], nlohmann::json::parse(R"([{"name":"level",
         "before":{"size":1,"address":44,"unit":"Motor","procedure":""},
         "after":{"size":1,"address":44,"unit":"Blink","procedure":""}}])"));
@@ -275,14 +296,18 @@ TEST_F(BuildComparisonTest, EveryKindOfBaselineGivesTheSameComparison) {
 }
 
 TEST_F(BuildComparisonTest, ABuildComparedWithItselfSaysNothingChanged) {
-    const std::string json = folder.Write("self.json", Tool({"--unit", "All__", "--format", "json", after}).out);
+    const std::string json =
+        folder.Write("self.json", Tool({"--unit", "All__", "--format", "json", after}).out);
     for (const std::string& baseline : {after, json}) {
         ToolRun run = Tool({"--compare", baseline, after});
         ASSERT_EQ(run.exit, 0) << run.err;
-        EXPECT_EQ(run.out, "Nothing changed: project \"Blink\" has the same variables, units/modules and code sizes "
-                           "as baseline \"" + std::string(baseline == json ? "self.json" : "Blink.vpxpi") + "\".\n");
+        EXPECT_EQ(run.out,
+                  "Nothing changed: project \"Blink\" has the same variables, units/modules and code sizes "
+                  "as baseline \"" +
+                      std::string(baseline == json ? "self.json" : "Blink.vpxpi") + "\".\n");
     }
-    const nlohmann::json report = nlohmann::json::parse(Tool({"--compare", json, "--format", "json", after}).out);
+    const nlohmann::json report =
+        nlohmann::json::parse(Tool({"--compare", json, "--format", "json", after}).out);
     EXPECT_TRUE(report["units"].empty());
     for (const char* list : {"added", "removed", "resized", "moved", "reowned"}) {
         EXPECT_TRUE(report["variables"][list].empty()) << list;
@@ -302,10 +327,12 @@ TEST_F(BuildComparisonTest, BudgetsFailAfterTheReportIsWritten) {
         {{"--max-ram=26", "--unit", "Motor", "--format", "csv", after}, 3, {"more than --max-ram 26"}},
         {{"--max-ram", "26", "--units", "--format", "json", after}, 3, {"more than --max-ram 26"}},
         {{"--compare", before, "--max-growth", "7", after}, 0, {}},
-        {{"--compare", before, "--max-growth", "6", "--format", "json", after}, 3,
+        {{"--compare", before, "--max-growth", "6", "--format", "json", after},
+         3,
          {"RAM in use grew by 7 bytes (from 20 to 27), more than --max-growth 6"}},
         {{"--compare", after, "--max-growth", "0", before}, 0, {}},  // it shrank
-        {{"--compare", before, "--max-growth", "0", "--max-ram", "0", "--format", "csv", after}, 3,
+        {{"--compare", before, "--max-growth", "0", "--max-ram", "0", "--format", "csv", after},
+         3,
          {"more than --max-ram 0", "more than --max-growth 0"}},
     };
     for (const Case& c : cases) {
@@ -313,8 +340,10 @@ TEST_F(BuildComparisonTest, BudgetsFailAfterTheReportIsWritten) {
         ToolRun run = Tool(c.arguments);
         EXPECT_EQ(run.exit, c.exit);
         EXPECT_FALSE(run.out.empty());
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), std::ptrdiff_t(c.errors.size())) << run.err;
-        for (const std::string& error : c.errors) EXPECT_NE(run.err.find(error), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), std::ptrdiff_t(c.errors.size()))
+            << run.err;
+        for (const std::string& error : c.errors)
+            EXPECT_NE(run.err.find(error), std::string::npos) << run.err;
     }
 }
 
@@ -329,7 +358,9 @@ TEST_F(BuildComparisonTest, CommandLineFormsAndUsageErrors) {
         {{"--unit", "Motor", "--", after}, 0, "unit \"Motor\""},
         {{"--unit", "Blink", "--unit", "Motor", after}, 0, "unit \"Motor\""},
         {{"-h"}, 0, "--max-growth BYTES"},
-        {{"--units", "--format", "csv", after}, 0, "Name,Variables,Bytes,RAM in use,Code\r\nAll__,10,28,27,46\r\n"},
+        {{"--units", "--format", "csv", after},
+         0,
+         "Name,Variables,Bytes,RAM in use,Code\r\nAll__,10,28,27,46\r\n"},
         {{"--max-growth", "5", after}, 2, "--max-growth needs --compare BASELINE"},
         {{"--max-ram", "lots", after}, 2, "--max-ram needs a number of bytes, not 'lots'"},
         {{"--max-ram", "-1", after}, 2, "--max-ram needs a number of bytes, not '-1'"},
@@ -347,7 +378,8 @@ TEST_F(BuildComparisonTest, CommandLineFormsAndUsageErrors) {
         if (c.exit == 2) {
             EXPECT_EQ(run.out, "");
             EXPECT_EQ(run.err.rfind("kavrel-report: ", 0), 0u) << run.err;
-            EXPECT_NE(run.err.find(std::string(c.hint) + " (see kavrel-report --help)\n"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(std::string(c.hint) + " (see kavrel-report --help)\n"), std::string::npos)
+                << run.err;
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         } else {
             EXPECT_NE(run.out.find(c.hint), std::string::npos) << run.out;
@@ -369,7 +401,7 @@ TEST_F(BuildComparisonTest, BadBaselinesAreRefusedWithAMessageAndNoOutput) {
     folder.Write("orphan/Old.vpxpi", "[DEVICE]\nName=P16F887\n");
 
     struct Case {
-        std::string file;     // below the folder; written with `bytes` unless empty
+        std::string file;  // below the folder; written with `bytes` unless empty
         std::string bytes;
         std::string message;  // in the one line on standard error
     };
@@ -378,13 +410,16 @@ TEST_F(BuildComparisonTest, BadBaselinesAreRefusedWithAMessageAndNoOutput) {
         {"notes.lst", "just some notes\nwithout any sections\n", "notes.lst\" is not a listing"},
         {"binary.lst", BinaryBytes(4096), "binary.lst\" is not a listing"},
         {"notes.txt", "some notes", "is neither a project file, a listing (.lst) nor a JSON report"},
-        {"orphan/Old.vpxpi", "", "Listfile \"" + (folder.Path() / "orphan/Old.lst").string() + "\" does not exist."},
+        {"orphan/Old.vpxpi", "",
+         "Listfile \"" + (folder.Path() / "orphan/Old.lst").string() + "\" does not exist."},
         {"broken.json", "{\"unit\": \"All__\", ", "broken.json\" is not valid JSON: "},
-        {"array.json", "[1, 2]", "array.json\" is not a JSON report of \"kavrel-report --unit All__ --format json\""},
+        {"array.json", "[1, 2]",
+         "array.json\" is not a JSON report of \"kavrel-report --unit All__ --format json\""},
         {"motor.json", motorJson, "it shows unit \"Motor\", not \"All__\"."},
         {"old.json", without("unitTotals"), "it has no \"unitTotals\"."},
         {"novars.json", without("variables"), "it has no \"variables\"."},
-        {"badsize.json", badSize.dump(), "its variable 2 has a \"size\" that is not a whole number from 0 to 4294967295."},
+        {"badsize.json", badSize.dump(),
+         "its variable 2 has a \"size\" that is not a whole number from 0 to 4294967295."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -11,10 +11,22 @@
 using namespace kavrel;
 
 TEST(StrToInt64, ReadsDecimalAndHexadecimalWithSign) {
-    struct Case { std::string text; std::int64_t expected; };
+    struct Case {
+        std::string text;
+        std::int64_t expected;
+    };
     const Case cases[] = {
-        {"0", 0}, {"123", 123}, {"-123", -123}, {"+42", 42}, {"007", 7},
-        {"$FF", 255}, {"x1f", 31}, {"X1F", 31}, {"0x10", 16}, {"0X10", 16}, {"-$10", -16},
+        {"0", 0},
+        {"123", 123},
+        {"-123", -123},
+        {"+42", 42},
+        {"007", 7},
+        {"$FF", 255},
+        {"x1f", 31},
+        {"X1F", 31},
+        {"0x10", 16},
+        {"0X10", 16},
+        {"-$10", -16},
         {"$0000000000000000001", 1},  // leading zeros are not significant
         {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
         {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
@@ -28,12 +40,26 @@ TEST(StrToInt64, ReadsDecimalAndHexadecimalWithSign) {
 
 TEST(StrToInt64, RejectsEverythingElse) {
     const std::string bad[] = {
-        "", "-", "+", "$", "x", "0x", "-0x", " 1", "1 ", "12a", "$G", "1.5", "--1", "+-1",
-        "$10000000000000000",       // seventeen significant digits
-        "9223372036854775808",      // one above the largest
-        "-9223372036854775809",     // one below the smallest
+        "",
+        "-",
+        "+",
+        "$",
+        "x",
+        "0x",
+        "-0x",
+        " 1",
+        "1 ",
+        "12a",
+        "$G",
+        "1.5",
+        "--1",
+        "+-1",
+        "$10000000000000000",    // seventeen significant digits
+        "9223372036854775808",   // one above the largest
+        "-9223372036854775809",  // one below the smallest
         "99999999999999999999999",
-        "0x$1", "$-1",
+        "0x$1",
+        "$-1",
     };
     for (const std::string& text : bad) {
         std::int64_t value = 0;

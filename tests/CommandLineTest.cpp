@@ -9,7 +9,9 @@
 using namespace kavrel;
 
 TEST(CommandLine, ProjectFileNameAfterTheProgramPath) {
-    struct Case { std::string line, expected; };
+    struct Case {
+        std::string line, expected;
+    };
     const Case cases[] = {
         // Quoted program path, quoted project path holding blanks.
         {"\"C:\\Program Files\\Kavrel.exe\" \"D:\\My Work\\led blink.vpp\"", "D:\\My Work\\led blink.vpp"},
@@ -41,7 +43,10 @@ TEST(CommandLine, ProjectFileNameAfterTheProgramPath) {
 }
 
 TEST(CommandLine, JoinRebuildsTheRawLine) {
-    struct Case { std::vector<const char*> argv; std::string expected; };
+    struct Case {
+        std::vector<const char*> argv;
+        std::string expected;
+    };
     const Case cases[] = {
         {{"/opt/kavrel/kavrel", "/home/me/p.vpp"}, "/opt/kavrel/kavrel /home/me/p.vpp"},
         {{"/opt/my tools/kavrel", "/home/me/p.vpp"}, "\"/opt/my tools/kavrel\" /home/me/p.vpp"},
@@ -56,7 +61,10 @@ TEST(CommandLine, JoinRebuildsTheRawLine) {
 }
 
 TEST(CommandLine, JoinedLineGivesTheProjectBack) {
-    struct Case { std::vector<const char*> argv; std::string expected; };
+    struct Case {
+        std::vector<const char*> argv;
+        std::string expected;
+    };
     const Case cases[] = {
         {{"/opt/my tools/kavrel", "/home/me/my project.vpp"}, "/home/me/my project.vpp"},
         {{"/opt/kavrel", "/home/me/my project.vpp"}, "/home/me/my project.vpp"},

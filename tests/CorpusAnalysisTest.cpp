@@ -46,9 +46,9 @@ std::string DeviceOf(const std::string& folder) {
 // Register names of a C definition file: after "Working space registers", the first name on
 // each "sfr", "sbit" or "rx" line that is not a type word.
 Lines RegisterNamesOf(const std::string& path) {
-    static const std::set<std::string> typeWords = {"sfr",    "sbit",     "rx",    "unsigned", "signed", "short",
-                                                    "int",    "long",     "char",  "volatile", "register", "far",
-                                                    "near",   "bit",      "sfr;",  "const"};
+    static const std::set<std::string> typeWords = {"sfr",  "sbit", "rx",   "unsigned", "signed",   "short",
+                                                    "int",  "long", "char", "volatile", "register", "far",
+                                                    "near", "bit",  "sfr;", "const"};
     Lines names;
     bool inside = false;
     for (const std::string& line : SplitLines(ReadFileBytes(path))) {
@@ -57,7 +57,8 @@ Lines RegisterNamesOf(const std::string& path) {
             continue;
         }
         const std::string text = Trim(line);
-        if (!inside || !(StartsWith(text, "sfr") || StartsWith(text, "sbit") || StartsWith(text, "rx "))) continue;
+        if (!inside || !(StartsWith(text, "sfr") || StartsWith(text, "sbit") || StartsWith(text, "rx ")))
+            continue;
         std::istringstream words(text);
         std::string word;
         while (words >> word) {
@@ -157,8 +158,10 @@ TEST_P(CorpusAnalysisTest, AnalysesAndShowsEveryVariable) {
     std::size_t expected = 0;
     std::size_t registersSeen = 0;
     for (const std::string& name : VariableNamesOf(c.lines)) {
-        if (registers.count(UpperCase(name))) ++registersSeen;
-        else ++expected;
+        if (registers.count(UpperCase(name)))
+            ++registersSeen;
+        else
+            ++expected;
     }
     std::vector<VariableRow> rows = VariableRowsOf(tables, AllModules);
     EXPECT_EQ(rows.size(), expected);
@@ -170,7 +173,8 @@ TEST_P(CorpusAnalysisTest, AnalysesAndShowsEveryVariable) {
         EXPECT_GT(registersSeen, 0u) << "the definition file names registers the listing holds";
         for (const VariableRow& row : rows) {
             if (CellText(row, UnitColumn) == UnknownModule) {
-                EXPECT_EQ(registers.count(UpperCase(CellText(row, NameColumn))), 0u) << CellText(row, NameColumn);
+                EXPECT_EQ(registers.count(UpperCase(CellText(row, NameColumn))), 0u)
+                    << CellText(row, NameColumn);
             }
         }
     }

@@ -1,10 +1,10 @@
 // Tests of the start-up discovery: variants, compiler folder, definition file, register names.
 #include "core/Discovery.h"
 
+#include "core/ByteText.h"
 #include "core/Registry.h"
 #include "core/RegistryWineFile.h"
 #include "core/TextFile.h"
-#include "core/ByteText.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +54,8 @@ public:
 std::string SystemReg(const std::vector<std::pair<std::string, std::string>>& compilers) {
     std::string text = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n";
     for (const auto& [name, folder] : compilers) {
-        text += "[Software\\\\Wow6432Node\\\\Vantorix\\\\" + name + "] 1773484800\n#time=1dcb3a1f6e2c000\n@=\"";
+        text +=
+            "[Software\\\\Wow6432Node\\\\Vantorix\\\\" + name + "] 1773484800\n#time=1dcb3a1f6e2c000\n@=\"";
         for (char c : folder) {
             if (c == '\\' || c == '"') text += '\\';
             text += c;
@@ -83,7 +84,6 @@ const std::vector<std::pair<std::string, std::string>> AllNine = {
     {"VantoBasic PIC32", "C:\\Program Files (x86)\\Vantorix\\VantoBasic PRO for PIC32"},
 };
 
-
 TEST(CompilerVariantsTest, EachProjectExtensionSelectsItsSourceExtensionInAnyCase) {
     const std::map<std::string, std::string> expected = {
         {".VPXPI", ".vpas"}, {".VPXDS", ".vpas"}, {".VPX32", ".vpas"}, {".VCXPI", ".c"},    {".VCXDS", ".c"},
@@ -94,8 +94,9 @@ TEST(CompilerVariantsTest, EachProjectExtensionSelectsItsSourceExtensionInAnyCas
         std::string extension = variant.ProjectExtension;
         EXPECT_EQ(SourceExtensionFor("/work/Blink" + extension), expected.at(extension));
         EXPECT_EQ(SourceExtensionFor("/work/Blink" + LowerCase(extension)), expected.at(extension));
-        EXPECT_EQ(SourceExtensionFor("C:\\work\\Blink" + extension.substr(0, 3) + LowerCase(extension.substr(3))),
-                  expected.at(extension));
+        EXPECT_EQ(
+            SourceExtensionFor("C:\\work\\Blink" + extension.substr(0, 3) + LowerCase(extension.substr(3))),
+            expected.at(extension));
     }
 }
 
@@ -130,7 +131,7 @@ TEST(CompilerVariantsTest, FamilyTests) {
         {"c:\\vantoc pro for dspic", false, true, false},
         {"c:\\vantoc pro for pic16\\x", true, false, false},
         {"c:\\for pic\\vantoc for pic32", false, false, true},  // "for pic32" anywhere excludes PIC
-        {"c:\\vantoc pro for PIC", false, false, false},         // the text is compared as given
+        {"c:\\vantoc pro for PIC", false, false, false},        // the text is compared as given
         {"c:\\vantoc pro", false, false, false},
     };
     for (const Case& c : cases) {
@@ -144,7 +145,8 @@ TEST(FindCompilerFolderTest, EachOfTheNineFindsItsOwnCompiler) {
     for (const CompilerVariant& variant : CompilerVariants) {
         std::string family = variant.Family;
         std::string product = variant.ProductWord;
-        std::string expected = "c:\\program files (x86)\\vantorix\\" + product + " pro for " + LowerCase(family);
+        std::string expected =
+            "c:\\program files (x86)\\vantorix\\" + product + " pro for " + LowerCase(family);
         EXPECT_EQ(FindFolder(AllNine, "/work/Blink" + std::string(variant.ProjectExtension)), expected)
             << variant.ProjectExtension;
         EXPECT_EQ(FindFolder(AllNine, "/work/Blink" + LowerCase(variant.ProjectExtension)), expected)
@@ -164,7 +166,8 @@ TEST(FindCompilerFolderTest, APicProjectNeverTakesThePic32CompilerWhateverTheOrd
 
 TEST(FindCompilerFolderTest, TheFirstMatchingSubkeyInTheRegistrysOrderWins) {
     // Wine lists "Alpha" before "beta" whatever the order of the file.
-    EXPECT_EQ(FindFolder({{"beta", "c:\\two\\vantoc for dspic"}, {"Alpha", "c:\\one\\vantoc for dspic"}}, "x.vcxds"),
+    EXPECT_EQ(FindFolder({{"beta", "c:\\two\\vantoc for dspic"}, {"Alpha", "c:\\one\\vantoc for dspic"}},
+                         "x.vcxds"),
               "c:\\one\\vantoc for dspic");
     FakeRegistry registry;
     registry.subkeys = {{"Z", "c:\\z\\vantoc for dspic"}, {"A", "c:\\a\\vantoc for dspic"}};
@@ -192,12 +195,13 @@ TEST(FindCompilerFolderTest, NothingForAnotherExtensionOrWithoutTheMakersKey) {
 TEST(FindCompilerFolderTest, TheExtensionIsTakenFromTheFileNameItself) {
     // A folder named like a project does not count; the file's own extension does.
     EXPECT_EQ(FindFolder(AllNine, "/work/old.vpxpi/Blink"), "");
-    EXPECT_EQ(FindFolder(AllNine, "/work/old.vpxpi/Blink.VcX32"), "c:\\program files (x86)\\vantorix\\vantoc pro for pic32");
+    EXPECT_EQ(FindFolder(AllNine, "/work/old.vpxpi/Blink.VcX32"),
+              "c:\\program files (x86)\\vantorix\\vantoc pro for pic32");
 }
 
 TEST(DeviceNameTest, ANameThatWouldLeaveTheDefsFolderIsNotSafe) {
-    for (const char* name : {"", "   ", ".", "..", " .. ", "..\\..\\Windows\\win", "../../etc/passwd", "a/b", "a\\b",
-                             "c:x", "\\x", "/x"}) {
+    for (const char* name : {"", "   ", ".", "..", " .. ", "..\\..\\Windows\\win", "../../etc/passwd", "a/b",
+                             "a\\b", "c:x", "\\x", "/x"}) {
         EXPECT_FALSE(IsSafeDeviceName(name)) << name;
         EXPECT_EQ(DefinitionFilePath("c:\\vantopascal for pic", name, ".vpas"), "") << name;
     }
@@ -239,42 +243,43 @@ void ExpectRule(const std::string& extension, const std::vector<RuleCase>& cases
 
 TEST(RegisterNamesTest, PascalRule) {
     ExpectRule(".vpas", {
-        {"var PORTB : byte; absolute 0x0006; volatile; sfr;", "PORTB"},
-        {"   VAR   TrisB:byte;   ", "TRISB"},
-        {"STATUS: byte", "STATUS"},
-        {"const W : byte = 0;", std::nullopt},
-        {"var X : byte; // constant", std::nullopt},  // "const" anywhere
-        {"variable: byte", "IABLE"},                  // the first "var" goes even inside a word
-        {"var varx: byte", "VARX"},                   // only the first one
-        {"var RB0_bit : sbit at PORTB.B0;", "RB0_BIT"},
-        {"sbit RB1_bit : sbit at PORTB.B1;", "SBIT RB1_BIT"},
-        {": byte", std::nullopt},
-        {"var : byte", std::nullopt},
-        {"no colon here", std::nullopt},
-        {"", std::nullopt},
-        {"a:b:c", "A"},
-    });
+                            {"var PORTB : byte; absolute 0x0006; volatile; sfr;", "PORTB"},
+                            {"   VAR   TrisB:byte;   ", "TRISB"},
+                            {"STATUS: byte", "STATUS"},
+                            {"const W : byte = 0;", std::nullopt},
+                            {"var X : byte; // constant", std::nullopt},  // "const" anywhere
+                            {"variable: byte", "IABLE"},  // the first "var" goes even inside a word
+                            {"var varx: byte", "VARX"},   // only the first one
+                            {"var RB0_bit : sbit at PORTB.B0;", "RB0_BIT"},
+                            {"sbit RB1_bit : sbit at PORTB.B1;", "SBIT RB1_BIT"},
+                            {": byte", std::nullopt},
+                            {"var : byte", std::nullopt},
+                            {"no colon here", std::nullopt},
+                            {"", std::nullopt},
+                            {"a:b:c", "A"},
+                        });
 }
 
 TEST(RegisterNamesTest, CRule) {
     std::string longTail(300, 'x');
     ExpectRule(".c", {
-        {"rx unsigned short R0 ;", "R0"},
-        {"rx unsigned short R10;", "R10"},
-        {"sfr unsigned short volatile PORTA absolute 0x0005;", "PORTA"},
-        {"sfr unsigned int   volatile CCPR1            absolute 0x0013;", "CCPR1"},
-        {"sbit  RA0_bit at PORTA.B0;", "RA0_BIT"},
-        {"\tSFR unsigned short volatile INTCON absolute 0x000B;  ", "INTCON"},
-        {"sfr;", "SFR"},
-        {"sbitx", "SBITX"},
-        {"rx ;", ""},   // an empty name is added all the same
-        {"rx ", std::nullopt},  // trimmed to "rx", which does not begin with "rx "
-        {"sfr short PRINT absolute 0x10", "PRABSOLUTE"},  // "int " goes before "short ", wherever it is
-        {"const register unsigned short int W = 0;", std::nullopt},
-        {"register unsigned short *FSRPTR absolute 0x0004;", std::nullopt},
-        {"rxfoo bar", std::nullopt},
-        {"// sfr PORTB", std::nullopt},
-    });
+                         {"rx unsigned short R0 ;", "R0"},
+                         {"rx unsigned short R10;", "R10"},
+                         {"sfr unsigned short volatile PORTA absolute 0x0005;", "PORTA"},
+                         {"sfr unsigned int   volatile CCPR1            absolute 0x0013;", "CCPR1"},
+                         {"sbit  RA0_bit at PORTA.B0;", "RA0_BIT"},
+                         {"\tSFR unsigned short volatile INTCON absolute 0x000B;  ", "INTCON"},
+                         {"sfr;", "SFR"},
+                         {"sbitx", "SBITX"},
+                         {"rx ;", ""},           // an empty name is added all the same
+                         {"rx ", std::nullopt},  // trimmed to "rx", which does not begin with "rx "
+                         {"sfr short PRINT absolute 0x10",
+                          "PRABSOLUTE"},  // "int " goes before "short ", wherever it is
+                         {"const register unsigned short int W = 0;", std::nullopt},
+                         {"register unsigned short *FSRPTR absolute 0x0004;", std::nullopt},
+                         {"rxfoo bar", std::nullopt},
+                         {"// sfr PORTB", std::nullopt},
+                     });
     // Only 255 characters from the first blank go: the blank and 254 after it.
     Names names = RegisterNamesFromDefinition({"// Working space registers", "sfr a " + longTail}, ".C");
     EXPECT_EQ(names, (Names{"A" + std::string(46, 'X')}));
@@ -282,29 +287,29 @@ TEST(RegisterNamesTest, CRule) {
 
 TEST(RegisterNamesTest, BasicRule) {
     ExpectRule(".vbas", {
-        {"dim PORTB as byte absolute 0x0006 volatile sfr", "PORTB"},
-        {"  Dim   TRISB   as byte", "TRISB"},
-        {"symbol LED as PORTB.0", "SYMBOL LED"},
-        {"dimmer as byte", "MER"},
-        {"dim as byte", std::nullopt},
-        {"portc as byte", "PORTC"},
-        {"as byte", std::nullopt},
-        {"dim x as", std::nullopt},   // trimmed: no " as " left
-        {"dim x\tas byte", std::nullopt},
-        {"dim R0 as byte as word", "R0"},
-    });
+                            {"dim PORTB as byte absolute 0x0006 volatile sfr", "PORTB"},
+                            {"  Dim   TRISB   as byte", "TRISB"},
+                            {"symbol LED as PORTB.0", "SYMBOL LED"},
+                            {"dimmer as byte", "MER"},
+                            {"dim as byte", std::nullopt},
+                            {"portc as byte", "PORTC"},
+                            {"as byte", std::nullopt},
+                            {"dim x as", std::nullopt},  // trimmed: no " as " left
+                            {"dim x\tas byte", std::nullopt},
+                            {"dim R0 as byte as word", "R0"},
+                        });
 }
 
 TEST(RegisterNamesTest, MarkersBoundTheLinesRead) {
     const Names lines = {
-        "var BEFORE : byte;",                         // before the start marker: not read
-        "// start of something",                      // an end marker before the start does not count
+        "var BEFORE : byte;",                             // before the start marker: not read
+        "// start of something",                          // an end marker before the start does not count
         "var MARKED : byte; // WORKING SPACE registers",  // the marker line itself adds nothing
         "var R0 : byte;",
-        "var AGAIN : byte; // Working Space Registers",   // a second marker is an ordinary line
+        "var AGAIN : byte; // Working Space Registers",  // a second marker is an ordinary line
         "//start without a blank : x",
         "var R1 : byte;",
-        "   // START of the tables",                  // trimmed and lower-cased: the end
+        "   // START of the tables",  // trimmed and lower-cased: the end
         "var AFTER : byte;",
     };
     EXPECT_EQ(RegisterNamesFromDefinition(lines, ".vpas"),
@@ -313,9 +318,11 @@ TEST(RegisterNamesTest, MarkersBoundTheLinesRead) {
 
 TEST(RegisterNamesTest, WithoutStartMarkerNothingWithoutEndMarkerAllToTheEnd) {
     EXPECT_TRUE(RegisterNamesFromDefinition({"var R0 : byte;", "var R1 : byte;"}, ".vpas").empty());
-    EXPECT_EQ(RegisterNamesFromDefinition({"// working space registers", "var R0 : byte;", "var R0 : byte;"}, ".VPAS"),
+    EXPECT_EQ(RegisterNamesFromDefinition({"// working space registers", "var R0 : byte;", "var R0 : byte;"},
+                                          ".VPAS"),
               (Names{"R0", "R0"}));  // duplicates kept
-    EXPECT_TRUE(RegisterNamesFromDefinition({"// working space registers", "var R0 : byte;"}, ".pas").empty());
+    EXPECT_TRUE(
+        RegisterNamesFromDefinition({"// working space registers", "var R0 : byte;"}, ".pas").empty());
 }
 
 TEST(RegisterNamesTest, TheCorpusDefinitionFilesGiveTheirRegisters) {
@@ -338,10 +345,12 @@ protected:
         fs::create_directories(prefix_.Path() / "dosdevices");
         std::error_code error;
         fs::create_directory_symlink("../drive_c", prefix_.Path() / "dosdevices" / "c:", error);
-        prefix_.Write("system.reg", SystemReg({{"VantoPascal PRO for PIC",
-                                                "c:\\program files (x86)\\vantorix\\vantopascal pro for pic"}}));
-        definition_ = prefix_.Write("drive_c/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/P16F887.vpas",
-                                    "// Working space registers\r\nvar R0 : byte;\r\nvar PORTB : byte;\r\n");
+        prefix_.Write("system.reg",
+                      SystemReg({{"VantoPascal PRO for PIC",
+                                  "c:\\program files (x86)\\vantorix\\vantopascal pro for pic"}}));
+        definition_ =
+            prefix_.Write("drive_c/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/P16F887.vpas",
+                          "// Working space registers\r\nvar R0 : byte;\r\nvar PORTB : byte;\r\n");
         project_ = project_folder_.Write("Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
         listing_ = (project_folder_.Path() / "Blink.lst").string();
     }
@@ -364,7 +373,8 @@ TEST_F(DiscoveryFixture, ReadsTheDeviceNameFromTheProjectFile) {
 
 TEST_F(DiscoveryFixture, WithoutTheListingNoRegistryIsRead) {
     FakeRegistry registry;
-    registry.subkeys = {{"VantoPascal PRO for PIC", "c:\\program files (x86)\\vantorix\\vantopascal pro for pic"}};
+    registry.subkeys = {
+        {"VantoPascal PRO for PIC", "c:\\program files (x86)\\vantorix\\vantopascal pro for pic"}};
     DiscoveryResult result = DiscoverProject(project_, registry);
     EXPECT_EQ(result.DeviceName, "P16F887");
     EXPECT_EQ(result.SourceExtension, ".vpas");
@@ -411,7 +421,8 @@ TEST_F(DiscoveryFixture, AMissingDefinitionFileIsReportedAndTheDiscoveryGoesOn) 
     EXPECT_EQ(result.CompilerFolder, "c:\\program files (x86)\\vantorix\\vantopascal pro for pic");
     EXPECT_TRUE(result.RegisterNames.empty());
     EXPECT_NE(result.DefinitionError.find("P16F887.vpas\""), std::string::npos) << result.DefinitionError;
-    EXPECT_NE(result.DefinitionError.find("No such file or directory"), std::string::npos) << result.DefinitionError;
+    EXPECT_NE(result.DefinitionError.find("No such file or directory"), std::string::npos)
+        << result.DefinitionError;
 }
 
 TEST_F(DiscoveryFixture, AnUnreadableDefinitionFileIsReportedAndTheDiscoveryGoesOn) {
@@ -423,9 +434,10 @@ TEST_F(DiscoveryFixture, AnUnreadableDefinitionFileIsReportedAndTheDiscoveryGoes
     DiscoveryResult result = DiscoverProject(project_, Registry());
     EXPECT_TRUE(result.ListingExists);
     EXPECT_TRUE(result.RegisterNames.empty());
-    EXPECT_NE(result.DefinitionError.find("\"" + prefix_.Path().string() +
-                                          "/dosdevices/c:/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/"
-                                          "P16F887.vpas\""),
+    EXPECT_NE(result.DefinitionError.find(
+                  "\"" + prefix_.Path().string() +
+                  "/dosdevices/c:/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/"
+                  "P16F887.vpas\""),
               std::string::npos)
         << result.DefinitionError;
     EXPECT_NE(result.DefinitionError.find("Is a directory"), std::string::npos) << result.DefinitionError;
@@ -436,8 +448,8 @@ TEST_F(DiscoveryFixture, ADefinitionFileWithoutReadPermissionIsReported) {
     fs::permissions(definition_, fs::perms::none);
     Names names = {"KEPT"};
     ScopedWinePrefix scoped(prefix_.Path().string());
-    std::string error = CollectRegisterNames("c:\\program files (x86)\\vantorix\\vantopascal pro for pic", "P16F887",
-                                             ".vpas", names);
+    std::string error = CollectRegisterNames("c:\\program files (x86)\\vantorix\\vantopascal pro for pic",
+                                             "P16F887", ".vpas", names);
     EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
     EXPECT_EQ(names, (Names{"KEPT"}));
 }
@@ -476,9 +488,12 @@ Names ListingVariableNames(const std::string& listing) {
     Names names;
     bool inSection = false;
     for (const std::string& line : LoadTextFile(listing)) {
-        if (Trim(line) == "//** Variables locations **") inSection = true;
-        else if (inSection && StartsWith(line, "//**")) break;
-        else if (inSection && line.find('[') != std::string::npos) names.push_back(Trim(line.substr(line.find(']') + 1)));
+        if (Trim(line) == "//** Variables locations **")
+            inSection = true;
+        else if (inSection && StartsWith(line, "//**"))
+            break;
+        else if (inSection && line.find('[') != std::string::npos)
+            names.push_back(Trim(line.substr(line.find(']') + 1)));
     }
     return names;
 }
@@ -495,8 +510,8 @@ TEST(ExampleProjectTest, IsDiscoveredEndToEnd) {
     EXPECT_EQ(result.DefinitionError, "");
 
     std::set<std::string> registers(result.RegisterNames.begin(), result.RegisterNames.end());
-    for (const char* name : {"R0", "R15", "STATUS", "PORTB", "TRISB", "INTCON", "TMR0", "OPTION_REG", "ANSEL", "ANSELH",
-                             "RB7_BIT"}) {
+    for (const char* name : {"R0", "R15", "STATUS", "PORTB", "TRISB", "INTCON", "TMR0", "OPTION_REG", "ANSEL",
+                             "ANSELH", "RB7_BIT"}) {
         EXPECT_EQ(registers.count(name), 1u) << name;
     }
     for (const char* name : {"B0", "W", "PORT_TO_TRIS_OFFSET", "__CODE_PAGE_SIZE", "P16F887;"}) {
@@ -509,9 +524,10 @@ TEST(ExampleProjectTest, IsDiscoveredEndToEnd) {
         if (registers.count(UpperCase(name)) == 0) kept.push_back(name);
     }
     std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(kept, (Names{"FARG_Rotate_Left_value", "FARG_Show_Pattern_value", "FARG_Wait_Ticks_count", "FLOC__main",
-                           "Leds_Heartbeat_Pin", "Leds_Phase", "Rotate_Left_carry", "Rotate_Left_local_result",
-                           "Show_Pattern_bits", "Wait_Ticks_start", "_pattern", "_speed", "_tick_count"}));
+    EXPECT_EQ(kept, (Names{"FARG_Rotate_Left_value", "FARG_Show_Pattern_value", "FARG_Wait_Ticks_count",
+                           "FLOC__main", "Leds_Heartbeat_Pin", "Leds_Phase", "Rotate_Left_carry",
+                           "Rotate_Left_local_result", "Show_Pattern_bits", "Wait_Ticks_start", "_pattern",
+                           "_speed", "_tick_count"}));
 }
 #endif
 

@@ -70,7 +70,8 @@ TEST(EngineTest, BytesAndTextGiveTheSameAnalysis) {
     const ListingAnalysis fromText = AnalyseListingText(ListingText(bytes), {"STATUS", "R0"}, ".vpas");
     EXPECT_EQ(VariableNames(fromBytes), (Names{"buffer", "i", "speed", "counter"}));
     EXPECT_EQ(VariableNames(fromText), VariableNames(fromBytes));
-    EXPECT_EQ(fromBytes.unitList, (Names{"All__", "All__without_Unknown", "Blink", "Motor", "_Global__", "_Unknown__"}));
+    EXPECT_EQ(fromBytes.unitList,
+              (Names{"All__", "All__without_Unknown", "Blink", "Motor", "_Global__", "_Unknown__"}));
     EXPECT_EQ(fromText.unitList, fromBytes.unitList);
     // Without the register names the device's registers are variables of "_Unknown__".
     EXPECT_EQ(VariableNames(AnalyseListingBytes(bytes, {}, ".vpas")),
@@ -90,8 +91,8 @@ TEST(EngineTest, AListingThatCannotBeAnalysedNamesItsLine) {
 }
 
 TEST(EngineTest, ProgressSharesRiseWithinZeroToOneAndEndAtOne) {
-    for (const std::string& listing :
-         {LargeListing(200000, 30000), LargeListing(0, 0), std::string(), std::string("no listing at all\n")}) {
+    for (const std::string& listing : {LargeListing(200000, 30000), LargeListing(0, 0), std::string(),
+                                       std::string("no listing at all\n")}) {
         SCOPED_TRACE("listing of " + std::to_string(listing.size()) + " bytes");
         const std::vector<double> shares = SharesOf(listing);
         ASSERT_FALSE(shares.empty());
@@ -117,8 +118,9 @@ TEST(EngineTest, AFlagSetBeforeTheStartCancelsAtOnce) {
     int progressCalls = 0;
     options.progress = [&](double) { ++progressCalls; };
     EXPECT_THROW(AnalyseListingBytes(LargeListing(1000, 100), {}, ".vpas", options), AnalysisCancelled);
-    EXPECT_THROW(AnalyseListingText(ListingText(ReadFileBytes(FixturePath("two-units.lst"))), {}, ".vpas", options),
-                 AnalysisCancelled);
+    EXPECT_THROW(
+        AnalyseListingText(ListingText(ReadFileBytes(FixturePath("two-units.lst"))), {}, ".vpas", options),
+        AnalysisCancelled);
     EXPECT_EQ(progressCalls, 0);
 
     // Tables filled before are emptied, not left half-filled.
@@ -175,7 +177,8 @@ TEST(EngineTest, AMissingListingIsUnavailableWithItsMessage) {
             FAIL() << "a missing listing was loaded";
         } catch (const ListingUnavailable& error) {
             EXPECT_EQ(error.reason(), ListingUnavailable::Reason::Missing);
-            EXPECT_EQ(std::string(error.what()), "Listfile \"" + discovery.ListingFileName + "\" does not exist.");
+            EXPECT_EQ(std::string(error.what()),
+                      "Listfile \"" + discovery.ListingFileName + "\" does not exist.");
         }
     }
     discovery.ListingFileName.clear();
@@ -210,7 +213,8 @@ TEST(EngineTest, AListingThatCannotBeOpenedIsUnreadableWithItsMessage) {
         FAIL() << "a pipe was loaded";
     } catch (const ListingUnavailable& error) {
         EXPECT_EQ(error.reason(), ListingUnavailable::Reason::Unreadable);
-        EXPECT_EQ(std::string(error.what()), "Listfile \"" + discovery.ListingFileName + "\" could not be opened.");
+        EXPECT_EQ(std::string(error.what()),
+                  "Listfile \"" + discovery.ListingFileName + "\" could not be opened.");
     }
 }
 
@@ -225,8 +229,9 @@ protected:
                       "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
                       "[Software\\\\Wow6432Node\\\\Vantorix\\\\VantoPascal PRO for PIC] 1773484800\n"
                       "@=\"c:\\\\program files (x86)\\\\vantorix\\\\vantopascal pro for pic\"\n\n");
-        definition_ = prefix_.Write("drive_c/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/P16F887.vpas",
-                                    "// Working space registers\r\nvar R0 : byte;\r\nvar STATUS : byte;\r\n");
+        definition_ =
+            prefix_.Write("drive_c/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/P16F887.vpas",
+                          "// Working space registers\r\nvar R0 : byte;\r\nvar STATUS : byte;\r\n");
         project_ = project_folder_.Write("Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
         listing_ = (project_folder_.Path() / "Blink.lst").string();
     }

@@ -28,11 +28,14 @@ TEST(FileNames, TheDelimitersAreTheSameOnEveryPlatform) {
 }
 
 TEST(FileNames, PartsOfPathsWithEveryDelimiter) {
-    struct Case { std::string path, name, ext, withoutExt, changed; };
+    struct Case {
+        std::string path, name, ext, withoutExt, changed;
+    };
     const Case cases[] = {
         {"C:\\Tools\\Kavrel.exe", "Kavrel.exe", ".exe", "Kavrel", "C:\\Tools\\Kavrel.ini"},
         {"D:project.vpp", "project.vpp", ".vpp", "project", "D:project.ini"},
-        {"C:\\My Projects\\led blink.mcppi", "led blink.mcppi", ".mcppi", "led blink", "C:\\My Projects\\led blink.ini"},
+        {"C:\\My Projects\\led blink.mcppi", "led blink.mcppi", ".mcppi", "led blink",
+         "C:\\My Projects\\led blink.ini"},
         {"C:\\dir.d\\noext", "noext", "", "noext", "C:\\dir.d\\noext.ini"},
         {"a.b.c", "a.b.c", ".c", "a.b", "a.b.ini"},
         {"C:\\folder\\", "", "", "", "C:\\folder\\.ini"},
@@ -41,7 +44,8 @@ TEST(FileNames, PartsOfPathsWithEveryDelimiter) {
         // "/" as Windows and the other platforms take it.
         {"C:/work/Blink.vpxpi", "Blink.vpxpi", ".vpxpi", "Blink", "C:/work/Blink.ini"},
         {"C:/work.d/Blink", "Blink", "", "Blink", "C:/work.d/Blink.ini"},
-        {"C:\\work/my.folder\\Blink.vpxpi", "Blink.vpxpi", ".vpxpi", "Blink", "C:\\work/my.folder\\Blink.ini"},
+        {"C:\\work/my.folder\\Blink.vpxpi", "Blink.vpxpi", ".vpxpi", "Blink",
+         "C:\\work/my.folder\\Blink.ini"},
         {"//server/share/Blink.vpxpi", "Blink.vpxpi", ".vpxpi", "Blink", "//server/share/Blink.ini"},
         {"/usr/local/bin/kavrel", "kavrel", "", "kavrel", "/usr/local/bin/kavrel.ini"},
         {"/home/me/dir.v2/project", "project", "", "project", "/home/me/dir.v2/project.ini"},
@@ -58,15 +62,18 @@ TEST(FileNames, PartsOfPathsWithEveryDelimiter) {
 // Where the delimiters show: the window's caption, the report titles, the source extension and
 // the listing's path.
 TEST(FileNames, TheirUsesTakeEveryDelimiter) {
-    struct Case { std::string project, caption, title, sourceExtension, listing; };
+    struct Case {
+        std::string project, caption, title, sourceExtension, listing;
+    };
     const Case cases[] = {
         {"C:/work/Blink.vpxpi", "Kavrel,   Project: Blink.vpxpi", "Units of project \"Blink\"", ".vpas",
          "C:/work/Blink.lst"},
         {"C:\\work\\Blink.vcx32", "Kavrel,   Project: Blink.vcx32", "Units of project \"Blink\"", ".c",
          "C:\\work\\Blink.lst"},
-        {"C:\\my.work/Blink", "Kavrel,   Project: Blink", "Units of project \"Blink\"", "", "C:\\my.work/Blink.lst"},
-        {"/home/dev/my.projects/Blink.vbxds", "Kavrel,   Project: Blink.vbxds", "Units of project \"Blink\"", ".vbas",
-         "/home/dev/my.projects/Blink.lst"},
+        {"C:\\my.work/Blink", "Kavrel,   Project: Blink", "Units of project \"Blink\"", "",
+         "C:\\my.work/Blink.lst"},
+        {"/home/dev/my.projects/Blink.vbxds", "Kavrel,   Project: Blink.vbxds", "Units of project \"Blink\"",
+         ".vbas", "/home/dev/my.projects/Blink.lst"},
         {"D:Blink.old.vpxpi", "Kavrel,   Project: Blink.old.vpxpi", "Units of project \"Blink.old\"", ".vpas",
          "D:Blink.old.lst"},
     };
@@ -100,7 +107,8 @@ std::string WindowsPathOf(std::string path) {
 }
 
 // Runs a program with its standard output into a file, as a shell's ">" does; its exit code.
-DWORD RunWithOutputTo(const std::string& program, const std::string& arguments, const std::string& outputFile) {
+DWORD RunWithOutputTo(const std::string& program, const std::string& arguments,
+                      const std::string& outputFile) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE output = ::CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -150,11 +158,13 @@ TEST(FileNamesOnWindows, TheReportToolWritesItsBytesUnchanged) {
     folder.Write("Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
     const std::string project = (folder.Path() / "Blink.vpxpi").string();
     const std::string output = (folder.Path() / "out.csv").string();
-    ASSERT_EQ(RunWithOutputTo(WindowsPathOf(KAVREL_REPORT_EXE), "--units --format csv \"" + project + "\"", output),
-              0u);
-    EXPECT_EQ(ReadFileBytes(output),
-              "Name,Variables,Bytes,RAM in use,Code\r\nAll__,6,17,14,28\r\nAll__without_Unknown,4,15,14,28\r\n"
-              "Blink,1,8,8,12\r\nMotor,2,3,2,16\r\n_Global__,1,4,4,0\r\n_Unknown__,2,2,2,0\r\n");
+    ASSERT_EQ(
+        RunWithOutputTo(WindowsPathOf(KAVREL_REPORT_EXE), "--units --format csv \"" + project + "\"", output),
+        0u);
+    EXPECT_EQ(
+        ReadFileBytes(output),
+        "Name,Variables,Bytes,RAM in use,Code\r\nAll__,6,17,14,28\r\nAll__without_Unknown,4,15,14,28\r\n"
+        "Blink,1,8,8,12\r\nMotor,2,3,2,16\r\n_Global__,1,4,4,0\r\n_Unknown__,2,2,2,0\r\n");
     ASSERT_EQ(RunWithOutputTo(WindowsPathOf(KAVREL_REPORT_EXE), "--units \"" + project + "\"", output), 0u);
     const std::string text = ReadFileBytes(output);
     EXPECT_EQ(text.find('\r'), std::string::npos);

@@ -38,8 +38,10 @@ std::vector<GoldenCase> GoldenCases() {
 std::string ShellQuote(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
     }
     return quoted + "'";
 }
@@ -48,8 +50,9 @@ std::string ShellQuote(const std::string& text) {
 
 TEST(GoldenReportTest, TheExampleProjectsReportsAreTheGoldenOnes) {
 #ifdef _WIN32
-    GTEST_SKIP() << "the golden reports come from the example's Wine prefix, which a Windows build does not read "
-                    "(it reads the machine's registry)";
+    GTEST_SKIP()
+        << "the golden reports come from the example's Wine prefix, which a Windows build does not read "
+           "(it reads the machine's registry)";
 #else
     const std::vector<GoldenCase> cases = GoldenCases();
     // The units report and the six orders in three formats, two maps and a comparison in three.
@@ -61,16 +64,17 @@ TEST(GoldenReportTest, TheExampleProjectsReportsAreTheGoldenOnes) {
         const std::string out = (folder.Path() / "out").string();
         const std::string err = (folder.Path() / "err").string();
         // As a user runs it: from the source folder, on the project's relative path.
-        const std::string command = "cd " + ShellQuote(source) + " && WINEPREFIX=" +
-                                    ShellQuote(source + "/examples/wineprefix") + " " + ShellQuote(KAVREL_REPORT_EXE) +
-                                    " " + c.options + " examples/Blink/Blink.vpxpi > " + ShellQuote(out) + " 2> " +
-                                    ShellQuote(err) + " < /dev/null";
+        const std::string command =
+            "cd " + ShellQuote(source) + " && WINEPREFIX=" + ShellQuote(source + "/examples/wineprefix") +
+            " " + ShellQuote(KAVREL_REPORT_EXE) + " " + c.options + " examples/Blink/Blink.vpxpi > " +
+            ShellQuote(out) + " 2> " + ShellQuote(err) + " < /dev/null";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_EQ(ReadFileBytes(err), "");
         const std::string golden = ReadFileBytes(source + "/tests/golden/" + c.file);
-        EXPECT_EQ(ReadFileBytes(out), golden) << "a deliberate change: scripts/update-golden.sh, then review the diff";
+        EXPECT_EQ(ReadFileBytes(out), golden)
+            << "a deliberate change: scripts/update-golden.sh, then review the diff";
     }
 #endif
 }

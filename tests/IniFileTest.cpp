@@ -26,13 +26,12 @@ std::string NewFileBytes(std::string text) {
     return text;
 }
 
-std::string FixtureBytes(const std::string& name) {
-    return ReadFileBytes(FixturePath("IniFile/" + name));
-}
+std::string FixtureBytes(const std::string& name) { return ReadFileBytes(FixturePath("IniFile/" + name)); }
 
 std::vector<std::string> FolderEntries(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     return names;
 }
 
@@ -51,21 +50,17 @@ void ExpectRefused(const std::string& path, Write write) {
 
 TEST(IniFile, ReadsStringsWithTheProfileRules) {
     const IniFile ini(FixturePath("IniFile/profile.ini"));
-    struct Case { std::string section, key, expected; };
+    struct Case {
+        std::string section, key, expected;
+    };
     const Case cases[] = {
-        {"Values", "Plain", "abc"},
-        {"VALUES", "plain", "abc"},  // names match without regard to case
-        {"Values", "Spaced", "a b c"},
-        {"Values", "Double", "in double"},
-        {"Values", "Single", "in single"},
-        {"Values", "Mismatched", "\"abc'"},
-        {"Values", "LoneQuote", "\""},
-        {"Values", "Inner", "a\"b\"c"},
+        {"Values", "Plain", "abc"},        {"VALUES", "plain", "abc"},  // names match without regard to case
+        {"Values", "Spaced", "a b c"},     {"Values", "Double", "in double"},
+        {"Values", "Single", "in single"}, {"Values", "Mismatched", "\"abc'"},
+        {"Values", "LoneQuote", "\""},     {"Values", "Inner", "a\"b\"c"},
         {"Values", "Empty", ""},  // present but empty: not the default
-        {"Values", "OnlyQuotes", ""},
-        {"Values", "Commented", "default"},
-        {"Values", "Missing", "default"},
-        {"NoSuchSection", "Plain", "default"},
+        {"Values", "OnlyQuotes", ""},      {"Values", "Commented", "default"},
+        {"Values", "Missing", "default"},  {"NoSuchSection", "Plain", "default"},
         {"Integers", "Plain", "default"},  // the key belongs to another section
     };
     for (const Case& c : cases) {
@@ -75,21 +70,27 @@ TEST(IniFile, ReadsStringsWithTheProfileRules) {
 
 TEST(IniFile, ReadsIntegersInDecimalOrHexadecimal) {
     const IniFile ini(FixturePath("IniFile/profile.ini"));
-    struct Case { std::string key; std::int64_t expected; };
+    struct Case {
+        std::string key;
+        std::int64_t expected;
+    };
     const Case cases[] = {
-        {"Decimal", 42}, {"Negative", -7}, {"HexLower", 31}, {"HexUpper", 31}, {"Dollar", 255},
-        {"NegativeDollar", -16}, {"Quoted", 5},
-        {"BareX", -99}, {"Word", -99}, {"Trailing", -99}, {"Blank", -99}, {"Missing", -99},
+        {"Decimal", 42}, {"Negative", -7},        {"HexLower", 31}, {"HexUpper", 31},
+        {"Dollar", 255}, {"NegativeDollar", -16}, {"Quoted", 5},    {"BareX", -99},
+        {"Word", -99},   {"Trailing", -99},       {"Blank", -99},   {"Missing", -99},
     };
     for (const Case& c : cases) EXPECT_EQ(ini.ReadInteger("Integers", c.key, -99), c.expected) << c.key;
 }
 
 TEST(IniFile, ReadsBooleansAsIntegers) {
     const IniFile ini(FixturePath("IniFile/profile.ini"));
-    struct Case { std::string key; bool expectedWithFalse, expectedWithTrue; };
+    struct Case {
+        std::string key;
+        bool expectedWithFalse, expectedWithTrue;
+    };
     const Case cases[] = {
-        {"One", true, true}, {"Zero", false, false}, {"Two", true, true}, {"Minus", true, true},
-        {"Word", false, true}, {"Missing", false, true},
+        {"One", true, true},   {"Zero", false, false}, {"Two", true, true},
+        {"Minus", true, true}, {"Word", false, true},  {"Missing", false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ini.ReadBool("Booleans", c.key, false), c.expectedWithFalse) << c.key;
@@ -238,7 +239,9 @@ TEST(IniFile, TheDefaultFileNameIsTheFileWritten) {
 }
 
 TEST(IniFile, DefaultFileNameIsTheExecutablesNameInTheWorkingDirectory) {
-    struct Case { std::string workingDirectory, executable, expected; };
+    struct Case {
+        std::string workingDirectory, executable, expected;
+    };
     const Case cases[] = {
 #ifdef _WIN32
         {"D:\\Work", "C:\\Tools\\Kavrel.exe", "D:\\Work\\Kavrel.ini"},
@@ -258,7 +261,10 @@ TEST(IniFile, DefaultFileNameIsTheExecutablesNameInTheWorkingDirectory) {
 }
 
 TEST(CommaText, QuotesItemsThatNeedIt) {
-    struct Case { std::vector<std::string> list; std::string expected; };
+    struct Case {
+        std::vector<std::string> list;
+        std::string expected;
+    };
     const Case cases[] = {
         {{}, ""},
         {{""}, "\"\""},
@@ -274,7 +280,10 @@ TEST(CommaText, QuotesItemsThatNeedIt) {
 }
 
 TEST(CommaText, SplitsFieldsAtCommasAndUnquotedBlanks) {
-    struct Case { std::string text; std::vector<std::string> expected; };
+    struct Case {
+        std::string text;
+        std::vector<std::string> expected;
+    };
     const Case cases[] = {
         {"", {}},
         {"\"\"", {""}},
@@ -301,8 +310,15 @@ TEST(IniFile, StringListsRoundTrip) {
     EXPECT_EQ(ReadFileBytes(path), NewFileBytes("[S]\nPair='\"a b\",c'\n"));
 
     const std::vector<std::vector<std::string>> lists = {
-        {"a b", "c"}, {}, {""}, {"", ""}, {"x", "", "y", ""}, {"  padded  "}, {"say \"hi\"", "a,b"},
-        {"it's", "'quoted'", "''"}, {"\xE9t\xE9", "\xFF"},
+        {"a b", "c"},
+        {},
+        {""},
+        {"", ""},
+        {"x", "", "y", ""},
+        {"  padded  "},
+        {"say \"hi\"", "a,b"},
+        {"it's", "'quoted'", "''"},
+        {"\xE9t\xE9", "\xFF"},
     };
     for (const auto& list : lists) {
         ini.WriteStrings("S", "List", list);

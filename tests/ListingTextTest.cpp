@@ -1,4 +1,5 @@
-// Tests of the listing's bytes held with line views: every kind of line break, each compared with a plain split.
+// Tests of the listing's bytes held with line views: every kind of line break, each compared with a plain
+// split.
 #include "core/ListingText.h"
 
 #include "support/TestSupport.h"
@@ -13,9 +14,9 @@ using namespace kavrel;
 namespace {
 
 struct PlainLine {
-    std::string text;    // without its line break
-    std::size_t begin;   // offset of its first byte
-    std::size_t end;     // offset just after its line break
+    std::string text;   // without its line break
+    std::size_t begin;  // offset of its first byte
+    std::size_t end;    // offset just after its line break
 };
 
 // The rule read plainly, byte by byte: CR LF, LF and CR each end a line; a final line break adds
@@ -74,7 +75,9 @@ TEST(ListingTextTest, EveryKindOfLineBreakAsThePlainSplit) {
         {"empty lines", "\n\r\n\r", {"", "", ""}},
         {"a break alone", "\r\n", {""}},
         {"empty text", "", {}},
-        {"a line holding NUL bytes", std::string("a\0b\r\n\0\0\n", 8), {std::string("a\0b", 3), std::string(2, '\0')}},
+        {"a line holding NUL bytes",
+         std::string("a\0b\r\n\0\0\n", 8),
+         {std::string("a\0b", 3), std::string(2, '\0')}},
         {"a NUL before a CR", std::string("x\0\ry", 4), {std::string("x\0", 2), "y"}},
         {"blanks and tabs stay", " a \t\r\n\t", {" a \t", "\t"}},
     };
@@ -109,7 +112,8 @@ TEST(ListingTextTest, ReadFromAFileKeepsEveryByte) {
     const std::string bytes = std::string("first\r\nsecond\rthird\n\0fourth", 27);
     const ListingText listing = ReadListingText(folder.Write("P.lst", bytes));
     EXPECT_EQ(listing.Bytes(), bytes);
-    EXPECT_EQ(listing.Lines(), (std::vector<std::string>{"first", "second", "third", std::string("\0fourth", 7)}));
+    EXPECT_EQ(listing.Lines(),
+              (std::vector<std::string>{"first", "second", "third", std::string("\0fourth", 7)}));
 }
 
 TEST(ListingTextTest, AnEmptyTextHasNoLines) {

@@ -51,8 +51,9 @@ TEST(MemoryMapTest, RowsCollapseRunsOfMoreThanFourEmptyRowsIntoBands) {
     const MemoryMap map = MemoryMapOf(tables, AllModules, 16);
     std::vector<std::string> rows;
     for (std::size_t i = 0; i < map.RowCount(); ++i) rows.push_back(RowText(map.Row(i)));
-    EXPECT_EQ(JoinLines(rows), JoinLines({"$0020 16", "$0030 16", "band $0040 448", "$0200 16", "band $0210 80",
-                                          "$0260 16", "$0270 16", "$0280 16", "$0290 16", "$02A0 16", "$02B0 16"}));
+    EXPECT_EQ(JoinLines(rows),
+              JoinLines({"$0020 16", "$0030 16", "band $0040 448", "$0200 16", "band $0210 80", "$0260 16",
+                         "$0270 16", "$0280 16", "$0290 16", "$02A0 16", "$02B0 16"}));
     EXPECT_EQ(BandText(448), "448 bytes without a variable shown");
     EXPECT_EQ(map.RowOf(0x45), std::optional<std::size_t>(2));
     EXPECT_EQ(map.RowOf(0x2A3), std::optional<std::size_t>(9));
@@ -148,7 +149,8 @@ TEST(MemoryMapTest, LegendAndTotals) {
     EXPECT_EQ(totals.lowest, 0x20u);
     EXPECT_EQ(totals.highest, 0x2B0u);
     EXPECT_EQ(totals.span, 0x291u);
-    EXPECT_EQ(TotalsText(totals), "Addresses in use: 11; shared addresses: 2; span: $0020 to $02B0, 657 bytes");
+    EXPECT_EQ(TotalsText(totals),
+              "Addresses in use: 11; shared addresses: 2; span: $0020 to $02B0, 657 bytes");
 
     const MemoryMap none = MemoryMapOf(tables, "NoSuchUnit", 32);
     EXPECT_TRUE(none.Empty());
@@ -171,15 +173,16 @@ TEST(MemoryMapTest, ColoursAreStableAndDistinctWithinAListing) {
     // Unit9 and Unit14 pick the same palette entry; in one listing they get two colours, the
     // same in the map of every unit, and Unit14 (first by name, bytes compared) keeps its own.
     ASSERT_EQ(UnitColour("Unit9"), UnitColour("Unit14"));
-    const AnalysisTables tables = TablesOf({
-        {"a", 1, 0x10, "Unit9", ""}, {"b", 1, 0x11, "Unit14", ""}, {"r", 1, 0x12, UnknownModule, ""}});
+    const AnalysisTables tables = TablesOf(
+        {{"a", 1, 0x10, "Unit9", ""}, {"b", 1, 0x11, "Unit14", ""}, {"r", 1, 0x12, UnknownModule, ""}});
     const MemoryMap all = MemoryMapOf(tables, AllModules, 16);
     EXPECT_NE(all.ColourOf("Unit9"), all.ColourOf("Unit14"));
     EXPECT_EQ(all.ColourOf("Unit14"), MemoryMapOf(tables, "Unit14", 16).ColourOf("Unit14"));
     EXPECT_EQ(all.ColourOf("Unit14"), MemoryMapOf(tables, "Unit9", 32).ColourOf("Unit14"));
     EXPECT_EQ(all.ColourOf("Unit14"), UnitColour("Unit14"));
     EXPECT_EQ(all.ColourOf(UnknownModule), UnitColour(UnknownModule));
-    for (const LegendEntry& entry : all.Legend()) EXPECT_EQ(entry.colour, all.ColourOf(entry.unit)) << entry.unit;
+    for (const LegendEntry& entry : all.Legend())
+        EXPECT_EQ(entry.colour, all.ColourOf(entry.unit)) << entry.unit;
 }
 
 TEST(MemoryMapTest, FarApartAndHugeVariablesNeedNoRowObjects) {
@@ -213,7 +216,8 @@ TEST(MemoryMapTest, TextsOfTheMap) {
     EXPECT_EQ(BandText(3584), "3,584 bytes without a variable shown");
     EXPECT_EQ(MapAddressText(0x20), "$0020");
     EXPECT_EQ(MapAddressText(0x100000000ull), "$100000000");
-    EXPECT_EQ(MemoryMapTitle("/home/me/Blink.vpxpi", "All__"), "Memory map of project \"Blink\", unit \"All__\"");
+    EXPECT_EQ(MemoryMapTitle("/home/me/Blink.vpxpi", "All__"),
+              "Memory map of project \"Blink\", unit \"All__\"");
 
     const AnalysisTables tables = Fixture();
     EXPECT_EQ(JoinLines(MemoryMapOf(tables, AllModules, 16).DetailsOf(Named(tables, "B"))),
@@ -254,18 +258,21 @@ TEST(MemoryMapTest, ExampleShowsOverlaidLocalsAsSharedBytes) {
     for (const MapPiece& piece : map.PiecesInRows(0, 1)) {
         bool isShared = false;
         for (std::uint64_t a = piece.begin; a < piece.end; ++a) isShared |= map.SharersAt(a) >= 2;
-        const std::string key = piece.variable->Name + "/" + std::string(ProcedureText(piece.variable->Procedure));
+        const std::string key =
+            piece.variable->Name + "/" + std::string(ProcedureText(piece.variable->Procedure));
         (isShared ? shared : unshared).insert(key);
     }
     for (const char* local : {"value (FARG)/Show_Pattern", "bits/Show_Pattern", "value (FARG)/Rotate_Left",
                               "carry/Rotate_Left", "local_result/Rotate_Left"}) {
         EXPECT_TRUE(shared.count(local)) << local;
     }
-    for (const char* global : {"pattern/", "speed/", "tick_count/"}) EXPECT_TRUE(unshared.count(global)) << global;
+    for (const char* global : {"pattern/", "speed/", "tick_count/"})
+        EXPECT_TRUE(unshared.count(global)) << global;
 
     std::vector<std::string> runs;
     for (const SharedRun& run : map.SharedInRows(0, 1)) {
-        runs.push_back(MapAddressText(run.begin) + "-" + MapAddressText(run.end) + " " + std::to_string(run.sharers));
+        runs.push_back(MapAddressText(run.begin) + "-" + MapAddressText(run.end) + " " +
+                       std::to_string(run.sharers));
     }
     EXPECT_EQ(JoinLines(runs), JoinLines({"$0024-$0026 3", "$0026-$0027 2"}));
     EXPECT_TRUE(map.VariablesAt(0x29).empty());

@@ -63,8 +63,8 @@ TEST(RegistryWineFileTest, ReadsTheThirtyTwoBitViewOfAWin64Prefix) {
     RegistryWineFile registry = RegistryWineFile::FromText(Win64Registry);
     EXPECT_TRUE(registry.IsWin64());
     EXPECT_EQ(registry.SubkeyNames("Software\\Vantorix"),
-              (Names{"Binary", "Escapes", "List", "NoDefault", "Number", "Unterminated", "VantoC PRO for dsPIC",
-                     "VantoPascal PRO for PIC"}));
+              (Names{"Binary", "Escapes", "List", "NoDefault", "Number", "Unterminated",
+                     "VantoC PRO for dsPIC", "VantoPascal PRO for PIC"}));
     EXPECT_EQ(registry.DefaultValue("Software\\Vantorix\\VantoPascal PRO for PIC"),
               "c:\\Program Files (x86)\\Vantorix\\VantoPascal PRO for PIC");
     // The native view's key is not seen while the maker's key exists in the 32-bit view.
@@ -74,19 +74,22 @@ TEST(RegistryWineFileTest, ReadsTheThirtyTwoBitViewOfAWin64Prefix) {
 }
 
 TEST(RegistryWineFileTest, FallsBackToTheNativeViewWhenTheMakerIsMissingThere) {
-    const std::string text = "WINE REGISTRY Version 2\n#arch=win64\n"
-                             "[Software\\\\Wow6432Node\\\\Other Maker\\\\Tool] 1\n@=\"x\"\n"
-                             "[Software\\\\Vantorix\\\\VantoBasic PRO for PIC32] 1\n"
-                             "@=\"c:\\\\vantobasic for pic32\"\n";
+    const std::string text =
+        "WINE REGISTRY Version 2\n#arch=win64\n"
+        "[Software\\\\Wow6432Node\\\\Other Maker\\\\Tool] 1\n@=\"x\"\n"
+        "[Software\\\\Vantorix\\\\VantoBasic PRO for PIC32] 1\n"
+        "@=\"c:\\\\vantobasic for pic32\"\n";
     RegistryWineFile registry = RegistryWineFile::FromText(text);
     EXPECT_EQ(registry.SubkeyNames("Software\\Vantorix"), (Names{"VantoBasic PRO for PIC32"}));
-    EXPECT_EQ(registry.DefaultValue("Software\\Vantorix\\VantoBasic PRO for PIC32"), "c:\\vantobasic for pic32");
+    EXPECT_EQ(registry.DefaultValue("Software\\Vantorix\\VantoBasic PRO for PIC32"),
+              "c:\\vantobasic for pic32");
 }
 
 TEST(RegistryWineFileTest, AWin32PrefixHasNoRedirection) {
-    const std::string text = "WINE REGISTRY Version 2\n#arch=win32\n"
-                             "[Software\\\\Wow6432Node\\\\Vantorix\\\\Redirected] 1\n@=\"32\"\n"
-                             "[Software\\\\Vantorix\\\\Plain] 1\n@=\"plain\"\n";
+    const std::string text =
+        "WINE REGISTRY Version 2\n#arch=win32\n"
+        "[Software\\\\Wow6432Node\\\\Vantorix\\\\Redirected] 1\n@=\"32\"\n"
+        "[Software\\\\Vantorix\\\\Plain] 1\n@=\"plain\"\n";
     RegistryWineFile registry = RegistryWineFile::FromText(text);
     EXPECT_FALSE(registry.IsWin64());
     EXPECT_EQ(registry.SubkeyNames("Software\\Vantorix"), (Names{"Plain"}));
@@ -135,20 +138,23 @@ TEST(RegistryWineFileTest, KeyPathsIgnoreCase) {
 TEST(RegistryWineFileTest, ListsSubkeysInWineOrder) {
     // Wine orders names compared in lower case ("_" before letters), a shorter name before a
     // longer one that starts with it; the file's order does not matter.
-    const std::string text = "WINE REGISTRY Version 2\n#arch=win32\n"
-                             "[Software\\\\Vantorix\\\\zeta] 1\n"
-                             "[Software\\\\Vantorix\\\\AlphaB] 1\n"
-                             "[Software\\\\Vantorix\\\\alpha_2] 1\n"
-                             "[Software\\\\Vantorix\\\\Alpha] 1\n"
-                             "[Software\\\\Vantorix\\\\Beta] 1\n";
+    const std::string text =
+        "WINE REGISTRY Version 2\n#arch=win32\n"
+        "[Software\\\\Vantorix\\\\zeta] 1\n"
+        "[Software\\\\Vantorix\\\\AlphaB] 1\n"
+        "[Software\\\\Vantorix\\\\alpha_2] 1\n"
+        "[Software\\\\Vantorix\\\\Alpha] 1\n"
+        "[Software\\\\Vantorix\\\\Beta] 1\n";
     RegistryWineFile registry = RegistryWineFile::FromText(text);
-    EXPECT_EQ(registry.SubkeyNames("Software\\Vantorix"), (Names{"Alpha", "alpha_2", "AlphaB", "Beta", "zeta"}));
+    EXPECT_EQ(registry.SubkeyNames("Software\\Vantorix"),
+              (Names{"Alpha", "alpha_2", "AlphaB", "Beta", "zeta"}));
 }
 
 TEST(RegistryWineFileTest, AKeyWrittenTwiceIsOneKey) {
-    const std::string text = "WINE REGISTRY Version 2\n"
-                             "[Software\\\\Vantorix\\\\Tool] 1\n@=\"first\"\n"
-                             "[software\\\\vantorix\\\\TOOL] 1\n@=\"second\"\n";
+    const std::string text =
+        "WINE REGISTRY Version 2\n"
+        "[Software\\\\Vantorix\\\\Tool] 1\n@=\"first\"\n"
+        "[software\\\\vantorix\\\\TOOL] 1\n@=\"second\"\n";
     RegistryWineFile registry = RegistryWineFile::FromText(text);
     EXPECT_EQ(registry.SubkeyNames("Software\\Vantorix"), (Names{"Tool"}));
     EXPECT_EQ(registry.DefaultValue("Software\\Vantorix\\Tool"), "second");
@@ -171,7 +177,8 @@ TEST(RegistryWineFileTest, ReadsAFileFromDisk) {
 }
 
 TEST(RegistryWineFileTest, ATextWithoutTheHeaderHasNoKeys) {
-    RegistryWineFile registry = RegistryWineFile::FromText("REGEDIT4\n[Software\\\\Vantorix\\\\Tool] 1\n@=\"x\"\n");
+    RegistryWineFile registry =
+        RegistryWineFile::FromText("REGEDIT4\n[Software\\\\Vantorix\\\\Tool] 1\n@=\"x\"\n");
     EXPECT_TRUE(registry.SubkeyNames("Software").empty());
 }
 
@@ -181,7 +188,8 @@ TEST(RegistryWineFileTest, AFileCutAnywhereKeepsWhatParsed) {
     std::size_t completeEnd = Win64Registry.find(complete) + complete.size();
     for (std::size_t length = 0; length <= Win64Registry.size(); ++length) {
         RegistryWineFile registry = RegistryWineFile::FromText(Win64Registry.substr(0, length));
-        std::optional<std::string> value = registry.DefaultValue("Software\\Vantorix\\VantoPascal PRO for PIC");
+        std::optional<std::string> value =
+            registry.DefaultValue("Software\\Vantorix\\VantoPascal PRO for PIC");
         if (length >= completeEnd - 1) {  // the closing quote is enough
             EXPECT_EQ(value, "c:\\Program Files (x86)\\Vantorix\\VantoPascal PRO for PIC") << length;
         } else if (value) {
@@ -192,14 +200,15 @@ TEST(RegistryWineFileTest, AFileCutAnywhereKeepsWhatParsed) {
 }
 
 TEST(RegistryWineFileTest, GarbageLinesArePassedOver) {
-    const std::string text = "WINE REGISTRY Version 2\n#arch=win64\n"
-                             "@=\"a default before any key\"\n"
-                             "[Software\\\\Wow6432Node\\\\Vantorix\\\\Good] 1\n@=\"kept\"\n"
-                             "\x01\x02\xff garbage ]]] [[[ \"\"\"\n"
-                             "@=str(2\n@=str(2):\"unterminated\n@=\"trailing backslash\\\n"
-                             "[Software\\\\Wow6432Node\\\\Vantorix\\\\Broken header\n@=\"lost\"\n"
-                             "[]\n@=\"no name\"\n"
-                             "[Software\\\\Wow6432Node\\\\Vantorix\\\\Other] 1\n@=\"\\x\"\n";
+    const std::string text =
+        "WINE REGISTRY Version 2\n#arch=win64\n"
+        "@=\"a default before any key\"\n"
+        "[Software\\\\Wow6432Node\\\\Vantorix\\\\Good] 1\n@=\"kept\"\n"
+        "\x01\x02\xff garbage ]]] [[[ \"\"\"\n"
+        "@=str(2\n@=str(2):\"unterminated\n@=\"trailing backslash\\\n"
+        "[Software\\\\Wow6432Node\\\\Vantorix\\\\Broken header\n@=\"lost\"\n"
+        "[]\n@=\"no name\"\n"
+        "[Software\\\\Wow6432Node\\\\Vantorix\\\\Other] 1\n@=\"\\x\"\n";
     RegistryWineFile registry = RegistryWineFile::FromText(text);
     EXPECT_EQ(registry.SubkeyNames("Software\\Vantorix"), (Names{"Good", "Other"}));
     EXPECT_EQ(registry.DefaultValue("Software\\Vantorix\\Good"), "kept");
@@ -222,10 +231,14 @@ TEST(WinePrefixFolderTest, ComesFromWINEPREFIXElseTheHomeFolder) {
     ::setenv("WINEPREFIX", "", 1);
     EXPECT_EQ(WinePrefixFolder(), "/home/someone/.wine");
 
-    if (savedPrefix) ::setenv("WINEPREFIX", prefix.c_str(), 1);
-    else ::unsetenv("WINEPREFIX");
-    if (savedHome) ::setenv("HOME", home.c_str(), 1);
-    else ::unsetenv("HOME");
+    if (savedPrefix)
+        ::setenv("WINEPREFIX", prefix.c_str(), 1);
+    else
+        ::unsetenv("WINEPREFIX");
+    if (savedHome)
+        ::setenv("HOME", home.c_str(), 1);
+    else
+        ::unsetenv("HOME");
 }
 #endif
 

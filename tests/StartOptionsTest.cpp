@@ -8,7 +8,10 @@
 using namespace kavrel;
 
 TEST(StartOptions, OnlyTheWholeCommandLineIsAnOption) {
-    struct Case { std::string line; std::string expectedStart; };  // empty: a project file name
+    struct Case {
+        std::string line;
+        std::string expectedStart;
+    };  // empty: a project file name
     const Case cases[] = {
         {"kavrel --help", "Usage: kavrel"},
         {"/usr/bin/kavrel --version", std::string("kavrel ") + KAVREL_VERSION + "\n"},

@@ -47,7 +47,9 @@ TEST(SplitLinesTest, SplitsAtEveryKindOfLineEnd) {
         {"LF then CR are two breaks", "a\n\rb", {"a", "", "b"}},
         {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
         {"mixed ends", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
-        {"bytes kept", std::string("\xE9t\xE9\t x \0y \x01\n\xFF", 13), {std::string("\xE9t\xE9\t x \0y \x01", 11), "\xFF"}},
+        {"bytes kept",
+         std::string("\xE9t\xE9\t x \0y \x01\n\xFF", 13),
+         {std::string("\xE9t\xE9\t x \0y \x01", 11), "\xFF"}},
     };
     for (const SplitCase& c : cases) {
         EXPECT_EQ(SplitLines(c.text), c.lines) << c.title;
@@ -151,7 +153,8 @@ TEST(LoadTextFileTest, AFileHeldOpenForWritingCannotBeRead) {
     };
     const std::vector<Case> cases = {
         {"reader sharing reads", GENERIC_READ, FILE_SHARE_READ, true},
-        {"reader sharing everything", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
+        {"reader sharing everything", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+         true},
         {"writer sharing nothing", GENERIC_WRITE, 0, false},
         {"writer sharing reads", GENERIC_WRITE, FILE_SHARE_READ, false},
         {"writer sharing reads and writes", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
@@ -159,7 +162,8 @@ TEST(LoadTextFileTest, AFileHeldOpenForWritingCannotBeRead) {
     TemporaryFolder folder;
     const std::string path = folder.Write("held.lst", "a\r\nb\r\n");
     for (const Case& c : cases) {
-        HANDLE held = CreateFileA(path.c_str(), c.access, c.sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE held = CreateFileA(path.c_str(), c.access, c.sharing, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.title;
         if (c.loads) {
             EXPECT_EQ(LoadTextFile(path), (std::vector<std::string>{"a", "b"})) << c.title;

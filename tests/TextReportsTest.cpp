@@ -13,8 +13,8 @@ namespace {
 
 using Row = std::vector<std::string>;
 
-const Row VariableHeaders = {"Name",     "Size", "Address", "local to Unit/Module",
-                             "local to Procedure/Function", "Overlaid"};
+const Row VariableHeaders = {
+    "Name", "Size", "Address", "local to Unit/Module", "local to Procedure/Function", "Overlaid"};
 
 // Typed rows whose six cells read as the given texts; the variables live as long as the rows.
 struct VariableRows {
@@ -50,8 +50,7 @@ std::vector<std::size_t> ColumnStarts(const std::vector<std::size_t>& ends) {
 
 // Each cell of the row stands at its column's start in the line, followed by blanks up to the
 // next column.
-void ExpectCellsAtColumns(const std::string& line, const Row& cells,
-                          const std::vector<std::size_t>& starts) {
+void ExpectCellsAtColumns(const std::string& line, const Row& cells, const std::vector<std::size_t>& starts) {
     for (std::size_t c = 0; c < cells.size(); ++c) {
         SCOPED_TRACE("column " + std::to_string(c));
         ASSERT_GE(line.size(), starts[c] - 1 + cells[c].size());
@@ -91,20 +90,20 @@ TEST_P(VariablesLayout, ColumnsStartWhereTheLongestTextsPutThem) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VariablesLayout,
-    ::testing::Values(
-        LayoutCase{"HeaderOnly", {}, {1, 7, 14, 24, 47, 77}, 84},
-        LayoutCase{"Counter",
-                   {{"counter", "2", "$0020", "main", "main", "  0%"}},
-                   {1, 10, 17, 27, 50, 80},
-                   87},
-        LayoutCase{"WideEveryColumnButOverlaid",
-                   {{"n", "12345", "$10000020", "a_unit_with_a_long_name_",
-                     "a_procedure_with_a_long_name", "100%"}},
-                   {1, 7, 15, 27, 54, 85},
-                   92}),
-    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, VariablesLayout,
+                         ::testing::Values(LayoutCase{"HeaderOnly", {}, {1, 7, 14, 24, 47, 77}, 84},
+                                           LayoutCase{"Counter",
+                                                      {{"counter", "2", "$0020", "main", "main", "  0%"}},
+                                                      {1, 10, 17, 27, 50, 80},
+                                                      87},
+                                           LayoutCase{"WideEveryColumnButOverlaid",
+                                                      {{"n", "12345", "$10000020", "a_unit_with_a_long_name_",
+                                                        "a_procedure_with_a_long_name", "100%"}},
+                                                      {1, 7, 15, 27, 54, 85},
+                                                      92}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(VariablesReport, HeaderLineIsExactlyAsLongAsTheRule) {
     const TextReport report = VariablesReport("Blink.vpas", "main", {});
@@ -115,8 +114,8 @@ TEST(VariablesReport, HeaderLineIsExactlyAsLongAsTheRule) {
 }
 
 TEST(VariablesReport, TitleNamesProjectAndUnit) {
-    for (const std::string project : {"C:\\dev\\projects\\Blink.mpas", "/home/dev/projects/Blink.mpas",
-                                      "C:/dev/projects/Blink.mpas"}) {
+    for (const std::string project :
+         {"C:\\dev\\projects\\Blink.mpas", "/home/dev/projects/Blink.mpas", "C:/dev/projects/Blink.mpas"}) {
         const TextReport report = VariablesReport(project, "_Unknown__", {});
         EXPECT_EQ(report.Title, "Variables of project \"Blink\", unit \"_Unknown__\"") << project;
         EXPECT_EQ(report.Lines.front(), report.Title);
@@ -133,8 +132,8 @@ TEST(VariablesReport, EmptyProcedureCellKeepsOverlaidInItsColumn) {
 
 TEST(VariablesReport, EmptyLastCellsStillCarryBlanksToOneBeforeTheLastColumn) {
     // A variable of "_Unknown__" has an empty "Overlaid" cell; here the procedure cell is empty too.
-    const TextReport report = VariablesReport(
-        "Blink.vpas", "_Unknown__", RowsOf({{"x", "1", "$0030", "_Unknown__", "", ""}}).rows);
+    const TextReport report =
+        VariablesReport("Blink.vpas", "_Unknown__", RowsOf({{"x", "1", "$0030", "_Unknown__", "", ""}}).rows);
     const std::string& line = report.Lines[4];
     EXPECT_EQ(line.size(), 76u);  // the last column starts at 77
     EXPECT_EQ(line, "x     1      $0030     _Unknown__" + std::string(43, ' '));
@@ -159,7 +158,8 @@ TEST(VariablesReport, VeryLongNamesAreLaidOutWithTheSameRule) {
 
 TEST(VariablesReport, CellsStartAtTheirColumnWhateverTheCellsBeforeHold) {
     // Empty unit and procedure cells: the blanks carry the overlaid cell to its column.
-    const TextReport report = VariablesReport("Blink.vpas", "main", RowsOf({{"a", "1", "$0000", "", "", "  0%"}}).rows);
+    const TextReport report =
+        VariablesReport("Blink.vpas", "main", RowsOf({{"a", "1", "$0000", "", "", "  0%"}}).rows);
     EXPECT_EQ(report.Lines[4], "a     1      $0000" + std::string(58, ' ') + "  0%");
 }
 
@@ -177,9 +177,14 @@ TEST(VariablesReport, AddressesOfMoreThanFourDigitsWidenTheirColumn) {
 
 TEST(UnitsReport, TitleHoldsTheProjectNameInAnyFolderAndWithAnyExtension) {
     // "/" ends a folder on every platform, as Windows itself takes it.
-    const std::vector<std::string> paths = {"Blink", "Blink.vpas", "C:\\Projects\\Blink.mcppi", "D:Blink.vbas",
-                                            "C:\\my.folder\\Blink", "Blink.old.vpas",
-                                            "/home/dev/my.projects/Blink.mpp", "C:/work/Blink.vpxpi",
+    const std::vector<std::string> paths = {"Blink",
+                                            "Blink.vpas",
+                                            "C:\\Projects\\Blink.mcppi",
+                                            "D:Blink.vbas",
+                                            "C:\\my.folder\\Blink",
+                                            "Blink.old.vpas",
+                                            "/home/dev/my.projects/Blink.mpp",
+                                            "C:/work/Blink.vpxpi",
                                             "C:\\work/my.folder\\Blink.vpxpi"};
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
@@ -194,13 +199,21 @@ TEST(UnitsReport, TitleHoldsTheProjectNameInAnyFolderAndWithAnyExtension) {
 }
 
 TEST(UnitsReport, ListsEveryRowBetweenRules) {
-    const std::vector<std::string> names = {"All__", "All__without_Unknown", "_Unknown__", "_Global__", "Blink",
-                                            "__Lib_Delays"};
+    const std::vector<std::string> names = {"All__", "All__without_Unknown", "_Unknown__", "_Global__",
+                                            "Blink", "__Lib_Delays"};
     const TextReport report = UnitsReport("C:\\Projects\\Blink.vpas", names);
     const std::string rule(24, '-');
-    const std::vector<std::string> expected = {
-        "Units of project \"Blink\"", rule, "Name", rule, "All__", "All__without_Unknown",
-        "_Unknown__", "_Global__", "Blink", "__Lib_Delays", rule};
+    const std::vector<std::string> expected = {"Units of project \"Blink\"",
+                                               rule,
+                                               "Name",
+                                               rule,
+                                               "All__",
+                                               "All__without_Unknown",
+                                               "_Unknown__",
+                                               "_Global__",
+                                               "Blink",
+                                               "__Lib_Delays",
+                                               rule};
     EXPECT_EQ(report.Lines, expected);
 }
 

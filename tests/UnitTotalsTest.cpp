@@ -1,4 +1,5 @@
-// Per-unit totals: counts, bytes, RAM in use with overlays counted once, code sizes, on a fixture and the corpus.
+// Per-unit totals: counts, bytes, RAM in use with overlays counted once, code sizes, on a fixture and the
+// corpus.
 #include "core/Engine.h"
 #include "core/UnitTotals.h"
 #include "core/VariableRows.h"
@@ -51,8 +52,8 @@ TEST(UnitTotalsTest, RoutineSizesThatAreNotNumbersCountAsZero) {
     const struct {
         const char* line;
         std::uint64_t size;
-    } cases[] = {{"0x10 [24] R", 24}, {"0x10 [ 0x1F ] R", 31}, {"0x10 [] R", 0}, {"0x10 [-4] R", 0},
-                 {"0x10 [12K] R", 0}, {"0x10 [99999999999999999999] R", 0}};
+    } cases[] = {{"0x10 [24] R", 24}, {"0x10 [ 0x1F ] R", 31}, {"0x10 [] R", 0},
+                 {"0x10 [-4] R", 0},  {"0x10 [12K] R", 0},     {"0x10 [99999999999999999999] R", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         const ListingAnalysis analysis = Analyse(head + c.line + "\n");
@@ -83,7 +84,8 @@ TEST(UnitTotalsTest, AgreeWithTheVariableRowsOnTheCorpus) {
             for (const VariableRow& r : rows) {
                 bytes += r.variable->Size;
                 if (r.variable->Module == UnknownModule && unit != UnknownModule) continue;
-                for (std::uint64_t a = r.variable->Address; a < std::uint64_t(r.variable->Address) + r.variable->Size; ++a) {
+                for (std::uint64_t a = r.variable->Address;
+                     a < std::uint64_t(r.variable->Address) + r.variable->Size; ++a) {
                     addresses.insert(a);
                 }
             }

@@ -74,14 +74,17 @@ int ReferenceCompareRows(const VariableRow& a, const VariableRow& b, VariableOrd
         result = ReferenceCompareText(CellText(a, column), CellText(b, column));
     }
     if (result == 0) result = ReferenceCompareText(CellText(a, NameColumn), CellText(b, NameColumn));
-    if (result == 0) result = ReferenceCompareText(CellText(a, ProcedureColumn), CellText(b, ProcedureColumn));
+    if (result == 0)
+        result = ReferenceCompareText(CellText(a, ProcedureColumn), CellText(b, ProcedureColumn));
     return result;
 }
 
 // The listing's quicksort written plainly on the rows.
 void ReferenceQuickSort(std::vector<VariableRow>& rows, VariableOrder order, bool addressesAsTexts, long low,
                         long high) {
-    auto compare = [&](long i, long j) { return ReferenceCompareRows(rows[i], rows[j], order, addressesAsTexts); };
+    auto compare = [&](long i, long j) {
+        return ReferenceCompareRows(rows[i], rows[j], order, addressesAsTexts);
+    };
     long i;
     do {
         i = low;
@@ -117,7 +120,7 @@ std::vector<const VariableItem*> Identities(const std::vector<VariableRow>& rows
     return identities;
 }
 
-const VariableOrder AllOrders[] = {VariableOrder::Name, VariableOrder::Size, VariableOrder::Address,
+const VariableOrder AllOrders[] = {VariableOrder::Name, VariableOrder::Size,      VariableOrder::Address,
                                    VariableOrder::Unit, VariableOrder::Procedure, VariableOrder::Overlaid};
 
 }  // namespace
@@ -125,8 +128,9 @@ const VariableOrder AllOrders[] = {VariableOrder::Name, VariableOrder::Size, Var
 // ---- Cell texts --------------------------------------------------------------------------
 
 TEST(VariableRowsTest, AddressTexts) {
-    std::pair<std::uint32_t, std::string> cases[] = {
-        {0, "$0000"}, {32, "$0020"}, {0xAB, "$00AB"}, {65535, "$FFFF"}, {65536, "$10000"}, {0x1FFFFFFF, "$1FFFFFFF"}};
+    std::pair<std::uint32_t, std::string> cases[] = {{0, "$0000"},      {32, "$0020"},
+                                                     {0xAB, "$00AB"},   {65535, "$FFFF"},
+                                                     {65536, "$10000"}, {0x1FFFFFFF, "$1FFFFFFF"}};
     for (const auto& [address, text] : cases) EXPECT_EQ(AddressText(address), text);
 }
 
@@ -139,17 +143,17 @@ TEST(VariableRowsTest, ProcedureTextDropsOneUnderscore) {
 
 TEST(VariableRowsTest, OverlayPercentages) {
     AnalysisTables tables = Tables({
-        Variable("four", 0x20, 4, "M"),       // 0x22, 0x23 shared with two
-        Variable("two", 0x22, 2, "M"),        // all shared
-        Variable("alone", 0x40, 3, "M"),      // none shared
-        Variable("third", 0x50, 3, "M"),      // 1 of 3 shared
+        Variable("four", 0x20, 4, "M"),   // 0x22, 0x23 shared with two
+        Variable("two", 0x22, 2, "M"),    // all shared
+        Variable("alone", 0x40, 3, "M"),  // none shared
+        Variable("third", 0x50, 3, "M"),  // 1 of 3 shared
         Variable("one", 0x52, 1, "M"),
         Variable("unknown", 0x40, 3, UnknownModule),  // not counted, no cell
         Variable("empty", 0x60, 3, ""),
     });
     const std::pair<std::string, std::string> cases[] = {
         {"four", " 50%"}, {"two", "100%"}, {"alone", "  0%"}, {"third", " 33%"},
-        {"one", "100%"},  {"unknown", ""},  {"empty", "  0%"}};
+        {"one", "100%"},  {"unknown", ""}, {"empty", "  0%"}};
     for (const auto& [name, text] : cases) {
         for (const VariableItem& v : tables.Variables) {
             if (v.Name == name) {
@@ -168,12 +172,9 @@ TEST(VariableRowsTest, WhichVariablesAreShown) {
         std::string selection;
         bool unit, unknown, global, empty;
     } cases[] = {
-        {AllModules, true, true, true, true},
-        {AllWithoutUnknown, true, false, true, true},
-        {UnknownModule, false, true, false, false},
-        {GlobalModule, false, false, true, false},
-        {"Motor", true, false, false, false},
-        {"MOTOR", false, false, false, false},
+        {AllModules, true, true, true, true},       {AllWithoutUnknown, true, false, true, true},
+        {UnknownModule, false, true, false, false}, {GlobalModule, false, false, true, false},
+        {"Motor", true, false, false, false},       {"MOTOR", false, false, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsShown(unit, c.selection), c.unit) << c.selection;
@@ -205,7 +206,8 @@ TEST(VariableRowsTest, RowsHoldAllSixCellsInTableOrder) {
 
 TEST(VariableRowsTest, MoreThan65534RowsAreAllShown) {
     std::vector<VariableItem> variables;
-    for (std::uint32_t i = 0; i < 70000; ++i) variables.push_back(Variable("v" + std::to_string(i), i, 1, "M"));
+    for (std::uint32_t i = 0; i < 70000; ++i)
+        variables.push_back(Variable("v" + std::to_string(i), i, 1, "M"));
     AnalysisTables tables = Tables(std::move(variables));
     const std::vector<VariableRow> rows = VariableRowsOf(tables, AllModules);
     ASSERT_EQ(rows.size(), 70000u);
@@ -229,16 +231,14 @@ TEST(VariableRowsTest, TextComparison) {
     EXPECT_EQ(CompareOrderText("9", "a"), -1);      // digits before letters
     EXPECT_EQ(CompareOrderText("_x", "zz"), 1);     // "_" after the letters
     EXPECT_EQ(CompareOrderText("ab", "abc"), -1);
-    EXPECT_EQ(CompareOrderText("\xE9", "z"), 1);    // bytes above 127 compare unsigned
-    EXPECT_EQ(CompareOrderText("\xE9", "\xC9"), 1); // only a to z change case
+    EXPECT_EQ(CompareOrderText("\xE9", "z"), 1);     // bytes above 127 compare unsigned
+    EXPECT_EQ(CompareOrderText("\xE9", "\xC9"), 1);  // only a to z change case
 }
 
 TEST(VariableRowsTest, TheSixOrdersAndTheirTieBreaks) {
     const std::vector<VariableItem> variables = {
-        Variable("speed", 0x0100, 2, "Motor", "Start"),
-        Variable("Speed", 0x00A0, 2, "Motor", "_Run"),
-        Variable("_g", 0x0020, 4, "_Global__"),
-        Variable("alpha", 0x10000, 16, "_Unknown__"),
+        Variable("speed", 0x0100, 2, "Motor", "Start"), Variable("Speed", 0x00A0, 2, "Motor", "_Run"),
+        Variable("_g", 0x0020, 4, "_Global__"),         Variable("alpha", 0x10000, 16, "_Unknown__"),
         Variable("SPEED", 0x0020, 2, "Motor", "Idle"),
     };
     const std::optional<std::uint32_t> overlaid[] = {0, 33, 100, std::nullopt, 7};
@@ -252,15 +252,22 @@ TEST(VariableRowsTest, TheSixOrdersAndTheirTieBreaks) {
         // Larger sizes first; equal sizes by name, then procedure.
         {VariableOrder::Size, {"alpha", "_g", "SPEED", "Speed", "speed"}, {"", "", "Idle", "Run", "Start"}},
         // $0020 < $00A0 < $0100 < $10000; equal addresses by name (a letter before "_").
-        {VariableOrder::Address, {"SPEED", "_g", "Speed", "speed", "alpha"}, {"Idle", "", "Run", "Start", ""}},
+        {VariableOrder::Address,
+         {"SPEED", "_g", "Speed", "speed", "alpha"},
+         {"Idle", "", "Run", "Start", ""}},
         {VariableOrder::Unit, {"SPEED", "Speed", "speed", "_g", "alpha"}, {"Idle", "Run", "Start", "", ""}},
-        {VariableOrder::Procedure, {"alpha", "_g", "SPEED", "Speed", "speed"}, {"", "", "Idle", "Run", "Start"}},
+        {VariableOrder::Procedure,
+         {"alpha", "_g", "SPEED", "Speed", "speed"},
+         {"", "", "Idle", "Run", "Start"}},
         // The empty cell of "_Unknown__" first, then 0 % < 7 % < 33 % < 100 %.
-        {VariableOrder::Overlaid, {"alpha", "speed", "SPEED", "Speed", "_g"}, {"", "Start", "Idle", "Run", ""}},
+        {VariableOrder::Overlaid,
+         {"alpha", "speed", "SPEED", "Speed", "_g"},
+         {"", "Start", "Idle", "Run", ""}},
     };
     for (const Case& c : cases) {
         std::vector<VariableRow> rows;
-        for (std::size_t i = 0; i < variables.size(); ++i) rows.push_back(VariableRow{&variables[i], overlaid[i]});
+        for (std::size_t i = 0; i < variables.size(); ++i)
+            rows.push_back(VariableRow{&variables[i], overlaid[i]});
         SortVariableRows(rows, c.order);
         EXPECT_EQ(Column(rows, NameColumn), c.names) << "order " << static_cast<int>(c.order);
         EXPECT_EQ(Column(rows, ProcedureColumn), c.procedures) << "order " << static_cast<int>(c.order);
@@ -279,9 +286,9 @@ TEST(VariableRowsTest, SizesCompareAsNumbersNotTexts) {
 
 TEST(VariableRowsTest, AddressesCompareAsValues) {
     // As texts "$10000" would stand before "$2000"; as values it comes last.
-    const std::vector<VariableItem> variables = {Variable("high", 0x10000, 1, "M"), Variable("mid", 0x2000, 1, "M"),
-                                                 Variable("low", 0x0FFF, 1, "M"), Variable("top", 0x1FFFFFFF, 1, "M"),
-                                                 Variable("next", 0x10001, 1, "M")};
+    const std::vector<VariableItem> variables = {
+        Variable("high", 0x10000, 1, "M"), Variable("mid", 0x2000, 1, "M"), Variable("low", 0x0FFF, 1, "M"),
+        Variable("top", 0x1FFFFFFF, 1, "M"), Variable("next", 0x10001, 1, "M")};
     std::vector<VariableRow> rows;
     for (const VariableItem& variable : variables) rows.push_back(VariableRow{&variable, 0});
     SortVariableRows(rows, VariableOrder::Address);
@@ -293,7 +300,8 @@ TEST(VariableRowsTest, FiveDigitAddressesOfAListingSortAfterFourDigitOnes) {
         AnalyseListingBytes(ReadFileBytes(FixturePath("five-digit-addresses.lst")), {}, ".vpas");
     std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
     SortVariableRows(rows, VariableOrder::Address);
-    EXPECT_EQ(Column(rows, AddressColumn), (Texts{"$0800", "$2000", "$2000", "$FFFE", "$10000", "$12340", "$A0000"}));
+    EXPECT_EQ(Column(rows, AddressColumn),
+              (Texts{"$0800", "$2000", "$2000", "$FFFE", "$10000", "$12340", "$A0000"}));
     EXPECT_EQ(Column(rows, NameColumn), (Texts{"flags", "buffer", "copy", "edge", "heap", "table", "far"}));
 }
 
@@ -322,7 +330,8 @@ TEST(VariableRowsTest, SameRowOrderAsThePlainSchemeOnRowsWithManyTies) {
                                 modules[random() % 5], procedures[random() % 5]);
         }
         std::vector<VariableRow> rows;
-        for (const VariableItem& variable : variables) rows.push_back(VariableRow{&variable, overlays[random() % 5]});
+        for (const VariableItem& variable : variables)
+            rows.push_back(VariableRow{&variable, overlays[random() % 5]});
         for (VariableOrder order : AllOrders) {
             std::vector<VariableRow> expected = rows;
             ReferenceSort(expected, order);
@@ -341,7 +350,8 @@ TEST(VariableRowsTest, WithFourDigitAddressesTheAddressOrderIsThatOfTheirTexts) 
     for (int round = 0; round < 200; ++round) {
         std::vector<VariableItem> variables(1 + random() % 50);
         for (VariableItem& variable : variables) {
-            variable = Variable(random() % 2 ? "a" : "B", addresses[random() % 7], 1, "M", random() % 2 ? "p" : "");
+            variable =
+                Variable(random() % 2 ? "a" : "B", addresses[random() % 7], 1, "M", random() % 2 ? "p" : "");
         }
         std::vector<VariableRow> rows;
         for (const VariableItem& variable : variables) rows.push_back(VariableRow{&variable, 0});
@@ -356,9 +366,10 @@ TEST(VariableRowsTest, WithFourDigitAddressesTheAddressOrderIsThatOfTheirTexts) 
 
 TEST(VariableRowsTest, TheUnitListComparesNamesAsTheTableDoes) {
     AnalysisTables tables;
-    for (const char* name : {"Zeta", "_Unknown__", "All__", "alpha", "_Global__", "All__without_Unknown", "9lives"}) {
+    for (const char* name :
+         {"Zeta", "_Unknown__", "All__", "alpha", "_Global__", "All__without_Unknown", "9lives"}) {
         tables.AddModule(name);
     }
-    EXPECT_EQ(UnitListOf(tables), (Texts{"9lives", "All__", "All__without_Unknown", "alpha", "Zeta", "_Global__",
-                                         "_Unknown__"}));
+    EXPECT_EQ(UnitListOf(tables),
+              (Texts{"9lives", "All__", "All__without_Unknown", "alpha", "Zeta", "_Global__", "_Unknown__"}));
 }

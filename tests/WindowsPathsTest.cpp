@@ -27,8 +27,9 @@ class WindowsPathsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         prefix_ = folder_.Path().string();
-        definition_ = folder_.Write("drive_c/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/P16F887.vpas",
-                                    "// definitions\n");
+        definition_ =
+            folder_.Write("drive_c/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/P16F887.vpas",
+                          "// definitions\n");
         fs::create_directories(folder_.Path() / "dosdevices");
         fs::create_directory_symlink("../drive_c", folder_.Path() / "dosdevices" / "c:");
     }
@@ -54,11 +55,12 @@ TEST_F(WindowsPathsTest, KeepsAsWrittenWhatDoesNotExist) {
 }
 
 TEST_F(WindowsPathsTest, AcceptsEitherSlashAndReducesDots) {
-    EXPECT_EQ(NativePathForWindowsPath("c:/program files (x86)//vantorix/.\\nothing\\..\\vantopascal pro for pic\\",
-                                       prefix_),
+    EXPECT_EQ(NativePathForWindowsPath(
+                  "c:/program files (x86)//vantorix/.\\nothing\\..\\vantopascal pro for pic\\", prefix_),
               Drive("/Program Files (x86)/Vantorix/VantoPascal PRO for PIC"));
     // Never above the drive's root.
-    EXPECT_EQ(NativePathForWindowsPath("c:\\..\\..\\program files (x86)", prefix_), Drive("/Program Files (x86)"));
+    EXPECT_EQ(NativePathForWindowsPath("c:\\..\\..\\program files (x86)", prefix_),
+              Drive("/Program Files (x86)"));
     EXPECT_EQ(NativePathForWindowsPath("c:", prefix_), Drive(""));
 }
 
@@ -72,7 +74,8 @@ TEST_F(WindowsPathsTest, PrefersTheExactNameAmongCaseVariants) {
 }
 
 TEST(WindowsPathsWithoutDriveTest, APathWithoutADriveLetterGivesNothing) {
-    for (const char* path : {"", "c", "\\\\server\\share\\x", "\\program files", "relative\\x", "1:\\x", "::x"}) {
+    for (const char* path :
+         {"", "c", "\\\\server\\share\\x", "\\program files", "relative\\x", "1:\\x", "::x"}) {
         EXPECT_EQ(NativePathForWindowsPath(path, "/prefix"), "") << path;
     }
 }

@@ -55,7 +55,8 @@ protected:
 
     std::map<std::string, std::string> FolderState() const {
         std::map<std::string, std::string> state;
-        for (auto it = fs::recursive_directory_iterator(folder.Path()); it != fs::recursive_directory_iterator(); ++it) {
+        for (auto it = fs::recursive_directory_iterator(folder.Path());
+             it != fs::recursive_directory_iterator(); ++it) {
             struct stat status {};
             lstat(it->path().c_str(), &status);
             state[fs::relative(it->path(), folder.Path()).string()] =
@@ -69,7 +70,9 @@ protected:
 };
 
 TEST_F(HostileWindowTest, HostileListingsEndInAMessageOrAResultAndAUsableWindow) {
-    std::string seventyThousand = ";\r\n//** Routines locations **\r\n\r\n\r\n0x10 [4] _main\r\n//** Variables locations **\r\n\r\n\r\n";
+    std::string seventyThousand =
+        ";\r\n//** Routines locations **\r\n\r\n\r\n0x10 [4] _main\r\n//** Variables locations "
+        "**\r\n\r\n\r\n";
     for (int i = 0; i < 70000; ++i) seventyThousand += "0x0020 [2] _v" + std::to_string(i) + "\r\n";
     const std::string fixture = ReadFileBytes(FixturePath("two-units.lst"));
     struct Case {
@@ -82,8 +85,8 @@ TEST_F(HostileWindowTest, HostileListingsEndInAMessageOrAResultAndAUsableWindow)
         {"binary", BinaryBytes(1 << 20, 4711), nullptr},
         {"a bad size", ReadFileBytes(FixturePath("bad-size.lst")), "is not a valid integer value"},
         {"70,000 variables", seventyThousand, "more than 65536 variables"},
-        {"a bracket after a million characters",
-         fixture + std::string(1000000, ' ') + "0x40 [1] far\r\n", "beyond position 255"},
+        {"a bracket after a million characters", fixture + std::string(1000000, ' ') + "0x40 [1] far\r\n",
+         "beyond position 255"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,7 +112,8 @@ TEST_F(HostileWindowTest, AListingThatIsAPipeIsReportedNotWaitedFor) {
     ASSERT_EQ(mkfifo((folder.Path() / "proj" / "P.lst").c_str(), 0600), 0);
     MainWindow& window = Start("");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Listfile \"" + (folder.Path() / "proj" / "P.lst").string() + "\" could not be opened.");
+    EXPECT_EQ(messages[0],
+              "Listfile \"" + (folder.Path() / "proj" / "P.lst").string() + "\" could not be opened.");
     ExpectUsable(window, "pipe");
 }
 
@@ -125,8 +129,10 @@ TEST_F(HostileWindowTest, ASettingsFileThatIsNoIniFileKeepsItsContent) {
         {"binary", BinaryBytes(3000, 4711), ""},
         {"no sections", "not an ini file\n= = =\n[[[\nIndex=5\n", ""},
         {"the key among garbage",
-         std::string("garbage") + '\0' + "\xFF\r\n[VariableOrder]\r\n  Index = oops  \r\n; note\r\n\xE9t\xE9\r\n[Other]\r\nkey=value",
-         std::string("garbage") + '\0' + "\xFF\r\n[VariableOrder]\r\nIndex=2\r\n; note\r\n\xE9t\xE9\r\n[Other]\r\nkey=value"},
+         std::string("garbage") + '\0' +
+             "\xFF\r\n[VariableOrder]\r\n  Index = oops  \r\n; note\r\n\xE9t\xE9\r\n[Other]\r\nkey=value",
+         std::string("garbage") + '\0' +
+             "\xFF\r\n[VariableOrder]\r\nIndex=2\r\n; note\r\n\xE9t\xE9\r\n[Other]\r\nkey=value"},
         {"the section twice", "[VariableOrder]\nx=1\n[VariableOrder]\nIndex=4\n",
          "[VariableOrder]\nx=1\nIndex=2\n[VariableOrder]\nIndex=4\n"},
     };
@@ -171,7 +177,8 @@ TEST_F(HostileWindowTest, ASettingsFileThatCannotBeWrittenGivesAMessageAndAUsabl
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Unable to write to " + settings);
     ExpectUsable(window, "read-only");
-    EXPECT_EQ(window.variableModel()->index(0, AddressColumn).data().toString(), "$0003");  // the new order holds all the same
+    EXPECT_EQ(window.variableModel()->index(0, AddressColumn).data().toString(),
+              "$0003");  // the new order holds all the same
     EXPECT_EQ(ReadFileBytes(settings), readOnly);
     EXPECT_EQ(FolderState(), before);
     this->window.reset();

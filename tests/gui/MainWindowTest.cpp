@@ -18,8 +18,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QVBoxLayout>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,9 @@ protected:
 };
 
 TEST_F(MainWindowTest, CaptionShowsTheProjectFileNameOnly) {
-    struct Case { std::string project, caption; };
+    struct Case {
+        std::string project, caption;
+    };
     const Case cases[] = {
         {"/some folder/Blink.vpxpi", "Kavrel (v5.3),   Project: Blink.vpxpi"},
         {"C:\\work\\my project.vpxpi", "Kavrel (v5.3),   Project: my project.vpxpi"},
@@ -139,7 +141,8 @@ TEST_F(MainWindowTest, ControlsStandWhereDesignedAndFollowTheirEdges) {
     const QPushButton* above = opened.variablesReportButton();
     for (const QPushButton* button : {opened.memoryMapButton(), opened.compareButton()}) {
         EXPECT_EQ(button->size(), QSize(91, 17)) << FromQt(button->text());
-        EXPECT_EQ(InWindow(opened, button).right(), opened.variableTable()->geometry().right()) << FromQt(button->text());
+        EXPECT_EQ(InWindow(opened, button).right(), opened.variableTable()->geometry().right())
+            << FromQt(button->text());
         EXPECT_GT(InWindow(opened, button).top(), InWindow(opened, above).bottom()) << FromQt(button->text());
         above = button;
     }
@@ -198,7 +201,8 @@ TEST_F(LoadedWindowTest, AnalysisFillsBothTablesAndTheTotals) {
     EXPECT_TRUE(messages.empty()) << messages[0];
     EXPECT_EQ(Text(opened.unitCountLabel()), "2 units/modules");
     EXPECT_EQ(Column(*opened.unitModel(), 0),
-              (std::vector<std::string>{"All__", "All__without_Unknown", "Blink", "Motor", "_Global__", "_Unknown__"}));
+              (std::vector<std::string>{"All__", "All__without_Unknown", "Blink", "Motor", "_Global__",
+                                        "_Unknown__"}));
     EXPECT_EQ(opened.unitList()->currentIndex().row(), 0);
     EXPECT_EQ(opened.selectedUnit(), "All__");
     EXPECT_EQ(Text(opened.variableCountLabel()), "4 variables");
@@ -278,9 +282,7 @@ TEST_F(LoadedWindowTest, ABusyScopeEndsUsableAlsoWhenAnErrorLeavesIt) {
     MainWindow& opened = Loaded();
     try {
         BusyScope outer(opened, "Sorting...");
-        {
-            BusyScope inner(opened, "");
-        }
+        { BusyScope inner(opened, ""); }
         EXPECT_TRUE(opened.isBusy());  // the outer scope still holds
         EXPECT_EQ(Text(opened.statusLabel()), "Sorting...");
         EXPECT_FALSE(opened.reloadButton()->isEnabled());
@@ -358,7 +360,8 @@ TEST_F(LoadedWindowTest, CtrlCCopiesTheSelectedCellsAsTabSeparatedText) {
     table->selectionModel()->select(QItemSelection(opened.variableModel()->index(2, NameColumn),
                                                    opened.variableModel()->index(2, NameColumn)),
                                     QItemSelectionModel::ClearAndSelect);
-    table->selectionModel()->select(opened.variableModel()->index(3, SizeColumn), QItemSelectionModel::Select);
+    table->selectionModel()->select(opened.variableModel()->index(3, SizeColumn),
+                                    QItemSelectionModel::Select);
     QTest::keySequence(table, QKeySequence::Copy);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "i\t\n\t2\n");
 
@@ -379,7 +382,9 @@ TEST_F(LoadedWindowTest, SelectingAVariableShowsItWhereverItIs) {
     EXPECT_TRUE(opened.selectVariable(speed));
     EXPECT_EQ(opened.selectedUnit(), "All__");
     EXPECT_EQ(opened.filterEdit()->text(), "");
-    EXPECT_EQ(opened.variableModel()->rows()[std::size_t(opened.variableTable()->currentIndex().row())].variable, speed);
+    EXPECT_EQ(
+        opened.variableModel()->rows()[std::size_t(opened.variableTable()->currentIndex().row())].variable,
+        speed);
     const VariableItem stranger{};
     EXPECT_FALSE(opened.selectVariable(&stranger));
 }
@@ -395,7 +400,8 @@ protected:
     }
     const VariableItem* CurrentVariable(MainWindow& opened) {
         const QModelIndex current = opened.variableTable()->currentIndex();
-        return current.isValid() ? opened.variableModel()->rows()[std::size_t(current.row())].variable : nullptr;
+        return current.isValid() ? opened.variableModel()->rows()[std::size_t(current.row())].variable
+                                 : nullptr;
     }
     static std::string Title(const QWidget* window) { return FromQt(window->windowTitle()); }
     static std::size_t Shown(MemoryMapWindow* map) { return map->view()->map().Totals().variables; }
@@ -436,7 +442,8 @@ TEST_F(MemoryMapOfWindowTest, OpensForTheSelectedUnitAndFollowsSelectionAndReloa
     EXPECT_EQ(Title(map), "Memory map of project \"Blink\", unit \"Blink\"");
 
     // Its messages reach the main window's sink.
-    EXPECT_FALSE(map->saveAs(QString::fromStdString((folder.Path() / "no-such-folder" / "map.png").string())));
+    EXPECT_FALSE(
+        map->saveAs(QString::fromStdString((folder.Path() / "no-such-folder" / "map.png").string())));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("The memory map could not be saved"), std::string::npos) << messages[0];
 
@@ -454,11 +461,13 @@ TEST_F(MemoryMapOfWindowTest, TheTableRowAndTheMapPointAtTheSameVariable) {
     ASSERT_TRUE(buffer && counter);
 
     // A row selected in the table is outlined in the map; no row, no outline.
-    opened.variableTable()->setCurrentIndex(opened.variableModel()->index(opened.variableModel()->rowOf(counter), 0));
+    opened.variableTable()->setCurrentIndex(
+        opened.variableModel()->index(opened.variableModel()->rowOf(counter), 0));
     EXPECT_EQ(map->view()->highlightedVariable(), counter);
     opened.variableTable()->clearSelection();
     EXPECT_EQ(map->view()->highlightedVariable(), nullptr);
-    opened.variableTable()->setCurrentIndex(opened.variableModel()->index(opened.variableModel()->rowOf(counter), 2));
+    opened.variableTable()->setCurrentIndex(
+        opened.variableModel()->index(opened.variableModel()->rowOf(counter), 2));
     QTest::keyClicks(opened.filterEdit(), "i");  // the table is filled again: no current row
     EXPECT_EQ(map->view()->highlightedVariable(), nullptr);
 
@@ -547,7 +556,8 @@ TEST_F(CompareTest, ABaselineIsComparedAndRememberedAndABadOneLeavesAUsableWindo
         ASSERT_EQ(messages.size(), 1u) << c.file;
         EXPECT_EQ(messages[0].rfind("Baseline \"" + c.file + "\"", 0), 0u) << messages[0];
         EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
-        EXPECT_EQ(FromQt(viewer.windowTitle()), "Comparison of project \"Blink\" with baseline \"main.json\"");
+        EXPECT_EQ(FromQt(viewer.windowTitle()),
+                  "Comparison of project \"Blink\" with baseline \"main.json\"");
         ExpectUsable(opened, c.file);
     }
     // The one offered next is the last chosen, also one that could not be read.
@@ -572,7 +582,8 @@ TEST_F(CompareTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheComparisonSh
     EXPECT_EQ(messages[0], "Unable to write to " + SettingsFile());
     EXPECT_TRUE(opened.viewer()->isVisible());
     ASSERT_FALSE(opened.viewer()->lines().empty());
-    EXPECT_EQ(opened.viewer()->lines().back().rfind("Nothing changed", 0), 0u) << opened.viewer()->lines().back();
+    EXPECT_EQ(opened.viewer()->lines().back().rfind("Nothing changed", 0), 0u)
+        << opened.viewer()->lines().back();
     ExpectUsable(opened, "settings not written");
 }
 
@@ -621,10 +632,12 @@ TEST_F(MainWindowTest, WideFiguresOfARealListingFitTheirColumns) {
     for (int row = 0; row < opened.unitModel()->rowCount(); ++row) {
         for (int column = 1; column < 3; ++column) {
             const QModelIndex index = opened.unitModel()->index(row, column);
-            EXPECT_GE(header->sectionSize(column), list->sizeHintForIndex(index).width()) << row << "," << column;
+            EXPECT_GE(header->sectionSize(column), list->sizeHintForIndex(index).width())
+                << row << "," << column;
         }
     }
-    EXPECT_GT(header->sectionSize(0), QFontMetrics(list->font()).horizontalAdvance(QStringLiteral("RTC_DS1307_Advanced")));
+    EXPECT_GT(header->sectionSize(0),
+              QFontMetrics(list->font()).horizontalAdvance(QStringLiteral("RTC_DS1307_Advanced")));
     EXPECT_EQ(header->length(), list->viewport()->width());
     EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
 }
@@ -747,7 +760,9 @@ TEST_F(StartUpTest, NoProjectReportsTheBareListingName) {
 }
 
 TEST_F(StartUpTest, ClosingTheWindowDuringALoadCancelsIt) {
-    std::string big = ";\r\n//** Routines locations **\r\n\r\n\r\n0x10 [4] _main\r\n//** Variables locations **\r\n\r\n\r\n";
+    std::string big =
+        ";\r\n//** Routines locations **\r\n\r\n\r\n0x10 [4] _main\r\n//** Variables locations "
+        "**\r\n\r\n\r\n";
     for (int i = 0; i < 60000; ++i) big += "0x0020 [2] _v" + std::to_string(i) + "\r\n";
     std::string project = WriteProject(big);
     MainWindow& opened = OpenShown(project);

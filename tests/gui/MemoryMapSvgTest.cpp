@@ -1,4 +1,5 @@
-// The memory map's SVG read back as XML: well-formed, one bar per piece with its details, and kavrel-report --format svg.
+// The memory map's SVG read back as XML: well-formed, one bar per piece with its details, and kavrel-report
+// --format svg.
 #include "core/MemoryMap.h"
 #include "core/MemoryMapSvg.h"
 #include "support/TestSupport.h"
@@ -26,11 +27,11 @@ AnalysisTables TablesOf(std::vector<VariableItem> variables) {
 
 // What the test reads back from an SVG document.
 struct ParsedSvg {
-    QString error;                   // empty when the document is well-formed
+    QString error;  // empty when the document is well-formed
     QString rootVersion;
     std::vector<QString> pieceTitles;  // the <title> of every bar, in document order
     int sharedMarks = 0;
-    std::vector<QString> texts;      // every <text>
+    std::vector<QString> texts;  // every <text>
 };
 
 ParsedSvg Parse(const std::string& svg) {
@@ -79,7 +80,8 @@ TEST(MemoryMapSvgTest, WellFormedWithOneBarPerPieceAndItsDetails) {
     ASSERT_EQ(parsed.pieceTitles.size(), pieces.size());
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         std::string details;
-        for (const std::string& line : map.DetailsOf(*pieces[i].variable)) details += (details.empty() ? "" : "\n") + line;
+        for (const std::string& line : map.DetailsOf(*pieces[i].variable))
+            details += (details.empty() ? "" : "\n") + line;
         EXPECT_EQ(parsed.pieceTitles[i].toStdString(), details);
     }
     EXPECT_EQ(parsed.sharedMarks, 1 + 1);  // the marked bytes, and the legend's swatch
@@ -101,7 +103,8 @@ TEST(MemoryMapSvgTest, NamesAreLatin1AndBytesXmlForbidsBecomeReplacementCharacte
     ASSERT_EQ(parsed.pieceTitles.size(), 1u);
     const QString expected = QString::fromUtf8("a\uFFFD\uFFFDb\u00E9<&>\"'\x7F");
     EXPECT_EQ(parsed.pieceTitles[0].section('\n', 0, 0), expected);
-    EXPECT_TRUE(HasText(parsed, QString::fromUtf8("Memory map of project \"Pr\u00F6ject\", unit \"Unit\u00FC\"")));
+    EXPECT_TRUE(
+        HasText(parsed, QString::fromUtf8("Memory map of project \"Pr\u00F6ject\", unit \"Unit\u00FC\"")));
     EXPECT_TRUE(HasText(parsed, expected)) << "the name on its bar (8 bytes of 20 units)";
 }
 

@@ -20,10 +20,12 @@ namespace {
 
 std::shared_ptr<const ListingAnalysis> Example() {
     setenv("WINEPREFIX", KAVREL_SOURCE_DIR "/examples/wineprefix", 1);
-    return std::make_shared<ListingAnalysis>(AnalyseProject(KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi").listing);
+    return std::make_shared<ListingAnalysis>(
+        AnalyseProject(KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi").listing);
 }
 
-const VariableItem* Find(const ListingAnalysis& analysis, const std::string& name, const std::string& procedure) {
+const VariableItem* Find(const ListingAnalysis& analysis, const std::string& name,
+                         const std::string& procedure) {
     for (const VariableItem& variable : analysis.tables.Variables) {
         if (variable.Name == name && ProcedureText(variable.Procedure) == procedure) return &variable;
     }
@@ -34,7 +36,8 @@ const VariableItem* Find(const ListingAnalysis& analysis, const std::string& nam
 std::shared_ptr<const ListingAnalysis> Tall() {
     auto analysis = std::make_shared<ListingAnalysis>();
     for (int i = 0; i < 400; ++i) {
-        analysis->tables.Variables.push_back({"v" + std::to_string(1000 + i), 16, std::uint32_t(0x1000 + 16 * i), "U", ""});
+        analysis->tables.Variables.push_back(
+            {"v" + std::to_string(1000 + i), 16, std::uint32_t(0x1000 + 16 * i), "U", ""});
     }
     analysis->tables.AddressUse.Build(analysis->tables.Variables);
     analysis->unitList = {AllModules, "U"};
@@ -56,8 +59,9 @@ TEST(MemoryMapViewTest, HoverAtASharedByteListsEveryVariableThere) {
     ASSERT_FALSE(shared.isEmpty());
     const std::string text = FromQt(view.toolTipAt(shared.center()));
     EXPECT_NE(text.find("$0025: shared by 3 counted variables"), std::string::npos) << text;
-    for (const char* line : {"\nbits\n", "\ncarry\n", "\ncount (FARG)\n", "local to Procedure/Function: Show_Pattern",
-                             "local to Procedure/Function: Rotate_Left", "Overlaid: 100%"}) {
+    for (const char* line :
+         {"\nbits\n", "\ncarry\n", "\ncount (FARG)\n", "local to Procedure/Function: Show_Pattern",
+          "local to Procedure/Function: Rotate_Left", "Overlaid: 100%"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
     }
     const std::string free = FromQt(view.toolTipAt(view.byteRect(0x29).center()));
@@ -137,8 +141,8 @@ TEST(MemoryMapViewTest, ZoomWithControlWheelAndKeysChangesTheRowHeight) {
     };
     auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
         const QPointF at(100, 100);
-        QWheelEvent event(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent event(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
         QApplication::sendEvent(view.viewport(), &event);
     };
     key(Qt::Key_Equal, "=");
@@ -190,7 +194,8 @@ TEST_F(MemoryMapWindowTest, TitleFollowsTheUnitAndSaveWritesPngOrSvg) {
         messages.clear();
         EXPECT_FALSE(window.saveAs(QString::fromStdString(bad)));
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].rfind("The memory map could not be saved to \"" + bad + "\": ", 0), 0u) << messages[0];
+        EXPECT_EQ(messages[0].rfind("The memory map could not be saved to \"" + bad + "\": ", 0), 0u)
+            << messages[0];
     }
 }
 

@@ -1,10 +1,10 @@
 // kavrel-report run as a program: its reports equal the window's, its CSV and JSON read back.
-#include "gui/MainWindow.h"
+#include "core/IniFile.h"
 #include "core/ReportTool.h"
 #include "gui/Application.h"
+#include "gui/MainWindow.h"
 #include "gui/RadioGroup.h"
 #include "gui/ReportViewer.h"
-#include "core/IniFile.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestSupport.h"
 
@@ -33,15 +33,16 @@ struct ToolRun {
 std::string ShellQuote(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
     }
     return quoted + "'";
 }
 
 class ReportToolTest : public WindowTest {
 protected:
-
     ToolRun Run(const std::vector<std::string>& arguments) {
         std::string command = ShellQuote(KAVREL_REPORT_EXE);
         for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
@@ -67,8 +68,10 @@ protected:
         MainWindow& opened = OpenShown(project);
         EXPECT_TRUE(StartUp(opened));
         EXPECT_EQ(opened.orderGroup()->itemIndex(), order);
-        if (units) opened.unitsReportButton()->click();
-        else opened.variablesReportButton()->click();
+        if (units)
+            opened.unitsReportButton()->click();
+        else
+            opened.variablesReportButton()->click();
         std::vector<std::string> lines = opened.viewer()->lines();
         window.reset();
         return lines;
@@ -80,7 +83,6 @@ protected:
         }
         return {};
     }
-
 };
 
 std::vector<std::string> SplitOutputLines(const std::string& text) {
@@ -134,9 +136,8 @@ TEST_F(ReportToolTest, TextReportsEqualTheWindowsViewerOnTheCorpus) {
         bool units;
     };
     const Case cases[] = {
-        {"pas-pic12-voltmeter", 0, false},  {"c-pic18-voltmeter", 1, false},
-        {"pas-pic18-minimal", 2, false},    {"c-dspic33-adc-uart", 5, false},
-        {"pas-pic18-thermostat", 4, true},  {"c-pic32-voltmeter", 3, false},
+        {"pas-pic12-voltmeter", 0, false}, {"c-pic18-voltmeter", 1, false},   {"pas-pic18-minimal", 2, false},
+        {"c-dspic33-adc-uart", 5, false},  {"pas-pic18-thermostat", 4, true}, {"c-pic32-voltmeter", 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.listing);
@@ -167,7 +168,8 @@ TEST_F(ReportToolTest, CsvReadsBackAsTheGrid) {
     for (std::size_t r = 0; r < rows.size(); ++r) {
         ASSERT_EQ(rows[r].size(), 6u);
         for (int c = 0; c < 6; ++c) {
-            const QVariant cell = r == 0 ? model.headerData(c, Qt::Horizontal) : model.index(int(r) - 1, c).data();
+            const QVariant cell =
+                r == 0 ? model.headerData(c, Qt::Horizontal) : model.index(int(r) - 1, c).data();
             EXPECT_EQ(rows[r][std::size_t(c)], FromQt(cell.toString())) << r << "," << c;
         }
     }
@@ -197,8 +199,10 @@ TEST_F(ReportToolTest, JsonParsesAndItsTotalsAgreeWithTheRows) {
             auto address = static_cast<std::uint64_t>(variable["address"].toDouble());
             bytes += size;
             for (std::uint64_t a = address; a < address + size; ++a) addresses.insert(a);
-            if (variable["unit"].toString() == "_Unknown__") EXPECT_TRUE(variable["overlaid"].isNull());
-            else EXPECT_TRUE(variable["overlaid"].isDouble());
+            if (variable["unit"].toString() == "_Unknown__")
+                EXPECT_TRUE(variable["overlaid"].isNull());
+            else
+                EXPECT_TRUE(variable["overlaid"].isDouble());
         }
         QJsonObject totals = root["totals"].toObject();
         EXPECT_EQ(totals["variables"].toInt(), variables.size());
@@ -213,7 +217,8 @@ TEST_F(ReportToolTest, ExitCodesAndMessages) {
     ToolRun run = Run({missing});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Listfile \"" + (folder.Path() / "gone" / "Blink.lst").string() + "\" does not exist.\n");
+    EXPECT_EQ(run.err,
+              "Listfile \"" + (folder.Path() / "gone" / "Blink.lst").string() + "\" does not exist.\n");
 
     std::string project = folder.Write("bad/Bad.vpxpi", "[DEVICE]\nName=P16F887\n");
     folder.Write("bad/Bad.lst", ReadFileBytes(FixturePath("bad-size.lst")));
@@ -233,7 +238,9 @@ TEST_F(ReportToolTest, ExitCodesAndMessages) {
         {{"--frobnicate", good}, "unknown option"},
         {{"--order", "7", good}, "unknown order"},
         {{"--format", "xml", good}, "unknown format"},
-        {{"--unit", "motor", good}, "unknown unit/module 'motor'; the listing has: All__ All__without_Unknown Blink Motor _Global__ _Unknown__"},
+        {{"--unit", "motor", good},
+         "unknown unit/module 'motor'; the listing has: All__ All__without_Unknown Blink Motor _Global__ "
+         "_Unknown__"},
         {{good, good}, "one too many"},
     };
     for (const Usage& usage : usages) {

@@ -11,8 +11,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTimer>
 #include <QScreen>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -35,18 +35,17 @@ void SendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoM
 
 // Ctrl + a letter, as the keyboard delivers it: the control character as text.
 void SendControlKey(QWidget* target, char letter) {
-    SendKey(target, Qt::Key_A + (letter - 'A'), Qt::ControlModifier,
-            QString(QChar(letter - 'A' + 1)));
+    SendKey(target, Qt::Key_A + (letter - 'A'), Qt::ControlModifier, QString(QChar(letter - 'A' + 1)));
 }
 
 void ClickInText(ReportViewer& form) {
     QWidget* viewport = form.reportText()->viewport();
     const QPointF at(5, 5);
-    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(viewport, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &release);
 }
 
@@ -144,12 +143,9 @@ struct SearchCase {
 };
 
 // Test names already say which case runs; print the name, not the bytes of the case.
-void PrintTo(const SearchCase& search, std::ostream* out) {
-    *out << search.name;
-}
+void PrintTo(const SearchCase& search, std::ostream* out) { *out << search.name; }
 
-class ReportViewerSearch : public ReportViewerTest,
-                            public ::testing::WithParamInterface<SearchCase> {};
+class ReportViewerSearch : public ReportViewerTest, public ::testing::WithParamInterface<SearchCase> {};
 
 TEST_P(ReportViewerSearch, FindThenFindNext) {
     const SearchCase& search = GetParam();
@@ -240,14 +236,19 @@ TEST_F(ReportViewerTest, SelectAllAndCopyPutTheBytesOnTheClipboard) {
 
 TEST_F(ReportViewerTest, TheBoxOwnCopyKeepsEveryByteToo) {
     // Byte 0xA0 is the no-break space in Latin-1; a plain-text export would make it a blank.
-    ShowWith({"a\xA0" "b", "c"});
+    ShowWith(
+        {"a\xA0"
+         "b",
+         "c"});
     form->reportText()->selectAll();
     form->reportText()->copy();
-    EXPECT_EQ(ClipboardText(), QString::fromLatin1("a\xA0" "b\nc"));
+    EXPECT_EQ(ClipboardText(), QString::fromLatin1("a\xA0"
+                                                   "b\nc"));
     form->selectAll();
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     form->copySelection();
-    EXPECT_EQ(ClipboardText(), QString::fromLatin1("a\xA0" "b\nc"));
+    EXPECT_EQ(ClipboardText(), QString::fromLatin1("a\xA0"
+                                                   "b\nc"));
 }
 
 TEST_F(ReportViewerTest, KeyboardSelectionAfterAnEmptyClickLeavesCopyDisabled) {
@@ -333,8 +334,10 @@ std::vector<ViewerPlacement> Placements(ReportViewer& form) {
         {"selectAllButton", form.selectAllButton(), QRect(256, 362, 75, 25), true, true, false, false},
         {"copyButton", form.copyButton(), QRect(344, 362, 121, 25), true, true, false, false},
         {"findShortcutLabel", form.findShortcutLabel(), QRect(32, 400, 24, 13), false, true, false, false},
-        {"findNextShortcutLabel", form.findNextShortcutLabel(), QRect(120, 400, 26, 13), false, true, false, false},
-        {"selectAllShortcutLabel", form.selectAllShortcutLabel(), QRect(280, 400, 25, 13), true, true, false, false},
+        {"findNextShortcutLabel", form.findNextShortcutLabel(), QRect(120, 400, 26, 13), false, true, false,
+         false},
+        {"selectAllShortcutLabel", form.selectAllShortcutLabel(), QRect(280, 400, 25, 13), true, true, false,
+         false},
         {"copyShortcutLabel", form.copyShortcutLabel(), QRect(384, 400, 25, 13), true, true, false, false},
     };
 }
@@ -365,8 +368,10 @@ TEST_F(ReportViewerTest, WindowAsDesigned) {
         EXPECT_LE(std::abs(place.left() - p.design.left()), slack) << p.name << " left " << place.left();
         EXPECT_LE(std::abs(place.top() - p.design.top()), slack) << p.name << " top " << place.top();
         if (!qobject_cast<QLabel*>(p.control)) {
-            EXPECT_LE(std::abs(place.right() - p.design.right()), slack) << p.name << " right " << place.right();
-            EXPECT_LE(std::abs(place.bottom() - p.design.bottom()), slack) << p.name << " bottom " << place.bottom();
+            EXPECT_LE(std::abs(place.right() - p.design.right()), slack)
+                << p.name << " right " << place.right();
+            EXPECT_LE(std::abs(place.bottom() - p.design.bottom()), slack)
+                << p.name << " bottom " << place.bottom();
         }
     }
 
@@ -401,9 +406,9 @@ TEST_F(ReportViewerTest, ControlsKeepTheirDistancesToTheAnchoredEdges) {
     const QPoint position = form->pos();
     const int height = form->height();
     form->setOuterWidth(750);
-    EXPECT_EQ(form->frameGeometry().width() > form->width() ? form->frameGeometry().width()
-                                                           : form->width() + 16,
-              750);
+    EXPECT_EQ(
+        form->frameGeometry().width() > form->width() ? form->frameGeometry().width() : form->width() + 16,
+        750);
     EXPECT_EQ(form->height(), height);
     EXPECT_EQ(form->pos(), position);
 }
@@ -438,7 +443,9 @@ TEST_F(ReportViewerTest, ShowReportSetsCaptionTextAndWidth) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Units of project \"Blink\""));
     EXPECT_EQ(form->lines(), report.Lines);
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(form->frameGeometry().width() > form->width() ? form->frameGeometry().width() : form->width() + 16, 475);
+    EXPECT_EQ(
+        form->frameGeometry().width() > form->width() ? form->frameGeometry().width() : form->width() + 16,
+        475);
 }
 
 TEST_F(ReportViewerTest, FindDialogAsksWithTheCurrentTextSelected) {

@@ -1,8 +1,8 @@
 // Tests of saving and restoring control states in the settings file.
 #include "gui/SettingsControls.h"
 
-#include "gui/RadioGroup.h"
 #include "core/KavrelError.h"
+#include "gui/RadioGroup.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -21,8 +21,8 @@ using namespace kavrel;
 
 namespace {
 
-const std::vector<std::string> OrderItems = {"Name", "Size", "Address", "Unit/Module",
-                                              "Procedure/Function", "Overlaid"};
+const std::vector<std::string> OrderItems = {
+    "Name", "Size", "Address", "Unit/Module", "Procedure/Function", "Overlaid"};
 
 class SettingsControlsTest : public ::testing::Test {
 protected:
@@ -45,10 +45,15 @@ struct CountedGroup {
 }  // namespace
 
 TEST_F(SettingsControlsTest, RadioGroupIndexIsRestoredThroughTheClampingSetter) {
-    struct Case { std::string stored; int initial; int expectedIndex; int expectedClicks; };
+    struct Case {
+        std::string stored;
+        int initial;
+        int expectedIndex;
+        int expectedClicks;
+    };
     const Case cases[] = {
-        {"", 0, 0, 0},      // nothing stored: the first item, already selected, no click
-        {"", 3, 0, 1},      // nothing stored, another item selected: one click
+        {"", 0, 0, 0},  // nothing stored: the first item, already selected, no click
+        {"", 3, 0, 1},  // nothing stored, another item selected: one click
         {"4", 0, 4, 1},
         {"4", 4, 4, 0},     // the index already selected: no click
         {"9", 0, 5, 1},     // beyond the items: the last item
@@ -60,7 +65,7 @@ TEST_F(SettingsControlsTest, RadioGroupIndexIsRestoredThroughTheClampingSetter) 
     for (const Case& c : cases) {
         TemporaryFolder caseFolder;
         const std::string content = c.stored.empty() ? std::string("[Other]\nIndex=3\n")
-                                                      : "[VariableOrder]\nIndex=" + c.stored + "\n";
+                                                     : "[VariableOrder]\nIndex=" + c.stored + "\n";
         const IniFile ini(caseFolder.Write("kavrel.ini", content));
         CountedGroup counted;
         counted.group.setItemIndex(c.initial);
@@ -145,7 +150,8 @@ TEST_F(SettingsControlsTest, ComboBoxKeepsTextAndItems) {
     combo.addItems({"first item", "Second", "third,with comma"});
     combo.setCurrentIndex(1);
     SaveControl(ini, "Options", &combo);
-    EXPECT_EQ(FileBytes(), "[Options]\nComboBox1=Second\nComboBox1_list='\"first item\",Second,\"third,with comma\"'\n");
+    EXPECT_EQ(FileBytes(),
+              "[Options]\nComboBox1=Second\nComboBox1_list='\"first item\",Second,\"third,with comma\"'\n");
 
     // The text matches an item when trimmed and compared without regard to case.
     ini.WriteString("Options", "ComboBox1", "\"  second  \"");

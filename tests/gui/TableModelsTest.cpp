@@ -23,7 +23,8 @@ TEST(TableModels, BothModelsPassTheModelTesterThroughEveryReset) {
     UnitListModel units;
     VariableTableModel variables;
     QAbstractItemModelTester unitTester(&units, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QAbstractItemModelTester variableTester(&variables, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester variableTester(&variables,
+                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
 
     const SharedAnalysis first = FixtureAnalysis({"STATUS", "R0"});
     const SharedAnalysis second = FixtureAnalysis({});
@@ -35,7 +36,8 @@ TEST(TableModels, BothModelsPassTheModelTesterThroughEveryReset) {
             continue;
         }
         EXPECT_EQ(units.rowCount(), int(analysis->unitList.size()));
-        for (const std::string& unit : {std::string("All__"), std::string("Motor"), std::string("_Unknown__")}) {
+        for (const std::string& unit :
+             {std::string("All__"), std::string("Motor"), std::string("_Unknown__")}) {
             std::vector<VariableRow> rows = VariableRowsOf(analysis->tables, unit);
             SortVariableRows(rows, VariableOrder::Size);
             variables.setRows(analysis, rows);
@@ -63,7 +65,8 @@ TEST(TableModels, CellsAreTheEngineTextsInTheOrderGiven) {
         EXPECT_EQ(model.rowOf(rows[std::size_t(row)].variable), row);
     }
     for (int column = 0; column < VariableColumnCount; ++column) {
-        EXPECT_EQ(FromQt(model.headerData(column, Qt::Horizontal).toString()), VariableTableHeaders[std::size_t(column)]);
+        EXPECT_EQ(FromQt(model.headerData(column, Qt::Horizontal).toString()),
+                  VariableTableHeaders[std::size_t(column)]);
     }
     EXPECT_FALSE(model.index(0, 0).flags() & Qt::ItemIsEditable);
     EXPECT_EQ(model.rowOf(nullptr), -1);

@@ -15,7 +15,6 @@
 #include <unistd.h>
 #endif
 
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -43,9 +42,9 @@ TemporaryFolder::TemporaryFolder() {
     static std::atomic<unsigned> counter{0};
     std::random_device device;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate = fs::temp_directory_path() /
-                             ("kavrel-test-" + std::to_string(ProcessId()) + "-" +
-                              std::to_string(counter++) + "-" + std::to_string(device() % 100000));
+        fs::path candidate =
+            fs::temp_directory_path() / ("kavrel-test-" + std::to_string(ProcessId()) + "-" +
+                                         std::to_string(counter++) + "-" + std::to_string(device() % 100000));
         std::error_code error;
         if (fs::create_directory(candidate, error)) {
             path_ = candidate;
@@ -93,7 +92,8 @@ std::string CorpusListingFolder(const std::string& name) {
 std::vector<std::string> CorpusListingNames() {
     std::vector<std::string> names;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(NativePath(std::string(KAVREL_CORPUS_DIR) + "/listings"), error)) {
+    for (const auto& entry :
+         fs::directory_iterator(NativePath(std::string(KAVREL_CORPUS_DIR) + "/listings"), error)) {
         if (entry.is_directory()) names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
@@ -104,8 +104,7 @@ std::string CorpusMissing() {
     const std::string folder = NativePath(std::string(KAVREL_CORPUS_DIR) + "/listings");
     std::error_code error;
     if (fs::is_directory(folder, error)) return std::string();
-    return "the corpus of real listings is not there (no folder " + folder +
-           "): the tests on it are skipped";
+    return "the corpus of real listings is not there (no folder " + folder + "): the tests on it are skipped";
 }
 
 #ifndef _WIN32

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TemporaryFolder {
 public:

@@ -31,9 +31,13 @@ protected:
     void SetUp() override { UseWinePrefix(folder.Path() / "no-prefix"); }
     void TearDown() override { window.reset(); }
 
-    static void UseWinePrefix(const std::filesystem::path& prefix) { setenv("WINEPREFIX", prefix.c_str(), 1); }
+    static void UseWinePrefix(const std::filesystem::path& prefix) {
+        setenv("WINEPREFIX", prefix.c_str(), 1);
+    }
     // The example's prefix: the compiler's registry entry and the P16F887 definition file.
-    static void UseExamplePrefix() { UseWinePrefix(std::filesystem::path(KAVREL_SOURCE_DIR) / "examples" / "wineprefix"); }
+    static void UseExamplePrefix() {
+        UseWinePrefix(std::filesystem::path(KAVREL_SOURCE_DIR) / "examples" / "wineprefix");
+    }
 
     std::string SettingsFile() const { return (folder.Path() / "kavrel.ini").string(); }
 
@@ -69,7 +73,8 @@ protected:
     // The texts of one column of a model, top to bottom.
     static std::vector<std::string> Column(const QAbstractItemModel& model, int column) {
         std::vector<std::string> cells;
-        for (int row = 0; row < model.rowCount(); ++row) cells.push_back(FromQt(model.index(row, column).data().toString()));
+        for (int row = 0; row < model.rowCount(); ++row)
+            cells.push_back(FromQt(model.index(row, column).data().toString()));
         return cells;
     }
     // The controls the busy protocol disables are enabled, and nothing says busy.

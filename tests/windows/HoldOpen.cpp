@@ -12,12 +12,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Usage: HoldOpen FILE READY_FILE RELEASE_FILE\n");
         return 2;
     }
-    HANDLE held = CreateFileA(argv[1], GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE held =
+        CreateFileA(argv[1], GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (held == INVALID_HANDLE_VALUE) {
         std::fprintf(stderr, "HoldOpen: cannot open %s (error %lu)\n", argv[1], GetLastError());
         return 1;
     }
-    HANDLE ready = CreateFileA(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE ready =
+        CreateFileA(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (ready != INVALID_HANDLE_VALUE) CloseHandle(ready);
     for (int waited = 0; waited < 1200; ++waited) {
         if (GetFileAttributesA(argv[3]) != INVALID_FILE_ATTRIBUTES) break;
