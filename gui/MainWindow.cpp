@@ -113,7 +113,8 @@ QString BaselineFromDialog(QWidget* parent, const QString& suggested) {
     patterns += QStringLiteral("*.lst *.json");
     return QFileDialog::getOpenFileName(parent, QStringLiteral("Compare with baseline"), suggested,
                                         QStringLiteral("Project files, listings and JSON reports (") +
-                                            patterns + QStringLiteral(");;All files (*)"));
+                                            patterns + QStringLiteral(");;All files (*)"),
+                                        nullptr, QFileDialog::HideNameFilterDetails);  // the list is long
 }
 
 // Whether `name` contains `upperFilter`, the letters a to z taken as upper case as Find does.
@@ -700,6 +701,23 @@ void MainWindow::highlightCurrentVariable() {
     memoryMap_->highlightVariable(variable);
 }
 
+void MainWindow::placeMemoryMap() {
+    // The first time: a little below and right of the main window, inside the available area of
+    // its screen (shrunk to it on a small screen); later where the user left it.
+    QScreen* screen = this->screen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();  // this window's frame stands in for the map's
+    const QSize outer = (memoryMap_->size() + frame).boundedTo(available.size());
+    QRect place(frameGeometry().topLeft() + QPoint(40, 40), outer);
+    if (place.right() > available.right()) place.moveRight(available.right());
+    if (place.bottom() > available.bottom()) place.moveBottom(available.bottom());
+    if (place.left() < available.left()) place.moveLeft(available.left());
+    if (place.top() < available.top()) place.moveTop(available.top());
+    memoryMap_->resize(place.size() - frame);
+    memoryMap_->move(place.topLeft());
+}
+
 void MainWindow::openMemoryMap() {
     if (!analysis_ || isBusy()) return;
     if (!memoryMap_) {
@@ -715,6 +733,7 @@ void MainWindow::openMemoryMap() {
         });
         connect(memoryMap_, &MemoryMapWindow::variableClicked, this,
                 [this](const VariableItem* variable) { selectVariable(variable); });
+        placeMemoryMap();
     }
     memoryMap_->setAnalysis(analysis_, ToQt(projectFileName_));
     memoryMap_->setUnit(ToQt(selectedUnit_));

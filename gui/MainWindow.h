@@ -125,6 +125,7 @@ private:
     friend class BusyScope;
 
     void buildControls();
+    void placeMemoryMap();
     void setBusy(bool busy);
     void updateControlState();
     void enableControls(bool enable);

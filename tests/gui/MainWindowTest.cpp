@@ -416,6 +416,10 @@ TEST_F(MemoryMapOfWindowTest, OpensForTheSelectedUnitAndFollowsSelectionAndReloa
     EXPECT_TRUE(map->isVisible());
     EXPECT_EQ(Title(map), "Memory map of project \"Blink\", unit \"Motor\"");
     EXPECT_EQ(Shown(map), 2u);
+    // It opens inside the screen, whatever the main window's place.
+    const QRect available = opened.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(map->frameGeometry()))
+        << map->frameGeometry().x() << "," << map->frameGeometry().y();
 
     SelectUnit(opened, "All__");
     EXPECT_EQ(Title(map), "Memory map of project \"Blink\", unit \"All__\"");
