@@ -59,7 +59,9 @@ for number in $(seq 91 140); do
   fi
 done
 [[ -n "$display" ]] || fail "no free X display number"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+# -noreset: the server would otherwise reset when the probe below disconnects, and a
+# connection made during that reset fails.
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display
 wait_for 50 xdpyinfo || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
