@@ -31,6 +31,22 @@ inline const std::string GlobalModule = "_Global__";
 inline const std::string AllModules = "All__";
 inline const std::string AllWithoutUnknown = "All__without_Unknown";
 
+// The number of distinct addresses of address ranges added in the order of their starts:
+// addresses that several ranges cover count once.
+class DistinctAddressCounter {
+public:
+    void Add(std::uint64_t begin, std::uint64_t end) {
+        const std::uint64_t from = begin > coveredTo_ ? begin : coveredTo_;
+        if (end > from) count_ += end - from;
+        if (end > coveredTo_) coveredTo_ = end;
+    }
+    std::uint64_t Count() const { return count_; }
+
+private:
+    std::uint64_t count_ = 0;
+    std::uint64_t coveredTo_ = 0;
+};
+
 // How many counted variables (those not in "_Unknown__") occupy each address. Built in one sweep
 // over the sorted range ends, so memory and time grow with the number of variables, not with
 // the highest address: any address up to 0x1FFFFFFF works.

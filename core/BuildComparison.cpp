@@ -564,22 +564,20 @@ void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
     for (const BuildVariable& v : comparison.Added) variables["added"].push_back(variable(v));
     variables["removed"] = Json::array();
     for (const BuildVariable& v : comparison.Removed) variables["removed"].push_back(variable(v));
-    variables["resized"] = Json::array();
-    for (const VariableChange& c : comparison.Resized) {
-        Json json = variable(c.After);
-        json.erase("size");
-        json["sizeBefore"] = c.Before.Size;
-        json["sizeAfter"] = c.After.Size;
-        variables["resized"].push_back(std::move(json));
-    }
-    variables["moved"] = Json::array();
-    for (const VariableChange& c : comparison.Moved) {
-        Json json = variable(c.After);
-        json.erase("address");
-        json["addressBefore"] = c.Before.Address;
-        json["addressAfter"] = c.After.Address;
-        variables["moved"].push_back(std::move(json));
-    }
+    // A resized or moved variable: as it is now, with the field that changed as before and after.
+    auto changes = [&](const char* list, const std::vector<VariableChange>& changed, const char* field,
+                       std::uint32_t BuildVariable::*value) {
+        Json& entries = variables[list] = Json::array();
+        for (const VariableChange& c : changed) {
+            Json json = variable(c.After);
+            json.erase(field);
+            json[std::string(field) + "Before"] = c.Before.*value;
+            json[std::string(field) + "After"] = c.After.*value;
+            entries.push_back(std::move(json));
+        }
+    };
+    changes("resized", comparison.Resized, "size", &BuildVariable::Size);
+    changes("moved", comparison.Moved, "address", &BuildVariable::Address);
     variables["reowned"] = Json::array();
     for (const VariableChange& c : comparison.Reowned) {
         Json json = Json::object();

@@ -17,11 +17,17 @@ std::string_view TrimView(std::string_view text) {
 
 std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
-std::string UpperCase(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
+std::string_view UpperCaseInto(std::string_view text, std::string& buffer) {
+    buffer.assign(text);
+    for (char& c : buffer) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
+    return buffer;
+}
+
+std::string UpperCase(std::string_view text) {
+    std::string result;
+    UpperCaseInto(text, result);
     return result;
 }
 

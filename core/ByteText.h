@@ -13,6 +13,9 @@ std::string Trim(std::string_view text);
 std::string_view TrimView(std::string_view text);
 // Changes the letters a to z only; every other byte stays.
 std::string UpperCase(std::string_view text);
+// The same into a buffer that a loop reuses from call to call, so that it allocates nothing once
+// the buffer is large enough; the view is of the buffer.
+std::string_view UpperCaseInto(std::string_view text, std::string& buffer);
 std::string LowerCase(std::string_view text);
 // An empty part is never contained.
 bool Contains(std::string_view text, std::string_view part);

@@ -70,16 +70,6 @@ bool IsSourceFileLine(std::string_view line, const std::string& SourceExtension)
            Contains(line, ".vbas");
 }
 
-// The text with the letters a to z in upper case, written into a buffer that is reused from
-// call to call, so that a loop over every line allocates nothing.
-std::string_view UpperCaseInto(std::string_view text, std::string& buffer) {
-    buffer.assign(text);
-    for (char& c : buffer) {
-        if (c >= 'a' && c <= 'z') c = char(c - ('a' - 'A'));
-    }
-    return buffer;
-}
-
 // Whether the line can be a label at all: its last byte above a blank is ":". Most lines of the
 // code part are instructions, and this settles them without trimming.
 bool MayBeLabel(std::string_view line) {
@@ -270,11 +260,17 @@ bool LabelName(std::string_view line, std::string& name) {
 
 namespace {
 
+// At most one entry per line of a section, and never more than a listing may hold: a table is
+// allocated once at this bound instead of growing by doubling (a large table's old and new
+// storage would stand side by side).
+std::size_t EntryBound(const ListingText& listing, std::uint32_t first, std::uint32_t last) {
+    const std::size_t sectionLines = last >= first ? std::size_t(last - first) + 1 : 0;
+    return std::min(std::min(sectionLines, listing.LineCount()), AnalysisTables::MaxEntries);
+}
+
 void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t last, AnalysisTables& tables,
                   std::size_t& currentLine, ProgressTicker& ticker) {
-    const std::size_t sectionLines = last >= first ? std::size_t(last - first) + 1 : 0;
-    tables.Procedures.reserve(
-        std::min(std::min(sectionLines, listing.LineCount()), AnalysisTables::MaxEntries));
+    tables.Procedures.reserve(EntryBound(listing, first, last));
     for (std::size_t i = first; i <= last && i < listing.LineCount(); ++i) {
         ticker.Step(i - first);
         currentLine = i;
@@ -347,11 +343,7 @@ void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_
     std::unordered_set<std::string> registers;
     registers.reserve(RegisterNames.size());
     for (const std::string& name : RegisterNames) registers.insert(UpperCase(name));
-    // At most one variable per line of the section, and never more than a listing may hold:
-    // the table is allocated once instead of growing by doubling (a large table's old and new
-    // storage would stand side by side).
-    const std::size_t sectionLines = last >= first ? std::size_t(last - first) + 1 : 0;
-    variables.reserve(std::min(std::min(sectionLines, listing.LineCount()), AnalysisTables::MaxEntries));
+    variables.reserve(EntryBound(listing, first, last));
 
     std::string upperName;
     for (std::size_t i = first; i <= last && i < listing.LineCount(); ++i) {

@@ -222,16 +222,14 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
         LegendEntry entry;
         entry.unit = byUnit[i]->Module;
         entry.colour = ColourOf(entry.unit);
-        std::uint64_t coveredTo = 0;
+        DistinctAddressCounter addresses;
         for (; i < byUnit.size() && byUnit[i]->Module == entry.unit; ++i) {
             // Within a unit the variables stay ordered by address.
-            const std::uint64_t begin = std::max<std::uint64_t>(byUnit[i]->Address, coveredTo);
-            const std::uint64_t end = EndOf(*byUnit[i]);
-            if (end > begin) entry.addresses += end - begin;
-            coveredTo = std::max(coveredTo, end);
+            addresses.Add(byUnit[i]->Address, EndOf(*byUnit[i]));
             entry.bytes += byUnit[i]->Size;
             ++entry.variables;
         }
+        entry.addresses = addresses.Count();
         legend_.push_back(std::move(entry));
     }
     std::sort(legend_.begin(), legend_.end(), [](const LegendEntry& a, const LegendEntry& b) {

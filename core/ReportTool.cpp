@@ -191,16 +191,12 @@ void WriteJson(const Options& options, const ProjectAnalysis& analysis, const st
     }
     // Distinct addresses that the shown variables occupy, those of "_Unknown__" included.
     std::sort(ranges.begin(), ranges.end());
-    std::uint64_t distinct = 0, coveredTo = 0;
-    for (const auto& [begin, end] : ranges) {
-        std::uint64_t from = std::max(begin, coveredTo);
-        if (end > from) distinct += end - from;
-        coveredTo = std::max(coveredTo, end);
-    }
+    DistinctAddressCounter distinct;
+    for (const auto& [begin, end] : ranges) distinct.Add(begin, end);
     Json& totals = document["totals"] = Json::object();
     totals["variables"] = rows.size();
     totals["bytes"] = bytes;
-    totals["addressesInUse"] = distinct;
+    totals["addressesInUse"] = distinct.Count();
     // RAM in use and code of the shown unit, by the one definition the unit totals use.
     const UnitTotals* shown = unitTotals.Find(selected);
     totals["ramInUse"] = shown ? shown->RamInUse : 0;

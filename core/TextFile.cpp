@@ -2,6 +2,7 @@
 #include "core/TextFile.h"
 
 #include "core/KavrelError.h"
+#include "core/ListingText.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -163,22 +164,8 @@ std::string ReadWholeTextFile(const std::string& path) { return std::string(Read
 FileBytes ReadWholeFileBytes(const std::string& path) { return ReadWholeFile(path); }
 
 std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.emplace_back(text.substr(start, i - start));
-            ++i;
-            if (c == '\r' && i < text.size() && text[i] == '\n') ++i;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
-    return lines;
+    // One rule for every file: the listing's line index splits the small files too.
+    return ListingText(std::string(text)).Lines();
 }
 
 }  // namespace kavrel

@@ -43,13 +43,9 @@ UnitTotalsTable::UnitTotalsTable(const AnalysisTables& tables, const std::vector
     // Per unit: the union of its ranges, counted in one pass over them in address order.
     for (std::size_t i = 0; i < ranges.size();) {
         const std::size_t row = ranges[i].row;
-        std::uint64_t distinct = 0, coveredTo = 0;
-        for (; i < ranges.size() && ranges[i].row == row; ++i) {
-            const std::uint64_t from = std::max(ranges[i].begin, coveredTo);
-            if (ranges[i].end > from) distinct += ranges[i].end - from;
-            coveredTo = std::max(coveredTo, ranges[i].end);
-        }
-        rows_[row].RamInUse = distinct;
+        DistinctAddressCounter distinct;
+        for (; i < ranges.size() && ranges[i].row == row; ++i) distinct.Add(ranges[i].begin, ranges[i].end);
+        rows_[row].RamInUse = distinct.Count();
     }
 
     const auto unknown = index_.find(UnknownModule);

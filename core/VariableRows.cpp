@@ -1,6 +1,7 @@
 // The rows of the unit list and the variable table, typed, with the six orders and their texts.
 #include "core/VariableRows.h"
 
+#include "core/ByteText.h"
 #include "core/QuickSortScheme.h"
 
 #include <algorithm>
@@ -120,11 +121,7 @@ std::vector<std::uint32_t> OrderTextRanks(std::size_t count, TextOf textOf) {
     std::vector<std::uint32_t> ranks(count);
     std::string upper;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view text = textOf(i);
-        upper.assign(text);
-        for (char& c : upper) {
-            if (c >= 'a' && c <= 'z') c = char(c - ('a' - 'A'));
-        }
+        UpperCaseInto(textOf(i), upper);
         const auto [entry, added] = idOf.try_emplace(upper, std::uint32_t(distinct.size()));
         if (added) distinct.push_back(entry->first);
         ranks[i] = entry->second;
