@@ -9,10 +9,6 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -35,17 +31,6 @@ std::vector<GoldenCase> GoldenCases() {
     return cases;
 }
 
-std::string ShellQuote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
 }  // namespace
 
 TEST(GoldenReportTest, TheExampleProjectsReportsAreTheGoldenOnes) {
@@ -61,20 +46,17 @@ TEST(GoldenReportTest, TheExampleProjectsReportsAreTheGoldenOnes) {
     TemporaryFolder folder;
     for (const GoldenCase& c : cases) {
         SCOPED_TRACE(c.file + ": kavrel-report " + c.options);
-        const std::string out = (folder.Path() / "out").string();
-        const std::string err = (folder.Path() / "err").string();
         // As a user runs it: from the source folder, on the project's relative path.
-        const std::string command =
-            "cd " + ShellQuote(source) + " && WINEPREFIX=" + ShellQuote(source + "/examples/wineprefix") +
-            " " + ShellQuote(KAVREL_REPORT_EXE) + " " + c.options + " examples/Blink/Blink.vpxpi > " +
-            ShellQuote(out) + " 2> " + ShellQuote(err) + " < /dev/null";
-        const int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_EQ(ReadFileBytes(err), "");
+        std::vector<std::string> arguments;
+        std::istringstream words(c.options);
+        for (std::string word; words >> word;) arguments.push_back(word);
+        arguments.push_back("examples/Blink/Blink.vpxpi");
+        const ProgramRun run = RunProgram(KAVREL_REPORT_EXE, arguments, folder.Path(),
+                                          {"WINEPREFIX=" + source + "/examples/wineprefix"}, source);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
         const std::string golden = ReadFileBytes(source + "/tests/golden/" + c.file);
-        EXPECT_EQ(ReadFileBytes(out), golden)
-            << "a deliberate change: scripts/update-golden.sh, then review the diff";
+        EXPECT_EQ(run.out, golden) << "a deliberate change: scripts/update-golden.sh, then review the diff";
     }
 #endif
 }

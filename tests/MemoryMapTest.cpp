@@ -13,13 +13,6 @@ using namespace kavrel;
 
 namespace {
 
-AnalysisTables TablesOf(std::vector<VariableItem> variables) {
-    AnalysisTables tables;
-    tables.Variables = std::move(variables);
-    tables.AddressUse.Build(tables.Variables);
-    return tables;
-}
-
 const VariableItem& Named(const AnalysisTables& tables, const std::string& name) {
     for (const VariableItem& variable : tables.Variables) {
         if (variable.Name == name) return variable;

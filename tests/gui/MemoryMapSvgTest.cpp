@@ -12,18 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
-#include <sys/wait.h>
 
 using namespace kavrel;
 
 namespace {
-
-AnalysisTables TablesOf(std::vector<VariableItem> variables) {
-    AnalysisTables tables;
-    tables.Variables = std::move(variables);
-    tables.AddressUse.Build(tables.Variables);
-    return tables;
-}
 
 // What the test reads back from an SVG document.
 struct ParsedSvg {
@@ -118,29 +110,11 @@ TEST(MemoryMapSvgTest, EmptyMapIsADocumentToo) {
     EXPECT_TRUE(HasText(parsed, "No variables shown"));
 }
 
-std::string ShellQuote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-struct ToolRun {
-    int exitCode = -1;
-    std::string out, err;
-};
+using ToolRun = ProgramRun;
 
 ToolRun RunReportTool(const TemporaryFolder& folder, const std::vector<std::string>& arguments) {
-    std::string command = "WINEPREFIX=" + ShellQuote(KAVREL_SOURCE_DIR "/examples/wineprefix") + " " +
-                          ShellQuote(KAVREL_REPORT_EXE);
-    for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
-    const std::string outPath = (folder.Path() / "out").string(), errPath = (folder.Path() / "err").string();
-    command += " > " + ShellQuote(outPath) + " 2> " + ShellQuote(errPath) + " < /dev/null";
-    const int status = std::system(command.c_str());
-    ToolRun run;
-    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    run.out = ReadFileBytes(outPath);
-    run.err = ReadFileBytes(errPath);
-    return run;
+    return RunProgram(KAVREL_REPORT_EXE, arguments, folder.Path(),
+                      {"WINEPREFIX=" KAVREL_SOURCE_DIR "/examples/wineprefix"});
 }
 
 TEST(MemoryMapSvgTest, ReportToolWritesTheMapOrFailsAsTheOtherFormatsDo) {

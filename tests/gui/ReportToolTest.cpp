@@ -24,37 +24,12 @@ using namespace kavrel;
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ShellQuote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
+using ToolRun = ProgramRun;
 
 class ReportToolTest : public WindowTest {
 protected:
     ToolRun Run(const std::vector<std::string>& arguments) {
-        std::string command = ShellQuote(KAVREL_REPORT_EXE);
-        for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
-        std::string outPath = (folder.Path() / "out.txt").string();
-        std::string errPath = (folder.Path() / "err.txt").string();
-        command += " > " + ShellQuote(outPath) + " 2> " + ShellQuote(errPath) + " < /dev/null";
-        int status = std::system(command.c_str());
-        ToolRun run;
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = ReadFileBytes(outPath);
-        run.err = ReadFileBytes(errPath);
-        return run;
+        return RunProgram(KAVREL_REPORT_EXE, arguments, folder.Path());
     }
 
     // The order a user chose in an earlier run, restored from the settings file at start.

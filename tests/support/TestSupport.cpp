@@ -12,6 +12,7 @@
 #ifdef _WIN32
 #include <process.h>
 #else
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -107,7 +108,46 @@ std::string CorpusMissing() {
     return "the corpus of real listings is not there (no folder " + folder + "): the tests on it are skipped";
 }
 
+kavrel::AnalysisTables TablesOf(std::vector<kavrel::VariableItem> variables) {
+    kavrel::AnalysisTables tables;
+    tables.Variables = std::move(variables);
+    tables.AddressUse.Build(tables.Variables);
+    return tables;
+}
+
 #ifndef _WIN32
+namespace {
+
+std::string ShellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& scratch, const std::vector<std::string>& environment,
+                      const std::string& workingDirectory) {
+    std::string command;
+    if (!workingDirectory.empty()) command += "cd " + ShellQuote(workingDirectory) + " && ";
+    for (const std::string& assignment : environment) {
+        const std::size_t equals = assignment.find('=');
+        command += assignment.substr(0, equals) + "=" + ShellQuote(assignment.substr(equals + 1)) + " ";
+    }
+    command += ShellQuote(program);
+    for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
+    const std::string outPath = (scratch / "program.out").string();
+    const std::string errPath = (scratch / "program.err").string();
+    command += " > " + ShellQuote(outPath) + " 2> " + ShellQuote(errPath) + " < /dev/null";
+    const int status = std::system(command.c_str());
+    ProgramRun run;
+    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    run.out = ReadFileBytes(outPath);
+    run.err = ReadFileBytes(errPath);
+    return run;
+}
+
 ScopedWinePrefix::ScopedWinePrefix(const std::string& folder) {
     if (const char* saved = std::getenv("WINEPREFIX")) saved_ = saved;
     ::setenv("WINEPREFIX", folder.c_str(), 1);

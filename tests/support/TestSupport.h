@@ -1,6 +1,8 @@
 // Helpers shared by the tests: temporary folders, writing and reading files, fixtures.
 #pragma once
 
+#include "core/AnalysisTables.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -34,10 +36,25 @@ std::vector<std::string> CorpusListingNames();
 std::string CorpusMissing();
 // Deterministic bytes of every value, zeros and line breaks included.
 std::string BinaryBytes(std::size_t count, std::uint32_t seed = 12345);
+// Tables that hold just these variables (in this order) and their address use.
+kavrel::AnalysisTables TablesOf(std::vector<kavrel::VariableItem> variables);
 // Lines joined with "\n" (for readable expectations).
 std::string JoinLines(const std::vector<std::string>& lines);
 
 #ifndef _WIN32
+// What a program run by RunProgram left: its exit status (-1 when it did not exit) and its output.
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+// Runs `program` with `arguments` through the shell, each quoted, standard input empty and both
+// outputs caught in files of `scratch`. `environment` ("NAME=value") is set for the program only;
+// it runs in `workingDirectory`, or in the current one when that is empty.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& scratch, const std::vector<std::string>& environment = {},
+                      const std::string& workingDirectory = {});
+
 // Points $WINEPREFIX at a folder for the life of the object.
 class ScopedWinePrefix {
 public:
