@@ -1,8 +1,8 @@
 // The window program kavrel: settings file name, application, main window, event loop.
-#include "core/CommandLine.h"
-#include "core/IniFile.h"
-#include "core/StartDirectory.h"
-#include "core/StartOptions.h"
+#include "app/CommandLine.h"
+#include "app/StartDirectory.h"
+#include "app/StartOptions.h"
+#include "core/platform/IniFile.h"
 #include "gui/Application.h"
 #include "gui/MainWindow.h"
 

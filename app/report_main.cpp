@@ -1,5 +1,5 @@
 // The report tool kavrel-report: the window's analysis and reports on standard output.
-#include "core/ReportTool.h"
+#include "cli/ReportTool.h"
 
 #include <iostream>
 

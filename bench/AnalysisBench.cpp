@@ -2,10 +2,10 @@
 // report.
 #include "ListingGenerator.h"
 
-#include "core/Engine.h"
-#include "core/ListingParser.h"
-#include "core/TextReports.h"
-#include "core/VariableRows.h"
+#include "core/listing/Engine.h"
+#include "core/listing/ListingParser.h"
+#include "core/reports/TextReports.h"
+#include "core/reports/VariableRows.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Timing the memory map of "All__": opening it (rows, legend, totals and the first screen) and scrolling.
 #include "ListingGenerator.h"
 
-#include "core/Engine.h"
-#include "core/MemoryMap.h"
+#include "core/listing/Engine.h"
+#include "core/map/MemoryMap.h"
 
 #include <benchmark/benchmark.h>
 

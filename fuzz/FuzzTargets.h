@@ -5,19 +5,19 @@
 // property throws FuzzFinding, which a fuzzer turns into a crash and a test into a failure.
 #pragma once
 
-#include "core/AnalysisTables.h"
-#include "core/ByteText.h"
-#include "core/Discovery.h"
-#include "core/IniFile.h"
-#include "core/KavrelError.h"
-#include "core/ListingParser.h"
-#include "core/ListingText.h"
-#include "core/Progress.h"
-#include "core/RegistryWineFile.h"
-#include "core/TextFile.h"
-#include "core/TextReports.h"
-#include "core/VariableRows.h"
-#include "core/WindowsPaths.h"
+#include "core/listing/AnalysisTables.h"
+#include "core/listing/Discovery.h"
+#include "core/listing/ListingParser.h"
+#include "core/listing/Progress.h"
+#include "core/platform/IniFile.h"
+#include "core/platform/RegistryWineFile.h"
+#include "core/platform/WindowsPaths.h"
+#include "core/reports/TextReports.h"
+#include "core/reports/VariableRows.h"
+#include "core/text/ByteText.h"
+#include "core/text/KavrelError.h"
+#include "core/text/ListingText.h"
+#include "core/text/TextFile.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 // Loading a listing on a worker thread: progress and the result come back as queued signals.
 #include "gui/LoadWorker.h"
 
-#include "core/Engine.h"
+#include "core/listing/Engine.h"
 
 #include <QThread>
 

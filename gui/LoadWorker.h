@@ -1,7 +1,7 @@
 // Loading a listing on a worker thread: progress and the result come back as queued signals.
 #pragma once
 
-#include "core/Discovery.h"
+#include "core/listing/Discovery.h"
 #include "gui/TableModels.h"
 
 #include <QObject>

@@ -1,10 +1,10 @@
 // The main window: the unit list, the variable table, the order group, loading and reloading.
 #include "gui/MainWindow.h"
 
-#include "core/BuildComparison.h"
-#include "core/ByteText.h"
-#include "core/FileNames.h"
-#include "core/TextFile.h"
+#include "core/compare/BuildComparison.h"
+#include "core/text/ByteText.h"
+#include "core/text/FileNames.h"
+#include "core/text/TextFile.h"
 #include "gui/GridView.h"
 #include "gui/LoadWorker.h"
 #include "gui/MemoryMapWindow.h"

@@ -1,9 +1,9 @@
 // The main window: the unit list, the variable table, the order group, loading and reloading.
 #pragma once
 
-#include "core/Discovery.h"
-#include "core/IniFile.h"
-#include "core/TextReports.h"
+#include "core/listing/Discovery.h"
+#include "core/platform/IniFile.h"
+#include "core/reports/TextReports.h"
 #include "gui/Application.h"
 #include "gui/TableModels.h"
 

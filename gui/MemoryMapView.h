@@ -1,8 +1,8 @@
 // The memory map painted with QPainter: only the visible rows, hover details, click, highlight, zoom.
 #pragma once
 
-#include "core/Engine.h"
-#include "core/MemoryMap.h"
+#include "core/listing/Engine.h"
+#include "core/map/MemoryMap.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>

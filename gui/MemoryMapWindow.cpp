@@ -1,8 +1,8 @@
 // The memory map window: the map of one unit/module with its legend and totals, and "Save as..." (PNG, SVG).
 #include "gui/MemoryMapWindow.h"
 
-#include "core/MemoryMapSvg.h"
-#include "core/TextReports.h"
+#include "core/map/MemoryMapSvg.h"
+#include "core/reports/TextReports.h"
 #include "gui/Application.h"
 #include "gui/MemoryMapView.h"
 

@@ -1,8 +1,8 @@
 // The memory map window: the map of one unit/module with its legend and totals, and "Save as..." (PNG, SVG).
 #pragma once
 
-#include "core/Engine.h"
-#include "core/MemoryMap.h"
+#include "core/listing/Engine.h"
+#include "core/map/MemoryMap.h"
 #include "gui/Application.h"
 
 #include <QImage>

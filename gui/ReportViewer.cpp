@@ -1,10 +1,10 @@
 // The report viewer: a window that shows a text report, lets the user select, copy and search it.
 #include "gui/ReportViewer.h"
 
-#include "core/ByteText.h"
-#include "core/KavrelError.h"
-#include "core/TextHelpers.h"
-#include "core/TextReports.h"
+#include "core/reports/TextReports.h"
+#include "core/text/ByteText.h"
+#include "core/text/KavrelError.h"
+#include "core/text/TextHelpers.h"
 #include "gui/Application.h"
 
 #include <QClipboard>

@@ -3,7 +3,7 @@
 
 #include "gui/Application.h"
 
-#include "core/ByteText.h"
+#include "core/text/ByteText.h"
 #include "gui/RadioGroup.h"
 
 #include <QCheckBox>

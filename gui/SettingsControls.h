@@ -1,7 +1,7 @@
 // Saving and restoring a control's state in a section of a IniFile.
 #pragma once
 
-#include "core/IniFile.h"
+#include "core/platform/IniFile.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 // Item models of the main window's two tables: the unit list and the variable table.
 #pragma once
 
-#include "core/Engine.h"
-#include "core/UnitTotals.h"
-#include "core/VariableRows.h"
+#include "core/listing/Engine.h"
+#include "core/reports/UnitTotals.h"
+#include "core/reports/VariableRows.h"
 
 #include <QAbstractTableModel>
 

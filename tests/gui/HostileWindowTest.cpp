@@ -2,8 +2,8 @@
 // nothing written but the one key of the settings file.
 #include "gui/MainWindow.h"
 
-#include "core/ByteText.h"
-#include "core/IniFile.h"
+#include "core/platform/IniFile.h"
+#include "core/text/ByteText.h"
 #include "gui/Application.h"
 #include "gui/RadioGroup.h"
 #include "support/TestSupport.h"

@@ -1,8 +1,8 @@
 // The main window driven the way clicks, keys, the start-up timer and the next build drive it.
 #include "gui/MainWindow.h"
 
-#include "core/IniFile.h"
-#include "core/ReportTool.h"
+#include "cli/ReportTool.h"
+#include "core/platform/IniFile.h"
 #include "gui/GridView.h"
 #include "gui/MemoryMapView.h"
 #include "gui/MemoryMapWindow.h"

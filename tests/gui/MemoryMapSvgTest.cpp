@@ -1,7 +1,7 @@
 // The memory map's SVG read back as XML: well-formed, one bar per piece with its details, and kavrel-report
 // --format svg.
-#include "core/MemoryMap.h"
-#include "core/MemoryMapSvg.h"
+#include "core/map/MemoryMap.h"
+#include "core/map/MemoryMapSvg.h"
 #include "support/TestSupport.h"
 
 #include <QString>

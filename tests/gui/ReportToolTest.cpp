@@ -1,6 +1,6 @@
 // kavrel-report run as a program: its reports equal the window's, its CSV and JSON read back.
-#include "core/IniFile.h"
-#include "core/ReportTool.h"
+#include "cli/ReportTool.h"
+#include "core/platform/IniFile.h"
 #include "gui/Application.h"
 #include "gui/MainWindow.h"
 #include "gui/RadioGroup.h"

@@ -1,7 +1,7 @@
 // Tests of the report viewer: buttons and shortcuts, Find and Find Next, copying, layout, placement.
 #include "gui/ReportViewer.h"
 
-#include "core/TextReports.h"
+#include "core/reports/TextReports.h"
 
 #include <QApplication>
 #include <QClipboard>

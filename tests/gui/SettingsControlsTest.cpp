@@ -1,7 +1,7 @@
 // Tests of saving and restoring control states in the settings file.
 #include "gui/SettingsControls.h"
 
-#include "core/KavrelError.h"
+#include "core/text/KavrelError.h"
 #include "gui/RadioGroup.h"
 #include "support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // Helpers shared by the tests: temporary folders, writing and reading files, fixtures.
 #pragma once
 
-#include "core/AnalysisTables.h"
+#include "core/listing/AnalysisTables.h"
 
 #include <cstdint>
 #include <filesystem>

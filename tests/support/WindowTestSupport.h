@@ -2,7 +2,7 @@
 // messages recorded, and a main window whose loads the test waits for.
 #pragma once
 
-#include "core/ByteText.h"
+#include "core/text/ByteText.h"
 #include "gui/Application.h"
 #include "gui/GridView.h"
 #include "gui/MainWindow.h"

@@ -1,0 +1,604 @@
+// What changed between two builds: unit totals and variables paired across a baseline and the project now.
+#include "core/compare/BuildComparison.h"
+
+#include "core/listing/ListingParser.h"
+#include "core/reports/ReportFormats.h"
+#include "core/reports/VariableRows.h"
+#include "core/text/ByteText.h"
+#include "core/text/FileNames.h"
+#include "core/text/TextFile.h"
+
+#include <algorithm>
+#include <deque>
+#include <unordered_map>
+
+namespace kavrel {
+
+namespace {
+
+// The shape a JSON baseline must have, for the messages that refuse another one.
+const std::string JsonBaselineShape =
+    "a JSON report of \"kavrel-report --unit All__ --format json\" (the variables of All__ and "
+    "\"unitTotals\")";
+
+std::string BaselineName(const std::string& path) { return "Baseline \"" + path + "\""; }
+
+BuildVariable VariableOf(const VariableItem& item) {
+    return BuildVariable{item.Module, std::string(ProcedureText(item.Procedure)), item.Name, item.Size,
+                         item.Address};
+}
+
+// The variables in the order of the "All__" table by name, from variables in any order.
+std::vector<BuildVariable> InTableOrder(const std::vector<VariableItem>& items) {
+    std::vector<VariableRow> rows;
+    rows.reserve(items.size());
+    for (const VariableItem& item : items) rows.push_back(VariableRow{&item, std::nullopt});
+    SortVariableRows(rows, VariableOrder::Name);
+    std::vector<BuildVariable> variables;
+    variables.reserve(rows.size());
+    for (const VariableRow& row : rows) variables.push_back(VariableOf(*row.variable));
+    return variables;
+}
+
+bool IsProjectExtension(const std::string& path) {
+    const std::string extension = UpperCase(ExtractFileExt(path));
+    return std::any_of(CompilerVariants.begin(), CompilerVariants.end(),
+                       [&](const CompilerVariant& variant) { return extension == variant.ProjectExtension; });
+}
+
+// A listing holds at least one of its two titled sections.
+bool LooksLikeListing(const ListingText& listing) {
+    std::uint32_t first = 0, last = 0;
+    FindSection(listing, RoutinesTitle, first, last);
+    if (first != 0) return true;
+    FindSection(listing, VariablesTitle, first, last);
+    return first != 0;
+}
+
+BuildSnapshot SnapshotOfListing(const std::string& path, std::string bytes,
+                                const std::vector<std::string>& registers,
+                                const std::string& sourceExtension) {
+    const ListingText listing(std::move(bytes));
+    if (!LooksLikeListing(listing)) {
+        throw KavrelError(BaselineName(path) + " is not a listing: it has no routines or variables section.");
+    }
+    try {
+        return SnapshotOf(path, AnalyseListingText(listing, registers, sourceExtension));
+    } catch (const KavrelError& error) {
+        throw KavrelError(BaselineName(path) + ": " + error.what());
+    }
+}
+
+// A member of a JSON object, or the message that says what is missing.
+const Json& Member(const Json& object, const char* key, const std::string& where) {
+    auto found = object.find(key);
+    if (found == object.end()) throw std::runtime_error(where + "has no \"" + key + "\"");
+    return *found;
+}
+
+std::string TextMember(const Json& object, const char* key, const std::string& where) {
+    const Json& value = Member(object, key, where);
+    std::string text;
+    if (!value.is_string() || !Utf8ToLatin1(value.get_ref<const std::string&>(), text)) {
+        throw std::runtime_error(where + "has a \"" + key + "\" that is not a text of Latin-1 characters");
+    }
+    return text;
+}
+
+std::uint64_t NumberMember(const Json& object, const char* key, const std::string& where,
+                           std::uint64_t limit = UINT64_MAX) {
+    const Json& value = Member(object, key, where);
+    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > limit) {
+        throw std::runtime_error(where + "has a \"" + key + "\" that is not a whole number from 0 to " +
+                                 std::to_string(limit));
+    }
+    return value.get<std::uint64_t>();
+}
+
+std::string SignedText(std::int64_t value) { return (value > 0 ? "+" : "") + std::to_string(value); }
+
+std::int64_t Change(std::uint64_t before, std::uint64_t after) {
+    return std::int64_t(after) - std::int64_t(before);
+}
+
+// "12", or "12 -> 16 (+4)" when it changed.
+std::string BeforeAfterText(std::uint64_t before, std::uint64_t after) {
+    if (before == after) return std::to_string(before);
+    return std::to_string(before) + " -> " + std::to_string(after) + " (" +
+           SignedText(Change(before, after)) + ")";
+}
+
+std::string AddressChangeText(std::uint32_t before, std::uint32_t after) {
+    return before == after ? AddressText(before) : AddressText(before) + " -> " + AddressText(after);
+}
+
+// Lines of a table: columns as wide as their longest text, 3 blanks apart; numbers right-aligned.
+std::vector<std::string> TableLines(const std::vector<std::string>& header,
+                                    const std::vector<std::vector<std::string>>& rows,
+                                    const std::vector<bool>& rightAligned) {
+    std::vector<std::size_t> width(header.size());
+    for (std::size_t c = 0; c < header.size(); ++c) width[c] = header[c].size();
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
+    }
+    auto line = [&](const std::vector<std::string>& cells) {
+        std::string text;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (c) text += "   ";
+            const std::string padding(width[c] - cells[c].size(), ' ');
+            text += rightAligned[c] ? padding + cells[c] : cells[c] + padding;
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+    };
+    std::vector<std::string> lines;
+    lines.reserve(rows.size() + 2);
+    lines.push_back(line(header));
+    std::size_t ruleLength = 0;
+    for (std::size_t c = 0; c < width.size(); ++c) ruleLength += width[c] + (c ? 3 : 0);
+    lines.push_back(std::string(ruleLength, '-'));
+    for (const auto& row : rows) lines.push_back(line(row));
+    return lines;
+}
+
+const std::vector<std::string> VariableHeader = {"Name", "Size", "Address", "Unit/Module",
+                                                 "Procedure/Function"};
+
+std::vector<std::string> VariableCells(const BuildVariable& v) {
+    return {v.Name, std::to_string(v.Size), AddressText(v.Address), v.Unit, v.Procedure};
+}
+
+const std::vector<std::string> ResizedHeader = {"Name",        "Unit/Module", "Procedure/Function",
+                                                "Size before", "Size after",  "Change"};
+std::vector<std::string> ResizedCells(const VariableChange& c) {
+    return {c.After.Name,
+            c.After.Unit,
+            c.After.Procedure,
+            std::to_string(c.Before.Size),
+            std::to_string(c.After.Size),
+            SignedText(Change(c.Before.Size, c.After.Size))};
+}
+
+const std::vector<std::string> MovedHeader = {"Name", "Unit/Module", "Procedure/Function", "Address before",
+                                              "Address after"};
+std::vector<std::string> MovedCells(const VariableChange& c) {
+    return {c.After.Name, c.After.Unit, c.After.Procedure, AddressText(c.Before.Address),
+            AddressText(c.After.Address)};
+}
+
+const std::vector<std::string> ReownedHeader = {"Name",
+                                                "Unit/Module before",
+                                                "Procedure/Function before",
+                                                "Unit/Module after",
+                                                "Procedure/Function after",
+                                                "Size",
+                                                "Address"};
+
+const std::vector<std::string> UnitHeader = {"Unit/Module", "Variables", "Bytes", "RAM in use", "Code"};
+
+}  // namespace
+
+BuildSnapshot SnapshotOf(const std::string& fileName, const ListingAnalysis& analysis) {
+    BuildSnapshot snapshot;
+    snapshot.FileName = fileName;
+    std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
+    SortVariableRows(rows, VariableOrder::Name);
+    snapshot.Variables.reserve(rows.size());
+    for (const VariableRow& row : rows) snapshot.Variables.push_back(VariableOf(*row.variable));
+    snapshot.Units = UnitTotalsTable(analysis.tables, analysis.unitList);
+    return snapshot;
+}
+
+BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileName) {
+    Json document;
+    try {
+        document = Json::parse(text);
+    } catch (const Json::parse_error& error) {
+        // nlohmann's messages start with "[json.exception.parse_error.101] "; the rest is for users.
+        std::string reason = error.what();
+        if (auto bracket = reason.find("] "); bracket != std::string::npos) reason.erase(0, bracket + 2);
+        throw KavrelError(BaselineName(fileName) + " is not valid JSON: " + reason);
+    }
+    try {
+        if (!document.is_object()) throw std::runtime_error("it is not an object");
+        const std::string unit = TextMember(document, "unit", "it ");
+        if (unit != AllModules) throw std::runtime_error("it shows unit \"" + unit + "\", not \"All__\"");
+        const Json& variables = Member(document, "variables", "it ");
+        const Json& unitTotals = Member(document, "unitTotals", "it ");
+        if (!variables.is_array()) throw std::runtime_error("its \"variables\" is not a list");
+        if (!unitTotals.is_array()) throw std::runtime_error("its \"unitTotals\" is not a list");
+
+        std::vector<VariableItem> items;
+        items.reserve(variables.size());
+        for (std::size_t i = 0; i < variables.size(); ++i) {
+            const Json& variable = variables[i];
+            const std::string where = "its variable " + std::to_string(i + 1) + " ";
+            if (!variable.is_object()) throw std::runtime_error(where + "is not an object");
+            VariableItem item;
+            item.Name = TextMember(variable, "name", where);
+            item.Size = std::uint32_t(NumberMember(variable, "size", where, UINT32_MAX));
+            item.Address = std::uint32_t(NumberMember(variable, "address", where, UINT32_MAX));
+            item.Module = TextMember(variable, "unit", where);
+            // The report shows the procedure less one leading "_"; put one back so that the
+            // table's order, which compares the shown text, sees the same text again.
+            const std::string procedure = TextMember(variable, "procedure", where);
+            item.Procedure = StartsWith(procedure, "_") ? "_" + procedure : procedure;
+            items.push_back(std::move(item));
+        }
+        std::vector<UnitTotals> rows;
+        rows.reserve(unitTotals.size());
+        for (std::size_t i = 0; i < unitTotals.size(); ++i) {
+            const Json& entry = unitTotals[i];
+            const std::string where = "its unit total " + std::to_string(i + 1) + " ";
+            if (!entry.is_object()) throw std::runtime_error(where + "is not an object");
+            rows.push_back(
+                UnitTotals{TextMember(entry, "name", where), NumberMember(entry, "variables", where),
+                           NumberMember(entry, "bytes", where), NumberMember(entry, "ramInUse", where),
+                           NumberMember(entry, "codeSize", where)});
+        }
+        BuildSnapshot snapshot;
+        snapshot.FileName = fileName;
+        snapshot.Units = UnitTotalsTable(std::move(rows));
+        if (snapshot.Units.Find(AllModules) == nullptr)
+            throw std::runtime_error("its \"unitTotals\" has no All__");
+        // A report in the order by name lists the variables exactly as the table does; another
+        // order is put back into it.
+        const auto order = document.find("order");
+        if (order != document.end() && order->is_string() && *order == OrderItems[0]) {
+            snapshot.Variables.reserve(items.size());
+            for (const VariableItem& item : items) snapshot.Variables.push_back(VariableOf(item));
+        } else {
+            snapshot.Variables = InTableOrder(items);
+        }
+        return snapshot;
+    } catch (const std::runtime_error& problem) {
+        throw KavrelError(BaselineName(fileName) + " is not " + JsonBaselineShape + ": " + problem.what() +
+                          ".");
+    }
+}
+
+BuildSnapshot ReadBaseline(const std::string& path, const DiscoveryResult& project) {
+    if (path.empty() || !FileExists(path)) throw KavrelError(BaselineName(path) + " does not exist.");
+    std::string bytes;
+    try {
+        bytes = ReadWholeTextFile(path);
+    } catch (const KavrelError& error) {
+        throw KavrelError(BaselineName(path) + " could not be read: " + error.what());
+    }
+    // JSON is named so or starts with "{" (after blanks); a listing never does, and a project
+    // file starts with its "[DEVICE]" section.
+    const std::string_view content = TrimView(bytes);
+    if (SameText(ExtractFileExt(path), ".json") || (!content.empty() && content[0] == '{')) {
+        return BaselineFromJson(bytes, path);
+    }
+    if (SameText(ExtractFileExt(path), ".lst")) {
+        return SnapshotOfListing(path, std::move(bytes), project.RegisterNames, project.SourceExtension);
+    }
+    if (!IsProjectExtension(path)) {
+        throw KavrelError(BaselineName(path) + " is neither a project file, a listing (.lst) nor " +
+                          JsonBaselineShape + ".");
+    }
+    // A project file: its own discovery (device, compiler, register names), then its listing.
+    const DiscoveryResult baseline = DiscoverProject(path);
+    if (!FileExists(baseline.ListingFileName)) {
+        throw KavrelError(
+            BaselineName(path) + ": " +
+            ListingUnavailable(ListingUnavailable::Reason::Missing, baseline.ListingFileName).what());
+    }
+    std::string listing;
+    try {
+        listing = ReadWholeTextFile(baseline.ListingFileName);
+    } catch (const KavrelError& error) {
+        throw KavrelError(BaselineName(path) + ": " + error.what());
+    }
+    BuildSnapshot snapshot = SnapshotOfListing(baseline.ListingFileName, std::move(listing),
+                                               baseline.RegisterNames, baseline.SourceExtension);
+    snapshot.FileName = path;
+    return snapshot;
+}
+
+bool BuildComparison::NothingChanged() const {
+    return Before == After && Units.empty() && Added.empty() && Removed.empty() && Resized.empty() &&
+           Moved.empty() && Reowned.empty();
+}
+
+BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot& project) {
+    BuildComparison comparison;
+    comparison.BaselineFileName = baseline.FileName;
+    comparison.ProjectFileName = project.FileName;
+    auto whole = [](const UnitTotalsTable& units) {
+        const UnitTotals* all = units.Find(AllModules);
+        return all ? *all : UnitTotals{AllModules};
+    };
+    comparison.Before = whole(baseline.Units);
+    comparison.After = whole(project.Units);
+
+    // Units/modules: those of the project, then those only the baseline has. "All__" and
+    // "All__without_Unknown" are the totals and not listed again.
+    auto addUnit = [&](const std::string& name, const UnitTotals* before, const UnitTotals* after) {
+        if (name == AllModules || name == AllWithoutUnknown) return;
+        UnitChange change{name, before ? *before : UnitTotals{name}, after ? *after : UnitTotals{name}};
+        if (!(change.Before == change.After)) comparison.Units.push_back(std::move(change));
+    };
+    for (const UnitTotals& after : project.Units.Rows())
+        addUnit(after.Name, baseline.Units.Find(after.Name), &after);
+    for (const UnitTotals& before : baseline.Units.Rows()) {
+        if (!project.Units.Find(before.Name)) addUnit(before.Name, &before, nullptr);
+    }
+    std::sort(comparison.Units.begin(), comparison.Units.end(), [](const UnitChange& a, const UnitChange& b) {
+        auto magnitude = [](const UnitChange& c) {
+            const std::int64_t change = Change(c.Before.RamInUse, c.After.RamInUse);
+            return change < 0 ? -change : change;
+        };
+        if (magnitude(a) != magnitude(b)) return magnitude(a) > magnitude(b);
+        const int byName = CompareOrderText(a.Name, b.Name);
+        return byName != 0 ? byName < 0 : a.Name < b.Name;
+    });
+
+    // Variables with the same (unit, procedure, name) pair in table order.
+    auto key = [](const BuildVariable& v) {
+        return std::to_string(v.Unit.size()) + ':' + v.Unit + std::to_string(v.Procedure.size()) + ':' +
+               v.Procedure + v.Name;
+    };
+    std::unordered_map<std::string, std::deque<std::size_t>> waiting;
+    waiting.reserve(baseline.Variables.size());
+    for (std::size_t i = 0; i < baseline.Variables.size(); ++i)
+        waiting[key(baseline.Variables[i])].push_back(i);
+    std::vector<bool> paired(baseline.Variables.size(), false);
+    std::vector<std::size_t> afterLeft;
+    for (std::size_t j = 0; j < project.Variables.size(); ++j) {
+        const BuildVariable& after = project.Variables[j];
+        auto found = waiting.find(key(after));
+        if (found == waiting.end() || found->second.empty()) {
+            afterLeft.push_back(j);
+            continue;
+        }
+        const std::size_t i = found->second.front();
+        found->second.pop_front();
+        paired[i] = true;
+        const BuildVariable& before = baseline.Variables[i];
+        if (before.Size != after.Size) comparison.Resized.push_back(VariableChange{before, after});
+        if (before.Address != after.Address) comparison.Moved.push_back(VariableChange{before, after});
+    }
+
+    // Leftovers whose name occurs once among the leftovers of each side changed their owner.
+    std::unordered_map<std::string, std::size_t> beforeCount, afterCount, afterIndex;
+    for (std::size_t i = 0; i < baseline.Variables.size(); ++i) {
+        if (!paired[i]) ++beforeCount[baseline.Variables[i].Name];
+    }
+    for (std::size_t j : afterLeft) {
+        ++afterCount[project.Variables[j].Name];
+        afterIndex[project.Variables[j].Name] = j;
+    }
+    std::vector<bool> reowned(project.Variables.size(), false);
+    for (std::size_t i = 0; i < baseline.Variables.size(); ++i) {
+        if (paired[i]) continue;
+        const BuildVariable& before = baseline.Variables[i];
+        auto count = afterCount.find(before.Name);
+        if (beforeCount[before.Name] == 1 && count != afterCount.end() && count->second == 1) {
+            const std::size_t j = afterIndex[before.Name];
+            reowned[j] = true;
+            comparison.Reowned.push_back(VariableChange{before, project.Variables[j]});
+        } else {
+            comparison.Removed.push_back(before);
+        }
+    }
+    for (std::size_t j : afterLeft) {
+        if (!reowned[j]) comparison.Added.push_back(project.Variables[j]);
+    }
+    return comparison;
+}
+
+TextReport ComparisonTextReport(const BuildComparison& comparison) {
+    TextReport report;
+    report.Title = "Comparison of project \"" + ReportProjectName(comparison.ProjectFileName) +
+                   "\" with baseline \"" + ExtractFileName(comparison.BaselineFileName) + "\"";
+    if (comparison.NothingChanged()) {
+        report.Lines.push_back("Nothing changed: project \"" + ReportProjectName(comparison.ProjectFileName) +
+                               "\" has the same variables, units/modules and code sizes as baseline \"" +
+                               ExtractFileName(comparison.BaselineFileName) + "\".");
+        return report;
+    }
+    auto& lines = report.Lines;
+    lines.push_back(report.Title);
+    lines.push_back(std::string(report.Title.size(), '='));
+    auto section = [&](const std::string& heading, std::vector<std::string> table) {
+        lines.push_back("");
+        lines.push_back(heading);
+        lines.insert(lines.end(), table.begin(), table.end());
+    };
+
+    const UnitTotals& before = comparison.Before;
+    const UnitTotals& after = comparison.After;
+    auto totalsRow = [](const char* what, std::uint64_t b, std::uint64_t a) {
+        return std::vector<std::string>{what, std::to_string(b), std::to_string(a), SignedText(Change(b, a))};
+    };
+    section("Totals", TableLines({"", "Before", "After", "Change"},
+                                 {totalsRow("Variables", before.Variables, after.Variables),
+                                  totalsRow("Bytes", before.Bytes, after.Bytes),
+                                  totalsRow("RAM in use", before.RamInUse, after.RamInUse),
+                                  totalsRow("Code", before.CodeSize, after.CodeSize)},
+                                 {false, true, true, true}));
+
+    if (!comparison.Units.empty()) {
+        std::vector<std::vector<std::string>> rows;
+        for (const UnitChange& unit : comparison.Units) {
+            rows.push_back({unit.Name, BeforeAfterText(unit.Before.Variables, unit.After.Variables),
+                            BeforeAfterText(unit.Before.Bytes, unit.After.Bytes),
+                            BeforeAfterText(unit.Before.RamInUse, unit.After.RamInUse),
+                            BeforeAfterText(unit.Before.CodeSize, unit.After.CodeSize)});
+        }
+        section("Units/modules whose totals changed",
+                TableLines(UnitHeader, rows, {false, true, true, true, true}));
+    }
+    const std::vector<bool> variableAlignment = {false, true, false, false, false};
+    auto variables = [&](const std::string& heading, const std::vector<BuildVariable>& list) {
+        if (list.empty()) return;
+        std::vector<std::vector<std::string>> rows;
+        for (const BuildVariable& v : list) rows.push_back(VariableCells(v));
+        section(heading, TableLines(VariableHeader, rows, variableAlignment));
+    };
+    variables("Variables added", comparison.Added);
+    variables("Variables removed", comparison.Removed);
+    auto changes = [&](const std::string& heading, const std::vector<VariableChange>& list,
+                       const std::vector<std::string>& header, auto cells,
+                       const std::vector<bool>& alignment) {
+        if (list.empty()) return;
+        std::vector<std::vector<std::string>> rows;
+        for (const VariableChange& change : list) rows.push_back(cells(change));
+        section(heading, TableLines(header, rows, alignment));
+    };
+    changes("Variables resized", comparison.Resized, ResizedHeader, ResizedCells,
+            {false, false, false, true, true, true});
+    changes("Variables moved", comparison.Moved, MovedHeader, MovedCells,
+            {false, false, false, false, false});
+    changes("Variables re-owned", comparison.Reowned, ReownedHeader,
+            [](const VariableChange& c) {
+                return std::vector<std::string>{c.After.Name,
+                                                c.Before.Unit,
+                                                c.Before.Procedure,
+                                                c.After.Unit,
+                                                c.After.Procedure,
+                                                BeforeAfterText(c.Before.Size, c.After.Size),
+                                                AddressChangeText(c.Before.Address, c.After.Address)};
+            },
+            {false, false, false, false, false, true, false});
+    return report;
+}
+
+void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out) {
+    // Every section is there, empty or not, so that a script finds each by its header.
+    auto totalsRow = [](const char* what, std::uint64_t b, std::uint64_t a) {
+        return std::vector<std::string>{what, std::to_string(b), std::to_string(a), SignedText(Change(b, a))};
+    };
+    const UnitTotals& before = comparison.Before;
+    const UnitTotals& after = comparison.After;
+    WriteCsvLine({"Total", "Before", "After", "Change"}, out);
+    WriteCsvLine(totalsRow("Variables", before.Variables, after.Variables), out);
+    WriteCsvLine(totalsRow("Bytes", before.Bytes, after.Bytes), out);
+    WriteCsvLine(totalsRow("RAM in use", before.RamInUse, after.RamInUse), out);
+    WriteCsvLine(totalsRow("Code", before.CodeSize, after.CodeSize), out);
+
+    out << "\r\n";
+    WriteCsvLine({"Unit/Module", "Variables before", "Variables after", "Bytes before", "Bytes after",
+                  "RAM in use before", "RAM in use after", "Code before", "Code after"},
+                 out);
+    for (const UnitChange& unit : comparison.Units) {
+        WriteCsvLine({unit.Name, std::to_string(unit.Before.Variables), std::to_string(unit.After.Variables),
+                      std::to_string(unit.Before.Bytes), std::to_string(unit.After.Bytes),
+                      std::to_string(unit.Before.RamInUse), std::to_string(unit.After.RamInUse),
+                      std::to_string(unit.Before.CodeSize), std::to_string(unit.After.CodeSize)},
+                     out);
+    }
+    auto variables = [&](const char* first, const std::vector<BuildVariable>& list) {
+        out << "\r\n";
+        std::vector<std::string> header = VariableHeader;
+        header[0] = first;
+        WriteCsvLine(header, out);
+        for (const BuildVariable& v : list) WriteCsvLine(VariableCells(v), out);
+    };
+    variables("Added variable", comparison.Added);
+    variables("Removed variable", comparison.Removed);
+    auto changes = [&](const char* first, const std::vector<VariableChange>& list,
+                       std::vector<std::string> header, auto cells) {
+        out << "\r\n";
+        header[0] = first;
+        WriteCsvLine(header, out);
+        for (const VariableChange& change : list) WriteCsvLine(cells(change), out);
+    };
+    changes("Resized variable", comparison.Resized, ResizedHeader, ResizedCells);
+    changes("Moved variable", comparison.Moved, MovedHeader, MovedCells);
+    changes("Re-owned variable", comparison.Reowned,
+            {"", "Unit/Module before", "Procedure/Function before", "Unit/Module after",
+             "Procedure/Function after", "Size before", "Size after", "Address before", "Address after"},
+            [](const VariableChange& c) {
+                return std::vector<std::string>{c.After.Name,
+                                                c.Before.Unit,
+                                                c.Before.Procedure,
+                                                c.After.Unit,
+                                                c.After.Procedure,
+                                                std::to_string(c.Before.Size),
+                                                std::to_string(c.After.Size),
+                                                AddressText(c.Before.Address),
+                                                AddressText(c.After.Address)};
+            });
+}
+
+void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
+    auto change = [](const UnitTotals& before, const UnitTotals& after) {
+        Json json = Json::object();
+        json["variables"] = Change(before.Variables, after.Variables);
+        json["bytes"] = Change(before.Bytes, after.Bytes);
+        json["ramInUse"] = Change(before.RamInUse, after.RamInUse);
+        json["codeSize"] = Change(before.CodeSize, after.CodeSize);
+        return json;
+    };
+    auto variable = [](const BuildVariable& v) {
+        Json json = Json::object();
+        json["name"] = JsonText(v.Name);
+        json["size"] = v.Size;
+        json["address"] = v.Address;
+        json["unit"] = JsonText(v.Unit);
+        json["procedure"] = JsonText(v.Procedure);
+        return json;
+    };
+    Json document = Json::object();
+    document["formatVersion"] = 1;
+    document["baseline"] = JsonText(comparison.BaselineFileName);
+    document["project"] = JsonText(comparison.ProjectFileName);
+    document["totals"] = Json::object();
+    document["totals"]["before"] = TotalsJson(comparison.Before, false);
+    document["totals"]["after"] = TotalsJson(comparison.After, false);
+    document["totals"]["change"] = change(comparison.Before, comparison.After);
+    document["units"] = Json::array();
+    for (const UnitChange& unit : comparison.Units) {
+        Json json = Json::object();
+        json["name"] = JsonText(unit.Name);
+        json["before"] = TotalsJson(unit.Before, false);
+        json["after"] = TotalsJson(unit.After, false);
+        json["change"] = change(unit.Before, unit.After);
+        document["units"].push_back(std::move(json));
+    }
+    Json& variables = document["variables"] = Json::object();
+    variables["added"] = Json::array();
+    for (const BuildVariable& v : comparison.Added) variables["added"].push_back(variable(v));
+    variables["removed"] = Json::array();
+    for (const BuildVariable& v : comparison.Removed) variables["removed"].push_back(variable(v));
+    // A resized or moved variable: as it is now, with the field that changed as before and after.
+    auto changes = [&](const char* list, const std::vector<VariableChange>& changed, const char* field,
+                       std::uint32_t BuildVariable::*value) {
+        Json& entries = variables[list] = Json::array();
+        for (const VariableChange& c : changed) {
+            Json json = variable(c.After);
+            json.erase(field);
+            json[std::string(field) + "Before"] = c.Before.*value;
+            json[std::string(field) + "After"] = c.After.*value;
+            entries.push_back(std::move(json));
+        }
+    };
+    changes("resized", comparison.Resized, "size", &BuildVariable::Size);
+    changes("moved", comparison.Moved, "address", &BuildVariable::Address);
+    variables["reowned"] = Json::array();
+    for (const VariableChange& c : comparison.Reowned) {
+        Json json = Json::object();
+        json["name"] = JsonText(c.After.Name);
+        json["before"] = variable(c.Before);
+        json["after"] = variable(c.After);
+        json["before"].erase("name");
+        json["after"].erase("name");
+        variables["reowned"].push_back(std::move(json));
+    }
+    WriteJsonDocument(document, out);
+}
+
+TextReport ComparisonReport(const std::string& baselinePath, const std::string& projectFileName,
+                            const DiscoveryResult& discovery, const ListingAnalysis& listing) {
+    const BuildSnapshot baseline = ReadBaseline(baselinePath, discovery);
+    return ComparisonTextReport(CompareBuilds(baseline, SnapshotOf(projectFileName, listing)));
+}
+
+TextReport ComparisonReport(const std::string& baselinePath, const ProjectAnalysis& project) {
+    return ComparisonReport(baselinePath, project.projectFileName, project.discovery, project.listing);
+}
+
+}  // namespace kavrel

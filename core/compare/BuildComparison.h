@@ -1,0 +1,92 @@
+// What changed between two builds: unit totals and variables paired across a baseline and the project now.
+#pragma once
+
+#include "core/listing/Discovery.h"
+#include "core/listing/Engine.h"
+#include "core/reports/TextReports.h"
+#include "core/reports/UnitTotals.h"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kavrel {
+
+// One variable as the "All__" table shows it.
+struct BuildVariable {
+    std::string Unit;
+    std::string Procedure;  // as the table shows it (ProcedureText)
+    std::string Name;
+    std::uint32_t Size = 0;
+    std::uint32_t Address = 0;
+
+    bool operator==(const BuildVariable&) const = default;
+};
+
+// One build as a comparison needs it.
+struct BuildSnapshot {
+    std::string FileName;                  // the file it was read from, as given
+    std::vector<BuildVariable> Variables;  // in the order of the "All__" table by name
+    UnitTotalsTable Units;                 // every entry of its unit list, "All__" included
+};
+
+// The project analysed now.
+BuildSnapshot SnapshotOf(const std::string& fileName, const ListingAnalysis& analysis);
+
+// A baseline file: a project file (its listing is read), a listing (.lst, read with the register
+// names and source extension of the project it is compared with), or the JSON report of
+// `kavrel-report --unit All__ --format json`. Throws KavrelError with the user's message when the
+// file is missing, unreadable, not a listing, or JSON of another shape.
+BuildSnapshot ReadBaseline(const std::string& path, const DiscoveryResult& project);
+// The JSON report's text (UTF-8) as a baseline. Throws KavrelError naming fileName.
+BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileName);
+
+struct VariableChange {
+    BuildVariable Before;
+    BuildVariable After;
+};
+
+struct UnitChange {
+    std::string Name;
+    UnitTotals Before;  // all 0 for a unit/module the baseline does not have
+    UnitTotals After;   // all 0 for one the project no longer has
+};
+
+struct BuildComparison {
+    std::string BaselineFileName;
+    std::string ProjectFileName;
+    UnitTotals Before;  // the whole program: "All__"
+    UnitTotals After;
+    // The units/modules (with "_Global__" and "_Unknown__") whose totals changed, the larger
+    // absolute change of RAM in use first, then by name.
+    std::vector<UnitChange> Units;
+    std::vector<BuildVariable> Added;     // in the project's table order
+    std::vector<BuildVariable> Removed;   // in the baseline's table order
+    std::vector<VariableChange> Resized;  // same unit, procedure and name; size changed
+    std::vector<VariableChange> Moved;    // same unit, procedure and name; address changed
+    std::vector<VariableChange> Reowned;  // same name, unique on both sides; other unit or procedure
+
+    bool NothingChanged() const;
+    // The change of the whole program's RAM in use (negative when it shrank).
+    std::int64_t RamGrowth() const { return std::int64_t(After.RamInUse) - std::int64_t(Before.RamInUse); }
+};
+
+// Pairs the variables on (unit, procedure, name) in table order, then the leftovers whose name
+// occurs once among the leftovers of each side as re-owned; the rest are added or removed.
+BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot& project);
+
+// "Comparison of project "<name>" with baseline "<file>"": totals, changed units/modules and
+// variables; a single line when nothing changed.
+TextReport ComparisonTextReport(const BuildComparison& comparison);
+// One section per table, each with its own header row; an empty line between sections.
+void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out);
+void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out);
+
+// The comparison report the viewer shows: the baseline file read and compared with the project
+// analysed now. Throws KavrelError with the user's message for a baseline that cannot be used.
+TextReport ComparisonReport(const std::string& baselinePath, const std::string& projectFileName,
+                            const DiscoveryResult& discovery, const ListingAnalysis& listing);
+TextReport ComparisonReport(const std::string& baselinePath, const ProjectAnalysis& project);
+
+}  // namespace kavrel

@@ -1,0 +1,115 @@
+// What is known about the one listing loaded: routines, variables, units/modules and address use.
+#include "core/listing/AnalysisTables.h"
+
+#include "core/text/ByteText.h"
+#include "core/text/KavrelError.h"
+#include "core/text/QuickSortScheme.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kavrel {
+
+void AddressUseMap::Clear() {
+    starts_.clear();
+    counts_.clear();
+    sharedBefore_.clear();
+}
+
+void AddressUseMap::Build(const std::vector<VariableItem>& variables) {
+    Clear();
+    // Every counted range [Address, Address + Size) becomes +1 at its start and -1 at its end;
+    // one sweep over the sorted ends gives the segments of equal count. 64-bit ends: an address
+    // near 0x1FFFFFFF with a size near 2^32 still has its end in range.
+    std::vector<std::pair<std::uint64_t, std::int64_t>> ends;
+    ends.reserve(variables.size() * 2);
+    for (const VariableItem& variable : variables) {
+        if (variable.Module == UnknownModule || variable.Size == 0) continue;
+        ends.emplace_back(variable.Address, 1);
+        ends.emplace_back(std::uint64_t(variable.Address) + variable.Size, -1);
+    }
+    std::sort(ends.begin(), ends.end());
+
+    std::uint64_t count = 0;
+    std::uint64_t shared = 0;
+    for (std::size_t i = 0; i < ends.size();) {
+        const std::uint64_t at = ends[i].first;
+        std::int64_t change = 0;
+        for (; i < ends.size() && ends[i].first == at; ++i) change += ends[i].second;
+        count = std::uint64_t(std::int64_t(count) + change);
+        if (!counts_.empty() && counts_.back() == count) continue;  // the segment goes on
+        // Close the segment that ran up to here.
+        if (!starts_.empty() && counts_.back() >= 2) shared += at - starts_.back();
+        starts_.push_back(at);
+        counts_.push_back(count);
+        sharedBefore_.push_back(shared);
+    }
+}
+
+namespace {
+// Index of the segment that holds address, or -1 when it lies before every segment.
+std::ptrdiff_t SegmentOf(const std::vector<std::uint64_t>& starts, std::uint64_t address) {
+    auto after = std::upper_bound(starts.begin(), starts.end(), address);
+    return (after - starts.begin()) - 1;
+}
+}  // namespace
+
+std::uint64_t AddressUseMap::CountAt(std::uint64_t address) const {
+    std::ptrdiff_t segment = SegmentOf(starts_, address);
+    return segment < 0 ? 0 : counts_[std::size_t(segment)];
+}
+
+std::uint64_t AddressUseMap::SharedAddresses(std::uint64_t address, std::uint64_t size) const {
+    // Shared addresses below a bound, from the segment that holds the bound.
+    auto sharedBelow = [this](std::uint64_t bound) -> std::uint64_t {
+        std::ptrdiff_t segment = SegmentOf(starts_, bound);
+        if (segment < 0) return 0;
+        std::size_t s = std::size_t(segment);
+        return sharedBefore_[s] + (counts_[s] >= 2 ? bound - starts_[s] : 0);
+    };
+    return sharedBelow(address + size) - sharedBelow(address);
+}
+
+std::uint64_t AddressUseMap::AddressesInUse() const {
+    std::uint64_t used = 0;
+    for (std::size_t i = 0; i + 1 < starts_.size(); ++i) {
+        if (counts_[i] >= 1) used += starts_[i + 1] - starts_[i];
+    }
+    return used;
+}
+
+void AnalysisTables::AddModule(const std::string& name) {
+    if (moduleIndex_.find(name) != moduleIndex_.end()) return;
+    if (ModuleCount >= 65535) {
+        throw KavrelError("The listing names more than 65535 units/modules.");
+    }
+    moduleIndex_.emplace(name, Modules.size());
+    Modules.push_back(ModuleItem{name});
+    ++ModuleCount;
+}
+
+void AnalysisTables::Clear() {
+    Procedures.clear();
+    Variables.clear();
+    Modules.clear();
+    moduleIndex_.clear();
+    ModuleCount = 0;
+    AddressUse.Clear();
+}
+
+std::vector<std::string> UnitListOf(const AnalysisTables& tables) {
+    std::vector<std::string> units;
+    units.reserve(tables.Modules.size());
+    for (const ModuleItem& module : tables.Modules) units.push_back(module.Name);
+    if (units.size() < 2) return units;
+    auto compare = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
+        return CompareOrderText(units[std::size_t(i)], units[std::size_t(j)]);
+    };
+    auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
+        std::swap(units[std::size_t(i)], units[std::size_t(j)]);
+    };
+    QuickSortScheme(0, std::ptrdiff_t(units.size()) - 1, compare, swap);
+    return units;
+}
+
+}  // namespace kavrel

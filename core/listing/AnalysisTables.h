@@ -1,0 +1,97 @@
+// What is known about the one listing loaded: routines, variables, units/modules and address use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kavrel {
+
+struct ProcedureItem {
+    std::string Name;            // the routine's name, less its unit/module prefix once that is found
+    std::string Module;          // the unit/module whose source holds the routine's code; may stay empty
+    std::uint64_t CodeSize = 0;  // the size between its brackets, in program-memory units; 0 when no number
+};
+
+struct VariableItem {
+    std::string Name;           // shown name: rewritten, unit/module and routine prefixes removed
+    std::uint32_t Size = 0;     // at least 1
+    std::uint32_t Address = 0;  // the listing's value AND 0x1FFFFFFF
+    std::string Module;         // a Modules name, "_Global__", "_Unknown__", or empty
+    std::string Procedure;      // owning routine (its Name less the first character), or empty
+};
+
+struct ModuleItem {
+    std::string Name;
+};
+
+inline const std::string UnknownModule = "_Unknown__";
+inline const std::string GlobalModule = "_Global__";
+inline const std::string AllModules = "All__";
+inline const std::string AllWithoutUnknown = "All__without_Unknown";
+
+// The number of distinct addresses of address ranges added in the order of their starts:
+// addresses that several ranges cover count once.
+class DistinctAddressCounter {
+public:
+    void Add(std::uint64_t begin, std::uint64_t end) {
+        const std::uint64_t from = begin > coveredTo_ ? begin : coveredTo_;
+        if (end > from) count_ += end - from;
+        if (end > coveredTo_) coveredTo_ = end;
+    }
+    std::uint64_t Count() const { return count_; }
+
+private:
+    std::uint64_t count_ = 0;
+    std::uint64_t coveredTo_ = 0;
+};
+
+// How many counted variables (those not in "_Unknown__") occupy each address. Built in one sweep
+// over the sorted range ends, so memory and time grow with the number of variables, not with
+// the highest address: any address up to 0x1FFFFFFF works.
+class AddressUseMap {
+public:
+    void Clear();
+    // Counts every variable whose Module is not "_Unknown__".
+    void Build(const std::vector<VariableItem>& variables);
+    // Number of counted variables that occupy the address.
+    std::uint64_t CountAt(std::uint64_t address) const;
+    // Number of addresses from address to address + size - 1 occupied by two or more.
+    std::uint64_t SharedAddresses(std::uint64_t address, std::uint64_t size) const;
+    // Number of distinct addresses occupied by at least one counted variable.
+    std::uint64_t AddressesInUse() const;
+
+private:
+    // Segment i covers [starts_[i], starts_[i+1]) with counts_[i] variables;
+    // sharedBefore_[i] is the number of addresses shared (count >= 2) before starts_[i].
+    std::vector<std::uint64_t> starts_;
+    std::vector<std::uint64_t> counts_;
+    std::vector<std::uint64_t> sharedBefore_;
+};
+
+// The analysis tables of the main window.
+struct AnalysisTables {
+    static constexpr std::size_t MaxEntries = 65536;  // routines, variables: indices fit 16 bits
+
+    std::vector<ProcedureItem> Procedures;
+    std::vector<VariableItem> Variables;
+    std::vector<ModuleItem> Modules;
+    std::uint32_t ModuleCount = 0;
+    AddressUseMap AddressUse;
+
+    // Appends name unless an entry with an equal Name (letter case counts) is there; counts it.
+    // Throws KavrelError when a 65,536th real unit/module would be counted.
+    void AddModule(const std::string& name);
+    // Empties everything.
+    void Clear();
+
+private:
+    std::unordered_map<std::string, std::size_t> moduleIndex_;
+};
+
+// The unit list: every unit/module of the tables (pseudo-units included), ordered by name as
+// the variable table orders names.
+std::vector<std::string> UnitListOf(const AnalysisTables& tables);
+
+}  // namespace kavrel

@@ -1,0 +1,225 @@
+// Start-up discovery: compiler variant, listing path, compiler folder, register names.
+#include "core/listing/Discovery.h"
+
+#include "core/platform/IniFile.h"
+#include "core/platform/Registry.h"
+#include "core/platform/WindowsPaths.h"
+#include "core/text/ByteText.h"
+#include "core/text/FileNames.h"
+#include "core/text/KavrelError.h"
+#include "core/text/TextFile.h"
+
+#include <memory>
+#include <optional>
+
+namespace kavrel {
+
+const std::array<CompilerVariant, 9> CompilerVariants = {{
+    {".VPXPI", "Pascal", "PIC", ".vpas", "vantopascal"},
+    {".VPXDS", "Pascal", "dsPIC", ".vpas", "vantopascal"},
+    {".VPX32", "Pascal", "PIC32", ".vpas", "vantopascal"},
+    {".VCXPI", "C", "PIC", ".c", "vantoc"},
+    {".VCXDS", "C", "dsPIC", ".c", "vantoc"},
+    {".VCX32", "C", "PIC32", ".c", "vantoc"},
+    {".VBXPI", "Basic", "PIC", ".vbas", "vantobasic"},
+    {".VBXDS", "Basic", "dsPIC", ".vbas", "vantobasic"},
+    {".VBX32", "Basic", "PIC32", ".vbas", "vantobasic"},
+}};
+
+namespace {
+
+// Deletes the first occurrence of part in text, once, ignoring the case of the letters.
+std::string RemoveFirstIgnoringCase(const std::string& text, const std::string& part) {
+    std::size_t found = LowerCase(text).find(LowerCase(part));
+    if (found == std::string::npos) return text;
+    return text.substr(0, found) + text.substr(found + part.size());
+}
+
+// The name a Pascal definition line declares: "var PORTB: byte; ..." gives "portb".
+bool PascalName(const std::string& line, std::string& name) {
+    if (!Contains(line, ":") || Contains(line, "const")) return false;
+    name = Trim(RemoveFirstIgnoringCase(Trim(line.substr(0, line.find(':'))), "var"));
+    return !name.empty();
+}
+
+// The name a C definition line declares: "sfr unsigned short volatile PORTB absolute 0x0006;"
+// gives "portb". Empty names count too.
+bool CName(const std::string& line, std::string& name) {
+    if (!StartsWith(line, "rx ") && !StartsWith(line, "sfr") && !StartsWith(line, "sbit")) return false;
+    std::string text = line;
+    for (const char* word :
+         {"rx ", "sfr ", "sbit ", "unsigned ", "int ", "short ", "volatile ", "register ", ";"}) {
+        text = RemoveFirstIgnoringCase(text, word);
+    }
+    text = Trim(text);
+    std::size_t blank = text.find(' ');
+    if (blank != std::string::npos) text.erase(blank, 255);
+    name = text;
+    return true;
+}
+
+// The name a Basic definition line declares: "dim PORTB as byte absolute 0x0006" gives "portb".
+bool BasicName(const std::string& line, std::string& name) {
+    std::size_t as = line.find(" as ");
+    if (as == std::string::npos) return false;
+    name = Trim(RemoveFirstIgnoringCase(Trim(line.substr(0, as)), "dim"));
+    return !name.empty();
+}
+
+}  // namespace
+
+bool FamilyTestHolds(const CompilerVariant& variant, const std::string& folderText) {
+    std::string family = variant.Family;
+    if (family == "PIC") return Contains(folderText, "for pic") && !Contains(folderText, "for pic32");
+    if (family == "dsPIC") return Contains(folderText, "for dspic");
+    if (family == "PIC32") return Contains(folderText, "for pic32");
+    return false;
+}
+
+std::string SourceExtensionFor(const std::string& ProjectFileName) {
+    std::string extension = ExtractFileExt(ProjectFileName);
+    std::string upper = UpperCase(extension);
+    for (const CompilerVariant& variant : CompilerVariants) {
+        if (upper == variant.ProjectExtension) return variant.SourceExtension;
+    }
+    return extension;
+}
+
+std::string ListingFileNameFor(const std::string& ProjectFileName) {
+    return ChangeFileExt(ProjectFileName, ".lst");
+}
+
+std::string ReadDeviceName(const std::string& ProjectFileName) {
+    if (ProjectFileName.empty()) return {};
+    IniFile project(ProjectFileName);
+    return project.ReadString("DEVICE", "Name", "");
+}
+
+std::string FindCompilerFolder(const Registry& registry, const std::string& ProjectFileName) {
+    std::vector<std::string> subkeys = registry.SubkeyNames(CompilerMakerKey);
+    std::string folder;
+    // Taken afresh from the file name: the source extension has replaced it by now.
+    std::string extension = UpperCase(ExtractFileExt(ProjectFileName));
+    for (const std::string& subkey : subkeys) {
+        std::optional<std::string> value =
+            registry.DefaultValue(std::string(CompilerMakerKey) + "\\" + subkey);
+        if (!value) continue;
+        std::string folderText = LowerCase(*value);
+        for (const CompilerVariant& variant : CompilerVariants) {
+            if (extension == variant.ProjectExtension && Contains(folderText, variant.ProductWord) &&
+                FamilyTestHolds(variant, folderText)) {
+                folder = folderText;
+            }
+        }
+        if (!folder.empty()) break;
+    }
+    return folder;
+}
+
+bool IsSafeDeviceName(const std::string& DeviceName) {
+    std::string trimmed = Trim(DeviceName);
+    if (trimmed.empty() || trimmed == "." || trimmed == "..") return false;
+    return DeviceName.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+}
+
+namespace {
+
+// "<folder>\Defs\<device><ext>" as the Windows path the compiler knows.
+std::string WindowsDefinitionPath(const std::string& CompilerFolder, const std::string& DeviceName,
+                                  const std::string& SourceExtension) {
+    std::string folder = CompilerFolder;
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    return folder + "Defs\\" + DeviceName + SourceExtension;
+}
+
+}  // namespace
+
+std::string DefinitionFilePath(const std::string& CompilerFolder, const std::string& DeviceName,
+                               const std::string& SourceExtension) {
+    if (!IsSafeDeviceName(DeviceName)) return {};
+    return NativePathForWindowsPath(WindowsDefinitionPath(CompilerFolder, DeviceName, SourceExtension));
+}
+
+std::vector<std::string> RegisterNamesFromDefinition(const std::vector<std::string>& lines,
+                                                     const std::string& SourceExtension) {
+    std::string language = UpperCase(SourceExtension);
+    // Each rule tells whether the line gives a name; the C rule also takes an empty one.
+    bool (*rule)(const std::string&, std::string&) = nullptr;
+    if (language == ".VPAS")
+        rule = PascalName;
+    else if (language == ".C")
+        rule = CName;
+    else if (language == ".VBAS")
+        rule = BasicName;
+
+    std::vector<std::string> names;
+    bool started = false;
+    for (const std::string& line : lines) {
+        if (started) {
+            std::string text = LowerCase(Trim(line));
+            if (StartsWith(text, "// start ")) break;
+            std::string name;
+            if (rule != nullptr && rule(text, name)) names.push_back(UpperCase(name));
+        }
+        // The marker line itself is never read for a name; a second one is read like any other.
+        if (Contains(LowerCase(line), "working space registers")) started = true;
+    }
+    return names;
+}
+
+std::string CollectRegisterNames(const std::string& CompilerFolder, const std::string& DeviceName,
+                                 const std::string& SourceExtension,
+                                 std::vector<std::string>& RegisterNames) {
+    if (DeviceName.empty() || CompilerFolder.empty()) return {};
+    // A device name from the project file that would lead out of the Defs folder reads nothing.
+    if (!IsSafeDeviceName(DeviceName)) return {};
+    std::string path = DefinitionFilePath(CompilerFolder, DeviceName, SourceExtension);
+    if (path.empty()) {
+        return "Cannot open file \"" + WindowsDefinitionPath(CompilerFolder, DeviceName, SourceExtension) +
+               "\". The folder is not on a drive letter.";
+    }
+    std::vector<std::string> lines;
+    try {
+        lines = LoadTextFile(path);
+    } catch (const KavrelError& error) {
+        return error.what();
+    }
+    std::vector<std::string> names = RegisterNamesFromDefinition(lines, SourceExtension);
+    RegisterNames.insert(RegisterNames.end(), names.begin(), names.end());
+    return {};
+}
+
+namespace {
+
+DiscoveryResult Discover(const std::string& ProjectFileName, const Registry* registry) {
+    DiscoveryResult result;
+    if (!ProjectFileName.empty()) {
+        result.DeviceName = ReadDeviceName(ProjectFileName);
+        result.SourceExtension = SourceExtensionFor(ProjectFileName);
+    }
+    result.ListingFileName = ListingFileNameFor(ProjectFileName);
+    result.ListingExists = FileExists(result.ListingFileName);
+    if (!result.ListingExists) return result;
+
+    std::unique_ptr<Registry> machineRegistry;
+    if (registry == nullptr) {
+        machineRegistry = OpenMachineRegistry();
+        registry = machineRegistry.get();
+    }
+    result.CompilerFolder = FindCompilerFolder(*registry, ProjectFileName);
+    result.DefinitionError = CollectRegisterNames(result.CompilerFolder, result.DeviceName,
+                                                  result.SourceExtension, result.RegisterNames);
+    return result;
+}
+
+}  // namespace
+
+DiscoveryResult DiscoverProject(const std::string& ProjectFileName) {
+    return Discover(ProjectFileName, nullptr);
+}
+
+DiscoveryResult DiscoverProject(const std::string& ProjectFileName, const Registry& registry) {
+    return Discover(ProjectFileName, &registry);
+}
+
+}  // namespace kavrel

@@ -1,0 +1,527 @@
+// Taking the listing apart: its routines section, the code part before it and its variables section.
+#include "core/listing/ListingParser.h"
+
+#include "core/text/ByteText.h"
+#include "core/text/KavrelError.h"
+#include "core/text/QuickSortScheme.h"
+#include "core/text/SortKeys.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace kavrel {
+
+namespace {
+
+// Positions on a line are kept in a byte by the listing's own format rules.
+constexpr std::size_t MaxLinePosition = 255;
+constexpr std::size_t MaxNameLength = 255;
+constexpr std::size_t MaxLabelLineLength = 65535;
+constexpr std::int64_t MaxStoredNumber = 4294967295;
+
+// The parts of a section data line: both "[" and "]" present, L and R their 1-based positions.
+struct DataLine {
+    std::size_t L = 0;
+    std::size_t R = 0;
+};
+
+bool ReadDataLine(std::string_view line, DataLine& data) {
+    std::size_t open = line.find('[');
+    if (open == std::string::npos) return false;
+    std::size_t close = line.find(']');
+    if (close == std::string::npos) return false;
+    data.L = open + 1;
+    data.R = close + 1;
+    if (data.L > MaxLinePosition || data.R > MaxLinePosition) {
+        throw KavrelError("A bracket of a section line stands beyond position 255.");
+    }
+    return true;
+}
+
+// At most 255 characters after "]", trimmed.
+std::string_view DataLineName(std::string_view line, const DataLine& data) {
+    return TrimView(line.substr(data.R, MaxNameLength));
+}
+
+std::string_view DataLineSizeText(std::string_view line, const DataLine& data) {
+    if (data.R <= data.L + 1) return std::string_view();
+    return TrimView(line.substr(data.L, data.R - data.L - 1));
+}
+
+std::string_view DataLineAddressText(std::string_view line, const DataLine& data) {
+    return TrimView(line.substr(0, data.L - 1));
+}
+
+// The number a size or address text gives, or the conversion error its text deserves.
+std::int64_t NumberOf(std::string_view text) {
+    std::int64_t value = 0;
+    if (TryStrToInt64(text, value)) return value;
+    return StrToInt64(std::string(text));  // throws the message that names the text
+}
+
+bool IsSourceFileLine(std::string_view line, const std::string& SourceExtension) {
+    return Contains(line, SourceExtension) || Contains(line, ".vpas") || Contains(line, ".c") ||
+           Contains(line, ".vbas");
+}
+
+// Whether the line can be a label at all: its last byte above a blank is ":". Most lines of the
+// code part are instructions, and this settles them without trimming.
+bool MayBeLabel(std::string_view line) {
+    std::size_t end = line.size();
+    while (end > 0 && static_cast<unsigned char>(line[end - 1]) <= 32) --end;
+    return end > 0 && line[end - 1] == ':';
+}
+
+// Upper-cased names and the index of the first entry with each; lookups ignore letter case.
+class FirstIndexByUpperName {
+public:
+    template <class NameOf>
+    FirstIndexByUpperName(std::size_t count, NameOf nameOf) {
+        names_.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) names_.push_back(UpperCase(nameOf(i)));
+        index_.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) index_.emplace(names_[i], i);  // keeps the first
+    }
+    // The index of the first entry whose upper-cased name equals upperName, or -1.
+    std::ptrdiff_t Find(std::string_view upperName) const {
+        auto it = index_.find(upperName);
+        return it == index_.end() ? -1 : std::ptrdiff_t(it->second);
+    }
+
+private:
+    std::vector<std::string> names_;
+    std::unordered_map<std::string_view, std::size_t> index_;
+};
+
+// The longest prefix of upperText that is a known name followed by "_": the length of the name
+// and its entry, or length 0 when none. Only the prefixes ending before an "_" can match, so
+// those are looked up, longest first.
+std::size_t LongestPrefixMatch(const FirstIndexByUpperName& names, std::string_view upperText,
+                               std::size_t& entry) {
+    for (std::size_t p = upperText.size(); p-- > 1;) {
+        if (upperText[p] != '_') continue;
+        std::ptrdiff_t found = names.Find(upperText.substr(0, p));
+        if (found >= 0) {
+            entry = std::size_t(found);
+            return p;
+        }
+    }
+    return 0;
+}
+
+std::string WithListingLine(const std::string& message, std::size_t lineIndex) {
+    std::string text = message;
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text + " (listing line " + std::to_string(lineIndex + 1) + ")";
+}
+
+}  // namespace
+
+void FindSection(const ListingText& listing, std::string_view Title, std::uint32_t& First,
+                 std::uint32_t& Last) {
+    First = 0;
+    Last = 0;
+    const std::size_t count = listing.LineCount();
+    // Looks at one line: a title line moves First (a later title too); after First, the next
+    // line with "//**" ends the section. Returns true when the section has ended.
+    auto examine = [&](std::size_t i) {
+        const std::string_view line = listing.Line(i);
+        if (TrimView(line) == Title) First = std::uint32_t(i + 3);
+        if (First != 0 && First < i && Contains(line, "//**")) {
+            Last = std::uint32_t(i - 1);
+            return true;
+        }
+        return false;
+    };
+    constexpr std::string_view Marker = "//**";
+    if (Title.find(Marker) == std::string_view::npos) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (examine(i)) break;
+        }
+    } else {
+        // Only lines that hold "//**" can be a title or end a section: they are found with a
+        // search over the whole buffer instead of a look at every line.
+        const std::string_view bytes = listing.Bytes();
+        std::size_t from = 0;
+        while (from < bytes.size()) {
+            const std::size_t offset = bytes.find(Marker, from);
+            if (offset == std::string_view::npos) break;
+            const std::size_t line = listing.LineOfOffset(offset);
+            if (examine(line)) break;
+            if (line + 1 >= count) break;
+            // On to the next line: the rest of this one cannot change anything.
+            from = offset + Marker.size();
+            const std::string_view rest = bytes.substr(from);
+            const std::size_t lineEnd = rest.find_first_of("\r\n");
+            if (lineEnd == std::string_view::npos) break;
+            from += lineEnd;
+        }
+    }
+    if (First != 0 && Last == 0) Last = std::uint32_t(count - 1);
+}
+
+void SortVariablesByName(std::vector<VariableItem>& Variables) {
+    if (Variables.size() < 2) return;
+    // The scheme runs on positions of an index array; the records move once at the end. The
+    // first sixteen bytes of each name decide most comparisons without a look at the names.
+    struct Entry {
+        PrefixKey16 key;
+        std::uint32_t index;
+    };
+    std::vector<Entry> order(Variables.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = Entry{PrefixKey16(Variables[i].Name, false), std::uint32_t(i)};
+    auto compare = [&](std::ptrdiff_t a, std::ptrdiff_t b) {
+        const Entry& x = order[std::size_t(a)];
+        const Entry& y = order[std::size_t(b)];
+        if (!(x.key == y.key)) return x.key < y.key ? -1 : 1;
+        const int result = Variables[x.index].Name.compare(Variables[y.index].Name);
+        return result < 0 ? -1 : (result > 0 ? 1 : 0);
+    };
+    auto swap = [&](std::ptrdiff_t a, std::ptrdiff_t b) {
+        std::swap(order[std::size_t(a)], order[std::size_t(b)]);
+    };
+    QuickSortScheme(0, std::ptrdiff_t(order.size()) - 1, compare, swap);
+    // Place i takes the record that was at order[i].index: the records move along the cycles of
+    // that permutation, in place, with no second table beside the first.
+    for (std::uint32_t start = 0; start < order.size(); ++start) {
+        if (order[start].index == start) continue;
+        VariableItem carried = std::move(Variables[start]);
+        std::uint32_t place = start;
+        for (;;) {
+            const std::uint32_t from = order[place].index;
+            order[place].index = place;  // done
+            if (from == start) {
+                Variables[place] = std::move(carried);
+                break;
+            }
+            Variables[place] = std::move(Variables[from]);
+            place = from;
+        }
+    }
+}
+
+std::string RewriteVariableName(std::string_view name) {
+    if (StartsWith(name, "FARG_")) return std::string(name.substr(5)) + " (FARG)";
+    if (StartsWith(name, "FLOC_")) {
+        std::string result = std::string(name.substr(5)) + "_FLOC";
+        if (!result.empty() && result[0] == '_') result.erase(0, 1);
+        return result;
+    }
+    if (StartsWith(name, "?lstr")) {
+        std::size_t underscore = name.find('_');
+        if (underscore == std::string::npos) return std::string(name);
+        if (underscore + 1 > MaxLinePosition) {
+            throw KavrelError("The first \"_\" of a ?lstr name stands beyond position 255.");
+        }
+        return std::string(name.substr(underscore + 1)) + "_" + std::string(name.substr(0, underscore));
+    }
+    return std::string(name);
+}
+
+bool SourceLineModule(std::string_view line, const std::string& SourceExtension, std::string& module) {
+    if (!IsSourceFileLine(line, SourceExtension)) return false;
+    std::string_view rest = line.substr(line.empty() ? 0 : 1);
+    // The first extension of the four, in this order, that occurs at all.
+    std::size_t position = std::string_view::npos;
+    for (std::string_view extension : {std::string_view(SourceExtension), std::string_view(".vpas"),
+                                       std::string_view(".c"), std::string_view(".vbas")}) {
+        if (extension.empty()) continue;
+        position = rest.find(extension);
+        if (position != std::string_view::npos) break;
+    }
+    std::string text(rest);
+    if (position != std::string_view::npos) {
+        if (position + 1 > MaxLinePosition) {
+            throw KavrelError("The source file extension of a code line stands beyond position 255.");
+        }
+        text.erase(position, 255);
+    }
+    module = std::string(TrimView(text));
+    return true;
+}
+
+bool LabelName(std::string_view line, std::string& name) {
+    std::string_view text = TrimView(line);
+    // A line this long cannot be a label; it is passed over like any other non-label line.
+    if (text.empty() || text.size() > MaxLabelLineLength) return false;
+    if (text.front() == ';' || text.back() != ':') return false;
+    if (text.find("::") != std::string_view::npos) return false;
+    if (text.substr(0, 2) == "L_") return false;
+    name.assign(text.substr(0, text.size() - 1));
+    return true;
+}
+
+namespace {
+
+// At most one entry per line of a section, and never more than a listing may hold: a table is
+// allocated once at this bound instead of growing by doubling (a large table's old and new
+// storage would stand side by side).
+std::size_t EntryBound(const ListingText& listing, std::uint32_t first, std::uint32_t last) {
+    const std::size_t sectionLines = last >= first ? std::size_t(last - first) + 1 : 0;
+    return std::min(std::min(sectionLines, listing.LineCount()), AnalysisTables::MaxEntries);
+}
+
+void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t last, AnalysisTables& tables,
+                  std::size_t& currentLine, ProgressTicker& ticker) {
+    tables.Procedures.reserve(EntryBound(listing, first, last));
+    for (std::size_t i = first; i <= last && i < listing.LineCount(); ++i) {
+        ticker.Step(i - first);
+        currentLine = i;
+        const std::string_view line = listing.Line(i);
+        DataLine data;
+        if (!ReadDataLine(line, data)) continue;
+        if (tables.Procedures.size() >= AnalysisTables::MaxEntries) {
+            throw KavrelError("The listing has more than 65536 routines.");
+        }
+        // The size is for the totals only: a text that is not a number must not stop the parse.
+        std::int64_t codeSize = 0;
+        if (!TryStrToInt64(DataLineSizeText(line, data), codeSize) || codeSize < 0) codeSize = 0;
+        tables.Procedures.push_back(
+            ProcedureItem{std::string(DataLineName(line, data)), std::string(), std::uint64_t(codeSize)});
+    }
+}
+
+void ScanLabels(const ListingText& listing, std::uint32_t first, const std::vector<std::string>& RoutineNames,
+                const std::string& SourceExtension, AnalysisTables& tables, std::size_t& currentLine,
+                ProgressTicker& ticker) {
+    if (listing.Empty()) return;
+    const FirstIndexByUpperName routineIndex(
+        RoutineNames.size(), [&](std::size_t i) -> const std::string& { return RoutineNames[i]; });
+    const std::size_t lastLine = listing.LineCount() - 1;
+    const std::size_t limit = std::min<std::size_t>(first, lastLine);
+    std::string label;
+    std::string upperLabel;
+    std::string module;
+    std::size_t j = 0;
+    while (j < first && j <= lastLine) {
+        ticker.Step(j);
+        currentLine = j;
+        const std::string_view line = listing.Line(j);
+        if (!MayBeLabel(line) || !LabelName(line, label)) {
+            ++j;
+            continue;
+        }
+        std::ptrdiff_t routine = routineIndex.Find(UpperCaseInto(label, upperLabel));
+        if (routine < 0) {
+            ++j;
+            continue;
+        }
+        // The source file line that follows the label names the routine's unit/module; the
+        // lines passed over on the way are not examined as labels.
+        std::size_t k = j + 1;
+        bool found = false;
+        for (; k <= limit; ++k) {
+            if (IsSourceFileLine(listing.Line(k), SourceExtension)) {
+                found = true;
+                break;
+            }
+        }
+        if (found) {
+            currentLine = k;
+            SourceLineModule(listing.Line(k), SourceExtension, module);
+            ProcedureItem& procedure = tables.Procedures[std::size_t(routine)];
+            procedure.Module = module;
+            tables.AddModule(module);
+            if (!module.empty() && StartsWith(procedure.Name, module)) {
+                procedure.Name.erase(0, module.size());
+            }
+        }
+        j = k + 1;
+    }
+}
+
+void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_t last,
+                   const std::vector<std::string>& RegisterNames, std::vector<VariableItem>& variables,
+                   std::size_t& currentLine, ProgressTicker& ticker) {
+    std::unordered_set<std::string> registers;
+    registers.reserve(RegisterNames.size());
+    for (const std::string& name : RegisterNames) registers.insert(UpperCase(name));
+    variables.reserve(EntryBound(listing, first, last));
+
+    std::string upperName;
+    for (std::size_t i = first; i <= last && i < listing.LineCount(); ++i) {
+        ticker.Step(i - first);
+        currentLine = i;
+        const std::string_view line = listing.Line(i);
+        DataLine data;
+        if (!ReadDataLine(line, data)) continue;
+        const std::string_view name = DataLineName(line, data);
+        if (!registers.empty() && registers.count(std::string(UpperCaseInto(name, upperName))) != 0) continue;
+
+        const std::string_view sizeText = DataLineSizeText(line, data);
+        const std::int64_t size = NumberOf(sizeText);
+        if (size <= 0) continue;
+        if (size > MaxStoredNumber) {
+            throw KavrelError("The size " + std::string(sizeText) + " is out of range (1 to 4294967295).");
+        }
+        const std::string_view addressText = DataLineAddressText(line, data);
+        const std::int64_t address = NumberOf(addressText);
+        if (address < 0 || address > MaxStoredNumber) {
+            throw KavrelError("The address " + std::string(addressText) +
+                              " is out of range (0 to 4294967295).");
+        }
+        if (variables.size() >= AnalysisTables::MaxEntries) {
+            throw KavrelError("The listing has more than 65536 variables.");
+        }
+        VariableItem variable;
+        variable.Name = RewriteVariableName(name);
+        variable.Size = std::uint32_t(size);
+        variable.Address = std::uint32_t(address) & 0x1FFFFFFFu;
+        variables.push_back(std::move(variable));
+    }
+}
+
+void AttributeVariables(AnalysisTables& tables) {
+    const FirstIndexByUpperName moduleIndex(
+        tables.Modules.size(), [&](std::size_t i) -> const std::string& { return tables.Modules[i].Name; });
+    // A routine's Q is its Name less the first character; one of one character never matches.
+    const FirstIndexByUpperName routineIndex(tables.Procedures.size(), [&](std::size_t i) {
+        const std::string& name = tables.Procedures[i].Name;
+        return name.empty() ? std::string() : name.substr(1);
+    });
+
+    std::string upperBuffer;
+    for (VariableItem& variable : tables.Variables) {
+        std::string_view upper = UpperCaseInto(variable.Name, upperBuffer);
+        std::size_t entry = 0;
+        std::size_t length = LongestPrefixMatch(moduleIndex, upper, entry);
+        if (length > 0) {
+            variable.Module = tables.Modules[entry].Name;
+            variable.Name.erase(0, length + 1);
+            upper.remove_prefix(length + 1);
+        }
+        std::size_t routine = 0;
+        length = LongestPrefixMatch(routineIndex, upper, routine);
+        if (length > 0) {
+            variable.Procedure = tables.Procedures[routine].Name.substr(1);
+            variable.Name.erase(0, length + 1);
+            if (variable.Module.empty()) variable.Module = tables.Procedures[routine].Module;
+        }
+        if (variable.Module.empty() && variable.Procedure.empty()) {
+            if (!variable.Name.empty() && (variable.Name[0] == '_' || variable.Name[0] == '?')) {
+                variable.Name.erase(0, 1);
+                variable.Module = GlobalModule;
+            } else {
+                variable.Module = UnknownModule;
+            }
+        }
+    }
+}
+
+// The variables section, read and ordered by name on a thread of its own while the calling
+// thread takes the routines and the code part apart: the two need nothing of each other until
+// the variables are attributed. An error is kept, with its listing line, until the join.
+class VariablesReader {
+public:
+    VariablesReader(const ListingText& listing, const std::vector<std::string>& registerNames,
+                    const AnalysisOptions& options)
+        : options_{nullptr, options.cancel},
+          thread_([this, &listing, &registerNames] { Run(listing, registerNames); }) {}
+    ~VariablesReader() {
+        if (thread_.joinable()) thread_.join();
+    }
+    // Waits for the thread; rethrows what stopped it.
+    std::vector<VariableItem> Take() {
+        thread_.join();
+        if (error_) std::rethrow_exception(error_);
+        return std::move(variables_);
+    }
+
+private:
+    void Run(const ListingText& listing, const std::vector<std::string>& registerNames) {
+        constexpr std::size_t NoLine = std::numeric_limits<std::size_t>::max();
+        std::size_t currentLine = NoLine;
+        try {
+            ProgressTicker ticker(options_);  // the cancel flag only: progress is the caller's
+            std::uint32_t first = 0;
+            std::uint32_t last = 0;
+            FindSection(listing, VariablesTitle, first, last);
+            if (first != 0 && last != 0) {
+                ticker.BeginPhase(0, 1, last >= first ? last - first + 1 : 1);
+                ReadVariables(listing, first, last, registerNames, variables_, currentLine, ticker);
+            }
+            currentLine = NoLine;
+            SortVariablesByName(variables_);
+        } catch (const KavrelError& error) {
+            variables_.clear();
+            error_ = currentLine == NoLine
+                         ? std::current_exception()
+                         : std::make_exception_ptr(KavrelError(WithListingLine(error.what(), currentLine)));
+        } catch (...) {
+            variables_.clear();
+            error_ = std::current_exception();
+        }
+    }
+
+    AnalysisOptions options_;
+    std::vector<VariableItem> variables_;
+    std::exception_ptr error_;
+    std::thread thread_;  // last: it starts once everything above is there
+};
+
+}  // namespace
+
+void AnalyseListing(const ListingText& listing, const std::vector<std::string>& RegisterNames,
+                    const std::string& SourceExtension, AnalysisTables& tables, ProgressTicker& ticker,
+                    ListingText* releaseWhenRead) {
+    tables.Clear();
+    // Shares of the progress: most of the time goes into the code part's label scan.
+    const std::size_t lines = listing.LineCount();
+    constexpr std::size_t NoLine = std::numeric_limits<std::size_t>::max();
+    std::size_t currentLine = NoLine;
+    try {
+        VariablesReader variablesReader(listing, RegisterNames, ticker.Options());
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        ticker.BeginPhase(0.0, 0.05, 1);
+        FindSection(listing, RoutinesTitle, first, last);
+        const bool haveRoutines = first != 0 && last != 0;
+        if (haveRoutines) {
+            ticker.BeginPhase(0.05, 0.05, last >= first ? last - first + 1 : 1);
+            ReadRoutines(listing, first, last, tables, currentLine, ticker);
+        }
+        currentLine = NoLine;
+
+        // The pseudo-units come first and are not counted, with or without a routines section,
+        // so that the variables of a listing without one can still be reached.
+        tables.AddModule(UnknownModule);
+        tables.AddModule(GlobalModule);
+        tables.AddModule(AllModules);
+        tables.AddModule(AllWithoutUnknown);
+        tables.ModuleCount = 0;
+
+        if (haveRoutines) {
+            std::vector<std::string> RoutineNames;
+            RoutineNames.reserve(tables.Procedures.size());
+            for (const ProcedureItem& procedure : tables.Procedures) RoutineNames.push_back(procedure.Name);
+            ticker.BeginPhase(0.1, 0.7, std::min<std::size_t>(first, lines));
+            ScanLabels(listing, first, RoutineNames, SourceExtension, tables, currentLine, ticker);
+            currentLine = NoLine;
+        }
+
+        // The variables section's problems come after those of the parts above, as they are met
+        // in the listing's order of work.
+        ticker.BeginPhase(0.8, 0.2, 1);
+        tables.Variables = variablesReader.Take();
+        // Nothing below reads the listing's lines: its bytes go before the tables grow further.
+        if (releaseWhenRead != nullptr) *releaseWhenRead = ListingText();
+        if (!tables.Variables.empty()) AttributeVariables(tables);
+        tables.AddressUse.Build(tables.Variables);
+    } catch (const KavrelError& error) {
+        tables.Clear();
+        if (currentLine == NoLine) throw;
+        throw KavrelError(WithListingLine(error.what(), currentLine));
+    } catch (...) {
+        tables.Clear();
+        throw;
+    }
+}
+
+}  // namespace kavrel

@@ -1,0 +1,45 @@
+// Taking the listing apart: its routines section, the code part before it and its variables section.
+#pragma once
+
+#include "core/listing/AnalysisTables.h"
+#include "core/listing/Progress.h"
+#include "core/text/ListingText.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavrel {
+
+inline constexpr std::string_view RoutinesTitle = "//** Routines locations **";
+inline constexpr std::string_view VariablesTitle = "//** Variables locations **";
+
+// First and Last data line (0-based line numbers) of the section whose trimmed title line
+// equals Title; both 0 when the title does not occur. Last < First: no data lines.
+void FindSection(const ListingText& listing, std::string_view Title, std::uint32_t& First,
+                 std::uint32_t& Last);
+
+// Orders Variables by Name, bytes compared as unsigned values (the listing's own quicksort).
+void SortVariablesByName(std::vector<VariableItem>& Variables);
+
+// The rewriting of a variable's name as read from its data line (FARG_, FLOC_, ?lstr).
+std::string RewriteVariableName(std::string_view name);
+
+// The unit/module that a source file line of the code part names, or false when the line is
+// not a source file line.
+bool SourceLineModule(std::string_view line, const std::string& SourceExtension, std::string& module);
+
+// Routine label of a code-part line ("_main:" gives "_main"), or false when it is no label.
+bool LabelName(std::string_view line, std::string& name);
+
+// Rebuilds tables from the listing: routines, pseudo-units, label scan, variables, attribution
+// and address use. Throws KavrelError (conversion or range, naming the listing line) and then
+// leaves tables empty; AnalysisCancelled when the ticker sees the cancel flag. Without a
+// routines section the four pseudo-units are still added. A `releaseWhenRead` (the listing
+// itself, when the caller has no further use for it) is emptied as soon as every line is read.
+void AnalyseListing(const ListingText& listing, const std::vector<std::string>& RegisterNames,
+                    const std::string& SourceExtension, AnalysisTables& tables, ProgressTicker& ticker,
+                    ListingText* releaseWhenRead = nullptr);
+
+}  // namespace kavrel

@@ -1,0 +1,28 @@
+// The memory map as a standalone SVG 1.1 document, for kavrel-report and the map window's "Save as...".
+#pragma once
+
+#include "core/listing/AnalysisTables.h"
+#include "core/map/MemoryMap.h"
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace kavrel {
+
+// The SVG's rows are always this wide.
+inline constexpr std::uint32_t SvgRowWidth = 32;
+
+// Writes the map (laid out in rows of any width; SvgRowWidth is the one kavrel-report uses) under
+// the title: totals, legend, rows and bands, a bar with a <title> per variable piece, shared bytes
+// hatched with their number of sharers where it fits.
+void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostream& out);
+// The map of a unit/module of a listing, in rows of SvgRowWidth bytes.
+void WriteMemoryMapSvg(const AnalysisTables& tables, const std::string& unit,
+                       const std::string& projectFileName, std::ostream& out);
+
+// Text or attribute content from the listing's Latin-1 bytes: UTF-8, markup characters and
+// quotes escaped, a byte XML does not allow (control characters but tab and line breaks) as U+FFFD.
+std::string XmlText(std::string_view latin1);
+
+}  // namespace kavrel

@@ -1,0 +1,314 @@
+// The HKEY_LOCAL_MACHINE of a Wine prefix, read from its system.reg.
+#include "core/platform/RegistryWineFile.h"
+
+#include "core/text/ByteText.h"
+#include "core/text/KavrelError.h"
+#include "core/text/TextFile.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace kavrel {
+
+namespace {
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// One UTF-16 code unit as the 8-bit byte it stands for: Latin-1 where it fits, "?" beyond.
+void AppendCodeUnit(std::string& out, unsigned value) { out += value < 256 ? static_cast<char>(value) : '?'; }
+
+// Reads Wine's escaped text from text[pos] up to the unescaped closing character, which is
+// consumed. Returns false when the text ends before it (a line cut short).
+// Escapes as Wine writes them: \\ \" \[ \] (any other character after a backslash stands for
+// itself), \a \b \t \n \v \f \r \e, \x with up to four hex digits, \ with up to three octal digits.
+bool ReadEscaped(const std::string& text, std::size_t& pos, char closing, std::string& out) {
+    while (pos < text.size()) {
+        char c = text[pos++];
+        if (c == closing) return true;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (pos >= text.size()) return false;
+        char e = text[pos++];
+        switch (e) {
+            case 'a':
+                out += '\a';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'v':
+                out += '\v';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'e':
+                out += '\x1b';
+                break;
+            case 'x': {
+                unsigned value = 0;
+                int digits = 0;
+                while (digits < 4 && pos < text.size() && HexDigitValue(text[pos]) >= 0) {
+                    value = value * 16 + static_cast<unsigned>(HexDigitValue(text[pos++]));
+                    ++digits;
+                }
+                if (digits == 0)
+                    out += 'x';
+                else
+                    AppendCodeUnit(out, value);
+                break;
+            }
+            default:
+                if (e >= '0' && e <= '7') {
+                    unsigned value = static_cast<unsigned>(e - '0');
+                    int digits = 1;
+                    while (digits < 3 && pos < text.size() && text[pos] >= '0' && text[pos] <= '7') {
+                        value = value * 8 + static_cast<unsigned>(text[pos++] - '0');
+                        ++digits;
+                    }
+                    AppendCodeUnit(out, value);
+                } else {
+                    out += e;
+                }
+        }
+    }
+    return false;
+}
+
+// Bytes written as "xx,xx,..." (blanks and line joins allowed between them).
+std::string HexBytes(const std::string& text, std::size_t pos) {
+    std::string bytes;
+    int high = -1;
+    for (; pos < text.size(); ++pos) {
+        int digit = HexDigitValue(text[pos]);
+        if (digit < 0) {
+            high = -1;
+            continue;
+        }
+        if (high < 0) {
+            high = digit;
+        } else {
+            bytes += static_cast<char>(high * 16 + digit);
+            high = -1;
+        }
+    }
+    return bytes;
+}
+
+// A string value stored as UTF-16LE bytes, up to its terminating zero.
+std::string TextFromUtf16(const std::string& bytes) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        unsigned value = static_cast<unsigned char>(bytes[i]) |
+                         (static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8);
+        if (value == 0) break;
+        AppendCodeUnit(out, value);
+    }
+    return out;
+}
+
+std::vector<std::string> SplitKeyPath(const std::string& path) {
+    std::vector<std::string> components;
+    std::string current;
+    for (char c : path) {
+        if (c == '\\') {
+            if (!current.empty()) components.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) components.push_back(current);
+    return components;
+}
+
+std::string JoinLowerPath(const std::vector<std::string>& components, std::size_t count) {
+    std::string path;
+    for (std::size_t i = 0; i < count && i < components.size(); ++i) {
+        if (i > 0) path += '\\';
+        path += LowerCase(components[i]);
+    }
+    return path;
+}
+
+// Wine keeps subkeys ordered by their names compared in lower case, a name that is the start
+// of another coming first.
+bool WineOrderLess(const std::string& a, const std::string& b) {
+    std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
+}  // namespace
+
+RegistryWineFile::RegistryWineFile(const std::string& systemRegPath) {
+    // Read as the listing is: only a regular file, never a pipe or a device that has no end.
+    try {
+        Parse(ReadWholeTextFile(systemRegPath));
+    } catch (const KavrelError&) {
+        // A missing or unreadable file means no keys.
+    }
+}
+
+RegistryWineFile RegistryWineFile::FromText(const std::string& text) {
+    RegistryWineFile registry;
+    registry.Parse(text);
+    return registry;
+}
+
+RegistryWineFile::Key& RegistryWineFile::MakeKey(const std::vector<std::string>& components) {
+    Key* key = &keys_[""];
+    std::string path;
+    for (const std::string& component : components) {
+        std::string childPath = path.empty() ? LowerCase(component) : path + '\\' + LowerCase(component);
+        auto found = keys_.find(childPath);
+        if (found == keys_.end()) {
+            key->children.push_back(childPath);
+            found = keys_.emplace(childPath, Key{}).first;
+            found->second.name = component;
+        }
+        key = &found->second;
+        path = std::move(childPath);
+    }
+    return *key;
+}
+
+void RegistryWineFile::Parse(const std::string& text) {
+    std::vector<std::string> lines = SplitLines(text);
+    if (lines.empty() || Trim(lines[0]) != "WINE REGISTRY Version 2") return;
+    keys_[""];
+
+    Key* current = nullptr;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        if (line.empty()) continue;
+        if (line[0] == '[') {
+            current = nullptr;
+            std::string name;
+            std::size_t pos = 1;
+            if (!ReadEscaped(line, pos, ']', name)) continue;
+            std::vector<std::string> components = SplitKeyPath(name);
+            if (components.empty()) continue;
+            current = &MakeKey(components);
+            continue;
+        }
+        if (line[0] == '#') {
+            if (StartsWith(line, "#arch=")) win64_ = Trim(line.substr(6)) == "win64";
+            continue;
+        }
+        if (line[0] == ';') continue;
+
+        // A value written over several lines ends each but the last with a backslash.
+        while (!line.empty() && line.back() == '\\' && i + 1 < lines.size() && !lines[i + 1].empty() &&
+               lines[i + 1][0] != '[') {
+            line.pop_back();
+            line += Trim(lines[++i]);
+        }
+        if (current == nullptr || !StartsWith(line, "@=")) continue;
+
+        std::size_t pos = 2;
+        std::string value;
+        if (pos < line.size() && line[pos] == '"') {
+            ++pos;
+            if (!ReadEscaped(line, pos, '"', value)) continue;
+            current->defaultValue = value;
+            current->defaultIsText = true;
+        } else if (StartsWith(std::string_view(line).substr(pos), "str(")) {
+            std::size_t close = line.find("):\"", pos);
+            if (close == std::string::npos) continue;
+            std::string type = line.substr(pos + 4, close - (pos + 4));
+            std::size_t start = close + 3;
+            if (!ReadEscaped(line, start, '"', value)) continue;
+            bool isText = type == "1" || type == "2";
+            current->defaultValue = isText ? value : std::string();
+            current->defaultIsText = isText;
+        } else if (StartsWith(std::string_view(line).substr(pos), "hex(1):") ||
+                   StartsWith(std::string_view(line).substr(pos), "hex(2):")) {
+            // A string value without its terminating zero is written as hex.
+            current->defaultValue = TextFromUtf16(HexBytes(line, pos + 7));
+            current->defaultIsText = true;
+        } else {
+            current->defaultValue = std::string();
+            current->defaultIsText = false;
+        }
+    }
+}
+
+std::string RegistryWineFile::ViewPath(const std::string& keyPath) const {
+    std::vector<std::string> components = SplitKeyPath(keyPath);
+    if (win64_ && components.size() >= 2 && SameText(components[0], "Software") &&
+        !SameText(components[1], "Wow6432Node")) {
+        std::string maker32 = "software\\wow6432node\\" + LowerCase(components[1]);
+        if (keys_.count(maker32) != 0) components.insert(components.begin() + 1, "Wow6432Node");
+    }
+    return JoinLowerPath(components, components.size());
+}
+
+std::vector<std::string> RegistryWineFile::SubkeyNames(const std::string& keyPath) const {
+    std::vector<std::string> names;
+    auto found = keys_.find(ViewPath(keyPath));
+    if (found == keys_.end()) return names;
+    for (const std::string& childPath : found->second.children) {
+        auto child = keys_.find(childPath);
+        if (child != keys_.end()) names.push_back(child->second.name);
+    }
+    std::sort(names.begin(), names.end(), WineOrderLess);
+    return names;
+}
+
+std::optional<std::string> RegistryWineFile::DefaultValue(const std::string& keyPath) const {
+    auto found = keys_.find(ViewPath(keyPath));
+    if (found == keys_.end()) return std::nullopt;
+    const Key& key = found->second;
+    if (!key.defaultValue || !key.defaultIsText) return std::string();
+    return *key.defaultValue;
+}
+
+std::string WinePrefixFolder() {
+    std::string folder;
+    if (const char* prefix = std::getenv("WINEPREFIX"); prefix != nullptr && *prefix != '\0') {
+        folder = prefix;
+    } else {
+        std::string home;
+        if (const char* value = std::getenv("HOME"); value != nullptr && *value != '\0') home = value;
+#ifndef _WIN32
+        if (home.empty()) {
+            if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+                home = entry->pw_dir;
+            }
+        }
+#endif
+        folder = home + "/.wine";
+    }
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+}  // namespace kavrel

@@ -1,0 +1,52 @@
+// The HKEY_LOCAL_MACHINE of a Wine prefix, read from its system.reg.
+#pragma once
+
+#include "core/platform/Registry.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kavrel {
+
+// Reads the whole file once. A missing or unreadable file, or one without the
+// "WINE REGISTRY Version 2" header, means no keys; a file cut short or holding garbage keeps
+// what parsed before and around the damage. The 32-bit view of "Software\<maker>\..." is
+// "Software\Wow6432Node\<maker>\..." in a #arch=win64 prefix; when the maker's key is missing
+// from that view, the native view is read. Subkeys are listed in Wine's order (names compared
+// without regard to case, a shorter name before a longer one that begins with it).
+class RegistryWineFile : public Registry {
+public:
+    explicit RegistryWineFile(const std::string& systemRegPath);
+    // Parses the text of a system.reg directly (tests, fuzzing).
+    static RegistryWineFile FromText(const std::string& text);
+
+    std::vector<std::string> SubkeyNames(const std::string& keyPath) const override;
+    std::optional<std::string> DefaultValue(const std::string& keyPath) const override;
+
+    bool IsWin64() const { return win64_; }
+
+private:
+    RegistryWineFile() = default;
+    void Parse(const std::string& text);
+    // The lower-case full path of the key that a path of the 32-bit view reads.
+    std::string ViewPath(const std::string& keyPath) const;
+    // The key of a lower-case full path, made with its parents when missing.
+    struct Key;
+    Key& MakeKey(const std::vector<std::string>& components);
+
+    struct Key {
+        std::string name;                         // the last component, as written in the file
+        std::optional<std::string> defaultValue;  // empty optional: no default value
+        bool defaultIsText = true;
+        std::vector<std::string> children;  // lower-case full paths of the direct subkeys
+    };
+    bool win64_ = false;
+    std::map<std::string, Key> keys_;  // by lower-case full path; the root is ""
+};
+
+// The folder of the Wine prefix: $WINEPREFIX, else $HOME/.wine.
+std::string WinePrefixFolder();
+
+}  // namespace kavrel

@@ -1,0 +1,52 @@
+// Per-unit totals: variables, bytes, RAM in use and code size of every entry of the unit list.
+#pragma once
+
+#include "core/listing/AnalysisTables.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kavrel {
+
+// The totals of one entry of the unit list.
+struct UnitTotals {
+    std::string Name;
+    std::uint64_t Variables = 0;  // the variables the table shows for the entry
+    std::uint64_t Bytes = 0;      // the sum of their sizes
+    // Distinct addresses of its variables, overlaid bytes counted once. "All__" and
+    // "All__without_Unknown" give the whole program's RAM in use (AddressUse.AddressesInUse():
+    // the variables of "_Unknown__" left out); "_Unknown__" gives its own distinct addresses.
+    std::uint64_t RamInUse = 0;
+    // The sum of the routines' sizes, in the listing's program-memory units: "All__" every
+    // routine, "All__without_Unknown" those with a unit/module, "_Unknown__" those without.
+    std::uint64_t CodeSize = 0;
+
+    bool operator==(const UnitTotals&) const = default;
+};
+
+// The totals of every entry of a unit list, in the list's order, found by name too.
+class UnitTotalsTable {
+public:
+    UnitTotalsTable() = default;
+    // One sweep over the variables sorted by unit and address: n log n in the variables, linear
+    // in the routines and the units.
+    UnitTotalsTable(const AnalysisTables& tables, const std::vector<std::string>& unitList);
+    // Rows read from elsewhere (a JSON report), in the given order.
+    explicit UnitTotalsTable(std::vector<UnitTotals> rows);
+
+    // One row per entry of the unit list, at the same index.
+    const std::vector<UnitTotals>& Rows() const { return rows_; }
+    // The row of a unit (letter case counts), or nullptr.
+    const UnitTotals* Find(std::string_view unit) const;
+
+private:
+    void Index();
+
+    std::vector<UnitTotals> rows_;
+    std::unordered_map<std::string, std::size_t> index_;
+};
+
+}  // namespace kavrel

@@ -1,0 +1,194 @@
+// The rows of the unit list and the variable table, typed, with the six orders and their texts.
+#include "core/reports/VariableRows.h"
+
+#include "core/text/ByteText.h"
+#include "core/text/QuickSortScheme.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace kavrel {
+
+namespace {
+
+template <class T>
+int CompareValues(const T& a, const T& b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+}  // namespace
+
+VariableOrder OrderFromItemIndex(int itemIndex) {
+    return itemIndex >= 0 && itemIndex < VariableOrderCount ? static_cast<VariableOrder>(itemIndex)
+                                                            : VariableOrder::Name;
+}
+
+std::string AddressText(std::uint32_t address) {
+    // "$" and at least four upper-case hexadecimal digits, without a format string.
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    char text[12];
+    char* end = text + sizeof text;
+    char* at = end;
+    do {
+        *--at = Digits[address & 15];
+        address >>= 4;
+    } while (address != 0 || end - at < 4);
+    *--at = '$';
+    return std::string(at, end);
+}
+
+std::string OverlaidText(std::optional<std::uint32_t> percent) {
+    if (!percent) return std::string();
+    std::string text = std::to_string(*percent);
+    while (text.size() < 3) text.insert(text.begin(), ' ');
+    return text + "%";
+}
+
+std::string_view ProcedureText(std::string_view procedure) {
+    if (!procedure.empty() && procedure[0] == '_') procedure.remove_prefix(1);
+    return procedure;
+}
+
+std::optional<std::uint32_t> OverlaidPercent(const VariableItem& variable, const AddressUseMap& addressUse) {
+    if (variable.Module == UnknownModule || variable.Size == 0) return std::nullopt;
+    const std::uint64_t shared = addressUse.SharedAddresses(variable.Address, variable.Size);
+    return std::uint32_t(shared * 100 / variable.Size);
+}
+
+std::string CellText(const VariableRow& row, VariableColumn column) {
+    const VariableItem& variable = *row.variable;
+    switch (column) {
+        case NameColumn:
+            return variable.Name;
+        case SizeColumn:
+            return std::to_string(variable.Size);
+        case AddressColumn:
+            return AddressText(variable.Address);
+        case UnitColumn:
+            return variable.Module;
+        case ProcedureColumn:
+            return std::string(ProcedureText(variable.Procedure));
+        case OverlaidColumn:
+            return OverlaidText(row.overlaidPercent);
+        case VariableColumnCount:
+            break;
+    }
+    return std::string();
+}
+
+bool IsShown(const VariableItem& variable, std::string_view selectedUnit) {
+    if (variable.Module == selectedUnit) return true;
+    if (selectedUnit == AllModules) return true;
+    return selectedUnit == AllWithoutUnknown && variable.Module != UnknownModule;
+}
+
+std::vector<VariableRow> VariableRowsOf(const AnalysisTables& tables, std::string_view selectedUnit) {
+    std::vector<VariableRow> rows;
+    rows.reserve(selectedUnit == AllModules ? tables.Variables.size() : 0);
+    for (const VariableItem& variable : tables.Variables) {
+        if (!IsShown(variable, selectedUnit)) continue;
+        rows.push_back(VariableRow{&variable, OverlaidPercent(variable, tables.AddressUse)});
+    }
+    return rows;
+}
+
+namespace {
+
+// Dense ranks of texts in the orders' text comparison: texts equal but for the letter case of
+// a to z share a rank, and ranks compare as the texts do. The distinct texts are few (locals
+// named "i", "tmp" or "p0 (FARG)" recur all over a listing), so they are sorted once and every
+// comparison of the sort is one of integers.
+template <class TextOf>
+std::vector<std::uint32_t> OrderTextRanks(std::size_t count, TextOf textOf) {
+    std::unordered_map<std::string, std::uint32_t> idOf;
+    idOf.reserve(count);
+    std::vector<std::string_view> distinct;  // views of the map's keys, which stay where they are
+    std::vector<std::uint32_t> ranks(count);
+    std::string upper;
+    for (std::size_t i = 0; i < count; ++i) {
+        UpperCaseInto(textOf(i), upper);
+        const auto [entry, added] = idOf.try_emplace(upper, std::uint32_t(distinct.size()));
+        if (added) distinct.push_back(entry->first);
+        ranks[i] = entry->second;
+    }
+    // Upper-cased texts compared byte by byte (unsigned, a shorter one first) compare as the
+    // orders compare the texts themselves.
+    std::vector<std::uint32_t> order(distinct.size());
+    for (std::uint32_t id = 0; id < order.size(); ++id) order[id] = id;
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return distinct[a] < distinct[b]; });
+    std::vector<std::uint32_t> rankOfId(distinct.size());
+    for (std::uint32_t rank = 0; rank < order.size(); ++rank) rankOfId[order[rank]] = rank;
+    for (std::uint32_t& rank : ranks) rank = rankOfId[rank];
+    return ranks;
+}
+
+}  // namespace
+
+void SortVariableRows(std::vector<VariableRow>& rows, VariableOrder order) {
+    if (rows.size() < 2) return;
+    auto variableAt = [&rows](std::size_t i) -> const VariableItem& { return *rows[i].variable; };
+    const std::vector<std::uint32_t> names =
+        OrderTextRanks(rows.size(), [&](std::size_t i) -> std::string_view { return variableAt(i).Name; });
+    const std::vector<std::uint32_t> procedures =
+        OrderTextRanks(rows.size(), [&](std::size_t i) { return ProcedureText(variableAt(i).Procedure); });
+    std::vector<std::uint32_t> units;
+    if (order == VariableOrder::Unit) {
+        units = OrderTextRanks(rows.size(),
+                               [&](std::size_t i) -> std::string_view { return variableAt(i).Module; });
+    }
+
+    // One key per row and order: every comparison of the sort is one of integers.
+    struct Entry {
+        std::uint64_t primary;  // larger first for the sizes, smaller first for everything else
+        std::uint32_t name;
+        std::uint32_t procedure;
+        std::uint32_t index;
+    };
+    std::vector<Entry> entries(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const VariableItem& variable = variableAt(i);
+        std::uint64_t primary = 0;
+        switch (order) {
+            case VariableOrder::Name:
+                primary = names[i];
+                break;
+            case VariableOrder::Size:
+                primary = variable.Size;
+                break;
+            case VariableOrder::Address:
+                primary = variable.Address;
+                break;
+            case VariableOrder::Unit:
+                primary = units[i];
+                break;
+            case VariableOrder::Procedure:
+                primary = procedures[i];
+                break;
+            // None (an empty cell) first, then the percentages upwards, as their texts sort.
+            case VariableOrder::Overlaid:
+                primary = rows[i].overlaidPercent ? *rows[i].overlaidPercent + 1u : 0u;
+                break;
+        }
+        entries[i] = Entry{primary, names[i], procedures[i], std::uint32_t(i)};
+    }
+    const bool largerFirst = order == VariableOrder::Size;
+    auto compare = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
+        const Entry& x = entries[std::size_t(i)];
+        const Entry& y = entries[std::size_t(j)];
+        int result = largerFirst ? -CompareValues(x.primary, y.primary) : CompareValues(x.primary, y.primary);
+        if (result == 0) result = CompareValues(x.name, y.name);
+        if (result == 0) result = CompareValues(x.procedure, y.procedure);
+        return result;
+    };
+    auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
+        std::swap(entries[std::size_t(i)], entries[std::size_t(j)]);
+    };
+    QuickSortScheme(0, std::ptrdiff_t(entries.size()) - 1, compare, swap);
+    std::vector<VariableRow> sorted;
+    sorted.reserve(rows.size());
+    for (const Entry& entry : entries) sorted.push_back(rows[entry.index]);
+    rows = std::move(sorted);
+}
+
+}  // namespace kavrel

@@ -1,0 +1,39 @@
+// Byte-string helpers shared by the whole program: trimming, ASCII case, containment, integers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kavrel {
+
+// Removes every byte with a code of 32 or less from both ends.
+std::string Trim(std::string_view text);
+// The same without a copy, for loops over every line of a listing.
+std::string_view TrimView(std::string_view text);
+// Changes the letters a to z only; every other byte stays.
+std::string UpperCase(std::string_view text);
+// The same into a buffer that a loop reuses from call to call, so that it allocates nothing once
+// the buffer is large enough; the view is of the buffer.
+std::string_view UpperCaseInto(std::string_view text, std::string& buffer);
+std::string LowerCase(std::string_view text);
+// An empty part is never contained.
+bool Contains(std::string_view text, std::string_view part);
+bool StartsWith(std::string_view text, std::string_view prefix);
+bool EndsWith(std::string_view text, std::string_view suffix);
+// Equality ignoring the case of the letters a to z.
+bool SameText(std::string_view a, std::string_view b);
+// Text comparison of the orders: -1, 0 or +1, the letters a to z taken as upper case, bytes
+// unsigned, a shorter text first.
+int CompareOrderText(std::string_view a, std::string_view b);
+// 1-based position of the first occurrence of part in text, 0 when absent (or part empty).
+std::size_t Pos(std::string_view part, std::string_view text);
+
+// A signed 64-bit integer: optional sign, then decimal digits, or hexadecimal digits after
+// "$", "x", "X", "0x" or "0X" (at most 16 significant digits, taken as a two's complement
+// pattern). Anything else throws KavrelError("'<text>' is not a valid integer value").
+std::int64_t StrToInt64(const std::string& text);
+// The same rules, without throwing.
+bool TryStrToInt64(std::string_view text, std::int64_t& value);
+
+}  // namespace kavrel

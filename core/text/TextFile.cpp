@@ -1,0 +1,171 @@
+// Reading a whole text file into lines, and testing that a file exists.
+#include "core/text/TextFile.h"
+
+#include "core/text/KavrelError.h"
+#include "core/text/ListingText.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace kavrel {
+
+namespace {
+
+// The message of a file that could not be opened or read: the file and the system's reason.
+std::string CannotOpenMessage(const std::string& path, const std::string& reason) {
+    return "Cannot open file \"" + path + "\". " + reason;
+}
+
+#ifdef _WIN32
+std::string SystemReason(DWORD code) {
+    char* buffer = nullptr;
+    DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+    std::string reason;
+    if (length != 0 && buffer != nullptr) reason.assign(buffer, length);
+    if (buffer != nullptr) LocalFree(buffer);
+    while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' ')) {
+        reason.pop_back();
+    }
+    if (reason.empty()) reason = "System error " + std::to_string(code) + ".";
+    return reason;
+}
+
+// Read sharing only: a file that another program holds open for writing cannot be opened,
+// so a listing the compiler is still writing is not read half-way.
+FileBytes ReadWholeFile(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw KavrelError(CannotOpenMessage(path, SystemReason(GetLastError())));
+    // Only a file on a disk has an end: a device name such as CON or a pipe is not read.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        throw KavrelError(CannotOpenMessage(path, "Not a regular file."));
+    }
+    FileBytes content;
+    LARGE_INTEGER fileSize{};
+    content.Reserve(
+        GetFileSizeEx(file, &fileSize) && fileSize.QuadPart > 0 ? std::size_t(fileSize.QuadPart) + 1 : 65536);
+    for (;;) {
+        if (content.Room() == 0) content.Reserve(content.size() * 2);
+        const DWORD wanted = DWORD(std::min<std::size_t>(content.Room(), 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(file, content.End(), wanted, &got, nullptr)) {
+            DWORD code = GetLastError();
+            CloseHandle(file);
+            throw KavrelError(CannotOpenMessage(path, SystemReason(code)));
+        }
+        if (got == 0) break;
+        content.Grow(got);
+    }
+    CloseHandle(file);
+    return content;
+}
+#else
+FileBytes ReadWholeFile(const std::string& path) {
+    // Opened without waiting, so that a named pipe cannot hold the program until a writer comes.
+    int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0) throw KavrelError(CannotOpenMessage(path, std::strerror(errno)));
+    struct stat status {};
+    if (::fstat(file, &status) != 0) {
+        const int code = errno;
+        ::close(file);
+        throw KavrelError(CannotOpenMessage(path, std::strerror(code)));
+    }
+    // Only a regular file has an end: a pipe or a device such as /dev/zero is not read.
+    if (!S_ISREG(status.st_mode)) {
+        ::close(file);
+        throw KavrelError(
+            CannotOpenMessage(path, S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "Not a regular file."));
+    }
+    // Read straight into the one buffer, sized from the file's size (plus room to notice a file
+    // that grows meanwhile): one copy of the bytes, no pieces appended.
+    FileBytes content;
+    content.Reserve(status.st_size > 0 ? static_cast<std::size_t>(status.st_size) + 1 : 65536);
+    for (;;) {
+        if (content.Room() == 0) content.Reserve(content.size() * 2);
+        ssize_t got = ::read(file, content.End(), content.Room());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            int code = errno;
+            ::close(file);
+            throw KavrelError(CannotOpenMessage(path, std::strerror(code)));
+        }
+        if (got == 0) break;
+        content.Grow(static_cast<std::size_t>(got));
+    }
+    ::close(file);
+    return content;
+}
+#endif
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+    if (path.empty()) return false;
+#ifdef _WIN32
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+#else
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+#endif
+}
+
+void FileBytes::Free::operator()(char* bytes) const { std::free(bytes); }
+
+void FileBytes::Reserve(std::size_t capacity) {
+    if (capacity <= capacity_) return;
+    // The bytes are left as they are: the read writes them.
+    char* bytes = nullptr;
+#if defined(__linux__)
+    // A large buffer on huge pages where the system offers them: a 50 MB listing then costs
+    // some 25 page faults instead of some 12,000, a good part of the time of its read.
+    constexpr std::size_t HugePage = std::size_t(2) << 20;
+    if (capacity >= 2 * HugePage) {
+        void* aligned = nullptr;
+        if (posix_memalign(&aligned, HugePage, capacity) == 0) {
+            bytes = static_cast<char*>(aligned);
+            madvise(aligned, (capacity / HugePage) * HugePage, MADV_HUGEPAGE);
+        }
+    }
+#endif
+    if (bytes == nullptr) bytes = static_cast<char*>(std::malloc(capacity));
+    if (bytes == nullptr) throw std::bad_alloc();
+    std::unique_ptr<char[], Free> larger(bytes);
+    if (size_ > 0) std::memcpy(larger.get(), data_.get(), size_);
+    data_ = std::move(larger);
+    capacity_ = capacity;
+}
+
+std::vector<std::string> LoadTextFile(const std::string& path) {
+    return SplitLines(ReadWholeFile(path).view());
+}
+
+std::string ReadWholeTextFile(const std::string& path) { return std::string(ReadWholeFile(path).view()); }
+
+FileBytes ReadWholeFileBytes(const std::string& path) { return ReadWholeFile(path); }
+
+std::vector<std::string> SplitLines(std::string_view text) {
+    // One rule for every file: the listing's line index splits the small files too.
+    return ListingText(std::string(text)).Lines();
+}
+
+}  // namespace kavrel

@@ -1,0 +1,575 @@
+// Hostile inputs run end to end through kavrel-report: each ends in a clear message or a
+// sensible report, within memory bounded by the input, and leaves every folder as it was.
+#include "core/platform/RegistryWineFile.h"
+#include "core/text/KavrelError.h"
+#include "core/text/TextFile.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+// These runs start kavrel-report with fork and exec, measure it with /usr/bin/time and hand it
+// pipes, devices, links and Wine prefixes: POSIX throughout. The Windows build runs the report
+// tool under Wine in scripts/windows-stage.sh instead.
+TEST(HostileInputTest, RunsOnPosixSystemsOnly) {
+    GTEST_SKIP() << "starts kavrel-report with fork and exec on POSIX files and Wine prefixes";
+}
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kavrel;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    bool timedOut = false;
+    std::string out;
+    std::string err;
+    long peakKilobytes = 0;
+};
+
+// Runs kavrel-report with the arguments in the folder, WINEPREFIX set to winePrefix; a run
+// that takes longer than 60 seconds is killed and counts as a hang.
+RunResult RunReport(const std::vector<std::string>& arguments, const fs::path& folder,
+                    const fs::path& winePrefix) {
+    TemporaryFolder outputs;
+    const std::string outPath = (outputs.Path() / "out").string();
+    const std::string errPath = (outputs.Path() / "err").string();
+    // The peak memory of a process counts what it held before exec: the forked copy of this
+    // test. /usr/bin/time forks the tool from its own small process and reports the tool's alone.
+    const std::string peakPath = (outputs.Path() / "peak").string();
+    const bool timed = access("/usr/bin/time", X_OK) == 0;
+    std::vector<std::string> argv;
+    if (timed) argv = {"/usr/bin/time", "-q", "-f", "%M", "-o", peakPath};
+    argv.push_back(KAVREL_REPORT_EXE);
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (std::string& argument : argv) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        setenv("WINEPREFIX", winePrefix.c_str(), 1);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0) _exit(127);
+        dup2(out, 1);
+        dup2(err, 2);
+        execv(pointers[0], pointers.data());
+        _exit(127);
+    }
+    RunResult result;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            result.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.peakKilobytes = timed ? std::atol(ReadFileBytes(peakPath).c_str()) : -1;
+    result.out = ReadFileBytes(outPath);
+    result.err = ReadFileBytes(errPath);
+    return result;
+}
+
+// Every entry below the folder with its kind, size, time and permissions: what a write would change.
+std::map<std::string, std::string> FolderState(const fs::path& folder) {
+    std::map<std::string, std::string> state;
+    if (!fs::exists(fs::symlink_status(folder))) return state;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        struct stat status {};
+        lstat(it->path().c_str(), &status);
+        state[fs::relative(it->path(), folder).string()] =
+            std::to_string(status.st_mode) + " " + std::to_string(status.st_size) + " " +
+            std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
+    }
+    return state;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// A listing with a code part, a routines section and a variables section.
+std::string Listing(const std::vector<std::string>& variableLines,
+                    const std::vector<std::string>& routineLines = {"0x0010      [16]    _main"},
+                    const std::vector<std::string>& codeLines = {"_main:", ";Blink.vpas,5 :: \t\tbegin"}) {
+    std::vector<std::string> lines = {";  LST file generated by vantoListExporter - v.2.0 ",
+                                      ";Address Opcode \tASM"};
+    lines.insert(lines.end(), codeLines.begin(), codeLines.end());
+    lines.insert(lines.end(),
+                 {"//** Routines locations **", "//ADDRESS    SIZE    PROCEDURE", "//----------"});
+    lines.insert(lines.end(), routineLines.begin(), routineLines.end());
+    lines.insert(lines.end(),
+                 {"//** Variables locations **", "//ADDRESS    SIZE    VARIABLE", "//----------"});
+    lines.insert(lines.end(), variableLines.begin(), variableLines.end());
+    return Lines(lines);
+}
+
+std::string Hex(std::uint64_t value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "0x%04llX", static_cast<unsigned long long>(value));
+    return buffer;
+}
+
+class HostileInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        project = (folder.Path() / "P.vpxpi").string();
+        listing = (folder.Path() / "P.lst").string();
+    }
+
+    void WriteProject() const { folder.Write("P.vpxpi", "[DEVICE]\r\nName=P16F887\r\n"); }
+
+    // Runs the tool on the project and checks what every hostile input must give: an answer in
+    // time, an exit code of 0 (report) or 1 (a message), a one-line message, memory in bounds,
+    // and no folder changed.
+    RunResult Run(const std::string& what, std::vector<std::string> options = {}) {
+        const auto before = FolderState(folder.Path());
+        const auto prefixBefore = FolderState(winePrefix.Path());
+        std::uintmax_t inputBytes = 0;
+        std::error_code error;
+        if (fs::is_regular_file(listing, error)) inputBytes = fs::file_size(listing);
+        options.push_back(project);
+        RunResult result = RunReport(options, folder.Path(), winePrefix.Path());
+        EXPECT_FALSE(result.timedOut) << what << ": no answer within 60 s";
+        EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1)
+            << what << ": exit " << result.exitCode << "\n"
+            << result.err.substr(0, 2000);
+        if (result.exitCode == 1) {
+            EXPECT_FALSE(result.err.empty()) << what;
+            EXPECT_LE(result.err.size(), 600u) << what << ": " << result.err.substr(0, 600);
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1)
+                << what << ": " << result.err;
+        }
+        // The tool, its libraries (and the sanitizers in that build) plus a bounded multiple of the input.
+        const long boundKilobytes = 160 * 1024 + static_cast<long>(inputBytes / 1024) * 40;
+        EXPECT_LE(result.peakKilobytes, boundKilobytes) << what;  // -1 without /usr/bin/time
+        EXPECT_EQ(FolderState(folder.Path()), before) << what << ": the project folder changed";
+        EXPECT_EQ(FolderState(winePrefix.Path()), prefixBefore) << what << ": the Wine prefix changed";
+        std::printf("[ hostile  ] %-45s exit %d, peak %ld kB, input %ju bytes\n", what.c_str(),
+                    result.exitCode, result.peakKilobytes, inputBytes);
+        return result;
+    }
+
+    TemporaryFolder folder;
+    TemporaryFolder winePrefix;
+    std::string project;
+    std::string listing;
+};
+
+TEST_F(HostileInputTest, EmptyListingGivesAnEmptyReport) {
+    WriteProject();
+    folder.Write("P.lst", "");
+    RunResult result = Run("empty listing");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.out.find("Variables of project \"P\", unit \"All__\""), std::string::npos) << result.out;
+}
+
+TEST_F(HostileInputTest, BinaryFilesAreReadAsBytes) {
+    WriteProject();
+    folder.Write("P.lst", BinaryBytes(1 << 20));
+    EXPECT_EQ(Run("binary listing, 1 MB").exitCode, 0);
+
+    // Bytes of every value inside the names of a real listing come through.
+    const std::string odd = std::string("v\x01\x7F\xFF\xE9", 5);
+    folder.Write("P.lst", Listing({"0x0020 [1] _" + odd, "0x0021 [1] " + BinaryBytes(200)}));
+    RunResult result = Run("listing with binary names");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.out.find(odd), std::string::npos);
+
+    folder.Write("P.vpxpi", BinaryBytes(4096));
+    EXPECT_EQ(Run("binary project file").exitCode, 0);
+}
+
+TEST_F(HostileInputTest, LinesOfAMillionCharacters) {
+    WriteProject();
+    const std::string million(1000000, 'a');
+    struct Case {
+        const char* what;
+        std::string listing;
+        int exitCode;
+        const char* expected;  // in the report or the message
+    };
+    const std::vector<Case> cases = {
+        {"a name of a million characters", Listing({"0x0020 [2] _" + million}), 0, nullptr},
+        {"a comment of a million characters", Listing({"0x0020 [2] _v", million}), 0, nullptr},
+        // A code line this long cannot be a label: it is passed over.
+        {"a code line of a million characters",
+         Listing({"0x0020 [2] _v"}, {"0x0010 [16] _main"}, {million + ":"}), 0, nullptr},
+        {"a source line of a million characters",
+         Listing({"0x0020 [2] _v"}, {"0x0010 [16] _main"}, {"_main:", ";" + million + ".vpas,5 ::"}), 1,
+         "beyond position 255"},
+        {"a bracket after a million characters", Listing({million + " [2] v"}), 1, "beyond position 255"},
+        {"a size of a million digits", Listing({"0x0020 [" + std::string(200, '9') + "] v" + million}), 1,
+         "is not a valid integer value"},
+    };
+    for (const Case& c : cases) {
+        folder.Write("P.lst", c.listing);
+        RunResult result = Run(c.what);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.what << ": " << result.err;
+        if (c.expected) {
+            EXPECT_NE(result.err.find(c.expected), std::string::npos) << c.what << ": " << result.err;
+        }
+    }
+    // The name is cut to 255 characters.
+    folder.Write("P.lst", Listing({"0x0020 [2] _" + million}));
+    RunResult result = Run("a name of a million characters (cut)");
+    // The 255 characters after "]" are a blank, "_" and 253 letters.
+    EXPECT_NE(result.out.find(std::string(253, 'a')), std::string::npos);
+    EXPECT_EQ(result.out.find(std::string(254, 'a')), std::string::npos);
+}
+
+TEST_F(HostileInputTest, SectionsThatRepeatOrNest) {
+    WriteProject();
+    const std::string routines = "//** Routines locations **";
+    const std::string variables = "//** Variables locations **";
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::vector<const char*> shown;
+        std::vector<const char*> notShown;
+    };
+    const std::vector<Case> cases = {
+        {"the variables section twice",
+         {routines, "", "", "0x10 [4] _main", variables, "", "", "0x20 [1] _first", variables, "", "",
+          "0x21 [1] _second"},
+         {"second"},
+         {"first"}},  // a repeated title starts the section anew three lines further on
+        {"the routines title inside the variables section",
+         {variables, "", "", "0x20 [1] _first", routines, "", "", "0x10 [4] _main", "0x21 [1] _second"},
+         {"first"},
+         {"second"}},
+        {"a title among the first data lines restarts the section",
+         {variables, "", "", variables, "", "", "0x22 [1] _third"},
+         {"third"},
+         {}},
+        {"the routines title twice",
+         {routines, "", "", routines, "", "", "0x10 [4] _main", variables, "", "", "0x20 [1] _main_local"},
+         {"local"},
+         {}},
+        {"the variables title as the last line",
+         {routines, "", "", "0x10 [4] _main", variables},
+         {},
+         {"main"}},
+        {"only titles", {routines, variables, routines, variables}, {}, {}},
+        {"an end marker on the first data line",
+         {variables, "", "", "0x20 [1] _x //**", "0x21 [1] _y", "//** end", "0x22 [1] _z"},
+         {"x //**", "y"},
+         {"z"}},
+    };
+    for (const Case& c : cases) {
+        folder.Write("P.lst", Lines(c.lines));
+        RunResult result = Run(c.what);
+        EXPECT_EQ(result.exitCode, 0) << c.what << ": " << result.err;
+        const std::string body = result.out.substr(std::min(result.out.size(), result.out.find("Overlaid")));
+        for (const char* name : c.shown)
+            EXPECT_NE(body.find(name), std::string::npos) << c.what << ": " << name;
+        for (const char* name : c.notShown)
+            EXPECT_EQ(body.find(name), std::string::npos) << c.what << ": " << name;
+    }
+}
+
+TEST_F(HostileInputTest, NumbersAtAndPastEveryWidthLimit) {
+    WriteProject();
+    struct Case {
+        std::string line;
+        int exitCode;
+        const char* expected;  // in the report or the message
+    };
+    const std::string blanks248(248, ' ');
+    const std::vector<Case> cases = {
+        {"0x0000 [4294967295] _big", 0, "4294967295"},
+        {"0x0000 [4294967296] _big", 1, "The size 4294967296 is out of range"},
+        {"0x0000 [9223372036854775807] _big", 1, "out of range"},
+        {"0x0000 [9223372036854775808] _big", 1, "'9223372036854775808' is not a valid integer value"},
+        {"0x0000 [0x7FFFFFFFFFFFFFFF] _big", 1, "out of range"},
+        {"0x0000 [0xFFFFFFFFFFFFFFFF] _minus_one", 0, nullptr},  // 16 digits: -1, a size that is skipped
+        {"0x0000 [0x10000000000000000] _big", 1, "is not a valid integer value"},
+        {"0x0000 [-9223372036854775808] _negative", 0, nullptr},
+        {"0x0000 [-9223372036854775809] _negative", 1, "is not a valid integer value"},
+        {"0xFFFFFFFF [1] _top", 0, "$1FFFFFFF"},
+        {"0xE0000020 [1] _high", 0, "$0020"},
+        {"0x100000000 [1] _past", 1, "The address 0x100000000 is out of range"},
+        {"-1 [1] _negative", 1, "The address -1 is out of range"},
+        {"0x1FFFFFFF [0xFFFFFFFF] _widest", 0, "4294967295"},
+        {"$ [1] _empty_hex", 1, "'$' is not a valid integer value"},
+        {"0x20 [] _no_size", 1, "'' is not a valid integer value"},
+        {blanks248 + "0x20[1] _brackets_at_253_and_255", 0, "brackets_at_253_and_255"},
+        {blanks248 + " 0x20[1] _bracket_at_256", 1, "beyond position 255"},
+    };
+    for (const Case& c : cases) {
+        folder.Write("P.lst", Listing({"0x0100 [1] _plain", c.line}));
+        RunResult result = Run(c.line.substr(c.line.find_first_not_of(' ')));
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.line << ": " << result.err;
+        if (c.expected) {
+            const std::string& text = c.exitCode == 0 ? result.out : result.err;
+            EXPECT_NE(text.find(c.expected), std::string::npos) << c.line << ": " << text.substr(0, 1000);
+        }
+        if (c.exitCode == 1) {
+            EXPECT_NE(result.err.find("(listing line"), std::string::npos) << result.err;
+        }
+    }
+}
+
+TEST_F(HostileInputTest, SeventyThousandVariablesAreRefusedClearly) {
+    WriteProject();
+    std::vector<std::string> lines;
+    for (int i = 0; i < 70000; ++i)
+        lines.push_back(Hex(0x20 + 2 * static_cast<unsigned>(i)) + " [2] _v" + std::to_string(i));
+    folder.Write("P.lst", Listing(lines));
+    RunResult result = Run("70,000 variables");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("more than 65536 variables"), std::string::npos) << result.err;
+
+    lines.resize(65536);
+    folder.Write("P.lst", Listing(lines));
+    result = Run("65,536 variables (the limit)");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("v65535 "), std::string::npos);
+}
+
+// The 16-bit counts: routines (65,536 at most) and real units/modules (65,535 at most).
+TEST_F(HostileInputTest, RoutineAndUnitCountsAtAndPastTheirLimits) {
+    WriteProject();
+    struct Case {
+        int routines;
+        int units;
+        int exitCode;
+        const char* expected;
+    };
+    for (const Case& c : std::vector<Case>{{65536, 0, 0, nullptr},
+                                           {65537, 0, 1, "more than 65536 routines"},
+                                           {65535, 65535, 0, "65535 units/modules"},
+                                           {65536, 65536, 1, "more than 65535 units/modules"}}) {
+        std::vector<std::string> routines, code;
+        for (int i = 0; i < c.routines; ++i) {
+            routines.push_back("0x0010 [4] _r" + std::to_string(i));
+            if (i < c.units) {
+                code.push_back("_r" + std::to_string(i) + ":");
+                code.push_back(";U" + std::to_string(i) + ".vpas,1 ::");
+            }
+        }
+        folder.Write("P.lst", Listing({"0x0020 [1] _v"}, routines, code));
+        RunResult result = Run(
+            std::to_string(c.routines) + " routines of " + std::to_string(c.units) + " units", {"--units"});
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        if (c.exitCode == 1) {
+            EXPECT_NE(result.err.find(c.expected), std::string::npos) << result.err;
+        } else {
+            // Title, rule, header, rule, the four pseudo-units and the real ones, rule.
+            EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 5 + 4 + c.units) << c.units;
+        }
+    }
+}
+
+TEST_F(HostileInputTest, EveryVariableAtTheSameAddress) {
+    WriteProject();
+    std::vector<std::string> lines;
+    for (int i = 0; i < 65536; ++i) lines.push_back("0x0020 [2] _v" + std::to_string(i));
+    folder.Write("P.lst", Listing(lines));
+    RunResult result = Run("65,536 variables at one address");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.find("  0%"), std::string::npos);
+    std::size_t full = 0;
+    for (std::size_t at = result.out.find("100%"); at != std::string::npos;
+         at = result.out.find("100%", at + 1))
+        ++full;
+    EXPECT_EQ(full, 65536u);
+}
+
+TEST_F(HostileInputTest, FoldersAndLinksWhereFilesBelong) {
+    const std::string good = Listing({"0x0020 [1] _v"});
+    // A project file that is a folder: no device, the listing is still read.
+    fs::create_directory(project);
+    folder.Write("P.lst", good);
+    RunResult result = Run("a project file that is a folder");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    fs::remove(project);
+    fs::remove(listing);
+
+    WriteProject();
+    fs::create_directory(listing);
+    result = Run("a listing that is a folder");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Listfile \"" + listing + "\" does not exist.\n");
+    fs::remove(listing);
+
+    fs::create_symlink(folder.Path() / "gone.lst", listing);
+    result = Run("a listing that is a dangling link");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Listfile \"" + listing + "\" does not exist.\n");
+    fs::remove(listing);
+}
+
+TEST_F(HostileInputTest, ListingsThatAreNoFilesAreNotRead) {
+    WriteProject();
+    // A pipe would wait for a writer for ever; a device would never end.
+    ASSERT_EQ(mkfifo(listing.c_str(), 0600), 0);
+    RunResult result = Run("a listing that is a named pipe");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Listfile \"" + listing + "\" could not be opened.\n");
+    fs::remove(listing);
+
+    fs::create_symlink("/dev/zero", listing);
+    result = Run("a listing that is a link to /dev/zero");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Listfile \"" + listing + "\" could not be opened.\n");
+    fs::remove(listing);
+}
+
+// A listing that vanishes after the test that it exists: the read reports the file.
+TEST(VanishingListingTest, ARemovedFileFailsTheReadWithItsName) {
+    TemporaryFolder folder;
+    const std::string path = folder.Write("P.lst", Listing({"0x0020 [1] _v"}));
+    ASSERT_TRUE(FileExists(path));
+    fs::remove(path);
+    try {
+        LoadTextFile(path);
+        FAIL() << "a removed file was read";
+    } catch (const KavrelError& error) {
+        EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+    }
+
+    // Replaced by a folder in between.
+    fs::create_directory(path);
+    EXPECT_THROW(LoadTextFile(path), KavrelError);
+}
+
+// Only a regular file is read: a pipe would wait for a writer, a device would never end.
+TEST(NoRegularFileTest, PipesAndDevicesAreRefusedAtOnce) {
+    TemporaryFolder folder;
+    const std::string pipe = (folder.Path() / "pipe.lst").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_TRUE(FileExists(pipe));  // it exists; the read refuses it
+    EXPECT_THROW(LoadTextFile(pipe), KavrelError);
+    EXPECT_THROW(LoadTextFile("/dev/zero"), KavrelError);
+    EXPECT_TRUE(RegistryWineFile(pipe).SubkeyNames("Software").empty());
+    EXPECT_TRUE(RegistryWineFile("/dev/zero").SubkeyNames("Software").empty());
+}
+
+class WinePrefixTest : public HostileInputTest {
+protected:
+    // A Wine prefix with the Pascal compiler for PIC and the device's definition file.
+    std::string SystemReg() const {
+        return "WINE REGISTRY Version 2\n"
+               ";; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
+               "[Software\\\\Wow6432Node\\\\Vantorix\\\\vantoPascal PRO for PIC] 1700000000\n"
+               "#time=1d9a0b0c0d0e0f0\n"
+               "@=\"C:\\\\Program Files (x86)\\\\Vantorix\\\\vantoPascal PRO for PIC\"\n"
+               "\"Version\"=\"7.1\"\n\n"
+               "[Software\\\\Wow6432Node\\\\Vantorix\\\\vantoC PRO for PIC] 1700000000\n"
+               "@=str(2):\"C:\\\\vantoC \\\"PRO\\\" for PIC\\x00e9\"\n";
+    }
+    void MakePrefix() {
+        const fs::path driveC = winePrefix.Path() / "drive_c";
+        fs::create_directories(winePrefix.Path() / "dosdevices");
+        fs::create_directories(driveC);
+        fs::create_directory_symlink("../drive_c", winePrefix.Path() / "dosdevices" / "c:");
+        winePrefix.Write("drive_c/Program Files (x86)/Vantorix/vantoPascal PRO for PIC/Defs/P16F887.vpas",
+                         "// Working space registers\nvar R0 : byte; absolute 0x70;\n  STATUS : byte;\n");
+        // A file outside the Defs folder that a device name must not reach.
+        winePrefix.Write("drive_c/Program Files (x86)/Vantorix/vantoPascal PRO for PIC/secret.vpas",
+                         "// Working space registers\nvar TRAP : byte;\n");
+        WriteProject();
+        folder.Write("P.lst",
+                     Listing({"0x0003 [1] STATUS", "0x0030 [1] R0", "0x0031 [1] TRAP", "0x0032 [1] _kept"}));
+    }
+    static bool Shows(const RunResult& result, const std::string& name) {
+        return result.out.find("\n" + name + " ") != std::string::npos;
+    }
+};
+
+TEST_F(WinePrefixTest, TheWholeRegistryLeavesTheRegistersOut) {
+    MakePrefix();
+    winePrefix.Write("system.reg", SystemReg());
+    RunResult result = Run("a complete system.reg");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_FALSE(Shows(result, "R0"));
+    EXPECT_FALSE(Shows(result, "STATUS"));
+    EXPECT_TRUE(Shows(result, "TRAP"));
+}
+
+TEST_F(WinePrefixTest, ASystemRegCutAnywhereStillGivesAReport) {
+    MakePrefix();
+    const std::string full = SystemReg();
+    for (std::size_t cut = 0; cut < full.size(); cut += 9) {
+        winePrefix.Write("system.reg", full.substr(0, cut));
+        RunResult result = Run("system.reg cut at byte " + std::to_string(cut));
+        ASSERT_EQ(result.exitCode, 0) << "cut at " << cut << ": " << result.err;
+        EXPECT_TRUE(Shows(result, "kept")) << "cut at " << cut;
+        // Either the definition file was found and both registers are left out, or neither is.
+        EXPECT_EQ(Shows(result, "R0"), Shows(result, "STATUS")) << "cut at " << cut;
+    }
+}
+
+TEST_F(WinePrefixTest, ASystemRegOrDefinitionFileThatIsNoFileIsNotRead) {
+    MakePrefix();
+    const fs::path systemReg = winePrefix.Path() / "system.reg";
+    ASSERT_EQ(mkfifo(systemReg.c_str(), 0600), 0);
+    RunResult result = Run("a system.reg that is a named pipe");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(Shows(result, "R0"));
+    fs::remove(systemReg);
+
+    fs::create_symlink("/dev/zero", systemReg);
+    result = Run("a system.reg that is a link to /dev/zero");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(Shows(result, "R0"));
+    fs::remove(systemReg);
+
+    // The definition file is a pipe: a warning, and the report without register names.
+    winePrefix.Write("system.reg", SystemReg());
+    const fs::path definition =
+        winePrefix.Path() / "drive_c/Program Files (x86)/Vantorix/vantoPascal PRO for PIC/Defs/P16F887.vpas";
+    fs::remove(definition);
+    ASSERT_EQ(mkfifo(definition.c_str(), 0600), 0);
+    result = Run("a definition file that is a named pipe");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(Shows(result, "R0"));
+    EXPECT_NE(result.err.find("P16F887.vpas"), std::string::npos) << result.err;
+}
+
+TEST_F(WinePrefixTest, ADeviceNameCannotLeaveTheDefsFolder) {
+    MakePrefix();
+    winePrefix.Write("system.reg", SystemReg());
+    for (const char* device : {"..\\secret", "../secret", "..",
+                               "c:\\Program Files (x86)\\Vantorix\\vantoPascal PRO for PIC\\secret",
+                               "/etc/passwd", "Defs\\..\\..\\secret"}) {
+        folder.Write("P.vpxpi", std::string("[DEVICE]\r\nName=") + device + "\r\n");
+        RunResult result = Run(std::string("device name ") + device);
+        EXPECT_EQ(result.exitCode, 0) << device << ": " << result.err;
+        EXPECT_TRUE(Shows(result, "TRAP")) << device << ": a file outside the Defs folder was read";
+    }
+}
+
+}  // namespace
+#endif

@@ -1,0 +1,458 @@
+// Comparing two builds: pairing of variables, unit totals, the three formats, budgets and bad baselines.
+#include "cli/ReportTool.h"
+#include "core/compare/BuildComparison.h"
+#include "support/TestSupport.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+using namespace kavrel;
+
+namespace {
+
+// Replaces the one occurrence of `from`.
+void ReplaceOnce(std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    ASSERT_EQ(text.find(from, at + 1), std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
+// The fixture's build, and the next build made from it as a change of the program would: a
+// variable grown, one added, one removed, one moved, one re-owned, a routine grown and a unit
+// (Uart, with a routine and a variable) added.
+std::string ListingBefore() { return ReadFileBytes(FixturePath("build-before.lst")); }
+
+struct ToolRun {
+    int exit = -1;
+    std::string out;
+    std::string err;
+};
+
+class BuildComparisonTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // No compiler installation: the register R0 stays a variable of "_Unknown__". (The
+        // Windows build reads the registry of the machine it runs on, which has none either.)
+#ifndef _WIN32
+        setenv("WINEPREFIX", (folder.Path() / "no-prefix").string().c_str(), 1);
+#endif
+        before = MakeProject("before", ListingBefore());
+        after = MakeProject("after", MakeListingAfter());
+    }
+
+    static std::string MakeListingAfter() {
+        std::string listing = ListingBefore();
+        ReplaceOnce(listing, "[8]    Blink_buffer", "[12]    Blink_buffer");
+        ReplaceOnce(listing, "0x0029       [1]    Blink_flags\n", "");
+        ReplaceOnce(listing, "0x002A       [2]    Motor_Stop_t", "0x0042       [2]    Motor_Stop_t");
+        ReplaceOnce(listing, "Motor_level", "Blink_level");
+        ReplaceOnce(listing, "[16]    Motor_Start", "[20]    Motor_Start");
+        ReplaceOnce(listing, "Symbol List:\n",
+                    "Uart_Send:\n;Uart.vpas,3 :: \t\tbegin\n0x0030\t0x1283\nSymbol List:\n");
+        ReplaceOnce(listing, "[12]    _main\n", "[12]    _main\n0x0030      [6]    Uart_Send\n");
+        listing += "0x0040       [2]    Blink_extra\n0x0044       [2]    Uart_baud\n";
+        return listing;
+    }
+
+    std::string MakeProject(const std::string& name, const std::string& listing) {
+        folder.Write(name + "/Blink.lst", listing);
+        return folder.Write(name + "/Blink.vpxpi", "[DEVICE]\nName=P16F887\n");
+    }
+
+    ToolRun Tool(const std::vector<std::string>& arguments) {
+        std::ostringstream out, err;
+        ToolRun run;
+        run.exit = RunReportTool(arguments, out, err);
+        run.out = out.str();
+        run.err = err.str();
+        return run;
+    }
+
+    TemporaryFolder folder;
+    std::string before;
+    std::string after;
+};
+
+ListingAnalysis Analyse(const std::string& listing) { return AnalyseListingBytes(listing, {}, ".vpas"); }
+
+TEST_F(BuildComparisonTest, PairsVariablesAndTotalsOfTwoBuilds) {
+    const BuildComparison c = CompareBuilds(SnapshotOf("before/Blink.lst", Analyse(ListingBefore())),
+                                            SnapshotOf("after/Blink.vpxpi", Analyse(MakeListingAfter())));
+    // Before: 9 variables, 21 bytes; RAM in use leaves R0 (of _Unknown__) out: 20. Code 16+8+12.
+    EXPECT_EQ(c.Before, (UnitTotals{"All__", 9, 21, 20, 36}));
+    EXPECT_EQ(c.After, (UnitTotals{"All__", 10, 28, 27, 46}));
+    EXPECT_EQ(c.RamGrowth(), 7);
+
+    ASSERT_EQ(c.Units.size(), 3u);  // by the size of the change of RAM in use: +6, +2, -1
+    EXPECT_EQ(c.Units[0].Name, "Blink");
+    EXPECT_EQ(c.Units[0].Before, (UnitTotals{"Blink", 3, 10, 10, 12}));
+    EXPECT_EQ(c.Units[0].After, (UnitTotals{"Blink", 4, 16, 16, 12}));
+    EXPECT_EQ(c.Units[1].Name, "Uart");
+    EXPECT_EQ(c.Units[1].Before, (UnitTotals{"Uart", 0, 0, 0, 0}));
+    EXPECT_EQ(c.Units[1].After, (UnitTotals{"Uart", 1, 2, 2, 6}));
+    EXPECT_EQ(c.Units[2].Name, "Motor");
+    EXPECT_EQ(c.Units[2].Before, (UnitTotals{"Motor", 4, 6, 6, 24}));
+    EXPECT_EQ(c.Units[2].After, (UnitTotals{"Motor", 3, 5, 5, 28}));
+
+    EXPECT_EQ(c.Added,
+              (std::vector<BuildVariable>{{"Uart", "", "baud", 2, 0x44}, {"Blink", "", "extra", 2, 0x40}}));
+    EXPECT_EQ(c.Removed, (std::vector<BuildVariable>{{"Blink", "", "flags", 1, 0x29}}));
+    ASSERT_EQ(c.Resized.size(), 1u);
+    EXPECT_EQ(c.Resized[0].Before, (BuildVariable{"Blink", "", "buffer", 8, 0x31}));
+    EXPECT_EQ(c.Resized[0].After, (BuildVariable{"Blink", "", "buffer", 12, 0x31}));
+    ASSERT_EQ(c.Moved.size(), 1u);
+    EXPECT_EQ(c.Moved[0].Before, (BuildVariable{"Motor", "Stop", "t", 2, 0x2A}));
+    EXPECT_EQ(c.Moved[0].After, (BuildVariable{"Motor", "Stop", "t", 2, 0x42}));
+    ASSERT_EQ(c.Reowned.size(), 1u);
+    EXPECT_EQ(c.Reowned[0].Before, (BuildVariable{"Motor", "", "level", 1, 0x2C}));
+    EXPECT_EQ(c.Reowned[0].After, (BuildVariable{"Blink", "", "level", 1, 0x2C}));
+    EXPECT_FALSE(c.NothingChanged());
+}
+
+TEST_F(BuildComparisonTest, DuplicateKeysPairInTableOrderAndOnlyUniqueNamesAreReowned) {
+    // Two "x" of Motor (same key) pair in order; "y" leaves Motor for two units, so it is not
+    // unique on the new side: one removed, two added.
+    const std::string head =
+        "Motor_Run:\n;Motor.vpas,1 :: \n0x0010\t0x1283\nBlink_Go:\n;Blink.vpas,1 :: \n0x0010\t0x1283\n"
+        "//** Routines locations **\n//\n//\n0x0010 [4] Motor_Run\n0x0020 [4] Blink_Go\n"
+        "//** Variables locations **\n//\n//\n";
+    const BuildComparison c = CompareBuilds(
+        SnapshotOf("a", Analyse(head + "0x20 [1] Motor_x\n0x21 [2] Motor_x\n0x30 [1] Motor_y\n")),
+        SnapshotOf("b",
+                   Analyse(head + "0x20 [1] Motor_x\n0x22 [4] Motor_x\n0x30 [1] Blink_y\n0x31 [1] _y\n")));
+    ASSERT_EQ(c.Resized.size(), 1u);
+    EXPECT_EQ(c.Resized[0].Before.Size, 2u);
+    EXPECT_EQ(c.Resized[0].After.Size, 4u);
+    ASSERT_EQ(c.Moved.size(), 1u);
+    EXPECT_EQ(c.Moved[0].Before.Address, 0x21u);
+    EXPECT_TRUE(c.Reowned.empty());
+    EXPECT_EQ(c.Removed, (std::vector<BuildVariable>{{"Motor", "", "y", 1, 0x30}}));
+    ASSERT_EQ(c.Added.size(), 2u);
+}
+
+TEST_F(BuildComparisonTest, TextReport) {
+    ToolRun run = Tool({"--compare", before, after});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, JoinLines({
+                           "Comparison of project \"Blink\" with baseline \"Blink.vpxpi\"",
+                           "=========================================================",
+                           "",
+                           "Totals",
+                           "             Before   After   Change",
+                           "------------------------------------",
+                           "Variables         9      10       +1",
+                           "Bytes            21      28       +7",
+                           "RAM in use       20      27       +7",
+                           "Code             36      46      +10",
+                           "",
+                           "Units/modules whose totals changed",
+                           "Unit/Module     Variables           Bytes      RAM in use            Code",
+                           "-------------------------------------------------------------------------",
+                           "Blink         3 -> 4 (+1)   10 -> 16 (+6)   10 -> 16 (+6)              12",
+                           "Uart          0 -> 1 (+1)     0 -> 2 (+2)     0 -> 2 (+2)     0 -> 6 (+6)",
+                           "Motor         4 -> 3 (-1)     6 -> 5 (-1)     6 -> 5 (-1)   24 -> 28 (+4)",
+                           "",
+                           "Variables added",
+                           "Name    Size   Address   Unit/Module   Procedure/Function",
+                           "---------------------------------------------------------",
+                           "baud       2   $0044     Uart",
+                           "extra      2   $0040     Blink",
+                           "",
+                           "Variables removed",
+                           "Name    Size   Address   Unit/Module   Procedure/Function",
+                           "---------------------------------------------------------",
+                           "flags      1   $0029     Blink",
+                           "",
+                           "Variables resized",
+                           "Name     Unit/Module   Procedure/Function   Size before   Size after   Change",
+                           "-----------------------------------------------------------------------------",
+                           "buffer   Blink                                        8           12       +4",
+                           "",
+                           "Variables moved",
+                           "Name   Unit/Module   Procedure/Function   Address before   Address after",
+                           "------------------------------------------------------------------------",
+                           "t      Motor         Stop                 $002A            $0042",
+                           "",
+                           "Variables re-owned",
+                           "Name    Unit/Module before   Procedure/Function before   Unit/Module after   "
+                           "Procedure/Function after   "
+                           "Size   Address",
+                           "---------------------------------------------------------------------------------"
+                           "--------------------"
+                           "-----------------",
+                           "level   Motor                                            Blink                   "
+                           "                          "
+                           "1   $002C",
+                       }) + "\n");
+}
+
+// Splits RFC 4180 text of the tool (no quoted line breaks here) into sections of rows.
+std::vector<std::vector<std::string>> CsvSections(const std::string& text) {
+    std::vector<std::vector<std::string>> sections(1);
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        EXPECT_TRUE(!line.empty() && line.back() == '\r') << "a line without CR LF: " << line;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty())
+            sections.emplace_back();
+        else
+            sections.back().push_back(line);
+    }
+    return sections;
+}
+
+TEST_F(BuildComparisonTest, CsvHasOneSectionPerTable) {
+    ToolRun run = Tool({"--compare", before, "--format", "csv", after});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const std::vector<std::vector<std::string>> expected = {
+        {"Total,Before,After,Change", "Variables,9,10,+1", "Bytes,21,28,+7", "RAM in use,20,27,+7",
+         "Code,36,46,+10"},
+        {"Unit/Module,Variables before,Variables after,Bytes before,Bytes after,RAM in use before,RAM in use "
+         "after,"
+         "Code before,Code after",
+         "Blink,3,4,10,16,10,16,12,12", "Uart,0,1,0,2,0,2,0,6", "Motor,4,3,6,5,6,5,24,28"},
+        {"Added variable,Size,Address,Unit/Module,Procedure/Function", "baud,2,$0044,Uart,",
+         "extra,2,$0040,Blink,"},
+        {"Removed variable,Size,Address,Unit/Module,Procedure/Function", "flags,1,$0029,Blink,"},
+        {"Resized variable,Unit/Module,Procedure/Function,Size before,Size after,Change",
+         "buffer,Blink,,8,12,+4"},
+        {"Moved variable,Unit/Module,Procedure/Function,Address before,Address after",
+         "t,Motor,Stop,$002A,$0042"},
+        {"Re-owned variable,Unit/Module before,Procedure/Function before,Unit/Module "
+         "after,Procedure/Function after,"
+         "Size before,Size after,Address before,Address after",
+         "level,Motor,,Blink,,1,1,$002C,$002C"},
+    };
+    EXPECT_EQ(CsvSections(run.out), expected);
+}
+
+TEST_F(BuildComparisonTest, JsonHoldsTotalsUnitsAndVariables) {
+    ToolRun run = Tool({"--compare", before, "--format=json", after});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const nlohmann::json json = nlohmann::json::parse(run.out);
+    EXPECT_EQ(json["formatVersion"], 1);
+    EXPECT_EQ(json["baseline"], before);
+    EXPECT_EQ(json["project"], after);
+    EXPECT_EQ(json["totals"]["before"],
+              nlohmann::json::parse(R"({"variables":9,"bytes":21,"ramInUse":20,"codeSize":36})"));
+    EXPECT_EQ(json["totals"]["after"],
+              nlohmann::json::parse(R"({"variables":10,"bytes":28,"ramInUse":27,"codeSize":46})"));
+    EXPECT_EQ(json["totals"]["change"],
+              nlohmann::json::parse(R"({"variables":1,"bytes":7,"ramInUse":7,"codeSize":10})"));
+    ASSERT_EQ(json["units"].size(), 3u);
+    EXPECT_EQ(json["units"][2], nlohmann::json::parse(R"({"name":"Motor",
+        "before":{"variables":4,"bytes":6,"ramInUse":6,"codeSize":24},
+        "after":{"variables":3,"bytes":5,"ramInUse":5,"codeSize":28},
+        "change":{"variables":-1,"bytes":-1,"ramInUse":-1,"codeSize":4}})"));
+    const nlohmann::json& variables = json["variables"];
+    EXPECT_EQ(variables["added"], nlohmann::json::parse(R"([
+        {"name":"baud","size":2,"address":68,"unit":"Uart","procedure":""},
+        {"name":"extra","size":2,"address":64,"unit":"Blink","procedure":""}])"));
+    EXPECT_EQ(
+        variables["removed"],
+        nlohmann::json::parse(R"([{"name":"flags","size":1,"address":41,"unit":"Blink","procedure":""}])"));
+    EXPECT_EQ(
+        variables["resized"],
+        nlohmann::json::parse(
+            R"([{"name":"buffer","address":49,"unit":"Blink","procedure":"","sizeBefore":8,"sizeAfter":12}])"));
+    EXPECT_EQ(
+        variables["moved"],
+        nlohmann::json::parse(
+            R"([{"name":"t","size":2,"unit":"Motor","procedure":"Stop","addressBefore":42,"addressAfter":66}])"));
+    EXPECT_EQ(variables["reowned"], nlohmann::json::parse(R"([{"name":"level",
+        "before":{"size":1,"address":44,"unit":"Motor","procedure":""},
+        "after":{"size":1,"address":44,"unit":"Blink","procedure":""}}])"));
+}
+
+TEST_F(BuildComparisonTest, EveryKindOfBaselineGivesTheSameComparison) {
+    // The baseline's JSON as CI keeps it, in the default order and in another one.
+    ToolRun json = Tool({"--unit", "All__", "--format", "json", before});
+    ASSERT_EQ(json.exit, 0) << json.err;
+    const std::string byName = folder.Write("baseline.json", json.out);
+    json = Tool({"--unit", "All__", "--order", "address", "--format", "json", before});
+    ASSERT_EQ(json.exit, 0) << json.err;
+    const std::string byAddress = folder.Write("by-address.json", json.out);
+    const std::string listing = (folder.Path() / "before" / "Blink.lst").string();
+
+    const ToolRun fromProject = Tool({"--compare", before, "--format", "csv", after});
+    ASSERT_EQ(fromProject.exit, 0);
+    for (const std::string& baseline : {listing, byName, byAddress}) {
+        SCOPED_TRACE(baseline);
+        ToolRun run = Tool({"--compare", baseline, "--format", "csv", after});
+        ASSERT_EQ(run.exit, 0) << run.err;
+        EXPECT_EQ(run.out, fromProject.out);
+    }
+}
+
+TEST_F(BuildComparisonTest, ABuildComparedWithItselfSaysNothingChanged) {
+    const std::string json =
+        folder.Write("self.json", Tool({"--unit", "All__", "--format", "json", after}).out);
+    for (const std::string& baseline : {after, json}) {
+        ToolRun run = Tool({"--compare", baseline, after});
+        ASSERT_EQ(run.exit, 0) << run.err;
+        EXPECT_EQ(run.out,
+                  "Nothing changed: project \"Blink\" has the same variables, units/modules and code sizes "
+                  "as baseline \"" +
+                      std::string(baseline == json ? "self.json" : "Blink.vpxpi") + "\".\n");
+    }
+    const nlohmann::json report =
+        nlohmann::json::parse(Tool({"--compare", json, "--format", "json", after}).out);
+    EXPECT_TRUE(report["units"].empty());
+    for (const char* list : {"added", "removed", "resized", "moved", "reowned"}) {
+        EXPECT_TRUE(report["variables"][list].empty()) << list;
+    }
+}
+
+TEST_F(BuildComparisonTest, BudgetsFailAfterTheReportIsWritten) {
+    // RAM in use: 20 before, 27 after (grown by 7).
+    struct Case {
+        std::vector<std::string> arguments;
+        int exit;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {{"--max-ram", "27", after}, 0, {}},
+        {{"--max-ram", "26", after}, 3, {"RAM in use is 27 bytes, more than --max-ram 26"}},
+        {{"--max-ram=26", "--unit", "Motor", "--format", "csv", after}, 3, {"more than --max-ram 26"}},
+        {{"--max-ram", "26", "--units", "--format", "json", after}, 3, {"more than --max-ram 26"}},
+        {{"--compare", before, "--max-growth", "7", after}, 0, {}},
+        {{"--compare", before, "--max-growth", "6", "--format", "json", after},
+         3,
+         {"RAM in use grew by 7 bytes (from 20 to 27), more than --max-growth 6"}},
+        {{"--compare", after, "--max-growth", "0", before}, 0, {}},  // it shrank
+        {{"--compare", before, "--max-growth", "0", "--max-ram", "0", "--format", "csv", after},
+         3,
+         {"more than --max-ram 0", "more than --max-growth 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        ToolRun run = Tool(c.arguments);
+        EXPECT_EQ(run.exit, c.exit);
+        EXPECT_FALSE(run.out.empty());
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), std::ptrdiff_t(c.errors.size()))
+            << run.err;
+        for (const std::string& error : c.errors)
+            EXPECT_NE(run.err.find(error), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(BuildComparisonTest, CommandLineFormsAndUsageErrors) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exit;
+        const char* hint;  // in the one line on standard error, or in the output
+    };
+    const Case cases[] = {
+        {{"--unit=Motor", after}, 0, "unit \"Motor\""},
+        {{"--unit", "Motor", "--", after}, 0, "unit \"Motor\""},
+        {{"--unit", "Blink", "--unit", "Motor", after}, 0, "unit \"Motor\""},
+        {{"-h"}, 0, "--max-growth BYTES"},
+        {{"--units", "--format", "csv", after},
+         0,
+         "Name,Variables,Bytes,RAM in use,Code\r\nAll__,10,28,27,46\r\n"},
+        {{"--max-growth", "5", after}, 2, "--max-growth needs --compare BASELINE"},
+        {{"--max-ram", "lots", after}, 2, "--max-ram needs a number of bytes, not 'lots'"},
+        {{"--max-ram", "-1", after}, 2, "--max-ram needs a number of bytes, not '-1'"},
+        {{after, "--compare"}, 2, "--compare needs a value"},
+        {{"--compare", before, "--units", after}, 2, "leave out --units, --unit and --order"},
+        {{"--compare", before, "--order", "size", after}, 2, "leave out --units, --unit and --order"},
+        {{"--frobnicate", after}, 2, "unknown option '--frobnicate'"},
+        {{after, "--", "-x"}, 2, "'-x' is one too many"},
+        {{"--unit", "Motor"}, 2, "no project file given"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        ToolRun run = Tool(c.arguments);
+        EXPECT_EQ(run.exit, c.exit) << run.err;
+        if (c.exit == 2) {
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err.rfind("kavrel-report: ", 0), 0u) << run.err;
+            EXPECT_NE(run.err.find(std::string(c.hint) + " (see kavrel-report --help)\n"), std::string::npos)
+                << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        } else {
+            EXPECT_NE(run.out.find(c.hint), std::string::npos) << run.out;
+        }
+    }
+}
+
+TEST_F(BuildComparisonTest, BadBaselinesAreRefusedWithAMessageAndNoOutput) {
+    const std::string afterJson = Tool({"--unit", "All__", "--format", "json", after}).out;
+    const nlohmann::json whole = nlohmann::json::parse(afterJson);
+    auto without = [&](const char* key) {
+        nlohmann::json json = whole;
+        json.erase(key);
+        return json.dump();
+    };
+    const std::string motorJson = Tool({"--unit", "Motor", "--format", "json", after}).out;
+    nlohmann::json badSize = whole;
+    badSize["variables"][1]["size"] = "two";
+    folder.Write("orphan/Old.vpxpi", "[DEVICE]\nName=P16F887\n");
+
+    struct Case {
+        std::string file;  // below the folder; written with `bytes` unless empty
+        std::string bytes;
+        std::string message;  // in the one line on standard error
+    };
+    const Case cases[] = {
+        {"gone.json", "", "Baseline \"" + (folder.Path() / "gone.json").string() + "\" does not exist."},
+        {"notes.lst", "just some notes\nwithout any sections\n", "notes.lst\" is not a listing"},
+        {"binary.lst", BinaryBytes(4096), "binary.lst\" is not a listing"},
+        {"notes.txt", "some notes", "is neither a project file, a listing (.lst) nor a JSON report"},
+        {"orphan/Old.vpxpi", "",
+         "Listfile \"" + (folder.Path() / "orphan/Old.lst").string() + "\" does not exist."},
+        {"broken.json", "{\"unit\": \"All__\", ", "broken.json\" is not valid JSON: "},
+        {"array.json", "[1, 2]",
+         "array.json\" is not a JSON report of \"kavrel-report --unit All__ --format json\""},
+        {"motor.json", motorJson, "it shows unit \"Motor\", not \"All__\"."},
+        {"old.json", without("unitTotals"), "it has no \"unitTotals\"."},
+        {"novars.json", without("variables"), "it has no \"variables\"."},
+        {"badsize.json", badSize.dump(),
+         "its variable 2 has a \"size\" that is not a whole number from 0 to 4294967295."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string path = (folder.Path() / c.file).string();
+        if (!c.bytes.empty()) path = folder.Write(c.file, c.bytes);
+        ToolRun run = Tool({"--compare", path, after});
+        EXPECT_EQ(run.exit, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        // The window gets the same message from the engine.
+        try {
+            ComparisonReport(path, AnalyseProject(after));
+            ADD_FAILURE() << "no error";
+        } catch (const KavrelError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+#ifndef _WIN32
+    // A baseline that exists but cannot be read.
+    const std::string fifo = (folder.Path() / "pipe.json").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ToolRun run = Tool({"--compare", fifo, after});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("pipe.json\" could not be read: "), std::string::npos) << run.err;
+#endif
+}
+
+TEST_F(BuildComparisonTest, TheViewersReportIsTheTextReport) {
+    const TextReport report = ComparisonReport(before, AnalyseProject(after));
+    EXPECT_EQ(report.Title, "Comparison of project \"Blink\" with baseline \"Blink.vpxpi\"");
+    EXPECT_EQ(JoinLines(report.Lines) + "\n", Tool({"--compare", before, after}).out);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// Per-unit totals: counts, bytes, RAM in use with overlays counted once, code sizes, on a fixture and the
+// corpus.
+#include "core/listing/Engine.h"
+#include "core/reports/UnitTotals.h"
+#include "core/reports/VariableRows.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace kavrel;
+
+namespace {
+
+ListingAnalysis Analyse(const std::string& listing) { return AnalyseListingBytes(listing, {}, ".vpas"); }
+
+TEST(UnitTotalsTest, EveryEntryOfTheUnitList) {
+    // Motor: speed and i overlap at 0x21; R0 is nobody's (_Unknown__) and overlaps _counter;
+    // the routine Lost has no label, so no unit, and a size that is not a number.
+    const ListingAnalysis analysis = Analyse(
+        "Motor_Start:\n;Motor.vpas,10 :: begin\n0x0010\t0x1283\n"
+        "_main:\n;Blink.vpas,5 :: begin\n0x0020\t0x1283\n"
+        "//** Routines locations **\n//\n//\n"
+        "0x0010 [16] Motor_Start\n0x0020 [12] _main\n0x0030 [7] Spare\n0x0040 [abc] Lost\n"
+        "//** Variables locations **\n//\n//\n"
+        "0x0020 [2] Motor_speed\n0x0021 [1] Motor_Start_i\n0x0024 [4] _counter\n"
+        "0x0026 [4] R0\n0x0031 [8] Blink_buffer\n");
+    const UnitTotalsTable totals(analysis.tables, analysis.unitList);
+    const std::vector<UnitTotals> expected = {
+        // RAM in use of the whole program leaves R0 out: 0x20-0x21, 0x24-0x27, 0x31-0x38.
+        {"All__", 5, 19, 14, 35},
+        {"All__without_Unknown", 4, 15, 14, 28},
+        {"Blink", 1, 8, 8, 12},
+        {"Motor", 2, 3, 2, 16},
+        {"_Global__", 1, 4, 4, 0},
+        {"_Unknown__", 1, 4, 4, 7},  // R0 at its own addresses; Spare and Lost (0) have no unit
+    };
+    EXPECT_EQ(totals.Rows(), expected);
+    ASSERT_NE(totals.Find("Motor"), nullptr);
+    EXPECT_EQ(totals.Find("Motor")->RamInUse, 2u);
+    EXPECT_EQ(totals.Find("MOTOR"), nullptr);
+
+    // The routine sizes as the parser keeps them.
+    std::vector<std::uint64_t> sizes;
+    for (const ProcedureItem& procedure : analysis.tables.Procedures) sizes.push_back(procedure.CodeSize);
+    EXPECT_EQ(sizes, (std::vector<std::uint64_t>{16, 12, 7, 0}));
+}
+
+TEST(UnitTotalsTest, RoutineSizesThatAreNotNumbersCountAsZero) {
+    const std::string head = "//** Routines locations **\n//\n//\n";
+    const struct {
+        const char* line;
+        std::uint64_t size;
+    } cases[] = {{"0x10 [24] R", 24}, {"0x10 [ 0x1F ] R", 31}, {"0x10 [] R", 0},
+                 {"0x10 [-4] R", 0},  {"0x10 [12K] R", 0},     {"0x10 [99999999999999999999] R", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const ListingAnalysis analysis = Analyse(head + c.line + "\n");
+        ASSERT_EQ(analysis.tables.Procedures.size(), 1u);
+        EXPECT_EQ(analysis.tables.Procedures[0].CodeSize, c.size);
+    }
+}
+
+// The totals of every corpus listing against a count made the slow, obvious way from the
+// variables report's rows of each entry.
+TEST(UnitTotalsTest, AgreeWithTheVariableRowsOnTheCorpus) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    for (const std::string& name : CorpusListingNames()) {
+        SCOPED_TRACE(name);
+        const std::string listing = ReadFileBytes(CorpusListingFolder(name) + "/Project.lst");
+        const ListingAnalysis analysis = AnalyseListingBytes(listing, {}, "");
+        const UnitTotalsTable totals(analysis.tables, analysis.unitList);
+        ASSERT_EQ(totals.Rows().size(), analysis.unitList.size());
+        std::uint64_t code = 0;
+        for (const ProcedureItem& procedure : analysis.tables.Procedures) code += procedure.CodeSize;
+        for (std::size_t i = 0; i < analysis.unitList.size(); ++i) {
+            const std::string& unit = analysis.unitList[i];
+            const UnitTotals& row = totals.Rows()[i];
+            EXPECT_EQ(row.Name, unit);
+            std::uint64_t bytes = 0;
+            std::set<std::uint64_t> addresses;
+            const std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, unit);
+            for (const VariableRow& r : rows) {
+                bytes += r.variable->Size;
+                if (r.variable->Module == UnknownModule && unit != UnknownModule) continue;
+                for (std::uint64_t a = r.variable->Address;
+                     a < std::uint64_t(r.variable->Address) + r.variable->Size; ++a) {
+                    addresses.insert(a);
+                }
+            }
+            EXPECT_EQ(row.Variables, rows.size()) << unit;
+            EXPECT_EQ(row.Bytes, bytes) << unit;
+            EXPECT_EQ(row.RamInUse, addresses.size()) << unit;
+            if (unit == AllModules) {
+                EXPECT_EQ(row.CodeSize, code);
+            }
+        }
+        EXPECT_EQ(totals.Find(AllModules)->RamInUse, analysis.tables.AddressUse.AddressesInUse());
+        std::uint64_t byUnits = 0;
+        for (const UnitTotals& row : totals.Rows()) {
+            if (row.Name != AllModules && row.Name != AllWithoutUnknown) byUnits += row.CodeSize;
+        }
+        EXPECT_EQ(byUnits, code) << "every routine's size belongs to exactly one entry";
+    }
+}
+
+}  // namespace

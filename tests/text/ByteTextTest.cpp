@@ -1,0 +1,78 @@
+// Tests of the integer reading of the byte-text helpers.
+#include "core/text/ByteText.h"
+#include "core/text/KavrelError.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+using namespace kavrel;
+
+TEST(StrToInt64, ReadsDecimalAndHexadecimalWithSign) {
+    struct Case {
+        std::string text;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"123", 123},
+        {"-123", -123},
+        {"+42", 42},
+        {"007", 7},
+        {"$FF", 255},
+        {"x1f", 31},
+        {"X1F", 31},
+        {"0x10", 16},
+        {"0X10", 16},
+        {"-$10", -16},
+        {"$0000000000000000001", 1},  // leading zeros are not significant
+        {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+        {"$7FFFFFFFFFFFFFFF", std::numeric_limits<std::int64_t>::max()},
+        // Sixteen significant hexadecimal digits are a two's complement pattern.
+        {"$FFFFFFFFFFFFFFFF", -1},
+        {"$8000000000000000", std::numeric_limits<std::int64_t>::min()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StrToInt64(c.text), c.expected) << c.text;
+}
+
+TEST(StrToInt64, RejectsEverythingElse) {
+    const std::string bad[] = {
+        "",
+        "-",
+        "+",
+        "$",
+        "x",
+        "0x",
+        "-0x",
+        " 1",
+        "1 ",
+        "12a",
+        "$G",
+        "1.5",
+        "--1",
+        "+-1",
+        "$10000000000000000",    // seventeen significant digits
+        "9223372036854775808",   // one above the largest
+        "-9223372036854775809",  // one below the smallest
+        "99999999999999999999999",
+        "0x$1",
+        "$-1",
+    };
+    for (const std::string& text : bad) {
+        std::int64_t value = 0;
+        EXPECT_FALSE(TryStrToInt64(text, value)) << text;
+        EXPECT_THROW(StrToInt64(text), KavrelError) << text;
+    }
+}
+
+TEST(StrToInt64, MessageNamesTheText) {
+    try {
+        StrToInt64("abc");
+        FAIL() << "no error";
+    } catch (const KavrelError& error) {
+        EXPECT_STREQ(error.what(), "'abc' is not a valid integer value");
+    }
+}

@@ -1,0 +1,124 @@
+// Tests of the listing's bytes held with line views: every kind of line break, each compared with a plain
+// split.
+#include "core/text/ListingText.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace kavrel;
+
+namespace {
+
+struct PlainLine {
+    std::string text;   // without its line break
+    std::size_t begin;  // offset of its first byte
+    std::size_t end;    // offset just after its line break
+};
+
+// The rule read plainly, byte by byte: CR LF, LF and CR each end a line; a final line break adds
+// no empty line; every other byte (NUL too) belongs to its line.
+std::vector<PlainLine> PlainSplit(const std::string& bytes) {
+    std::vector<PlainLine> lines;
+    std::size_t begin = 0;
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n') {
+            text += c;
+            continue;
+        }
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        lines.push_back({text, begin, i + 1});
+        text.clear();
+        begin = i + 1;
+    }
+    if (begin < bytes.size()) lines.push_back({text, begin, bytes.size()});
+    return lines;
+}
+
+void ExpectAsPlainSplit(const std::string& bytes) {
+    const std::vector<PlainLine> expected = PlainSplit(bytes);
+    const ListingText listing{std::string(bytes)};
+    ASSERT_EQ(listing.LineCount(), expected.size());
+    EXPECT_EQ(listing.Empty(), expected.empty());
+    EXPECT_EQ(listing.Bytes(), bytes);
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(listing.Line(i), expected[i].text) << "line " << i;
+        texts.push_back(expected[i].text);
+        for (std::size_t offset = expected[i].begin; offset < expected[i].end; ++offset) {
+            ASSERT_EQ(listing.LineOfOffset(offset), i) << "offset " << offset;
+        }
+    }
+    EXPECT_EQ(listing.Lines(), texts);
+}
+
+}  // namespace
+
+TEST(ListingTextTest, EveryKindOfLineBreakAsThePlainSplit) {
+    struct Case {
+        const char* title;
+        std::string bytes;
+        std::vector<std::string> lines;  // written out, so the plain split is checked as well
+    } cases[] = {
+        {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
+        {"LF", "one\ntwo\n", {"one", "two"}},
+        {"CR", "one\rtwo\r", {"one", "two"}},
+        {"mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+        {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
+        {"LF CR", "a\n\rb", {"a", "", "b"}},
+        {"final line without a break", "a\r\nlast", {"a", "last"}},
+        {"empty lines", "\n\r\n\r", {"", "", ""}},
+        {"a break alone", "\r\n", {""}},
+        {"empty text", "", {}},
+        {"a line holding NUL bytes",
+         std::string("a\0b\r\n\0\0\n", 8),
+         {std::string("a\0b", 3), std::string(2, '\0')}},
+        {"a NUL before a CR", std::string("x\0\ry", 4), {std::string("x\0", 2), "y"}},
+        {"blanks and tabs stay", " a \t\r\n\t", {" a \t", "\t"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::vector<std::string> plain;
+        for (const PlainLine& line : PlainSplit(c.bytes)) plain.push_back(line.text);
+        EXPECT_EQ(plain, c.lines);
+        ExpectAsPlainSplit(c.bytes);
+    }
+}
+
+TEST(ListingTextTest, RandomBytesOfLineBreaksAndNulsAsThePlainSplit) {
+    // Line breaks in every neighbourhood, also across the stretches that the search skips.
+    const char alphabet[] = {'\r', '\n', '\0', 'x', '\r', '\n'};
+    std::uint32_t state = 7;
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        const std::size_t size = round % 40 == 0 ? 5000 : round % 23;
+        for (std::size_t i = 0; i < size; ++i) {
+            state = state * 1103515245u + 12345u;
+            bytes += alphabet[(state >> 16) % sizeof alphabet];
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        ExpectAsPlainSplit(bytes);
+    }
+    ExpectAsPlainSplit(BinaryBytes(100000));
+}
+
+TEST(ListingTextTest, ReadFromAFileKeepsEveryByte) {
+    TemporaryFolder folder;
+    const std::string bytes = std::string("first\r\nsecond\rthird\n\0fourth", 27);
+    const ListingText listing = ReadListingText(folder.Write("P.lst", bytes));
+    EXPECT_EQ(listing.Bytes(), bytes);
+    EXPECT_EQ(listing.Lines(),
+              (std::vector<std::string>{"first", "second", "third", std::string("\0fourth", 7)}));
+}
+
+TEST(ListingTextTest, AnEmptyTextHasNoLines) {
+    const ListingText none;
+    EXPECT_TRUE(none.Empty());
+    EXPECT_EQ(none.LineCount(), 0u);
+    EXPECT_TRUE(none.Lines().empty());
+}
