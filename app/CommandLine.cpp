@@ -3,7 +3,6 @@
 
 #include "core/text/ByteText.h"
 #include "core/text/FileNames.h"
-#include "core/text/TextHelpers.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -41,21 +40,17 @@ std::string ProjectFileNameFromCommandLine(const std::string& commandLine) {
     // first blank. Everything after it, blanks and further words included, is the one project
     // file name.
     std::string rest = commandLine;
-    std::size_t programPathEnd = 0;  // 1-based position of the closing quote or ending blank
+    std::size_t programPathEnd = std::string::npos;  // the closing quote or the ending blank
     if (!rest.empty() && rest[0] == '"') {
         rest.erase(0, 1);
-        programPathEnd = Pos("\"", rest);
+        programPathEnd = rest.find('"');
     } else {
-        programPathEnd = Pos(" ", rest);
+        programPathEnd = rest.find(' ');
     }
     // Without that quote or blank the whole line is the program path: there is no project.
-    if (programPathEnd == 0) return std::string();
-    rest.erase(0, programPathEnd);
+    if (programPathEnd == std::string::npos) return std::string();
+    rest.erase(0, programPathEnd + 1);
     return StripQuotes(Trim(rest));
-}
-
-std::string ProjectCaption(const std::string& caption, const std::string& projectFileName) {
-    return caption + ",   Project: " + ExtractFileName(projectFileName);
 }
 
 }  // namespace kavrel

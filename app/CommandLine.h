@@ -15,8 +15,4 @@ std::string JoinCommandLine(int argc, const char* const* argv);
 // that holds nothing but the program path gives the empty name.
 std::string ProjectFileNameFromCommandLine(const std::string& commandLine);
 
-// The main window's caption with the project: caption + ",   Project: " + the file-name part
-// of the project file name.
-std::string ProjectCaption(const std::string& caption, const std::string& projectFileName);
-
 }  // namespace kavrel

@@ -47,7 +47,7 @@ const std::vector<std::string> OrderNames = {"name", "size", "address", "unit", 
 VariableOrder ParseOrder(const std::string& text) {
     if (text.size() == 1 && text[0] >= '0' && text[0] <= '5') return OrderFromItemIndex(text[0] - '0');
     for (std::size_t i = 0; i < OrderNames.size(); ++i) {
-        if (SameText(text, OrderNames[i])) return OrderFromItemIndex(static_cast<int>(i));
+        if (EqualsIgnoringCase(text, OrderNames[i])) return OrderFromItemIndex(static_cast<int>(i));
     }
     throw UsageProblem("unknown order '" + text +
                        "': give 0 to 5, or one of name, size, address, unit, "

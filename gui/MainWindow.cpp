@@ -138,7 +138,8 @@ MainWindow::MainWindow(std::string projectFileName, std::string settingsFileName
       settings_(settingsFileName),
       messages_(messages ? std::move(messages) : MessageBoxSink(this)) {
     setObjectName(QStringLiteral("mainWindow"));
-    setWindowTitle(ToQt("Kavrel (v5.3),   Project: " + ExtractFileName(projectFileName_)));
+    setWindowTitle(
+        ToQt(std::string("Kavrel (v") + KAVREL_VERSION + "),   Project: " + FileNameOf(projectFileName_)));
     setAutoFillBackground(true);
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, windowPalette.color(QPalette::Button));

@@ -4,7 +4,6 @@
 #include "core/reports/TextReports.h"
 #include "core/text/ByteText.h"
 #include "core/text/KavrelError.h"
-#include "core/text/TextHelpers.h"
 #include "gui/Application.h"
 
 #include <QClipboard>
@@ -379,10 +378,10 @@ void ReportViewer::find() {
     if (askSearchText && askSearchText(value)) searchText_ = value;
     if (!searchText_.empty()) {
         // Only the letters a to z are folded, so other bytes match only themselves.
-        const std::size_t found = Pos(UpperCase(searchText_), UpperCase(wholeText()));
-        if (found > 0) {
-            searchPosition_ = CheckedPosition(static_cast<std::int64_t>(found));
-            setSelection(static_cast<int>(found) - 1, static_cast<int>(searchText_.size()));
+        const std::size_t found = UpperCase(wholeText()).find(UpperCase(searchText_));
+        if (found != std::string::npos) {
+            searchPosition_ = CheckedPosition(static_cast<std::int64_t>(found) + 1);
+            setSelection(static_cast<int>(found), static_cast<int>(searchText_.size()));
         } else {
             setSelection(selectionStart(), 0);
         }
@@ -398,10 +397,12 @@ void ReportViewer::findNext() {
                                       static_cast<std::int64_t>(searchText_.size()));
     const std::string text = wholeText();
     if (static_cast<std::int64_t>(text.size()) > searchPosition_) {
-        const std::int32_t found = SearchFrom(UpperCase(searchText_), UpperCase(text), searchPosition_);
-        if (found > 0) {
-            searchPosition_ = found;
-            setSelection(found - 1, static_cast<int>(searchText_.size()));
+        // searchPosition_ counts from 1, as the viewer's position always has.
+        const std::size_t found = UpperCase(text).find(
+            UpperCase(searchText_), static_cast<std::size_t>(std::max(searchPosition_, 1) - 1));
+        if (found != std::string::npos) {
+            searchPosition_ = CheckedPosition(static_cast<std::int64_t>(found) + 1);
+            setSelection(static_cast<int>(found), static_cast<int>(searchText_.size()));
         } else {
             setSelection(selectionStart(), 0);
         }

@@ -61,7 +61,7 @@ void RestoreControl(const IniFile& ini, const std::string& Section, QObject* Con
         const std::string wanted = Trim(text);
         int index = -1;
         for (std::size_t i = 0; i < items.size() && index < 0; ++i) {
-            if (SameText(items[i], wanted)) index = static_cast<int>(i);
+            if (EqualsIgnoringCase(items[i], wanted)) index = static_cast<int>(i);
         }
         comboBox->setCurrentIndex(index);
         if (index < 0 && comboBox->isEditable()) comboBox->setEditText(ToQt(text));

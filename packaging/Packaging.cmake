@@ -14,9 +14,12 @@ set(kavrel_generated ${CMAKE_BINARY_DIR}/packaging)
 
 # Manual pages and the changelog are installed compressed, as Debian has them; gzip -n keeps
 # names and times out, so the same sources give the same bytes.
+# The version in all three comes from project() in CMakeLists.txt.
 configure_file(${KAVREL_PACKAGING_DIR}/changelog.in ${kavrel_generated}/changelog.Debian @ONLY)
+configure_file(${KAVREL_PACKAGING_DIR}/man/kavrel.1 ${kavrel_generated}/kavrel.1 @ONLY)
+configure_file(${KAVREL_PACKAGING_DIR}/man/kavrel-report.1 ${kavrel_generated}/kavrel-report.1 @ONLY)
 set(kavrel_compressed)
-foreach(source IN ITEMS ${KAVREL_PACKAGING_DIR}/man/kavrel.1 ${KAVREL_PACKAGING_DIR}/man/kavrel-report.1
+foreach(source IN ITEMS ${kavrel_generated}/kavrel.1 ${kavrel_generated}/kavrel-report.1
                         ${kavrel_generated}/changelog.Debian)
   get_filename_component(name ${source} NAME)
   add_custom_command(OUTPUT ${kavrel_generated}/${name}.gz

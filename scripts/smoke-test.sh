@@ -85,7 +85,8 @@ wait_for_window() {
   done
   return 1
 }
-caption='Kavrel (v5.3),   Project: Blink.vpxpi'
+version=$("$build/kavrel" --version | sed 's/^kavrel //')
+caption="Kavrel (v$version),   Project: Blink.vpxpi"
 if ! main=$(wait_for_window 100 "$caption"); then
   titles=$(xdotool search --onlyvisible --pid "$kavrel_pid" --name . getwindowname %@ 2> /dev/null || true)
   fail "no window titled exactly '$caption' within 10 s; windows seen: ${titles:-none}"

@@ -41,7 +41,7 @@ std::vector<BuildVariable> InTableOrder(const std::vector<VariableItem>& items) 
 }
 
 bool IsProjectExtension(const std::string& path) {
-    const std::string extension = UpperCase(ExtractFileExt(path));
+    const std::string extension = UpperCase(FileExtension(path));
     return std::any_of(CompilerVariants.begin(), CompilerVariants.end(),
                        [&](const CompilerVariant& variant) { return extension == variant.ProjectExtension; });
 }
@@ -268,10 +268,10 @@ BuildSnapshot ReadBaseline(const std::string& path, const DiscoveryResult& proje
     // JSON is named so or starts with "{" (after blanks); a listing never does, and a project
     // file starts with its "[DEVICE]" section.
     const std::string_view content = TrimView(bytes);
-    if (SameText(ExtractFileExt(path), ".json") || (!content.empty() && content[0] == '{')) {
+    if (EqualsIgnoringCase(FileExtension(path), ".json") || (!content.empty() && content[0] == '{')) {
         return BaselineFromJson(bytes, path);
     }
-    if (SameText(ExtractFileExt(path), ".lst")) {
+    if (EqualsIgnoringCase(FileExtension(path), ".lst")) {
         return SnapshotOfListing(path, std::move(bytes), project.RegisterNames, project.SourceExtension);
     }
     if (!IsProjectExtension(path)) {
@@ -392,11 +392,11 @@ BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot
 TextReport ComparisonTextReport(const BuildComparison& comparison) {
     TextReport report;
     report.Title = "Comparison of project \"" + ReportProjectName(comparison.ProjectFileName) +
-                   "\" with baseline \"" + ExtractFileName(comparison.BaselineFileName) + "\"";
+                   "\" with baseline \"" + FileNameOf(comparison.BaselineFileName) + "\"";
     if (comparison.NothingChanged()) {
         report.Lines.push_back("Nothing changed: project \"" + ReportProjectName(comparison.ProjectFileName) +
                                "\" has the same variables, units/modules and code sizes as baseline \"" +
-                               ExtractFileName(comparison.BaselineFileName) + "\".");
+                               FileNameOf(comparison.BaselineFileName) + "\".");
         return report;
     }
     auto& lines = report.Lines;

@@ -77,7 +77,7 @@ bool FamilyTestHolds(const CompilerVariant& variant, const std::string& folderTe
 }
 
 std::string SourceExtensionFor(const std::string& ProjectFileName) {
-    std::string extension = ExtractFileExt(ProjectFileName);
+    std::string extension = FileExtension(ProjectFileName);
     std::string upper = UpperCase(extension);
     for (const CompilerVariant& variant : CompilerVariants) {
         if (upper == variant.ProjectExtension) return variant.SourceExtension;
@@ -86,7 +86,7 @@ std::string SourceExtensionFor(const std::string& ProjectFileName) {
 }
 
 std::string ListingFileNameFor(const std::string& ProjectFileName) {
-    return ChangeFileExt(ProjectFileName, ".lst");
+    return WithExtension(ProjectFileName, ".lst");
 }
 
 std::string ReadDeviceName(const std::string& ProjectFileName) {
@@ -99,7 +99,7 @@ std::string FindCompilerFolder(const Registry& registry, const std::string& Proj
     std::vector<std::string> subkeys = registry.SubkeyNames(CompilerMakerKey);
     std::string folder;
     // Taken afresh from the file name: the source extension has replaced it by now.
-    std::string extension = UpperCase(ExtractFileExt(ProjectFileName));
+    std::string extension = UpperCase(FileExtension(ProjectFileName));
     for (const std::string& subkey : subkeys) {
         std::optional<std::string> value =
             registry.DefaultValue(std::string(CompilerMakerKey) + "\\" + subkey);

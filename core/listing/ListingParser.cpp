@@ -61,8 +61,8 @@ std::string_view DataLineAddressText(std::string_view line, const DataLine& data
 // The number a size or address text gives, or the conversion error its text deserves.
 std::int64_t NumberOf(std::string_view text) {
     std::int64_t value = 0;
-    if (TryStrToInt64(text, value)) return value;
-    return StrToInt64(std::string(text));  // throws the message that names the text
+    if (TryParseInteger(text, value)) return value;
+    return ParseInteger(std::string(text));  // throws the message that names the text
 }
 
 bool IsSourceFileLine(std::string_view line, const std::string& SourceExtension) {
@@ -282,7 +282,7 @@ void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t
         }
         // The size is for the totals only: a text that is not a number must not stop the parse.
         std::int64_t codeSize = 0;
-        if (!TryStrToInt64(DataLineSizeText(line, data), codeSize) || codeSize < 0) codeSize = 0;
+        if (!TryParseInteger(DataLineSizeText(line, data), codeSize) || codeSize < 0) codeSize = 0;
         tables.Procedures.push_back(
             ProcedureItem{std::string(DataLineName(line, data)), std::string(), std::uint64_t(codeSize)});
     }

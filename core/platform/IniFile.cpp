@@ -33,7 +33,7 @@ std::string ComputeDefaultIniFileName(const std::string& workingDirectory,
 #endif
     std::string result = workingDirectory;
     if (result.empty() || result.back() != delimiter) result += delimiter;
-    return result + ChangeFileExt(ExtractFileName(executablePath), ".ini");
+    return result + WithExtension(FileNameOf(executablePath), ".ini");
 }
 
 namespace {
@@ -105,7 +105,7 @@ KeyLocation FindKey(const std::string& bytes, const std::vector<IniLine>& lines,
         std::string name;
         if (ParseSectionHeader(text, name)) {
             if (location.sectionLine) break;  // only the first section of the name counts
-            if (SameText(name, section)) {
+            if (EqualsIgnoringCase(name, section)) {
                 location.sectionLine = i;
                 location.lastEntryLine = i;
             }
@@ -115,7 +115,7 @@ KeyLocation FindKey(const std::string& bytes, const std::vector<IniLine>& lines,
         std::string key, value;
         if (!ParseKeyLine(text, key, value)) continue;
         location.lastEntryLine = i;
-        if (!location.keyLine && SameText(key, ident)) {
+        if (!location.keyLine && EqualsIgnoringCase(key, ident)) {
             location.keyLine = i;
             location.keyAsWritten = key;
             location.value = value;
@@ -280,7 +280,7 @@ namespace {
 bool ParseProfileInteger(const std::string& text, std::int64_t& value) {
     std::size_t afterSign = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
     if (afterSign < text.size() && (text[afterSign] == 'x' || text[afterSign] == 'X')) return false;
-    return TryStrToInt64(text, value);
+    return TryParseInteger(text, value);
 }
 
 }  // namespace
@@ -308,7 +308,7 @@ void IniFile::WriteBool(const std::string& Section, const std::string& Ident, bo
 void IniFile::WriteStrings(const std::string& Section, const std::string& Ident,
                            const std::vector<std::string>& List) {
     std::string quoted = "'";
-    for (char c : CommaText(List)) {
+    for (char c : QuotedListText(List)) {
         quoted += c;
         if (c == '\'') quoted += '\'';
     }
@@ -330,10 +330,10 @@ void IniFile::ReadStrings(const std::string& Section, const std::string& Ident,
         }
         value = undoubled;
     }
-    List = SplitCommaText(value);
+    List = SplitQuotedList(value);
 }
 
-std::string CommaText(const std::vector<std::string>& list) {
+std::string QuotedListText(const std::vector<std::string>& list) {
     if (list.size() == 1 && list[0].empty()) return "\"\"";
     std::string text;
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -361,7 +361,7 @@ std::string CommaText(const std::vector<std::string>& list) {
     return text;
 }
 
-std::vector<std::string> SplitCommaText(const std::string& text) {
+std::vector<std::string> SplitQuotedList(const std::string& text) {
     // A zero byte ends the text, as it ends a string of the profile functions.
     const std::string_view value(text.data(), std::min(text.size(), text.find('\0')));
     auto isBlank = [&](std::size_t at) {

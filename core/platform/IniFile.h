@@ -42,7 +42,7 @@ private:
 };
 
 // Comma text of a string list and back, with the quoting rules of the settings file.
-std::string CommaText(const std::vector<std::string>& list);
-std::vector<std::string> SplitCommaText(const std::string& text);
+std::string QuotedListText(const std::vector<std::string>& list);
+std::vector<std::string> SplitQuotedList(const std::string& text);
 
 }  // namespace kavrel

@@ -263,8 +263,8 @@ void RegistryWineFile::Parse(const std::string& text) {
 
 std::string RegistryWineFile::ViewPath(const std::string& keyPath) const {
     std::vector<std::string> components = SplitKeyPath(keyPath);
-    if (win64_ && components.size() >= 2 && SameText(components[0], "Software") &&
-        !SameText(components[1], "Wow6432Node")) {
+    if (win64_ && components.size() >= 2 && EqualsIgnoringCase(components[0], "Software") &&
+        !EqualsIgnoringCase(components[1], "Wow6432Node")) {
         std::string maker32 = "software\\wow6432node\\" + LowerCase(components[1]);
         if (keys_.count(maker32) != 0) components.insert(components.begin() + 1, "Wow6432Node");
     }

@@ -45,7 +45,7 @@ std::string MatchComponent(const std::string& folder, const std::string& compone
     std::string best;
     while (const dirent* entry = ::readdir(directory)) {
         std::string name = entry->d_name;
-        if (SameText(name, component) && (best.empty() || name < best)) best = name;
+        if (EqualsIgnoringCase(name, component) && (best.empty() || name < best)) best = name;
     }
     ::closedir(directory);
     return best;

@@ -2,7 +2,6 @@
 #include "core/reports/TextReports.h"
 
 #include "core/text/FileNames.h"
-#include "core/text/TextHelpers.h"
 
 #include <algorithm>
 #include <charconv>

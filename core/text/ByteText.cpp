@@ -51,7 +51,7 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-bool SameText(std::string_view a, std::string_view b) {
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
@@ -62,13 +62,7 @@ bool SameText(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::size_t Pos(std::string_view part, std::string_view text) {
-    if (part.empty()) return 0;
-    std::size_t found = text.find(part);
-    return found == std::string_view::npos ? 0 : found + 1;
-}
-
-bool TryStrToInt64(std::string_view text, std::int64_t& value) {
+bool TryParseInteger(std::string_view text, std::int64_t& value) {
     std::size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -126,10 +120,18 @@ bool TryStrToInt64(std::string_view text, std::int64_t& value) {
     return true;
 }
 
-std::int64_t StrToInt64(const std::string& text) {
+std::int64_t ParseInteger(const std::string& text) {
     std::int64_t value = 0;
-    if (!TryStrToInt64(text, value)) throw KavrelError("'" + text + "' is not a valid integer value");
+    if (!TryParseInteger(text, value)) throw KavrelError("'" + text + "' is not a valid integer value");
     return value;
+}
+
+std::string StripQuotes(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && text[begin] == '"') ++begin;
+    while (end > begin && text[end - 1] == '"') --end;
+    return std::string(text.substr(begin, end - begin));
 }
 
 namespace {

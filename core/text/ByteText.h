@@ -22,18 +22,19 @@ bool Contains(std::string_view text, std::string_view part);
 bool StartsWith(std::string_view text, std::string_view prefix);
 bool EndsWith(std::string_view text, std::string_view suffix);
 // Equality ignoring the case of the letters a to z.
-bool SameText(std::string_view a, std::string_view b);
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+// Removes every double quote at the start, then every double quote at the end.
+std::string StripQuotes(std::string_view text);
+
 // Text comparison of the orders: -1, 0 or +1, the letters a to z taken as upper case, bytes
 // unsigned, a shorter text first.
 int CompareOrderText(std::string_view a, std::string_view b);
-// 1-based position of the first occurrence of part in text, 0 when absent (or part empty).
-std::size_t Pos(std::string_view part, std::string_view text);
 
 // A signed 64-bit integer: optional sign, then decimal digits, or hexadecimal digits after
 // "$", "x", "X", "0x" or "0X" (at most 16 significant digits, taken as a two's complement
 // pattern). Anything else throws KavrelError("'<text>' is not a valid integer value").
-std::int64_t StrToInt64(const std::string& text);
+std::int64_t ParseInteger(const std::string& text);
 // The same rules, without throwing.
-bool TryStrToInt64(std::string_view text, std::int64_t& value);
+bool TryParseInteger(std::string_view text, std::int64_t& value);
 
 }  // namespace kavrel

@@ -29,20 +29,18 @@ std::size_t ExtensionStart(const std::string& path) {
 
 }  // namespace
 
-std::string ExtractFileName(const std::string& path) { return path.substr(FileNameStart(path)); }
+std::string FileNameOf(const std::string& path) { return path.substr(FileNameStart(path)); }
 
-std::string ExtractFileExt(const std::string& path) {
+std::string FileExtension(const std::string& path) {
     const std::size_t dot = ExtensionStart(path);
     return dot == std::string::npos ? std::string() : path.substr(dot);
 }
 
-std::string ChangeFileExt(const std::string& path, const std::string& ext) {
+std::string WithExtension(const std::string& path, const std::string& ext) {
     const std::size_t dot = ExtensionStart(path);
     return (dot == std::string::npos ? path : path.substr(0, dot)) + ext;
 }
 
-std::string FileNameWithoutExtension(const std::string& path) {
-    return ChangeFileExt(ExtractFileName(path), "");
-}
+std::string FileNameWithoutExtension(const std::string& path) { return WithExtension(FileNameOf(path), ""); }
 
 }  // namespace kavrel

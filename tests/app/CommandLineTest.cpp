@@ -77,10 +77,3 @@ TEST(CommandLine, JoinedLineGivesTheProjectBack) {
         EXPECT_EQ(ProjectFileNameFromCommandLine(line), c.expected) << line;
     }
 }
-
-TEST(CommandLine, CaptionShowsOnlyTheProjectsFileName) {
-    EXPECT_EQ(ProjectCaption("Kavrel (v5.3)", "D:\\My Work\\led blink.vpp"),
-              "Kavrel (v5.3),   Project: led blink.vpp");
-    EXPECT_EQ(ProjectCaption("Kavrel (v5.3)", "D:p.vpp"), "Kavrel (v5.3),   Project: p.vpp");
-    EXPECT_EQ(ProjectCaption("Kavrel (v5.3)", ""), "Kavrel (v5.3),   Project: ");
-}

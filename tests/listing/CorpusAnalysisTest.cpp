@@ -83,7 +83,7 @@ Lines VariableNamesOf(const Lines& lines) {
         if (Contains(lines[i], "//**")) break;
         const std::size_t open = lines[i].find('['), close = lines[i].find(']');
         if (open == std::string::npos || close == std::string::npos) continue;
-        if (StrToInt64(Trim(lines[i].substr(open + 1, close - open - 1))) <= 0) continue;
+        if (ParseInteger(Trim(lines[i].substr(open + 1, close - open - 1))) <= 0) continue;
         names.push_back(Trim(lines[i].substr(close + 1)));
     }
     return names;

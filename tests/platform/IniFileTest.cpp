@@ -260,7 +260,7 @@ TEST(IniFile, DefaultFileNameIsTheExecutablesNameInTheWorkingDirectory) {
     }
 }
 
-TEST(CommaText, QuotesItemsThatNeedIt) {
+TEST(QuotedListText, QuotesItemsThatNeedIt) {
     struct Case {
         std::vector<std::string> list;
         std::string expected;
@@ -276,10 +276,10 @@ TEST(CommaText, QuotesItemsThatNeedIt) {
         {{"x", "", "y"}, "x,,y"},
         {{"it's"}, "it's"},
     };
-    for (const Case& c : cases) EXPECT_EQ(CommaText(c.list), c.expected) << c.expected;
+    for (const Case& c : cases) EXPECT_EQ(QuotedListText(c.list), c.expected) << c.expected;
 }
 
-TEST(CommaText, SplitsFieldsAtCommasAndUnquotedBlanks) {
+TEST(QuotedListText, SplitsFieldsAtCommasAndUnquotedBlanks) {
     struct Case {
         std::string text;
         std::vector<std::string> expected;
@@ -298,7 +298,7 @@ TEST(CommaText, SplitsFieldsAtCommasAndUnquotedBlanks) {
         {std::string("a,b\0,c", 6), {"a", "b"}},  // a zero byte ends the text
         {"\t\x01x", {"x"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(SplitCommaText(c.text), c.expected) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(SplitQuotedList(c.text), c.expected) << c.text;
 }
 
 TEST(IniFile, StringListsRoundTrip) {
@@ -324,6 +324,6 @@ TEST(IniFile, StringListsRoundTrip) {
         ini.WriteStrings("S", "List", list);
         std::vector<std::string> readBack = {"stale"};
         ini.ReadStrings("s", "LIST", readBack);
-        EXPECT_EQ(readBack, list) << CommaText(list);
+        EXPECT_EQ(readBack, list) << QuotedListText(list);
     }
 }

@@ -65,7 +65,7 @@ int ReferenceCompareRows(const VariableRow& a, const VariableRow& b, VariableOrd
     const VariableColumn column = VariableColumn(static_cast<int>(order));
     int result = 0;
     if (order == VariableOrder::Size) {
-        const std::int64_t x = StrToInt64(CellText(a, column)), y = StrToInt64(CellText(b, column));
+        const std::int64_t x = ParseInteger(CellText(a, column)), y = ParseInteger(CellText(b, column));
         result = x < y ? 1 : (x > y ? -1 : 0);
     } else if (order == VariableOrder::Address && !addressesAsTexts) {
         const std::uint32_t x = a.variable->Address, y = b.variable->Address;

@@ -10,7 +10,7 @@
 
 using namespace kavrel;
 
-TEST(StrToInt64, ReadsDecimalAndHexadecimalWithSign) {
+TEST(ParseInteger, ReadsDecimalAndHexadecimalWithSign) {
     struct Case {
         std::string text;
         std::int64_t expected;
@@ -35,10 +35,10 @@ TEST(StrToInt64, ReadsDecimalAndHexadecimalWithSign) {
         {"$FFFFFFFFFFFFFFFF", -1},
         {"$8000000000000000", std::numeric_limits<std::int64_t>::min()},
     };
-    for (const Case& c : cases) EXPECT_EQ(StrToInt64(c.text), c.expected) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(ParseInteger(c.text), c.expected) << c.text;
 }
 
-TEST(StrToInt64, RejectsEverythingElse) {
+TEST(ParseInteger, RejectsEverythingElse) {
     const std::string bad[] = {
         "",
         "-",
@@ -63,16 +63,28 @@ TEST(StrToInt64, RejectsEverythingElse) {
     };
     for (const std::string& text : bad) {
         std::int64_t value = 0;
-        EXPECT_FALSE(TryStrToInt64(text, value)) << text;
-        EXPECT_THROW(StrToInt64(text), KavrelError) << text;
+        EXPECT_FALSE(TryParseInteger(text, value)) << text;
+        EXPECT_THROW(ParseInteger(text), KavrelError) << text;
     }
 }
 
-TEST(StrToInt64, MessageNamesTheText) {
+TEST(ParseInteger, MessageNamesTheText) {
     try {
-        StrToInt64("abc");
+        ParseInteger("abc");
         FAIL() << "no error";
     } catch (const KavrelError& error) {
         EXPECT_STREQ(error.what(), "'abc' is not a valid integer value");
     }
+}
+
+TEST(StripQuotes, RemovesOnlyDoubleQuotesAtBothEnds) {
+    struct Case {
+        std::string input, expected;
+    };
+    const Case cases[] = {
+        {"\"\"\"\"", ""},     {"\"", ""},         {"", ""},
+        {"\"a\"b\"", "a\"b"}, {" abc\"", " abc"}, {"\"\"C:\\My Project\\p.vpp\"\"", "C:\\My Project\\p.vpp"},
+        {"'a'", "'a'"},       {"\" a \"", " a "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StripQuotes(c.input), c.expected) << c.input;
 }

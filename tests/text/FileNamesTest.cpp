@@ -1,7 +1,6 @@
-// Tests of the file-name parts and the path delimiters, and of their uses: titles, caption, listing.
+// Tests of the file-name parts and the path delimiters, and of their uses: titles, fileName, listing.
 #include "core/text/FileNames.h"
 
-#include "app/CommandLine.h"
 #include "cli/ReportTool.h"
 #include "core/listing/Discovery.h"
 #include "core/reports/TextReports.h"
@@ -52,34 +51,31 @@ TEST(FileNames, PartsOfPathsWithEveryDelimiter) {
         {"C:/folder/", "", "", "", "C:/folder/.ini"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
-        EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
+        EXPECT_EQ(FileNameOf(c.path), c.name) << c.path;
+        EXPECT_EQ(FileExtension(c.path), c.ext) << c.path;
         EXPECT_EQ(FileNameWithoutExtension(c.path), c.withoutExt) << c.path;
-        EXPECT_EQ(ChangeFileExt(c.path, ".ini"), c.changed) << c.path;
+        EXPECT_EQ(WithExtension(c.path, ".ini"), c.changed) << c.path;
     }
 }
 
-// Where the delimiters show: the window's caption, the report titles, the source extension and
+// Where the delimiters show: the window's fileName, the report titles, the source extension and
 // the listing's path.
 TEST(FileNames, TheirUsesTakeEveryDelimiter) {
     struct Case {
-        std::string project, caption, title, sourceExtension, listing;
+        std::string project, fileName, title, sourceExtension, listing;
     };
     const Case cases[] = {
-        {"C:/work/Blink.vpxpi", "Kavrel,   Project: Blink.vpxpi", "Units of project \"Blink\"", ".vpas",
-         "C:/work/Blink.lst"},
-        {"C:\\work\\Blink.vcx32", "Kavrel,   Project: Blink.vcx32", "Units of project \"Blink\"", ".c",
-         "C:\\work\\Blink.lst"},
-        {"C:\\my.work/Blink", "Kavrel,   Project: Blink", "Units of project \"Blink\"", "",
-         "C:\\my.work/Blink.lst"},
-        {"/home/dev/my.projects/Blink.vbxds", "Kavrel,   Project: Blink.vbxds", "Units of project \"Blink\"",
-         ".vbas", "/home/dev/my.projects/Blink.lst"},
-        {"D:Blink.old.vpxpi", "Kavrel,   Project: Blink.old.vpxpi", "Units of project \"Blink.old\"", ".vpas",
+        {"C:/work/Blink.vpxpi", "Blink.vpxpi", "Units of project \"Blink\"", ".vpas", "C:/work/Blink.lst"},
+        {"C:\\work\\Blink.vcx32", "Blink.vcx32", "Units of project \"Blink\"", ".c", "C:\\work\\Blink.lst"},
+        {"C:\\my.work/Blink", "Blink", "Units of project \"Blink\"", "", "C:\\my.work/Blink.lst"},
+        {"/home/dev/my.projects/Blink.vbxds", "Blink.vbxds", "Units of project \"Blink\"", ".vbas",
+         "/home/dev/my.projects/Blink.lst"},
+        {"D:Blink.old.vpxpi", "Blink.old.vpxpi", "Units of project \"Blink.old\"", ".vpas",
          "D:Blink.old.lst"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.project);
-        EXPECT_EQ(ProjectCaption("Kavrel", c.project), c.caption);
+        EXPECT_EQ(FileNameOf(c.project), c.fileName);
         EXPECT_EQ(UnitsReport(c.project, {}).Title, c.title);
         EXPECT_EQ(SourceExtensionFor(c.project), c.sourceExtension);
         EXPECT_EQ(ListingFileNameFor(c.project), c.listing);
