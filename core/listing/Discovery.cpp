@@ -195,6 +195,7 @@ DiscoveryResult Discover(const std::string& ProjectFileName, const Registry* reg
     DiscoveryResult result;
     if (!ProjectFileName.empty()) {
         result.DeviceName = ReadDeviceName(ProjectFileName);
+        result.Family = DeviceFamilyOf(ProjectFileName, result.DeviceName);
         result.SourceExtension = SourceExtensionFor(ProjectFileName);
     }
     result.ListingFileName = ListingFileNameFor(ProjectFileName);

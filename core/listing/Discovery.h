@@ -1,6 +1,8 @@
 // Start-up discovery: compiler variant, listing path, compiler folder, register names.
 #pragma once
 
+#include "core/listing/DeviceFamily.h"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -68,6 +70,7 @@ std::string CollectRegisterNames(const std::string& CompilerFolder, const std::s
 // What the start-up discovery finds for a project.
 struct DiscoveryResult {
     std::string DeviceName;
+    DeviceFamily Family = DeviceFamily::Unknown;  // from the project's extension and the device name
     std::string SourceExtension;
     std::string ListingFileName;
     bool ListingExists = false;  // false: the registry and the definition file were not read
