@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,5 +59,19 @@ std::string ReadWholeTextFile(const std::string& path);
 FileBytes ReadWholeFileBytes(const std::string& path);
 
 std::vector<std::string> SplitLines(std::string_view text);
+
+// A file read up to a bound: the whole of it when it holds at most `limit` bytes, otherwise its
+// first and its last limit / 2 bytes (a log's start and its end, where the last messages are).
+struct FileExcerpt {
+    std::string Head;  // the whole file when Whole
+    std::string Tail;  // empty when Whole
+    bool Whole = true;
+    std::uint64_t Size = 0;  // the file's size when it was opened
+};
+// Regular files only, opened as ReadWholeTextFile opens them; throws KavrelError likewise.
+FileExcerpt ReadFileExcerpt(const std::string& path, std::size_t limit);
+
+// The time the file was last written, or nothing when it cannot be had (no such file).
+std::optional<std::filesystem::file_time_type> FileModificationTime(const std::string& path);
 
 }  // namespace kavrel
