@@ -337,9 +337,44 @@ void ScanLabels(const ListingText& listing, std::uint32_t first, const std::vect
     }
 }
 
+// Which names of the variables section are the device's working registers: the definition
+// file's names where it gave some, otherwise R followed by digits (R0, R1, ...), as the
+// compilers name them.
+class WorkingRegisterNames {
+public:
+    explicit WorkingRegisterNames(const std::vector<std::string>& names) {
+        for (const std::string& name : names) names_.insert(UpperCase(name));
+    }
+    bool Holds(std::string_view name, std::string& upperName) const {
+        if (names_.empty()) {
+            if (name.size() < 2 || (name[0] != 'R' && name[0] != 'r')) return false;
+            return std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+        }
+        return names_.count(std::string(UpperCaseInto(name, upperName))) != 0;
+    }
+
+private:
+    std::unordered_set<std::string> names_;
+};
+
+// A working register's addresses, when its line's numbers read; a line that does not read is
+// left to the variables' own rules.
+void RecordWorkingRegister(std::string_view line, const DataLine& data, std::vector<AddressRange>& ranges) {
+    std::int64_t size = 0, address = 0;
+    if (!TryParseInteger(DataLineSizeText(line, data), size) || size <= 0 || size > MaxStoredNumber) return;
+    if (!TryParseInteger(DataLineAddressText(line, data), address) || address < 0 ||
+        address > MaxStoredNumber)
+        return;
+    if (ranges.size() >= AnalysisTables::MaxEntries) return;
+    const std::uint64_t begin = std::uint64_t(address) & 0x1FFFFFFFu;
+    ranges.push_back(AddressRange{begin, begin + std::uint64_t(size)});
+}
+
 void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_t last,
-                   const std::vector<std::string>& RegisterNames, std::vector<VariableItem>& variables,
-                   std::size_t& currentLine, ProgressTicker& ticker) {
+                   const std::vector<std::string>& RegisterNames,
+                   const WorkingRegisterNames& workingRegisters, std::vector<VariableItem>& variables,
+                   std::vector<AddressRange>& workingRegisterLines, std::size_t& currentLine,
+                   ProgressTicker& ticker) {
     std::unordered_set<std::string> registers;
     registers.reserve(RegisterNames.size());
     for (const std::string& name : RegisterNames) registers.insert(UpperCase(name));
@@ -353,6 +388,7 @@ void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_
         DataLine data;
         if (!ReadDataLine(line, data)) continue;
         const std::string_view name = DataLineName(line, data);
+        if (workingRegisters.Holds(name, upperName)) RecordWorkingRegister(line, data, workingRegisterLines);
         if (!registers.empty() && registers.count(std::string(UpperCaseInto(name, upperName))) != 0) continue;
 
         const std::string_view sizeText = DataLineSizeText(line, data);
@@ -421,8 +457,9 @@ void AttributeVariables(AnalysisTables& tables) {
 class VariablesReader {
 public:
     VariablesReader(const ListingText& listing, const std::vector<std::string>& registerNames,
-                    const AnalysisOptions& options)
+                    const std::vector<std::string>& workingRegisterNames, const AnalysisOptions& options)
         : options_{nullptr, options.cancel},
+          workingRegisters_(workingRegisterNames),
           thread_([this, &listing, &registerNames] { Run(listing, registerNames); }) {}
     ~VariablesReader() {
         if (thread_.joinable()) thread_.join();
@@ -433,6 +470,9 @@ public:
         if (error_) std::rethrow_exception(error_);
         return std::move(variables_);
     }
+    // After Take: whether the section's title was there, and the working registers' lines.
+    bool TitleFound() const { return titleFound_; }
+    std::vector<AddressRange> TakeWorkingRegisterLines() { return std::move(workingRegisterLines_); }
 
 private:
     void Run(const ListingText& listing, const std::vector<std::string>& registerNames) {
@@ -443,14 +483,17 @@ private:
             std::uint32_t first = 0;
             std::uint32_t last = 0;
             FindSection(listing, VariablesTitle, first, last);
+            titleFound_ = first != 0;
             if (first != 0 && last != 0) {
                 ticker.BeginPhase(0, 1, last >= first ? last - first + 1 : 1);
-                ReadVariables(listing, first, last, registerNames, variables_, currentLine, ticker);
+                ReadVariables(listing, first, last, registerNames, workingRegisters_, variables_,
+                              workingRegisterLines_, currentLine, ticker);
             }
             currentLine = NoLine;
             SortVariablesByName(variables_);
         } catch (const KavrelError& error) {
             variables_.clear();
+            workingRegisterLines_.clear();
             error_ = currentLine == NoLine
                          ? std::current_exception()
                          : std::make_exception_ptr(KavrelError(WithListingLine(error.what(), currentLine)));
@@ -461,7 +504,10 @@ private:
     }
 
     AnalysisOptions options_;
+    WorkingRegisterNames workingRegisters_;
     std::vector<VariableItem> variables_;
+    std::vector<AddressRange> workingRegisterLines_;
+    bool titleFound_ = false;
     std::exception_ptr error_;
     std::thread thread_;  // last: it starts once everything above is there
 };
@@ -470,19 +516,20 @@ private:
 
 void AnalyseListing(const ListingText& listing, const std::vector<std::string>& RegisterNames,
                     const std::string& SourceExtension, AnalysisTables& tables, ProgressTicker& ticker,
-                    ListingText* releaseWhenRead) {
+                    ListingText* releaseWhenRead, const std::vector<std::string>& WorkingRegisterNames) {
     tables.Clear();
     // Shares of the progress: most of the time goes into the code part's label scan.
     const std::size_t lines = listing.LineCount();
     constexpr std::size_t NoLine = std::numeric_limits<std::size_t>::max();
     std::size_t currentLine = NoLine;
     try {
-        VariablesReader variablesReader(listing, RegisterNames, ticker.Options());
+        VariablesReader variablesReader(listing, RegisterNames, WorkingRegisterNames, ticker.Options());
         std::uint32_t first = 0;
         std::uint32_t last = 0;
         ticker.BeginPhase(0.0, 0.05, 1);
         FindSection(listing, RoutinesTitle, first, last);
         const bool haveRoutines = first != 0 && last != 0;
+        tables.RoutinesTitleFound = first != 0;
         if (haveRoutines) {
             ticker.BeginPhase(0.05, 0.05, last >= first ? last - first + 1 : 1);
             ReadRoutines(listing, first, last, tables, currentLine, ticker);
@@ -510,6 +557,8 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
         // in the listing's order of work.
         ticker.BeginPhase(0.8, 0.2, 1);
         tables.Variables = variablesReader.Take();
+        tables.VariablesTitleFound = variablesReader.TitleFound();
+        tables.WorkingRegisterLines = variablesReader.TakeWorkingRegisterLines();
         // Nothing below reads the listing's lines: its bytes go before the tables grow further.
         if (releaseWhenRead != nullptr) *releaseWhenRead = ListingText();
         if (!tables.Variables.empty()) AttributeVariables(tables);

@@ -38,8 +38,11 @@ bool LabelName(std::string_view line, std::string& name);
 // leaves tables empty; AnalysisCancelled when the ticker sees the cancel flag. Without a
 // routines section the four pseudo-units are still added. A `releaseWhenRead` (the listing
 // itself, when the caller has no further use for it) is emptied as soon as every line is read.
+// The variables section's lines named by WorkingRegisterNames (R followed by digits when it is
+// empty) give tables.WorkingRegisterLines.
 void AnalyseListing(const ListingText& listing, const std::vector<std::string>& RegisterNames,
                     const std::string& SourceExtension, AnalysisTables& tables, ProgressTicker& ticker,
-                    ListingText* releaseWhenRead = nullptr);
+                    ListingText* releaseWhenRead = nullptr,
+                    const std::vector<std::string>& WorkingRegisterNames = {});
 
 }  // namespace kavrel
