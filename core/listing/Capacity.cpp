@@ -1,0 +1,137 @@
+// How full the chip is: the working registers, RAM and ROM against the device's capacity, and whether the
+// listing is the last build's.
+#include "core/listing/Capacity.h"
+
+#include <algorithm>
+
+namespace kavrel {
+
+namespace {
+
+// W0 to W15: sixteen registers of two bytes at the bottom of the data memory.
+constexpr AddressRange DspicWorkingRegisters{0x0000, 0x0020};
+
+std::vector<AddressRange> Merged(std::vector<AddressRange> ranges) {
+    std::sort(ranges.begin(), ranges.end(), [](const AddressRange& a, const AddressRange& b) {
+        return a.Begin < b.Begin || (a.Begin == b.Begin && a.End < b.End);
+    });
+    std::vector<AddressRange> merged;
+    for (const AddressRange& range : ranges) {
+        if (range.End <= range.Begin) continue;
+        if (!merged.empty() && range.Begin <= merged.back().End) {
+            merged.back().End = std::max(merged.back().End, range.End);
+        } else {
+            merged.push_back(range);
+        }
+    }
+    return merged;
+}
+
+// The rounded share of part in whole, in percent; nothing for a whole of 0.
+std::optional<unsigned> Percent(std::uint64_t part, std::optional<std::uint64_t> whole) {
+    if (!whole || *whole == 0) return std::nullopt;
+    const long double share = (static_cast<long double>(part) * 100.0L) / static_cast<long double>(*whole);
+    return static_cast<unsigned>(share + 0.5L);
+}
+
+}  // namespace
+
+std::vector<AddressRange> WorkingRegisterRanges(DeviceFamily family, const AnalysisTables& tables) {
+    switch (family) {
+        case DeviceFamily::Dspic:
+            return {DspicWorkingRegisters};
+        case DeviceFamily::Pic32:
+            return {};
+        case DeviceFamily::Pic16:
+        case DeviceFamily::Pic18:
+        case DeviceFamily::Unknown:
+            break;
+    }
+    return Merged(tables.WorkingRegisterLines);
+}
+
+std::uint64_t RamInWorkingRegisters(const AnalysisTables& tables, DeviceFamily family,
+                                    std::string_view unit) {
+    const std::vector<AddressRange> registers = WorkingRegisterRanges(family, tables);
+    if (registers.empty()) return 0;
+    if (unit == AllModules || unit == AllWithoutUnknown) {
+        std::uint64_t count = 0;
+        for (const AddressRange& range : registers)
+            count += tables.AddressUse.AddressesInUseWithin(range.Begin, range.End);
+        return count;
+    }
+    // One entry's own variables: the parts of their ranges that fall on a register, each address once.
+    std::vector<AddressRange> parts;
+    for (const VariableItem& variable : tables.Variables) {
+        if (variable.Module != unit) continue;
+        const std::uint64_t begin = variable.Address;
+        const std::uint64_t end = begin + variable.Size;
+        for (const AddressRange& range : registers) {
+            const std::uint64_t from = std::max(begin, range.Begin);
+            const std::uint64_t to = std::min(end, range.End);
+            if (to > from) parts.push_back(AddressRange{from, to});
+        }
+    }
+    std::uint64_t count = 0;
+    for (const AddressRange& range : Merged(std::move(parts))) count += range.End - range.Begin;
+    return count;
+}
+
+std::optional<RomFigure> RomUsedOf(const ListingAnalysis& /*listing*/, const std::optional<BuildLog>& log) {
+    if (!log || !log->RomUsed) return std::nullopt;
+    return RomFigure{*log->RomUsed, log->RomFiguresUnit.value_or(RomUnit::Bytes)};
+}
+
+std::optional<unsigned> CapacitySummary::RamPercent() const { return Percent(RamUsed, RamAvailable); }
+
+std::optional<unsigned> CapacitySummary::RomPercent() const {
+    if (!Rom) return std::nullopt;
+    return Percent(Rom->Used, RomAvailable);
+}
+
+bool CapacitySummary::RamAbovePercent(std::uint64_t percent) const {
+    if (!RamAvailable) return false;
+    // used / available > percent / 100, in whole numbers.
+    return static_cast<long double>(RamUsed) * 100.0L > static_cast<long double>(percent) * *RamAvailable;
+}
+
+CapacitySummary SummariseCapacity(const DiscoveryResult& discovery, const ListingAnalysis& listing,
+                                  const std::optional<BuildLog>& log,
+                                  std::optional<std::uint64_t> statedRamSize) {
+    CapacitySummary summary;
+    summary.Device = discovery.DeviceName;
+    summary.Family = discovery.Family;
+    summary.RamInUse = listing.tables.AddressUse.AddressesInUse();
+    summary.RamInWorkingRegisters = RamInWorkingRegisters(listing.tables, discovery.Family);
+    summary.Log = log;
+
+    const std::optional<std::uint64_t> compilers = log ? log->CompilerRamUsed() : std::nullopt;
+    summary.RamUsedIsCompilers = compilers.has_value();
+    summary.RamUsed = compilers.value_or(summary.KavrelRamUsed());
+    if (log) summary.RamAvailable = log->RamCapacity();
+    if (!summary.RamAvailable && statedRamSize) {
+        summary.RamAvailable = statedRamSize;
+        summary.RamAvailableStated = true;
+    }
+
+    summary.Rom = RomUsedOf(listing, log);
+    if (log) summary.RomAvailable = log->RomCapacity();
+    return summary;
+}
+
+CapacitySummary SummariseCapacity(const ProjectAnalysis& project,
+                                  std::optional<std::uint64_t> statedRamSize) {
+    return SummariseCapacity(project.discovery, project.listing, project.buildLog, statedRamSize);
+}
+
+ListingStaleness StalenessOf(const std::optional<BuildLog>& log,
+                             std::optional<std::filesystem::file_time_type> listingModified) {
+    if (!log) return ListingStaleness::Current;
+    if (log->Failed()) return ListingStaleness::LastBuildFailed;
+    if (log->Modified && listingModified && *log->Modified - *listingModified > StaleAfter) {
+        return ListingStaleness::OlderThanLog;
+    }
+    return ListingStaleness::Current;
+}
+
+}  // namespace kavrel
