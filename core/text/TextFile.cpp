@@ -242,13 +242,16 @@ FileExcerpt ReadFileExcerpt(const std::string& path, std::size_t limit) {
     try {
         excerpt.Size = SizeOf(file);
         if (excerpt.Size <= limit) {
-            // One byte more than the bound tells a file that grew since its size was taken.
-            excerpt.Head = ReadAt(file, path, 0, limit + 1);
+            // One byte more than the size tells a file that grew since its size was taken; only
+            // then is a buffer of the bound's size needed.
+            excerpt.Head = ReadAt(file, path, 0, std::size_t(excerpt.Size) + 1);
+            if (excerpt.Head.size() > excerpt.Size) excerpt.Head = ReadAt(file, path, 0, limit + 1);
             if (excerpt.Head.size() <= limit) {
+                excerpt.Size = excerpt.Head.size();
                 CloseFile(file);
                 return excerpt;
             }
-            excerpt.Size = std::max<std::uint64_t>(excerpt.Size, excerpt.Head.size());
+            excerpt.Size = std::max<std::uint64_t>(SizeOf(file), excerpt.Head.size());
         }
         const std::size_t half = limit / 2;
         excerpt.Whole = false;
