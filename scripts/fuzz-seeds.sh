@@ -9,7 +9,7 @@ output=${1:?usage: scripts/fuzz-seeds.sh OUTPUT_FOLDER}
 corpus=${KAVREL_CORPUS_DIR:-$PWD/../shared/corpus}
 
 rm -rf "$output"
-for target in listing definition ini wine_registry; do
+for target in listing definition ini wine_registry build_log; do
   mkdir -p "$output/$target"
   cp fuzz/seeds/$target/* "$output/$target/" 2>/dev/null || true
   cp tests/fixtures/fuzz/$target/* "$output/$target/" 2>/dev/null || true
@@ -45,7 +45,10 @@ for folder in sorted(glob.glob(os.path.join(corpus, 'listings', '*'))):
     listing = os.path.join(folder, 'Project.lst')
     if not os.path.exists(listing):
         continue
-    projects = [p for p in glob.glob(os.path.join(folder, 'Project.*')) if not p.endswith('.lst')]
+    projects = [p for p in glob.glob(os.path.join(folder, 'Project.*')) if not p.endswith(('.lst', '.log'))]
+    log = os.path.join(folder, 'Project.log')
+    if os.path.exists(log):
+        write('build_log', 'corpus-' + name, open(log, 'rb').read())
     choice = 0
     for project in projects:
         choice = languages.get(os.path.splitext(project)[1][1:3].lower(), 0)
@@ -58,6 +61,6 @@ for path in sorted(glob.glob(os.path.join(corpus, 'defs', '*'))):
     write('definition', 'corpus-' + os.path.basename(path), b'\n'.join(lines[max(0, marker - 5):marker + 120]))
 EOF
 
-for target in listing definition ini wine_registry; do
+for target in listing definition ini wine_registry build_log; do
   echo "seeds for $target: $(ls "$output/$target" | wc -l)"
 done
