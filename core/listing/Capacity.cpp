@@ -95,14 +95,12 @@ bool CapacitySummary::RamAbovePercent(std::uint64_t percent) const {
     return static_cast<long double>(RamUsed) * 100.0L > static_cast<long double>(percent) * *RamAvailable;
 }
 
-CapacitySummary SummariseCapacity(const DiscoveryResult& discovery, const ListingAnalysis& listing,
-                                  const std::optional<BuildLog>& log,
-                                  std::optional<std::uint64_t> statedRamSize) {
+CapacitySummary CapacityOfBuild(const std::optional<BuildLog>& log, std::uint64_t ramInUse,
+                                std::uint64_t ramInWorkingRegisters,
+                                std::optional<std::uint64_t> statedRamSize) {
     CapacitySummary summary;
-    summary.Device = discovery.DeviceName;
-    summary.Family = discovery.Family;
-    summary.RamInUse = listing.tables.AddressUse.AddressesInUse();
-    summary.RamInWorkingRegisters = RamInWorkingRegisters(listing.tables, discovery.Family);
+    summary.RamInUse = ramInUse;
+    summary.RamInWorkingRegisters = std::min(ramInWorkingRegisters, ramInUse);
     summary.Log = log;
 
     const std::optional<std::uint64_t> compilers = log ? log->CompilerRamUsed() : std::nullopt;
@@ -113,9 +111,21 @@ CapacitySummary SummariseCapacity(const DiscoveryResult& discovery, const Listin
         summary.RamAvailable = statedRamSize;
         summary.RamAvailableStated = true;
     }
-
-    summary.Rom = RomUsedOf(listing, log);
+    if (log && log->RomUsed)
+        summary.Rom = RomFigure{*log->RomUsed, log->RomFiguresUnit.value_or(RomUnit::Bytes)};
     if (log) summary.RomAvailable = log->RomCapacity();
+    return summary;
+}
+
+CapacitySummary SummariseCapacity(const DiscoveryResult& discovery, const ListingAnalysis& listing,
+                                  const std::optional<BuildLog>& log,
+                                  std::optional<std::uint64_t> statedRamSize) {
+    CapacitySummary summary =
+        CapacityOfBuild(log, listing.tables.AddressUse.AddressesInUse(),
+                        RamInWorkingRegisters(listing.tables, discovery.Family), statedRamSize);
+    summary.Device = discovery.DeviceName;
+    summary.Family = discovery.Family;
+    summary.Rom = RomUsedOf(listing, log);
     return summary;
 }
 

@@ -73,6 +73,12 @@ struct CapacitySummary {
     bool RamAbovePercent(std::uint64_t percent) const;
 };
 
+// Capacity of a build known by its figures alone (a baseline read from a JSON report): its log,
+// RAM in use and the part of it in working registers.
+CapacitySummary CapacityOfBuild(const std::optional<BuildLog>& log, std::uint64_t ramInUse,
+                                std::uint64_t ramInWorkingRegisters,
+                                std::optional<std::uint64_t> statedRamSize = std::nullopt);
+
 // Capacity of an analysed project: its device, listing and build log, and a RAM size to take
 // where the log gives none.
 CapacitySummary SummariseCapacity(const DiscoveryResult& discovery, const ListingAnalysis& listing,

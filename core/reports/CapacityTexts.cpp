@@ -4,6 +4,7 @@
 
 #include "core/text/FileNames.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace kavrel {
@@ -177,6 +178,52 @@ Json BuildLogJson(const std::optional<BuildLog>& log) {
     json["workingRegistersUsed"] = OptionalNumber(log->WorkingRegistersUsed);
     json["bootRomUsed"] = OptionalNumber(log->BootRomUsed);
     return json;
+}
+
+std::optional<BuildLog> BuildLogFromJson(const Json& json) {
+    if (json.is_null()) return std::nullopt;
+    if (!json.is_object()) throw std::runtime_error("\"buildLog\" is no object");
+    auto number = [&](const char* key) -> std::optional<std::uint64_t> {
+        const auto found = json.find(key);
+        if (found == json.end() || found->is_null()) return std::nullopt;
+        if (!found->is_number_unsigned())
+            throw std::runtime_error(std::string("\"buildLog\".\"") + key + "\" is no number");
+        return found->get<std::uint64_t>();
+    };
+    auto text = [&](const char* key) -> std::optional<std::string> {
+        const auto found = json.find(key);
+        if (found == json.end() || found->is_null()) return std::nullopt;
+        std::string latin1;
+        if (!found->is_string() || !Utf8ToLatin1(found->get<std::string>(), latin1))
+            throw std::runtime_error(std::string("\"buildLog\".\"") + key + "\" is no text");
+        return latin1;
+    };
+    BuildLog log;
+    log.FileName = text("file").value_or("");
+    log.Finished = text("finished").value_or("");
+    if (const auto found = json.find("succeeded"); found != json.end() && !found->is_null()) {
+        if (!found->is_boolean()) throw std::runtime_error("\"buildLog\".\"succeeded\" is no true or false");
+        log.Succeeded = found->get<bool>();
+    }
+    log.Errors = number("errors").value_or(0);
+    log.Warnings = number("warnings").value_or(0);
+    log.RamAvailable = number("ramAvailable");
+    log.RamUsed = number("ramUsed");
+    log.RomAvailable = number("romAvailable");
+    log.RomUsed = number("romUsed");
+    if (const std::optional<std::string> unit = text("romUnit")) {
+        if (*unit == RomUnitName(RomUnit::Bytes)) {
+            log.RomFiguresUnit = RomUnit::Bytes;
+        } else if (*unit == RomUnitName(RomUnit::ProgramWords)) {
+            log.RomFiguresUnit = RomUnit::ProgramWords;
+        } else {
+            throw std::runtime_error("\"buildLog\".\"romUnit\" is neither \"bytes\" nor \"program words\"");
+        }
+    }
+    log.DynamicRam = number("dynamicRam");
+    log.WorkingRegistersUsed = number("workingRegistersUsed");
+    log.BootRomUsed = number("bootRomUsed");
+    return log;
 }
 
 TextReport SummaryReport(const std::string& projectFileName, const CapacitySummary& summary,

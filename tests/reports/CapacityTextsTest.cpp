@@ -134,6 +134,40 @@ TEST(CapacityTextsTest, BuildLogJsonNullWhereTheLogIsSilent) {
     EXPECT_EQ(json["bootRomUsed"], 320);
 }
 
+// What BuildLogJson writes reads back into the same figures; null and an older report's
+// missing object are no log; another shape is refused.
+TEST(CapacityTextsTest, BuildLogJsonReadsBack) {
+    BuildLog log = ParseBuildLog(
+        "diagnostics: 0\t155\tAvailable RAM: 2027 [bytes], Available ROM: 32768 [bytes]\t \n"
+        "warning: 3\t1\tWarning: x\tx\n"
+        "hint: 0\t1144\tUsed RAM (bytes): 1467 (72%)  Free RAM (bytes): 560 (28%)\tx\n"
+        "hint: 0\t1144\tUsed ROM (program words): 21020 (64%)  Free ROM (program words): 11748 (36%)\tx\n"
+        "hint: 0\t1144\tUsed RX: 25 (78%)   Free RX: 7 (22%)\tx\n"
+        "error: 0\t102\tFinished (with errors): 14 d\xE9"
+        "c. 2026, 20:20:10\tx\n");
+    log.FileName = "/p/Proj\xE9t.log";
+    const std::optional<BuildLog> back = BuildLogFromJson(Json::parse(BuildLogJson(log).dump()));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->FileName, log.FileName);
+    EXPECT_EQ(back->Finished, log.Finished);
+    EXPECT_EQ(back->Succeeded, false);
+    EXPECT_EQ(back->Errors, 0u);
+    EXPECT_EQ(back->Warnings, 1u);
+    EXPECT_EQ(back->RamCapacity(), 2027u);
+    EXPECT_EQ(back->CompilerRamUsed(), 1467u);
+    EXPECT_EQ(back->RomCapacity(), 32768u);
+    EXPECT_EQ(back->RomUsed, 21020u);
+    EXPECT_EQ(back->RomFiguresUnit, RomUnit::ProgramWords);
+    EXPECT_EQ(back->WorkingRegistersUsed, 25u);
+    EXPECT_EQ(BuildLogJson(back).dump(), BuildLogJson(log).dump());
+
+    EXPECT_FALSE(BuildLogFromJson(Json(nullptr)).has_value());
+    for (const char* bad : {"[]", "{\"ramUsed\": -1}", "{\"ramUsed\": \"many\"}", "{\"succeeded\": 1}",
+                            "{\"romUnit\": \"pages\"}", "{\"finished\": 7}"}) {
+        EXPECT_THROW(BuildLogFromJson(Json::parse(bad)), std::runtime_error) << bad;
+    }
+}
+
 TEST(CapacityTextsTest, SummaryInThreeFormats) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     const ProjectAnalysis thermostat = Corpus("pas-pic18-thermostat");
