@@ -33,12 +33,22 @@ std::uint64_t ParseBytes(const std::string& option, const std::string& text) {
     return value;
 }
 
+// A share of the RAM in whole percent, 0 to 100.
+std::uint64_t ParsePercent(const std::string& option, const std::string& text) {
+    const bool digits = !text.empty() && text.size() <= 3 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || std::stoul(text) > 100) {
+        throw UsageProblem(option + " needs a whole percentage from 0 to 100, not '" + text + "'");
+    }
+    return std::stoul(text);
+}
+
 // The command line, read with CLI11; every problem becomes one UsageProblem line.
 }  // namespace
 
 ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bool& help, bool& version) {
     ReportOptions options;
-    std::string order, format, maxRam, maxGrowth, compare, unit;
+    std::string order, format, maxRam, maxGrowth, compare, unit, maxRamPercent, ramSize;
     std::vector<std::string> projects;
     CLI::App app;
     app.set_help_flag();  // --help is ours: its text is ReportToolUsage()
@@ -56,6 +66,9 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
     CLI::Option* compareOption = option("--compare", compare);
     CLI::Option* maxRamOption = option("--max-ram", maxRam);
     CLI::Option* maxGrowthOption = option("--max-growth", maxGrowth);
+    app.add_flag("--summary", options.summary);
+    CLI::Option* maxRamPercentOption = option("--max-ram-percent", maxRamPercent);
+    CLI::Option* ramSizeOption = option("--ram-size", ramSize);
     app.add_option("project", projects);
 
     // CLI11 takes the arguments last first.
@@ -98,6 +111,12 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
     if (compareOption->count()) options.compare = compare;
     if (maxRamOption->count()) options.maxRam = ParseBytes("--max-ram", maxRam);
     if (maxGrowthOption->count()) options.maxGrowth = ParseBytes("--max-growth", maxGrowth);
+    if (maxRamPercentOption->count())
+        options.maxRamPercent = ParsePercent("--max-ram-percent", maxRamPercent);
+    if (ramSizeOption->count()) {
+        options.ramSize = ParseBytes("--ram-size", ramSize);
+        if (*options.ramSize == 0) throw UsageProblem("--ram-size needs a number of bytes above 0");
+    }
     if (help || version) return options;
 
     if (projects.empty()) throw UsageProblem("no project file given");
@@ -109,12 +128,20 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
         throw UsageProblem("--compare writes text, csv or json, not svg");
     }
     if (options.maxGrowth && !options.compare) throw UsageProblem("--max-growth needs --compare BASELINE");
+    if (options.summary && (options.units || options.unit || options.orderText || options.compare)) {
+        throw UsageProblem(
+            "--summary makes its own report: leave out --units, --unit, --order and --compare");
+    }
+    if (options.summary && options.format == "svg")
+        throw UsageProblem("--summary writes text, csv or json, not svg");
     return options;
 }
 
 std::string ReportToolUsage() {
-    return "Usage: kavrel-report [--units] [--unit NAME] [--order ORDER] [--format text|csv|json|svg]\n"
-           "                     [--compare BASELINE] [--max-ram BYTES] [--max-growth BYTES] PROJECT_FILE\n"
+    return "Usage: kavrel-report [--units | --summary] [--unit NAME] [--order ORDER] [--format "
+           "text|csv|json|svg]\n"
+           "                     [--compare BASELINE] [--max-ram BYTES] [--max-growth BYTES]\n"
+           "                     [--max-ram-percent P] [--ram-size BYTES] PROJECT_FILE\n"
            "\n"
            "Shows how the RAM of a microcontroller program is used, from the compiler's listing\n"
            "(PROJECT_FILE with the extension .lst), as the Kavrel window shows it.\n"
@@ -129,14 +156,23 @@ std::string ReportToolUsage() {
            "                      (.lst), or the JSON of kavrel-report --unit All__ --format json\n"
            "  --max-ram BYTES     fail (exit code 3) when the program's RAM in use exceeds BYTES\n"
            "  --max-growth BYTES  with --compare: fail (exit code 3) when RAM in use grew by more\n"
+           "  --summary           the device, its fill (from the build log, PROJECT_FILE with .log) and\n"
+           "                      the RAM figures: in use, in working registers, the compiler's (UTF-8)\n"
+           "  --max-ram-percent P fail (exit code 3) when the RAM used is more than P% of the device's\n"
+           "                      RAM: the compiler's used RAM from the build log, or RAM in use less\n"
+           "                      the working registers; the RAM's size is the log's or --ram-size's\n"
+           "  --ram-size BYTES    the device's RAM where there is no build log (the log's wins)\n"
            "  --help              this text\n"
            "  --version           the version\n"
            "\n"
            "RAM in use: the distinct addresses of the variables that are not in _Unknown__ (overlaid\n"
-           "bytes counted once). The report is written whether a budget fails or not.\n"
+           "bytes counted once). The report is written whether a budget fails or not. When the build\n"
+           "log says the last build failed, the listing is an earlier build's: any budget then ends\n"
+           "in exit code 1 without a report, and without a budget it is a warning.\n"
            "\n"
-           "Exit codes: 0 report written, 1 listing or baseline missing, unreadable or not analysable,\n"
-           "2 usage error, 3 a budget (--max-ram, --max-growth) exceeded.\n";
+           "Exit codes: 0 report written, 1 listing or baseline missing, unreadable, not a listing or\n"
+           "not analysable, or a budget asked of a listing older than the last, failed build, 2 usage\n"
+           "error, 3 a budget (--max-ram, --max-growth, --max-ram-percent) exceeded.\n";
 }
 
 }  // namespace kavrel

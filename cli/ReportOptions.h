@@ -22,6 +22,14 @@ struct ReportOptions {
     std::optional<std::uint64_t> maxRam;
     std::optional<std::uint64_t> maxGrowth;
     std::string project;
+
+    // The chip's fill: the summary report, a budget in percent of the device's RAM, and the RAM's
+    // size where no build log gives it.
+    bool summary = false;
+    std::optional<std::uint64_t> maxRamPercent;
+    std::optional<std::uint64_t> ramSize;
+    // Whether any budget is asked for: none is checked on a listing older than a failed build.
+    bool AnyBudget() const { return maxRam || maxGrowth || maxRamPercent; }
 };
 
 // A command line that cannot be followed; what() is the one line the user sees.

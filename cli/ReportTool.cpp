@@ -4,19 +4,23 @@
 #include "cli/ReportOptions.h"
 
 #include "core/compare/BuildComparison.h"
+#include "core/listing/Capacity.h"
 #include "core/listing/Engine.h"
 #include "core/map/MemoryMapSvg.h"
+#include "core/reports/CapacityTexts.h"
 #include "core/reports/ReportFormats.h"
 #include "core/reports/ReportJson.h"
 #include "core/reports/TextReports.h"
 #include "core/reports/UnitTotals.h"
 #include "core/reports/VariableRows.h"
 #include "core/text/ByteText.h"
+#include "core/text/FileNames.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <sstream>
 
 namespace kavrel {
 
@@ -42,6 +46,31 @@ void WriteVariablesCsv(const std::vector<VariableRow>& rows, std::ostream& out) 
 
 void WriteLines(const std::vector<std::string>& lines, std::ostream& out) {
     for (const std::string& line : lines) out << line << '\n';
+}
+
+// The summary for CI logs, in UTF-8 as CI logs are read (the middle dot of the capacity line).
+void WriteSummary(const ReportOptions& options, const CapacitySummary& summary, ListingStaleness staleness,
+                  std::ostream& out) {
+    if (options.format == "json") {
+        WriteJsonDocument(SummaryJson(options.project, summary, staleness), out);
+    } else if (options.format == "csv") {
+        std::ostringstream csv;
+        WriteSummaryCsv(options.project, summary, staleness, csv);
+        out << Latin1ToUtf8(csv.str());
+    } else {
+        for (const std::string& line : SummaryReport(options.project, summary, staleness).Lines)
+            out << Latin1ToUtf8(line) << '\n';
+    }
+}
+
+// The RAM budget in percent of the device's RAM: exit 3 when it is exceeded.
+int CheckRamPercent(const ReportOptions& options, const CapacitySummary& summary, std::ostream& err) {
+    if (!options.maxRamPercent || !summary.RamAbovePercent(*options.maxRamPercent)) return ReportWritten;
+    err << "kavrel-report: RAM used is " << summary.RamUsed << " bytes ("
+        << (summary.RamUsedIsCompilers ? "the compiler's count" : "RAM in use less the working registers")
+        << "), " << *summary.RamPercent() << "% of " << *summary.RamAvailable
+        << " bytes, more than --max-ram-percent " << *options.maxRamPercent << '\n';
+    return BudgetExceeded;
 }
 
 // The budgets, checked after the report is written: one line on err for each that fails.
@@ -96,18 +125,55 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         err << error.what() << '\n';
         return ListingFailed;
     }
+
+    // The build log beside the project: the device's capacity, and whether the listing is the last
+    // build's. A budget checked on the listing of a build before the last, failed one would pass
+    // falsely: none is checked then.
+    BuildLogReading log = ReadProjectBuildLog(analysis.discovery);
+    for (const std::string& problem : log.Problems) err << "kavrel-report: warning: " << problem << '\n';
+    analysis.buildLog = std::move(log.Log);
+    const ListingStaleness staleness = StalenessOf(analysis.buildLog, analysis.listing.listingModified);
+    if (staleness == ListingStaleness::LastBuildFailed && options.AnyBudget()) {
+        err << "kavrel-report: " << EarlierBuildReason << " (" << FileNameOf(analysis.buildLog->FileName)
+            << ": finished with errors";
+        if (!analysis.buildLog->Finished.empty()) err << ", " << analysis.buildLog->Finished;
+        err << "): no budget is checked\n";
+        return ListingFailed;
+    }
+    if (staleness != ListingStaleness::Current) {
+        err << "kavrel-report: warning: " << StalenessText(staleness, analysis.buildLog) << '\n';
+    }
+    const CapacitySummary capacity = SummariseCapacity(analysis, options.ramSize);
+    if (options.maxRamPercent && !capacity.RamAvailable) {
+        err << "kavrel-report: --max-ram-percent needs the device's RAM: "
+            << (analysis.buildLog ? "the build log \"" + analysis.buildLog->FileName + "\" does not give it"
+                                  : "there is no build log \"" + analysis.discovery.BuildLogFileName + "\"")
+            << "; give --ram-size BYTES (see kavrel-report --help)\n";
+        return UsageError;
+    }
+    auto budgets = [&](const BuildComparison* comparison) {
+        const int bytes =
+            CheckBudgets(options, analysis.listing.tables.AddressUse.AddressesInUse(), comparison, err);
+        const int percent = CheckRamPercent(options, capacity, err);
+        return bytes != ReportWritten ? bytes : percent;
+    };
+
+    if (options.summary) {
+        WriteSummary(options, capacity, staleness, out);
+        out.flush();
+        return budgets(nullptr);
+    }
     // The per-unit totals, made only for the reports that show them.
     auto unitTotals = [&analysis] {
         return UnitTotalsTable(analysis.listing.tables, analysis.listing.unitList);
     };
-    const std::uint64_t ramInUse = analysis.listing.tables.AddressUse.AddressesInUse();
 
     if (options.compare) {
         // The baseline is read in full before anything is written: a bad one leaves no output.
         BuildComparison comparison;
         try {
-            comparison = CompareBuilds(ReadBaseline(*options.compare, analysis.discovery),
-                                       SnapshotOf(options.project, analysis.listing));
+            comparison =
+                CompareBuilds(ReadBaseline(*options.compare, analysis.discovery), SnapshotOf(analysis));
         } catch (const KavrelError& error) {
             err << "kavrel-report: " << error.what() << '\n';
             return ListingFailed;
@@ -120,7 +186,7 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
             WriteLines(ComparisonTextReport(comparison).Lines, out);
         }
         out.flush();
-        return CheckBudgets(options, ramInUse, &comparison, err);
+        return budgets(&comparison);
     }
 
     const std::vector<std::string>& unitList = analysis.listing.unitList;
@@ -158,7 +224,7 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         WriteLines(VariablesReport(options.project, selected, rows).Lines, out);
     }
     out.flush();
-    return CheckBudgets(options, ramInUse, nullptr, err);
+    return budgets(nullptr);
 }
 
 }  // namespace kavrel

@@ -134,6 +134,22 @@ CapacitySummary SummariseCapacity(const ProjectAnalysis& project,
     return SummariseCapacity(project.discovery, project.listing, project.buildLog, statedRamSize);
 }
 
+std::vector<FillChange> FillChanges(const CapacitySummary& before, const CapacitySummary& after) {
+    std::vector<FillChange> changes;
+    if (!before.Log || !after.Log) return changes;
+    if (before.RamPercent() && after.RamPercent()) {
+        changes.push_back(FillChange{"RAM", "bytes", before.RamUsed, *before.RamAvailable,
+                                     *before.RamPercent(), after.RamUsed, *after.RamAvailable,
+                                     *after.RamPercent()});
+    }
+    if (before.RomPercent() && after.RomPercent() && before.Rom->Unit == after.Rom->Unit) {
+        changes.push_back(FillChange{"ROM", std::string(RomUnitName(after.Rom->Unit)), before.Rom->Used,
+                                     *before.RomAvailable, *before.RomPercent(), after.Rom->Used,
+                                     *after.RomAvailable, *after.RomPercent()});
+    }
+    return changes;
+}
+
 ListingStaleness StalenessOf(const std::optional<BuildLog>& log,
                              std::optional<std::filesystem::file_time_type> listingModified) {
     if (!log) return ListingStaleness::Current;

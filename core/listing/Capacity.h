@@ -87,6 +87,22 @@ CapacitySummary SummariseCapacity(const DiscoveryResult& discovery, const Listin
 CapacitySummary SummariseCapacity(const ProjectAnalysis& project,
                                   std::optional<std::uint64_t> statedRamSize = std::nullopt);
 
+// The fill of one memory in two builds.
+struct FillChange {
+    std::string What;  // "RAM" or "ROM"
+    std::string Unit;  // "bytes" or "program words"
+    std::uint64_t UsedBefore = 0;
+    std::uint64_t AvailableBefore = 0;
+    unsigned PercentBefore = 0;
+    std::uint64_t UsedAfter = 0;
+    std::uint64_t AvailableAfter = 0;
+    unsigned PercentAfter = 0;
+};
+
+// RAM, then ROM, each where both builds have a log and it gives the memory's capacity (ROM
+// only in the same unit on both sides).
+std::vector<FillChange> FillChanges(const CapacitySummary& before, const CapacitySummary& after);
+
 // Whether the listing shown is the last build's.
 enum class ListingStaleness {
     Current,          // as far as the log tells (also without a log, or without times)

@@ -48,14 +48,16 @@ ListingAnalysis AnalyseText(const ListingText& listing, const std::vector<std::s
 }  // namespace
 
 ListingAnalysis AnalyseListingText(const ListingText& listing, const std::vector<std::string>& registerNames,
-                                   const std::string& sourceExtension, const AnalysisOptions& options) {
-    return AnalyseText(listing, registerNames, sourceExtension, options, nullptr);
+                                   const std::string& sourceExtension, const AnalysisOptions& options,
+                                   const std::vector<std::string>& workingRegisterNames) {
+    return AnalyseText(listing, registerNames, sourceExtension, options, nullptr, workingRegisterNames);
 }
 
 ListingAnalysis AnalyseListingBytes(std::string bytes, const std::vector<std::string>& registerNames,
-                                    const std::string& sourceExtension, const AnalysisOptions& options) {
+                                    const std::string& sourceExtension, const AnalysisOptions& options,
+                                    const std::vector<std::string>& workingRegisterNames) {
     ListingText listing(std::move(bytes));
-    return AnalyseText(listing, registerNames, sourceExtension, options, &listing);
+    return AnalyseText(listing, registerNames, sourceExtension, options, &listing, workingRegisterNames);
 }
 
 ListingAnalysis LoadListing(const DiscoveryResult& discovery, const AnalysisOptions& options) {

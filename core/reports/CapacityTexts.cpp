@@ -296,28 +296,16 @@ Json SummaryJson(const std::string& projectFileName, const CapacitySummary& summ
 
 std::vector<std::string> FillChangeLines(const CapacitySummary& before, const CapacitySummary& after) {
     std::vector<std::string> lines;
-    auto line = [&](const char* what, std::optional<unsigned> beforePercent,
-                    std::optional<unsigned> afterPercent, std::uint64_t beforeCapacity,
-                    std::uint64_t afterCapacity, const std::string& unit) {
-        if (!beforePercent || !afterPercent) return;
-        const std::string capacityBefore = Number(beforeCapacity) + " " + unit;
-        const std::string capacityAfter = Number(afterCapacity) + " " + unit;
-        if (beforeCapacity == afterCapacity) {
-            lines.push_back(std::string(what) + " " + Number(*beforePercent) + "% -> " +
-                            Number(*afterPercent) + "% of " + capacityAfter);
+    for (const FillChange& fill : FillChanges(before, after)) {
+        const std::string percentBefore = Number(fill.PercentBefore) + "%";
+        const std::string percentAfter = Number(fill.PercentAfter) + "%";
+        const std::string of = " of " + Number(fill.AvailableAfter) + " " + fill.Unit;
+        if (fill.AvailableBefore == fill.AvailableAfter) {
+            lines.push_back(fill.What + " " + percentBefore + " -> " + percentAfter + of);
         } else {
-            lines.push_back(std::string(what) + " " + Number(*beforePercent) + "% of " + capacityBefore +
-                            " -> " + Number(*afterPercent) + "% of " + capacityAfter);
+            lines.push_back(fill.What + " " + percentBefore + " of " + Number(fill.AvailableBefore) + " " +
+                            fill.Unit + " -> " + percentAfter + of);
         }
-    };
-    if (before.Log && after.Log && before.RamAvailable && after.RamAvailable) {
-        line("RAM", before.RamPercent(), after.RamPercent(), *before.RamAvailable, *after.RamAvailable,
-             "bytes");
-    }
-    if (before.Log && after.Log && before.Rom && after.Rom && before.RomAvailable && after.RomAvailable &&
-        before.Rom->Unit == after.Rom->Unit) {
-        line("ROM", before.RomPercent(), after.RomPercent(), *before.RomAvailable, *after.RomAvailable,
-             std::string(RomUnitName(after.Rom->Unit)));
     }
     return lines;
 }

@@ -55,9 +55,8 @@ void WriteSummaryCsv(const std::string& projectFileName, const CapacitySummary& 
 Json SummaryJson(const std::string& projectFileName, const CapacitySummary& summary,
                  ListingStaleness staleness);
 
-// The fill of two builds in a comparison: "RAM 72% -> 74% of 2027 bytes" (the capacities named
-// apart when they differ), and the same for ROM where both logs give it; empty where either
-// build lacks a log's capacity.
+// The fill of two builds in a comparison (FillChanges): "RAM 72% -> 74% of 2027 bytes", the
+// capacities named apart when they differ, and the same for ROM.
 std::vector<std::string> FillChangeLines(const CapacitySummary& before, const CapacitySummary& after);
 
 }  // namespace kavrel

@@ -1,6 +1,8 @@
 // The JSON report of a unit's variables: written by kavrel-report, read back as a comparison's baseline.
 #include "core/reports/ReportJson.h"
 
+#include "core/listing/Capacity.h"
+#include "core/reports/CapacityTexts.h"
 #include "core/text/ByteText.h"
 
 #include <algorithm>
@@ -89,6 +91,18 @@ ReportJsonContent ContentOf(const Json& document) {
     const auto order = document.find("order");
     if (order != document.end() && order->is_string())
         Utf8ToLatin1(order->get_ref<const std::string&>(), content.order);
+    // The build log and the working registers: absent from reports written before they were read.
+    if (const auto log = document.find("buildLog"); log != document.end()) {
+        try {
+            content.buildLog = BuildLogFromJson(*log);
+        } catch (const std::runtime_error& error) {
+            throw Shape(std::string("its ") + error.what());
+        }
+    }
+    if (const auto totals = document.find("totals");
+        totals != document.end() && totals->is_object() && totals->contains("ramInWorkingRegisters")) {
+        content.ramInWorkingRegisters = NumberMember(*totals, "ramInWorkingRegisters", "its \"totals\" ");
+    }
     return content;
 }
 
@@ -100,6 +114,7 @@ Json ReportJsonDocument(const ReportJsonSource& source) {
     document["project"] = JsonText(source.project.projectFileName);
     document["device"] = JsonText(discovered.DeviceName);
     document["compilerFolder"] = TextOrNull(discovered.CompilerFolder);
+    document["buildLog"] = BuildLogJson(source.project.buildLog);
     document["unit"] = JsonText(source.unit);
     document["order"] = JsonText(OrderItems[static_cast<std::size_t>(source.order)]);
     Json& units = document["units"] = Json::array();
@@ -132,6 +147,9 @@ Json ReportJsonDocument(const ReportJsonSource& source) {
     // RAM in use and code of the shown unit, by the one definition the unit totals use.
     const UnitTotals* shown = source.unitTotals.Find(source.unit);
     totals["ramInUse"] = shown ? shown->RamInUse : 0;
+    // Of those, the addresses in the device's working registers, which the compiler counts apart.
+    totals["ramInWorkingRegisters"] =
+        shown ? RamInWorkingRegisters(source.project.listing.tables, discovered.Family, source.unit) : 0;
     totals["codeSize"] = shown ? shown->CodeSize : 0;
     Json& unitRows = document["unitTotals"] = Json::array();
     for (const UnitTotals& unit : source.unitTotals.Rows()) unitRows.push_back(TotalsJson(unit, true));

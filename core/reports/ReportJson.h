@@ -2,12 +2,15 @@
 #pragma once
 
 #include "core/listing/AnalysisTables.h"
+#include "core/listing/BuildLog.h"
 #include "core/listing/Engine.h"
 #include "core/reports/ReportFormats.h"
 #include "core/reports/UnitTotals.h"
 #include "core/reports/VariableRows.h"
 #include "core/text/KavrelError.h"
 
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -25,8 +28,9 @@ struct ReportJsonSource {
     const UnitTotalsTable& unitTotals;
 };
 
-// The document: project, device, compiler folder, unit, order, the unit list, the variables,
-// their totals and every unit's totals.
+// The document: project, device, compiler folder, the build log's figures ("buildLog", null
+// without a log), unit, order, the unit list, the variables, their totals (with the RAM in use
+// in working registers) and every unit's totals.
 Json ReportJsonDocument(const ReportJsonSource& source);
 void WriteReportJson(const ReportJsonSource& source, std::ostream& out);
 
@@ -36,6 +40,10 @@ struct ReportJsonContent {
     std::string order;                    // the order's caption; empty when the report has none
     std::vector<VariableItem> variables;  // each procedure with the leading "_" the table leaves out
     std::vector<UnitTotals> unitTotals;
+    // The build log's figures and the shown unit's RAM in working registers, where the report
+    // has them.
+    std::optional<BuildLog> buildLog;
+    std::uint64_t ramInWorkingRegisters = 0;
 };
 
 // Why a text cannot be read as a report: it is not JSON at all, or JSON of another shape. what()

@@ -206,9 +206,10 @@ TEST_F(HostileInputTest, AFileThatIsNoListingEndsInItsMessage) {
             RunResult result = Run(what, options);
             EXPECT_EQ(result.exitCode, 1) << what;
             EXPECT_EQ(result.out, "") << what;
-            EXPECT_EQ(result.err, "Listfile \"" + listing +
-                                      "\" is not a compiler listing: it has neither a routines nor a variables "
-                                      "section.\n")
+            EXPECT_EQ(result.err,
+                      "Listfile \"" + listing +
+                          "\" is not a compiler listing: it has neither a routines nor a variables "
+                          "section.\n")
                 << what;
         }
     }

@@ -233,6 +233,8 @@ TEST_F(BuildComparisonTest, CsvHasOneSectionPerTable) {
          "after,Procedure/Function after,"
          "Size before,Size after,Address before,Address after",
          "level,Motor,,Blink,,1,1,$002C,$002C"},
+        // No build log on either side: the fill's header alone.
+        {"Fill,Used before,Available before,Percent before,Used after,Available after,Percent after,Unit"},
     };
     EXPECT_EQ(CsvSections(run.out), expected);
 }
