@@ -587,7 +587,10 @@ void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
 TextReport ComparisonReport(const std::string& baselinePath, const std::string& projectFileName,
                             const DiscoveryResult& discovery, const ListingAnalysis& listing) {
     const BuildSnapshot baseline = ReadBaseline(baselinePath, discovery);
-    return ComparisonTextReport(CompareBuilds(baseline, SnapshotOf(projectFileName, listing)));
+    // The project's build log as it is now, for the fill of both builds.
+    BuildSnapshot project = SnapshotOf(projectFileName, listing);
+    project.Capacity = SummariseCapacity(discovery, listing, ReadProjectBuildLog(discovery).Log);
+    return ComparisonTextReport(CompareBuilds(baseline, project));
 }
 
 TextReport ComparisonReport(const std::string& baselinePath, const ProjectAnalysis& project) {

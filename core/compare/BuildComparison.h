@@ -95,7 +95,8 @@ void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out);
 void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out);
 
 // The comparison report the viewer shows: the baseline file read and compared with the project
-// analysed now. Throws KavrelError with the user's message for a baseline that cannot be used.
+// analysed now (and its build log, read as it is now). Throws KavrelError with the user's message for a
+// baseline that cannot be used.
 TextReport ComparisonReport(const std::string& baselinePath, const std::string& projectFileName,
                             const DiscoveryResult& discovery, const ListingAnalysis& listing);
 TextReport ComparisonReport(const std::string& baselinePath, const ProjectAnalysis& project);
