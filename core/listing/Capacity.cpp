@@ -95,6 +95,12 @@ bool CapacitySummary::RamAbovePercent(std::uint64_t percent) const {
     return static_cast<long double>(RamUsed) * 100.0L > static_cast<long double>(percent) * *RamAvailable;
 }
 
+FillLevel FillLevelOf(unsigned percent) {
+    if (percent >= 95) return FillLevel::Critical;
+    if (percent >= 80) return FillLevel::High;
+    return FillLevel::Normal;
+}
+
 CapacitySummary CapacityOfBuild(const std::optional<BuildLog>& log, std::uint64_t ramInUse,
                                 std::uint64_t ramInWorkingRegisters,
                                 std::optional<std::uint64_t> statedRamSize) {

@@ -73,6 +73,10 @@ struct CapacitySummary {
     bool RamAbovePercent(std::uint64_t percent) const;
 };
 
+// How alarming a fill is, for its bar: amber from 80%, red from 95%.
+enum class FillLevel { Normal, High, Critical };
+FillLevel FillLevelOf(unsigned percent);
+
 // Capacity of a build known by its figures alone (a baseline read from a JSON report): its log,
 // RAM in use and the part of it in working registers.
 CapacitySummary CapacityOfBuild(const std::optional<BuildLog>& log, std::uint64_t ramInUse,

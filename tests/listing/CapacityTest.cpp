@@ -72,6 +72,7 @@ TEST(CapacityTest, RamAsTheCompilerCountsItOnTheCorpus) {
     EXPECT_EQ(reconciled, 12u);
 }
 
+#ifndef _WIN32
 // A Wine prefix whose C compiler for PIC holds the corpus's definition files: the working
 // registers are then the definition's names, left out of the tables with the other registers,
 // and the reconciliation holds the same.
@@ -105,6 +106,7 @@ TEST(CapacityTest, WorkingRegistersFromTheDefinitionFile) {
         EXPECT_EQ(summary.KavrelRamUsed(), *analysis.buildLog->CompilerRamUsed());
     }
 }
+#endif
 
 // A listing with four working registers and variables on and beside them.
 const char* RegisterListing =
@@ -230,6 +232,15 @@ TEST(CapacityTest, CapacityFromTheLogOrAsStated) {
     EXPECT_EQ(dspic.RomAvailable, 1000u);
     EXPECT_EQ(dspic.Rom->Unit, RomUnit::ProgramWords);
     EXPECT_EQ(dspic.RomPercent(), 30u);
+}
+
+TEST(CapacityTest, FillLevelsOfTheBars) {
+    EXPECT_EQ(FillLevelOf(0), FillLevel::Normal);
+    EXPECT_EQ(FillLevelOf(79), FillLevel::Normal);
+    EXPECT_EQ(FillLevelOf(80), FillLevel::High);
+    EXPECT_EQ(FillLevelOf(94), FillLevel::High);
+    EXPECT_EQ(FillLevelOf(95), FillLevel::Critical);
+    EXPECT_EQ(FillLevelOf(140), FillLevel::Critical);
 }
 
 TEST(CapacityTest, StalenessOfTheListing) {

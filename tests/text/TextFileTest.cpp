@@ -174,7 +174,9 @@ TEST(ReadFileExcerptTest, WholeUpToTheBoundStartAndEndPastIt) {
 TEST(FileModificationTimeTest, OfAFileAndOfNothing) {
     TemporaryFolder folder;
     const std::string path = folder.Write("a.log", "x");
-    const auto written = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+    // Whole seconds: every file system keeps them.
+    const auto written = std::chrono::floor<std::chrono::seconds>(
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
     std::filesystem::last_write_time(path, written);
     EXPECT_EQ(FileModificationTime(path), written);
     EXPECT_FALSE(FileModificationTime((folder.Path() / "missing.log").string()).has_value());
