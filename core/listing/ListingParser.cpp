@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
-#include <optional>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -313,12 +312,62 @@ void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t
     }
 }
 
-// The code part's labels of routines, each with the unit/module of the source file line after it:
-// from the label lines gathered before, as a plain look at every line below `first` would find
-// them (a label's way to its source line passes over the labels between).
-void ScanLabels(const ListingText& listing, std::uint32_t first, const LabelLines& labelLines,
-                const std::vector<std::string>& RoutineNames, AnalysisTables& tables,
-                std::size_t& currentLine, ProgressTicker& ticker) {
+// The code part's labels of routines, each with the unit/module of the source file line after it,
+// looked for line by line (a label's way to its source line passes over the labels between).
+void ScanLabels(const ListingText& listing, std::uint32_t first, const std::vector<std::string>& RoutineNames,
+                const std::string& SourceExtension, AnalysisTables& tables, std::size_t& currentLine,
+                ProgressTicker& ticker) {
+    if (listing.Empty()) return;
+    const FirstIndexByUpperName routineIndex(
+        RoutineNames.size(), [&](std::size_t i) -> const std::string& { return RoutineNames[i]; });
+    const std::size_t lastLine = listing.LineCount() - 1;
+    const std::size_t limit = std::min<std::size_t>(first, lastLine);
+    std::string label;
+    std::string upperLabel;
+    std::string module;
+    std::size_t j = 0;
+    while (j < first && j <= lastLine) {
+        ticker.Step(j);
+        currentLine = j;
+        const std::string_view line = listing.Line(j);
+        if (!MayBeLabel(line) || !LabelName(line, label)) {
+            ++j;
+            continue;
+        }
+        std::ptrdiff_t routine = routineIndex.Find(UpperCaseInto(label, upperLabel));
+        if (routine < 0) {
+            ++j;
+            continue;
+        }
+        // The source file line that follows the label names the routine's unit/module; the
+        // lines passed over on the way are not examined as labels.
+        std::size_t k = j + 1;
+        bool found = false;
+        for (; k <= limit; ++k) {
+            if (IsSourceFileLine(listing.Line(k), SourceExtension)) {
+                found = true;
+                break;
+            }
+        }
+        if (found) {
+            currentLine = k;
+            SourceLineModule(listing.Line(k), SourceExtension, module);
+            ProcedureItem& procedure = tables.Procedures[std::size_t(routine)];
+            procedure.Module = module;
+            tables.AddModule(module);
+            if (!module.empty() && StartsWith(procedure.Name, module)) {
+                procedure.Name.erase(0, module.size());
+            }
+        }
+        j = k + 1;
+    }
+}
+
+// The same from the label lines gathered as the file was read: every label that the scan above
+// would look at is among them, with the first source file line after it.
+void ScanGatheredLabels(const ListingText& listing, std::uint32_t first, const LabelLines& labelLines,
+                        const std::vector<std::string>& RoutineNames, AnalysisTables& tables,
+                        std::size_t& currentLine, ProgressTicker& ticker) {
     if (listing.Empty()) return;
     const FirstIndexByUpperName routineIndex(
         RoutineNames.size(), [&](std::size_t i) -> const std::string& { return RoutineNames[i]; });
@@ -519,16 +568,11 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
             RoutineNames.reserve(tables.Procedures.size());
             for (const ProcedureItem& procedure : tables.Procedures) RoutineNames.push_back(procedure.Name);
             ticker.BeginPhase(0.1, 0.7, std::min<std::size_t>(first, lines));
-            // The label lines of the code part (up to its last line that a label's search for its
-            // source line may reach), unless they were gathered as the file was read.
-            std::optional<LabelLines> ownLabels;
-            if (codeLabels == nullptr && lines > 0) {
-                ownLabels.emplace(SourceExtension);
-                ownLabels->Add(listing, 0, std::min<std::size_t>(first, lines - 1) + 1);
-                codeLabels = &*ownLabels;
+            if (codeLabels != nullptr) {
+                ScanGatheredLabels(listing, first, *codeLabels, RoutineNames, tables, currentLine, ticker);
+            } else {
+                ScanLabels(listing, first, RoutineNames, SourceExtension, tables, currentLine, ticker);
             }
-            if (codeLabels != nullptr)
-                ScanLabels(listing, first, *codeLabels, RoutineNames, tables, currentLine, ticker);
             currentLine = NoLine;
         }
 

@@ -46,6 +46,8 @@ public:
     void Add(const ListingText& listing, std::size_t from, std::size_t to);
     // The lines looked at so far.
     std::size_t LinesSeen() const { return seen_; }
+    // About the bytes held for the labels.
+    std::size_t BytesHeld() const { return held_; }
 
     struct Source {
         std::uint32_t line = 0;
@@ -67,6 +69,7 @@ private:
     std::vector<Source> sources_;
     std::size_t waiting_ = 0;  // labels_ from here on wait for a source line
     std::size_t seen_ = 0;
+    std::size_t held_ = 0;
     std::string name_;
 };
 
