@@ -5,6 +5,9 @@
 #include "core/platform/Registry.h"
 #include "core/text/TextFile.h"
 
+#include <atomic>
+#include <string_view>
+
 namespace kavrel {
 
 namespace {
@@ -34,12 +37,12 @@ namespace {
 
 ListingAnalysis AnalyseText(const ListingText& listing, const std::vector<std::string>& registerNames,
                             const std::string& sourceExtension, const AnalysisOptions& options,
-                            ListingText* releaseWhenRead,
+                            ListingText* releaseWhenRead, const LabelLines* codeLabels = nullptr,
                             const std::vector<std::string>& workingRegisterNames = {}) {
     ProgressTicker ticker(options);
     ListingAnalysis analysis;
     AnalyseListing(listing, registerNames, sourceExtension, analysis.tables, ticker, releaseWhenRead,
-                   workingRegisterNames);
+                   codeLabels, workingRegisterNames);
     analysis.unitList = UnitListOf(analysis.tables);
     ticker.Finish();
     return analysis;
@@ -50,14 +53,16 @@ ListingAnalysis AnalyseText(const ListingText& listing, const std::vector<std::s
 ListingAnalysis AnalyseListingText(const ListingText& listing, const std::vector<std::string>& registerNames,
                                    const std::string& sourceExtension, const AnalysisOptions& options,
                                    const std::vector<std::string>& workingRegisterNames) {
-    return AnalyseText(listing, registerNames, sourceExtension, options, nullptr, workingRegisterNames);
+    return AnalyseText(listing, registerNames, sourceExtension, options, nullptr, nullptr,
+                       workingRegisterNames);
 }
 
 ListingAnalysis AnalyseListingBytes(std::string bytes, const std::vector<std::string>& registerNames,
                                     const std::string& sourceExtension, const AnalysisOptions& options,
                                     const std::vector<std::string>& workingRegisterNames) {
     ListingText listing(std::move(bytes));
-    return AnalyseText(listing, registerNames, sourceExtension, options, &listing, workingRegisterNames);
+    return AnalyseText(listing, registerNames, sourceExtension, options, &listing, nullptr,
+                       workingRegisterNames);
 }
 
 ListingAnalysis LoadListing(const DiscoveryResult& discovery, const AnalysisOptions& options) {
@@ -67,14 +72,38 @@ ListingAnalysis LoadListing(const DiscoveryResult& discovery, const AnalysisOpti
     // Taken before the read: a listing rewritten meanwhile then looks older, never newer.
     const std::optional<std::filesystem::file_time_type> modified =
         FileModificationTime(discovery.ListingFileName);
+    // The code part is looked at for labels piece by piece as the file is read, and given back
+    // behind the read up to the first line that holds "//**" (a section's title, or whatever
+    // stands there): the sections are read from the listing afterwards, the code part never again,
+    // so that the whole file is never held at once.
+    LabelLines labels(discovery.SourceExtension);
+    bool sectionsReached = false;
+    std::size_t keepFrom = 0;
+    auto linesRead = [&](const ListingText& text, std::size_t from, std::size_t to) -> std::size_t {
+        if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed))
+            throw AnalysisCancelled();
+        labels.Add(text, from, to);
+        if (!sectionsReached) {
+            const std::string_view last = text.Line(to - 1);
+            const char* const begin = text.Line(from).data();
+            const std::string_view piece(begin, std::size_t(last.data() + last.size() - begin));
+            const std::size_t marker = piece.find("//**");
+            sectionsReached = marker != std::string_view::npos;
+            keepFrom =
+                sectionsReached ? text.LineOfOffset(std::size_t(begin - text.Bytes().data()) + marker) : to;
+        }
+        return keepFrom;
+    };
     ListingText listing;
     try {
-        listing = ReadListingText(discovery.ListingFileName);
+        listing = ReadListingText(discovery.ListingFileName, linesRead);
+    } catch (const AnalysisCancelled&) {
+        throw;
     } catch (const std::exception&) {
         throw ListingUnavailable(ListingUnavailable::Reason::Unreadable, discovery.ListingFileName);
     }
     ListingAnalysis analysis = AnalyseText(listing, discovery.RegisterNames, discovery.SourceExtension,
-                                           options, &listing, discovery.WorkingRegisterNames);
+                                           options, &listing, &labels, discovery.WorkingRegisterNames);
     // Neither title: an empty file, binary bytes or another text, never a listing with nothing in
     // it. Told apart from an empty program so that a broken build cannot pass for one.
     if (!analysis.tables.RoutinesTitleFound && !analysis.tables.VariablesTitleFound) {

@@ -3,7 +3,6 @@
 #include "core/listing/Capacity.h"
 
 #include "core/listing/Engine.h"
-#include "core/listing/ListingParser.h"
 #include "core/platform/RegistryWineFile.h"
 #include "support/TestSupport.h"
 
@@ -156,12 +155,8 @@ TEST(CapacityTest, WorkingRegistersOfEachFamily) {
     // definition file take the place of the R<n> rule.
     const ListingAnalysis leftOut = AnalyseListingBytes(RegisterListing, {"R0", "R1", "R2", "R3"}, ".vpas");
     EXPECT_EQ(leftOut.tables.WorkingRegisterLines.size(), 4u);
-    AnalysisTables named;
-    const AnalysisOptions options;
-    ProgressTicker ticker(options);
-    AnalyseListing(ListingText(std::string(RegisterListing)), {}, ".vpas", named, ticker, nullptr,
-                   {"R0", "WREG"});
-    EXPECT_EQ(named.WorkingRegisterLines, (std::vector<AddressRange>{{0, 1}, {0xFE8, 0xFE9}}));
+    const ListingAnalysis named = AnalyseListingBytes(RegisterListing, {}, ".vpas", {}, {"R0", "WREG"});
+    EXPECT_EQ(named.tables.WorkingRegisterLines, (std::vector<AddressRange>{{0, 1}, {0xFE8, 0xFE9}}));
 }
 
 BuildLog LogOf(std::string text) {
