@@ -3,6 +3,7 @@
 #include "core/listing/Capacity.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kavrel {
 
@@ -31,6 +32,9 @@ std::vector<AddressRange> Merged(std::vector<AddressRange> ranges) {
 std::optional<unsigned> Percent(std::uint64_t part, std::optional<std::uint64_t> whole) {
     if (!whole || *whole == 0) return std::nullopt;
     const long double share = (static_cast<long double>(part) * 100.0L) / static_cast<long double>(*whole);
+    // A figure far beyond its capacity (a log's nonsense) still gives a number, never an overflow.
+    constexpr unsigned Most = std::numeric_limits<unsigned>::max();
+    if (share + 0.5L >= static_cast<long double>(Most)) return Most;
     return static_cast<unsigned>(share + 0.5L);
 }
 

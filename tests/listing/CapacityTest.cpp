@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <map>
 
 using namespace kavrel;
@@ -227,6 +228,17 @@ TEST(CapacityTest, CapacityFromTheLogOrAsStated) {
     EXPECT_EQ(dspic.RomAvailable, 1000u);
     EXPECT_EQ(dspic.Rom->Unit, RomUnit::ProgramWords);
     EXPECT_EQ(dspic.RomPercent(), 30u);
+}
+
+// Figures far beyond the capacity, as a broken log or report may hold, give a capped percentage.
+TEST(CapacityTest, PercentagesOfNonsenseFiguresAreCapped) {
+    BuildLog log;
+    log.RamUsed = UINT64_MAX;
+    log.RamAvailable = 1;
+    const CapacitySummary summary = CapacityOfBuild(log, 10, 20);
+    EXPECT_EQ(summary.RamInWorkingRegisters, 10u) << "never more than the RAM in use";
+    EXPECT_EQ(summary.RamPercent(), std::numeric_limits<unsigned>::max());
+    EXPECT_TRUE(summary.RamAbovePercent(100));
 }
 
 TEST(CapacityTest, FillLevelsOfTheBars) {
