@@ -296,8 +296,9 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
             TextStyle style{largest, false, false, false};
             double w = width(name, style);
             std::string text = name;
-            while (w > room && style.size - 1 >= std::max(ReadableNameSize, MinNameSize)) {
-                style.size -= 1;
+            const double smallest = std::max(ReadableNameSize, MinNameSize);
+            while (w > room && style.size > smallest) {
+                style.size = std::max(style.size - 1, smallest);
                 w = width(name, style);
             }
             if (w > room) {
