@@ -238,7 +238,10 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
                 groupShared |= shared[k].begin < groupEnd && shared[k].end > groupBegin;
             const std::uint32_t lanes = pieces[p].lanes;
             const double lanesHeight = groupShared ? areaHeight - stripHeight - 1 : areaHeight;
-            std::uint32_t drawn = lanes;
+            // Lanes of at least a pixel where nothing is shared (registers listed at one address);
+            // above a strip, lanes of MinLaneHeight: the strip's number counts the rest.
+            std::uint32_t drawn =
+                std::min<std::uint32_t>(lanes, std::max<std::uint32_t>(1, std::uint32_t(lanesHeight)));
             if (groupShared) {
                 drawn = std::min<std::uint32_t>(
                     lanes, std::max<std::uint32_t>(1, std::uint32_t(lanesHeight / MinLaneHeight)));

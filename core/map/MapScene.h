@@ -98,8 +98,9 @@ struct MapScene {
     std::vector<SceneShared> shared;
     std::vector<SceneBankLine> bankLines;
     std::vector<SceneText> texts;
-    std::size_t hiddenBars =
-        0;  // pieces past the lanes that fit above a shared strip: its number counts them
+    // Pieces past the lanes that fit: above a shared strip (its number counts them), or more than a
+    // row has pixels for. The hover lists them.
+    std::size_t hiddenBars = 0;
 };
 
 // Lanes thinner than this are not drawn: the shared strip's number counts their variables.

@@ -6,6 +6,8 @@
 #include "core/text/ByteText.h"
 
 #include <algorithm>
+#include <functional>
+#include <queue>
 #include <utility>
 
 namespace kavrel {
@@ -422,23 +424,35 @@ std::vector<MapPiece> MemoryMap::PiecesInRows(std::size_t firstRow, std::size_t 
 
     // Lanes: pieces that overlap, directly or through others, form a group of the row; each takes
     // the lowest lane of its group free at its first byte, and the group's lanes share the height.
-    std::vector<std::uint64_t> laneEnds;
+    // Heaps of the lanes in use (by end) and of the free ones keep this n log n when thousands of
+    // variables share a byte.
+    using LaneEnd = std::pair<std::uint64_t, std::uint32_t>;  // end, lane
+    std::priority_queue<LaneEnd, std::vector<LaneEnd>, std::greater<>> busy;
+    std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> free;
     for (std::size_t start = 0; start < result.size();) {
         std::size_t stop = start;
         std::uint64_t groupEnd = 0;
-        laneEnds.clear();
+        std::uint32_t lanes = 0;
+        busy = {};
+        free = {};
         for (; stop < result.size() && result[stop].row == result[start].row &&
                (stop == start || result[stop].begin < groupEnd);
              ++stop) {
             MapPiece& piece = result[stop];
-            std::size_t lane = 0;
-            while (lane < laneEnds.size() && laneEnds[lane] > piece.begin) ++lane;
-            if (lane == laneEnds.size()) laneEnds.push_back(0);
-            laneEnds[lane] = piece.end;
-            piece.lane = std::uint32_t(lane);
+            while (!busy.empty() && busy.top().first <= piece.begin) {
+                free.push(busy.top().second);
+                busy.pop();
+            }
+            if (free.empty()) {
+                piece.lane = lanes++;
+            } else {
+                piece.lane = free.top();
+                free.pop();
+            }
+            busy.push({piece.end, piece.lane});
             groupEnd = std::max(groupEnd, piece.end);
         }
-        for (std::size_t i = start; i < stop; ++i) result[i].lanes = std::uint32_t(laneEnds.size());
+        for (std::size_t i = start; i < stop; ++i) result[i].lanes = lanes;
         start = stop;
     }
     return result;

@@ -89,6 +89,18 @@ TEST(MemoryMapTest, PiecesWrapFromRowToRowAndOverlappingOnesTakeLanes) {
     EXPECT_EQ(second[0].variable->Name, "C");
     EXPECT_EQ(second[0].row, 1u);
 
+    // A lane is free again after its last piece: "Long" keeps lane 0, the short ones reuse lane 1.
+    const AnalysisTables nested = TablesOf({{"Long", 4, 0x40, "U", ""},
+                                            {"s1", 1, 0x40, "U", ""},
+                                            {"s2", 1, 0x41, "V", ""},
+                                            {"s3", 2, 0x42, "W", ""},
+                                            {"s4", 1, 0x42, "W", ""}});
+    std::vector<std::string> lanes;
+    for (const MapPiece& piece : MemoryMapOf(nested, AllModules, 16).PiecesInRows(0, 1))
+        lanes.push_back(piece.variable->Name + " " + std::to_string(piece.lane) + "/" +
+                        std::to_string(piece.lanes));
+    EXPECT_EQ(JoinLines(lanes), JoinLines({"Long 0/3", "s1 1/3", "s2 1/3", "s3 1/3", "s4 2/3"}));
+
     std::vector<std::string> at;
     for (const VariableItem* variable : map.VariablesAt(0x22)) at.push_back(variable->Name);
     EXPECT_EQ(JoinLines(at), JoinLines({"A", "B", "D"}));
