@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <functional>
 #include <queue>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace kavrel {
@@ -95,14 +97,13 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
 
     // Colours: every unit of the listing that has variables, shown or not, in the legend's order,
     // so that each unit's map colours it alike.
+    std::unordered_set<std::string_view> units;
     for (const VariableItem& variable : tables.Variables) {
-        if (variable.Module != UnknownModule) colours_.emplace_back(variable.Module, MapColour{});
+        if (variable.Module != UnknownModule) units.insert(variable.Module);
     }
+    for (std::string_view unit : units) colours_.emplace_back(std::string(unit), MapColour{});
     std::sort(colours_.begin(), colours_.end(),
               [](const auto& a, const auto& b) { return LegendOrder(a.first, b.first); });
-    colours_.erase(std::unique(colours_.begin(), colours_.end(),
-                               [](const auto& a, const auto& b) { return a.first == b.first; }),
-                   colours_.end());
     for (std::size_t i = 0; i < colours_.size(); ++i) colours_[i].second = PaletteColour(i);
     std::sort(colours_.begin(), colours_.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -228,24 +229,22 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
         if (line < endLine) AddBlock({line, endLine - line, BlockKind::Bytes});
     }
 
-    // Legend: per unit/module, its bytes and the distinct addresses its variables use.
-    std::vector<const VariableItem*> byUnit = variables_;
-    std::stable_sort(byUnit.begin(), byUnit.end(),
-                     [](const VariableItem* a, const VariableItem* b) { return a->Module < b->Module; });
-    for (std::size_t i = 0; i < byUnit.size();) {
-        LegendEntry entry;
-        entry.unit = byUnit[i]->Module;
-        entry.colour = ColourOf(entry.unit);
-        DistinctAddressCounter addresses;
-        for (; i < byUnit.size() && byUnit[i]->Module == entry.unit; ++i) {
-            // Within a unit the variables stay ordered by address.
-            addresses.Add(byUnit[i]->Address, EndOf(*byUnit[i]));
-            entry.bytes += byUnit[i]->Size;
-            ++entry.variables;
+    // Legend: per unit/module, its bytes and the distinct addresses its variables use. The
+    // variables come by address, so each unit's counter sees its own in address order.
+    std::unordered_map<std::string_view, std::size_t> entryOf;
+    std::vector<DistinctAddressCounter> addresses;
+    for (const VariableItem* variable : variables_) {
+        auto [it, added] = entryOf.try_emplace(variable->Module, legend_.size());
+        if (added) {
+            legend_.push_back({variable->Module, ColourOf(variable->Module)});
+            addresses.emplace_back();
         }
-        entry.addresses = addresses.Count();
-        legend_.push_back(std::move(entry));
+        LegendEntry& entry = legend_[it->second];
+        addresses[it->second].Add(variable->Address, EndOf(*variable));
+        entry.bytes += variable->Size;
+        ++entry.variables;
     }
+    for (std::size_t i = 0; i < legend_.size(); ++i) legend_[i].addresses = addresses[i].Count();
     std::sort(legend_.begin(), legend_.end(),
               [](const LegendEntry& a, const LegendEntry& b) { return LegendOrder(a.unit, b.unit); });
 }
