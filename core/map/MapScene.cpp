@@ -272,19 +272,34 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
                                stripHeight};
             scene.shared.push_back({strip, index, run.begin, run.end, run.sharers});
             const std::string count = GroupedNumber(run.sharers);
-            const double w = width(count, countStyle);
-            auto fits = [&](std::uint64_t bytes) { return w + 4 <= double(bytes) * g.cellWidth; };
+            // A long number takes a smaller font (down to MinCountSize) where its run is narrow;
+            // whether it fits a piece of `bytes` depends on nothing else, so both pieces of a run
+            // agree on which of them has it.
+            auto fitted = [&](std::uint64_t bytes, TextStyle& style, double& w) {
+                style = countStyle;
+                w = width(count, style);
+                const double room = double(bytes) * g.cellWidth - 4;
+                while (w > room && style.size > MinCountSize) {
+                    style.size = std::max(style.size - 1, MinCountSize);
+                    w = width(count, style);
+                }
+                return w <= room;
+            };
+            TextStyle style;
+            double w = 0;
             const std::uint64_t firstPieceEnd =
                 std::min(run.runEnd, (run.runBegin / map.RowWidth() + 1) * map.RowWidth());
-            const bool here = run.begin == run.runBegin
-                                  ? fits(run.end - run.begin)
-                                  : run.begin == firstPieceEnd && !fits(firstPieceEnd - run.runBegin) &&
-                                        fits(run.end - run.begin);
+            bool here = false;
+            if (run.begin == run.runBegin) {
+                here = fitted(run.end - run.begin, style, w);
+            } else if (run.begin == firstPieceEnd && !fitted(firstPieceEnd - run.runBegin, style, w)) {
+                here = fitted(run.end - run.begin, style, w);
+            }
             if (!here) continue;
-            const double h = TextHeight(countStyle, strip.height);
+            const double h = TextHeight(style, strip.height);
             placer.Place({{strip.x + (strip.width - w) / 2, strip.y + (strip.height - h) / 2, w, h},
                           count,
-                          countStyle,
+                          style,
                           SceneTextKind::Count});
         }
 

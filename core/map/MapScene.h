@@ -107,6 +107,8 @@ struct MapScene {
 inline constexpr double MinLaneHeight = 4;
 // Names on bars smaller than this are not drawn: the hover tells them.
 inline constexpr double MinNameSize = 7;
+// A shared strip's number too long for its run takes a smaller font down to this size.
+inline constexpr double MinCountSize = 7;
 // A name too long for its bar takes a smaller font down to this size before it is cut.
 inline constexpr double ReadableNameSize = 10;
 

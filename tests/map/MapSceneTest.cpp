@@ -107,7 +107,7 @@ TEST(MapSceneTest, OverlaidVariablesKeepTheirColoursInLanesAboveAStripWithTheirN
 }
 
 TEST(MapSceneTest, ARunOverTwoRowsHasItsNumberOnce) {
-    // x and y share $010E to $0121: two bytes in the first row, too narrow at 6 units a byte.
+    // x and y share $010E to $0121: two bytes in the first row, too narrow at 3 units a byte.
     const AnalysisTables tables = TablesOf({{"x", 20, 0x10E, "A", ""}, {"y", 20, 0x10E, "B", ""}});
     const MemoryMap map = MemoryMapOf(tables, AllModules, 16);
     auto counts = [&](double cellWidth) {
@@ -121,7 +121,29 @@ TEST(MapSceneTest, ARunOverTwoRowsHasItsNumberOnce) {
         return JoinLines(found);
     };
     EXPECT_EQ(counts(40), "2 in row 0");
-    EXPECT_EQ(counts(5), "2 in row 1") << "the first piece is too narrow: the next row has it";
+    EXPECT_EQ(counts(3), "2 in row 1") << "the first piece is too narrow even for the smallest font";
+}
+
+TEST(MapSceneTest, ALongNumberTakesASmallerFontWhereItsRunIsNarrow) {
+    // 1,000 locals share two bytes of 14 units: "1,000" does not fit at the strip's font, "2" does.
+    std::vector<VariableItem> variables;
+    for (int i = 0; i < 1000; ++i) variables.push_back({"l" + std::to_string(i), 2, 0x100, "U", "_r"});
+    auto count = [](const AnalysisTables& tables) {
+        const MemoryMap map = MemoryMapOf(tables, AllModules, 16);
+        const MapScene scene = SceneOfRows(map, Geometry(map, 14, 28), 0, map.RowCount(), EstimatedTextWidth);
+        std::vector<SceneText> counts;
+        for (const SceneText& text : scene.texts) {
+            if (text.kind == SceneTextKind::Count) counts.push_back(text);
+        }
+        EXPECT_EQ(counts.size(), 1u);
+        return counts.empty() ? SceneText{} : counts[0];
+    };
+    const SceneText many = count(TablesOf(variables));
+    const SceneText two = count(TablesOf({variables[0], variables[1]}));
+    EXPECT_EQ(many.text, "1,000");
+    EXPECT_EQ(two.text, "2");
+    EXPECT_LT(many.style.size, two.style.size);
+    EXPECT_GE(many.style.size, MinCountSize);
 }
 
 TEST(MapSceneTest, BankLinesRunAlongTheRowsWhereBanksStart) {
