@@ -27,14 +27,6 @@ std::shared_ptr<const ListingAnalysis> Example() {
         AnalyseProject(KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi").listing);
 }
 
-const VariableItem* Find(const ListingAnalysis& analysis, const std::string& name,
-                         const std::string& procedure) {
-    for (const VariableItem& variable : analysis.tables.Variables) {
-        if (variable.Name == name && ProcedureText(variable.Procedure) == procedure) return &variable;
-    }
-    return nullptr;
-}
-
 // 400 variables of 16 bytes one after another: 400 rows of 16, far more than the view shows.
 std::shared_ptr<const ListingAnalysis> Tall() {
     auto analysis = std::make_shared<ListingAnalysis>();
@@ -352,7 +344,9 @@ TEST_F(MemoryMapWindowTest, ForwardsTheAddressOfASharedByteAndSaysWhatTheMarksMe
     // A dsPIC project has no banks to explain.
     window.setAnalysis(analysis, QStringLiteral("Blink.vpxds"), DeviceFamily::Dspic);
     for (const QLabel* label : window.findChildren<QLabel*>()) {
-        if (label->isVisible()) EXPECT_NE(FromQt(label->text()), BankCaption(128));
+        if (label->isVisible()) {
+            EXPECT_NE(FromQt(label->text()), BankCaption(128));
+        }
     }
 }
 

@@ -197,7 +197,9 @@ TEST_P(CorpusSceneTest, LabelsNeverCoverOneAnother) {
         checked +=
             ExpectTextsApartAndInPlace(scene, g, GetParam() + " rows of " + std::to_string(size.rowWidth));
     }
-    if (!analysed.listing.tables.Variables.empty()) EXPECT_GT(checked, 0u);
+    if (!analysed.listing.tables.Variables.empty()) {
+        EXPECT_GT(checked, 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Listings, CorpusSceneTest, testing::ValuesIn(CorpusListingNames()),
