@@ -572,20 +572,37 @@ void AttributeConstants(AnalysisTables& tables) {
     }
 }
 
-// The code part: every line before the first section title, counted on the variables' thread
+// The code part: every line before the first section title (the routines title in a listing,
+// or the variables title, which the caller found, without one), counted on the variables' thread
 // while the calling thread scans the same lines for labels.
-void CountCodePart(const ListingText& listing, CodePartCounts& counts, ProgressTicker& ticker) {
-    std::uint32_t end = std::uint32_t(listing.LineCount());
-    for (std::string_view title : {RoutinesTitle, VariablesTitle, ConstantsTitle}) {
-        std::uint32_t first = 0;
-        std::uint32_t last = 0;
-        FindSection(listing, title, first, last);
-        if (first != 0) end = std::min(end, first >= 3 ? first - 3 : 0u);
-    }
-    for (std::uint32_t i = 0; i < end; ++i) {
+void CountCodePart(const ListingText& listing, std::size_t end, CodePartCounts& counts,
+                   ProgressTicker& ticker) {
+    end = std::min(end, listing.LineCount());
+    for (std::size_t i = 0; i < end; ++i) {
         ticker.Step(i);
-        CountCodeLine(listing.Line(i), counts);
+        const std::string_view line = listing.Line(i);
+        if (CountCodeLine(line, counts)) continue;
+        if (!line.empty() && line[0] == '/' && TrimView(line) == RoutinesTitle) break;
     }
+}
+
+// The constants section, after the sections before it: FindSection's rules, looked for from
+// line `from` on (the sections that follow the code part are short).
+void FindSectionAfter(const ListingText& listing, std::string_view title, std::size_t from,
+                      std::uint32_t& first, std::uint32_t& last) {
+    first = 0;
+    last = 0;
+    const std::size_t count = listing.LineCount();
+    for (std::size_t i = from; i < count; ++i) {
+        const std::string_view line = listing.Line(i);
+        if (!Contains(line, "//**")) continue;
+        if (TrimView(line) == title) first = std::uint32_t(i + 3);
+        if (first != 0 && first < i) {
+            last = std::uint32_t(i - 1);
+            return;
+        }
+    }
+    if (first != 0) last = std::uint32_t(count - 1);
 }
 
 // The variables section, read and ordered by name on a thread of its own while the calling
@@ -624,7 +641,7 @@ private:
             }
             currentLine = NoLine;
             SortVariablesByName(variables_);
-            CountCodePart(listing, codePart_, ticker);
+            CountCodePart(listing, first >= 3 ? first - 3 : listing.LineCount(), codePart_, ticker);
         } catch (const KavrelError& error) {
             variables_.clear();
             error_ = currentLine == NoLine
@@ -685,7 +702,7 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
 
         // The variables section's problems come after those of the parts above, as they are met
         // in the listing's order of work.
-        FindSection(listing, ConstantsTitle, first, last);
+        FindSectionAfter(listing, ConstantsTitle, haveRoutines ? last : 0, first, last);
         if (first != 0 && last != 0) ReadConstants(listing, first, last, tables, currentLine);
         currentLine = NoLine;
 
