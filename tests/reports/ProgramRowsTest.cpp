@@ -152,3 +152,17 @@ TEST(ProgramRows, TheUnitListsRomIsItsRoutinesAndConstants) {
     EXPECT_EQ(UnitRomToolTip(*totals.Find("Motor")), "32 in routines, 10 in constants");
     EXPECT_EQ(UnitRom(*totals.Find(AllModules)), 51u + 28u);
 }
+
+TEST(ProgramRows, TheThermostatsBiggestRoutineComesFirstInTheOrderBySize) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    const std::string bytes = ReadFileBytes(CorpusListingFolder("pas-pic18-thermostat") + "/Project.lst");
+    const ListingAnalysis analysis = AnalyseListingBytes(bytes, {}, ".vpas");
+    std::vector<ProgramRow> rows = ProgramRowsOf(analysis.tables, ProgramTable::Routines, AllModules);
+    ASSERT_EQ(rows.size(), 77u);
+    std::uint64_t biggest = 0;
+    for (const ProcedureItem& procedure : analysis.tables.Procedures)
+        biggest = std::max(biggest, procedure.CodeSize);
+    SortProgramRows(rows, ProgramOrder::Size);
+    EXPECT_EQ(rows.front().Size, biggest);
+    EXPECT_GT(rows.front().Size, rows.back().Size);
+}
