@@ -2,6 +2,8 @@
 // the ROM cell.
 #include "core/reports/ProgramRows.h"
 
+#include "core/reports/ProgramReports.h"
+
 #include "core/listing/Engine.h"
 #include "core/text/ByteText.h"
 #include "support/TestSupport.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <random>
+#include <sstream>
 #include <tuple>
 
 using namespace kavrel;
@@ -165,4 +168,36 @@ TEST(ProgramRows, TheThermostatsBiggestRoutineComesFirstInTheOrderBySize) {
     SortProgramRows(rows, ProgramOrder::Size);
     EXPECT_EQ(rows.front().Size, biggest);
     EXPECT_GT(rows.front().Size, rows.back().Size);
+}
+
+TEST(ProgramReports, OrdersFromTheCommandLine) {
+    const std::vector<std::pair<std::string, std::optional<ProgramOrder>>> cases = {
+        {"0", ProgramOrder::Name},          {"3", ProgramOrder::Unit}, {"SIZE", ProgramOrder::Size},
+        {"address", ProgramOrder::Address}, {"4", std::nullopt},       {"procedure", std::nullopt},
+        {"overlaid", std::nullopt},         {"", std::nullopt}};
+    for (const auto& [text, order] : cases) EXPECT_EQ(ProgramOrderFromText(text), order) << text;
+}
+
+TEST(ProgramReports, CsvAndJsonOfAView) {
+    const ListingAnalysis analysis = AnalyseListingBytes(Listing, {}, ".vpas");
+    std::vector<ProgramRow> rows = ProgramRowsOf(analysis.tables, ProgramTable::Routines, "Motor");
+    std::ostringstream csv;
+    WriteProgramCsv(rows, csv);
+    EXPECT_EQ(csv.str(), "Name,Size,Address,Unit/Module\r\nStart,16,$0010,Motor\r\nstop,16,$0040,Motor\r\n");
+    std::ostringstream json;
+    WriteJsonDocument(
+        ProgramViewJson("P.vpxpi", "P16F887", ProgramTable::Routines, "Motor", ProgramOrder::Size, rows),
+        json);
+    EXPECT_EQ(json.str(),
+              "{\n"
+              "  \"project\": \"P.vpxpi\",\n"
+              "  \"device\": \"P16F887\",\n"
+              "  \"unit\": \"Motor\",\n"
+              "  \"order\": \"Size\",\n"
+              "  \"routines\": [\n"
+              "    {\"name\": \"Start\", \"size\": 16, \"address\": 16, \"unit\": \"Motor\"},\n"
+              "    {\"name\": \"stop\", \"size\": 16, \"address\": 64, \"unit\": \"Motor\"}\n"
+              "  ],\n"
+              "  \"totals\": {\"routines\": 2, \"size\": 32}\n"
+              "}\n");
 }
