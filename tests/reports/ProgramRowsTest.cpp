@@ -2,9 +2,8 @@
 // the ROM cell.
 #include "core/reports/ProgramRows.h"
 
-#include "core/reports/ProgramReports.h"
-
 #include "core/listing/Engine.h"
+#include "core/reports/ProgramReports.h"
 #include "core/text/ByteText.h"
 #include "support/TestSupport.h"
 
