@@ -3,6 +3,7 @@
 
 #include "core/listing/ListingParser.h"
 #include "core/reports/ReportFormats.h"
+#include "core/reports/ReportJson.h"
 #include "core/reports/VariableRows.h"
 #include "core/text/ByteText.h"
 #include "core/text/FileNames.h"
@@ -67,32 +68,6 @@ BuildSnapshot SnapshotOfListing(const std::string& path, std::string bytes,
     } catch (const KavrelError& error) {
         throw KavrelError(BaselineName(path) + ": " + error.what());
     }
-}
-
-// A member of a JSON object, or the message that says what is missing.
-const Json& Member(const Json& object, const char* key, const std::string& where) {
-    auto found = object.find(key);
-    if (found == object.end()) throw std::runtime_error(where + "has no \"" + key + "\"");
-    return *found;
-}
-
-std::string TextMember(const Json& object, const char* key, const std::string& where) {
-    const Json& value = Member(object, key, where);
-    std::string text;
-    if (!value.is_string() || !Utf8ToLatin1(value.get_ref<const std::string&>(), text)) {
-        throw std::runtime_error(where + "has a \"" + key + "\" that is not a text of Latin-1 characters");
-    }
-    return text;
-}
-
-std::uint64_t NumberMember(const Json& object, const char* key, const std::string& where,
-                           std::uint64_t limit = UINT64_MAX) {
-    const Json& value = Member(object, key, where);
-    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > limit) {
-        throw std::runtime_error(where + "has a \"" + key + "\" that is not a whole number from 0 to " +
-                                 std::to_string(limit));
-    }
-    return value.get<std::uint64_t>();
 }
 
 std::string SignedText(std::int64_t value) { return (value > 0 ? "+" : "") + std::to_string(value); }
@@ -190,71 +165,33 @@ BuildSnapshot SnapshotOf(const std::string& fileName, const ListingAnalysis& ana
 }
 
 BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileName) {
-    Json document;
+    ReportJsonContent content;
     try {
-        document = Json::parse(text);
-    } catch (const Json::parse_error& error) {
-        // nlohmann's messages start with "[json.exception.parse_error.101] "; the rest is for users.
-        std::string reason = error.what();
-        if (auto bracket = reason.find("] "); bracket != std::string::npos) reason.erase(0, bracket + 2);
-        throw KavrelError(BaselineName(fileName) + " is not valid JSON: " + reason);
-    }
-    try {
-        if (!document.is_object()) throw std::runtime_error("it is not an object");
-        const std::string unit = TextMember(document, "unit", "it ");
-        if (unit != AllModules) throw std::runtime_error("it shows unit \"" + unit + "\", not \"All__\"");
-        const Json& variables = Member(document, "variables", "it ");
-        const Json& unitTotals = Member(document, "unitTotals", "it ");
-        if (!variables.is_array()) throw std::runtime_error("its \"variables\" is not a list");
-        if (!unitTotals.is_array()) throw std::runtime_error("its \"unitTotals\" is not a list");
-
-        std::vector<VariableItem> items;
-        items.reserve(variables.size());
-        for (std::size_t i = 0; i < variables.size(); ++i) {
-            const Json& variable = variables[i];
-            const std::string where = "its variable " + std::to_string(i + 1) + " ";
-            if (!variable.is_object()) throw std::runtime_error(where + "is not an object");
-            VariableItem item;
-            item.Name = TextMember(variable, "name", where);
-            item.Size = std::uint32_t(NumberMember(variable, "size", where, UINT32_MAX));
-            item.Address = std::uint32_t(NumberMember(variable, "address", where, UINT32_MAX));
-            item.Module = TextMember(variable, "unit", where);
-            // The report shows the procedure less one leading "_"; put one back so that the
-            // table's order, which compares the shown text, sees the same text again.
-            const std::string procedure = TextMember(variable, "procedure", where);
-            item.Procedure = StartsWith(procedure, "_") ? "_" + procedure : procedure;
-            items.push_back(std::move(item));
+        content = ReadReportJson(text);
+    } catch (const ReportJsonError& error) {
+        if (error.kind() == ReportJsonError::Kind::NotJson) {
+            throw KavrelError(BaselineName(fileName) + " is not valid JSON: " + error.what());
         }
-        std::vector<UnitTotals> rows;
-        rows.reserve(unitTotals.size());
-        for (std::size_t i = 0; i < unitTotals.size(); ++i) {
-            const Json& entry = unitTotals[i];
-            const std::string where = "its unit total " + std::to_string(i + 1) + " ";
-            if (!entry.is_object()) throw std::runtime_error(where + "is not an object");
-            rows.push_back(
-                UnitTotals{TextMember(entry, "name", where), NumberMember(entry, "variables", where),
-                           NumberMember(entry, "bytes", where), NumberMember(entry, "ramInUse", where),
-                           NumberMember(entry, "codeSize", where)});
-        }
-        BuildSnapshot snapshot;
-        snapshot.FileName = fileName;
-        snapshot.Units = UnitTotalsTable(std::move(rows));
-        if (snapshot.Units.Find(AllModules) == nullptr)
-            throw std::runtime_error("its \"unitTotals\" has no All__");
-        // A report in the order by name lists the variables exactly as the table does; another
-        // order is put back into it.
-        const auto order = document.find("order");
-        if (order != document.end() && order->is_string() && *order == OrderItems[0]) {
-            snapshot.Variables.reserve(items.size());
-            for (const VariableItem& item : items) snapshot.Variables.push_back(VariableOf(item));
-        } else {
-            snapshot.Variables = InTableOrder(items);
-        }
-        return snapshot;
-    } catch (const std::runtime_error& problem) {
-        throw KavrelError(BaselineName(fileName) + " is not " + JsonBaselineShape + ": " + problem.what() +
+        throw KavrelError(BaselineName(fileName) + " is not " + JsonBaselineShape + ": " + error.what() +
                           ".");
     }
+    auto wrongShape = [&](const std::string& reason) {
+        return KavrelError(BaselineName(fileName) + " is not " + JsonBaselineShape + ": " + reason + ".");
+    };
+    if (content.unit != AllModules) throw wrongShape("it shows unit \"" + content.unit + "\", not \"All__\"");
+    BuildSnapshot snapshot;
+    snapshot.FileName = fileName;
+    snapshot.Units = UnitTotalsTable(std::move(content.unitTotals));
+    if (snapshot.Units.Find(AllModules) == nullptr) throw wrongShape("its \"unitTotals\" has no All__");
+    // A report in the order by name lists the variables exactly as the table does; another order
+    // is put back into it.
+    if (content.order == OrderItems[0]) {
+        snapshot.Variables.reserve(content.variables.size());
+        for (const VariableItem& item : content.variables) snapshot.Variables.push_back(VariableOf(item));
+    } else {
+        snapshot.Variables = InTableOrder(content.variables);
+    }
+    return snapshot;
 }
 
 BuildSnapshot ReadBaseline(const std::string& path, const DiscoveryResult& project) {

@@ -314,6 +314,23 @@ TEST_F(BuildComparisonTest, ABuildComparedWithItselfSaysNothingChanged) {
     }
 }
 
+TEST_F(BuildComparisonTest, AReportReadBackAsABaselineMatchesItsOwnProject) {
+    std::vector<std::string> projects = {std::string(KAVREL_SOURCE_DIR) + "/examples/Blink/Blink.vpxpi",
+                                         after};
+    for (const std::string& name : CorpusListingNames()) projects.push_back(CorpusProjectFile(name));
+    for (const std::string& project : projects) {
+        SCOPED_TRACE(project);
+        for (const char* order : {"name", "overlaid"}) {
+            const ToolRun json = Tool({"--unit", "All__", "--order", order, "--format", "json", project});
+            ASSERT_EQ(json.exit, 0) << json.err;
+            const BuildComparison comparison =
+                CompareBuilds(BaselineFromJson(json.out, "report.json"),
+                              SnapshotOf(project, AnalyseProject(project).listing));
+            EXPECT_TRUE(comparison.NothingChanged()) << ComparisonTextReport(comparison).Lines.size();
+        }
+    }
+}
+
 TEST_F(BuildComparisonTest, BudgetsFailAfterTheReportIsWritten) {
     // RAM in use: 20 before, 27 after (grown by 7).
     struct Case {
@@ -395,6 +412,12 @@ TEST_F(BuildComparisonTest, BadBaselinesAreRefusedWithAMessageAndNoOutput) {
         json.erase(key);
         return json.dump();
     };
+    // The whole report with one value replaced, at a JSON pointer.
+    auto With = [&](const char* pointer, const nlohmann::json& value) {
+        nlohmann::json json = whole;
+        json[nlohmann::json::json_pointer(pointer)] = value;
+        return json.dump();
+    };
     const std::string motorJson = Tool({"--unit", "Motor", "--format", "json", after}).out;
     nlohmann::json badSize = whole;
     badSize["variables"][1]["size"] = "two";
@@ -420,6 +443,27 @@ TEST_F(BuildComparisonTest, BadBaselinesAreRefusedWithAMessageAndNoOutput) {
         {"novars.json", without("variables"), "it has no \"variables\"."},
         {"badsize.json", badSize.dump(),
          "its variable 2 has a \"size\" that is not a whole number from 0 to 4294967295."},
+        // Numbers the JSON library cannot hold, or of another kind than a size.
+        {"huge.json", "{\"size\": 1e400}", "huge.json\" is not valid JSON: number overflow parsing '1e400'"},
+        {"hugesize.json", With("/variables/0/size", nlohmann::json::parse("1e300")),
+         "its variable 1 has a \"size\" that is not a whole number from 0 to 4294967295."},
+        {"negative.json", With("/variables/0/address", -1),
+         "its variable 1 has a \"address\" that is not a whole number from 0 to 4294967295."},
+        {"fraction.json", With("/unitTotals/0/bytes", 2.5),
+         "its unit total 1 has a \"bytes\" that is not a whole number from 0 to 18446744073709551615."},
+        {"nullname.json", With("/variables/0/name", nullptr),
+         "its variable 1 has a \"name\" that is not a text of Latin-1 characters."},
+        {"euro.json", With("/variables/0/name", "\u20ac"),
+         "its variable 1 has a \"name\" that is not a text of Latin-1 characters."},
+        {"unitnumber.json", With("/unit", 7), "it has a \"unit\" that is not a text of Latin-1 characters."},
+        {"varobject.json", With("/variables", nlohmann::json::object()), "its \"variables\" is not a list."},
+        {"entry.json", With("/unitTotals/0", "All__"), "its unit total 1 is not an object."},
+        {"null.json", "null", "it is not an object."},
+        {"nested.json", std::string(100000, '[') + std::string(100000, ']'), "it is not an object."},
+        {"deep.json",
+         "{\"unit\": \"All__\", \"variables\": " + std::string(50000, '[') + std::string(50000, ']') +
+             ", \"unitTotals\": []}",
+         "its variable 1 is not an object."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

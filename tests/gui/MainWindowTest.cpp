@@ -157,8 +157,12 @@ TEST_F(MainWindowTest, ControlsStandWhereDesignedAndFollowTheirEdges) {
             const QRect was = atDesign[i], now = InWindow(opened, p.control);
             EXPECT_EQ(now.left(), was.left() + (p.followsRight ? dx : 0)) << p.name << " at " << size.width();
             EXPECT_EQ(now.top(), was.top() + (p.followsBottom ? dy : 0)) << p.name << " at " << size.height();
-            if (p.growsWide) EXPECT_EQ(now.width(), was.width() + dx) << p.name;
-            if (p.growsHigh) EXPECT_EQ(now.height(), was.height() + dy) << p.name;
+            if (p.growsWide) {
+                EXPECT_EQ(now.width(), was.width() + dx) << p.name;
+            }
+            if (p.growsHigh) {
+                EXPECT_EQ(now.height(), was.height() + dy) << p.name;
+            }
         }
         EXPECT_EQ(opened.unitsReportButton()->geometry().right(), opened.unitList()->geometry().right());
     }
