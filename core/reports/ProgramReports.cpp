@@ -58,7 +58,6 @@ Json ProgramViewJson(const std::string& project, const std::string& device, Prog
 void AddProgramMemoryTotals(const ProgramMemoryUse& use, Json& totals) {
     totals["romUsed"] = use.RomUsed ? Json(*use.RomUsed) : Json(nullptr);
     totals["romUnit"] = use.RomUnit.empty() ? Json(nullptr) : Json(std::string(use.RomUnit));
-    totals["constantsSize"] = use.ConstantsSize;
     totals["codeOutsideRoutines"] = use.CodeOutsideRoutines;
 }
 

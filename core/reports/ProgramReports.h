@@ -27,8 +27,8 @@ Json ProgramRowsJson(const std::vector<ProgramRow>& rows);
 Json ProgramViewJson(const std::string& project, const std::string& device, ProgramTable table,
                      const std::string& unit, ProgramOrder order, const std::vector<ProgramRow>& rows);
 
-// The totals' program-memory figures: "romUsed" and "romUnit" (null where the family is not
-// known), "constantsSize" and "codeOutsideRoutines" (in the listing's units, as "codeSize").
+// The program's figures of the totals: "romUsed" and "romUnit" (null where the family is not
+// known) and "codeOutsideRoutines" (in the listing's units, as "codeSize").
 void AddProgramMemoryTotals(const ProgramMemoryUse& use, Json& totals);
 
 }  // namespace kavrel
