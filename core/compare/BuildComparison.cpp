@@ -270,15 +270,15 @@ BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot
         CompareProgramMemory(baseline.Program, project.Program ? *project.Program : BuildProgramMemory{});
     // A baseline written before constants were reported has none: the project's are not a change.
     const bool constantsKnown = baseline.Program.has_value();
-    if (!constantsKnown) comparison.After.ConstantsSize = 0;
 
     // Units/modules: those of the project, then those only the baseline has. "All__" and
     // "All__without_Unknown" are the totals and not listed again.
     auto addUnit = [&](const std::string& name, const UnitTotals* before, const UnitTotals* after) {
         if (name == AllModules || name == AllWithoutUnknown) return;
         UnitChange change{name, before ? *before : UnitTotals{name}, after ? *after : UnitTotals{name}};
-        if (!constantsKnown) change.After.ConstantsSize = 0;
-        if (!(change.Before == change.After)) comparison.Units.push_back(std::move(change));
+        UnitTotals compared = change.After;
+        if (!constantsKnown) compared.ConstantsSize = change.Before.ConstantsSize;
+        if (!(change.Before == compared)) comparison.Units.push_back(std::move(change));
     };
     for (const UnitTotals& after : project.Units.Rows())
         addUnit(after.Name, baseline.Units.Find(after.Name), &after);
@@ -378,8 +378,12 @@ TextReport ComparisonTextReport(const BuildComparison& comparison) {
                                                     totalsRow("Bytes", before.Bytes, after.Bytes),
                                                     totalsRow("RAM in use", before.RamInUse, after.RamInUse),
                                                     totalsRow("Code", before.CodeSize, after.CodeSize)};
-    if (comparison.Program.InBaseline)
+    const bool constantsKnown = comparison.Program.InBaseline;
+    if (constantsKnown) {
         totals.push_back(totalsRow("Constants", before.ConstantsSize, after.ConstantsSize));
+    } else {
+        totals.push_back({"Constants", "-", std::to_string(after.ConstantsSize), "-"});
+    }
     for (std::vector<std::string>& row : ProgramTotalsRows(comparison.Program))
         totals.push_back(std::move(row));
     section("Totals", TableLines({"", "Before", "After", "Change"}, totals, {false, true, true, true}));
@@ -391,7 +395,9 @@ TextReport ComparisonTextReport(const BuildComparison& comparison) {
                             BeforeAfterText(unit.Before.Bytes, unit.After.Bytes),
                             BeforeAfterText(unit.Before.RamInUse, unit.After.RamInUse),
                             BeforeAfterText(unit.Before.CodeSize, unit.After.CodeSize),
-                            BeforeAfterText(unit.Before.ConstantsSize, unit.After.ConstantsSize)});
+                            constantsKnown
+                                ? BeforeAfterText(unit.Before.ConstantsSize, unit.After.ConstantsSize)
+                                : "-"});
         }
         section("Units/modules whose totals changed",
                 TableLines(UnitHeader, rows, {false, true, true, true, true, true}));
@@ -445,7 +451,11 @@ void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out) {
     WriteCsvLine(totalsRow("Bytes", before.Bytes, after.Bytes), out);
     WriteCsvLine(totalsRow("RAM in use", before.RamInUse, after.RamInUse), out);
     WriteCsvLine(totalsRow("Code", before.CodeSize, after.CodeSize), out);
-    WriteCsvLine(totalsRow("Constants", before.ConstantsSize, after.ConstantsSize), out);
+    const bool constantsKnown = comparison.Program.InBaseline;
+    WriteCsvLine(constantsKnown
+                     ? totalsRow("Constants", before.ConstantsSize, after.ConstantsSize)
+                     : std::vector<std::string>{"Constants", "-", std::to_string(after.ConstantsSize), "-"},
+                 out);
     for (const std::vector<std::string>& row : ProgramTotalsRows(comparison.Program)) WriteCsvLine(row, out);
 
     out << "\r\n";
@@ -458,7 +468,8 @@ void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out) {
                       std::to_string(unit.Before.Bytes), std::to_string(unit.After.Bytes),
                       std::to_string(unit.Before.RamInUse), std::to_string(unit.After.RamInUse),
                       std::to_string(unit.Before.CodeSize), std::to_string(unit.After.CodeSize),
-                      std::to_string(unit.Before.ConstantsSize), std::to_string(unit.After.ConstantsSize)},
+                      constantsKnown ? std::to_string(unit.Before.ConstantsSize) : "-",
+                      std::to_string(unit.After.ConstantsSize)},
                      out);
     }
     auto variables = [&](const char* first, const std::vector<BuildVariable>& list) {
@@ -524,6 +535,11 @@ void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
     document["totals"]["after"] = TotalsJson(comparison.After, false);
     document["totals"]["change"] = change(comparison.Before, comparison.After);
     AddProgramTotalsJson(comparison.Program, document["totals"]);
+    if (!comparison.Program.InBaseline) {
+        // A baseline written before constants were reported: their figure before is not known.
+        document["totals"]["before"]["constantsSize"] = nullptr;
+        document["totals"]["change"]["constantsSize"] = nullptr;
+    }
     document["units"] = Json::array();
     for (const UnitChange& unit : comparison.Units) {
         Json json = Json::object();
@@ -531,6 +547,10 @@ void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
         json["before"] = TotalsJson(unit.Before, false);
         json["after"] = TotalsJson(unit.After, false);
         json["change"] = change(unit.Before, unit.After);
+        if (!comparison.Program.InBaseline) {
+            json["before"]["constantsSize"] = nullptr;
+            json["change"]["constantsSize"] = nullptr;
+        }
         document["units"].push_back(std::move(json));
     }
     Json& variables = document["variables"] = Json::object();
