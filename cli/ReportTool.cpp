@@ -240,7 +240,7 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     } else if (options.units) {
         WriteLines(UnitsReport(options.project, unitList).Lines, out);
     } else {
-        WriteLines(VariablesReport(options.project, selected, rows).Lines, out);
+        WriteVariablesReport(options.project, selected, rows, out);
     }
     out.flush();
     return checkBudgets(nullptr);

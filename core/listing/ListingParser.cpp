@@ -141,14 +141,16 @@ void FindSection(const ListingText& listing, std::string_view Title, std::uint32
     };
     constexpr std::string_view Marker = "//**";
     if (Title.find(Marker) == std::string_view::npos) {
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = listing.FirstKeptLine(); i < count; ++i) {
             if (examine(i)) break;
         }
     } else {
         // Only lines that hold "//**" can be a title or end a section: they are found with a
         // search over the whole buffer instead of a look at every line.
         const std::string_view bytes = listing.Bytes();
-        std::size_t from = 0;
+        const std::size_t kept = listing.FirstKeptLine();
+        std::size_t from =
+            kept < count ? std::size_t(listing.Line(kept).data() - bytes.data()) : bytes.size();
         while (from < bytes.size()) {
             const std::size_t offset = bytes.find(Marker, from);
             if (offset == std::string_view::npos) break;
@@ -346,6 +348,29 @@ bool LabelName(std::string_view line, std::string& name) {
     return true;
 }
 
+void LabelLines::Add(const ListingText& listing, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+        const std::string_view line = listing.Line(i);
+        CountCodeLine(line, codePart_);
+        // The labels waiting take the first source file line after them, this one.
+        if (waiting_ < labels_.size() && IsSourceFileLine(line, sourceExtension_)) {
+            Source source;
+            source.line = std::uint32_t(i);
+            try {
+                SourceLineModule(line, sourceExtension_, source.module);
+            } catch (const KavrelError& error) {
+                source.error = error.what();
+            }
+            sources_.push_back(std::move(source));
+            for (; waiting_ < labels_.size(); ++waiting_)
+                labels_[waiting_].source = std::uint32_t(sources_.size() - 1);
+        }
+        if (MayBeLabel(line) && LabelName(line, name_))
+            labels_.push_back(Label{std::uint32_t(i), NoSource, name_});
+    }
+    seen_ = std::max(seen_, to);
+}
+
 namespace {
 
 // At most one entry per line of a section, and never more than a listing may hold: a table is
@@ -386,6 +411,8 @@ void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t
     }
 }
 
+// The code part's labels of routines, each with the unit/module of the source file line after it,
+// looked for line by line (a label's way to its source line passes over the labels between).
 void ScanLabels(const ListingText& listing, std::uint32_t first, const std::vector<std::string>& RoutineNames,
                 const std::string& SourceExtension, AnalysisTables& tables, std::size_t& currentLine,
                 ProgressTicker& ticker) {
@@ -432,6 +459,41 @@ void ScanLabels(const ListingText& listing, std::uint32_t first, const std::vect
             }
         }
         j = k + 1;
+    }
+}
+
+// The same from the label lines gathered as the file was read: every label that the scan above
+// would look at is among them, with the first source file line after it.
+void ScanGatheredLabels(const ListingText& listing, std::uint32_t first, const LabelLines& labelLines,
+                        const std::vector<std::string>& RoutineNames, AnalysisTables& tables,
+                        std::size_t& currentLine, ProgressTicker& ticker) {
+    if (listing.Empty()) return;
+    const FirstIndexByUpperName routineIndex(
+        RoutineNames.size(), [&](std::size_t i) -> const std::string& { return RoutineNames[i]; });
+    const std::size_t lastLine = listing.LineCount() - 1;
+    const std::size_t limit = std::min<std::size_t>(first, lastLine);
+    std::string upperLabel;
+    std::size_t next = 0;  // the first line not passed over
+    for (const LabelLines::Label& label : labelLines.Labels()) {
+        if (label.line < next) continue;
+        if (label.line >= first || label.line > lastLine) break;
+        ticker.Step(label.line);
+        currentLine = label.line;
+        const std::ptrdiff_t routine = routineIndex.Find(UpperCaseInto(label.name, upperLabel));
+        if (routine < 0) continue;
+        // No source file line up to the limit: the scan ends here.
+        if (label.source == LabelLines::NoSource) break;
+        const LabelLines::Source& source = labelLines.Sources()[label.source];
+        if (source.line > limit) break;
+        currentLine = source.line;
+        if (!source.error.empty()) throw KavrelError(source.error);
+        ProcedureItem& procedure = tables.Procedures[std::size_t(routine)];
+        procedure.Module = source.module;
+        tables.AddModule(source.module);
+        if (!source.module.empty() && StartsWith(procedure.Name, source.module)) {
+            procedure.Name.erase(0, source.module.size());
+        }
+        next = std::size_t(source.line) + 1;
     }
 }
 
@@ -572,9 +634,10 @@ void AttributeConstants(AnalysisTables& tables) {
     }
 }
 
-// The code part: every line before the first section title (the routines title in a listing,
-// or the variables title, which the caller found, without one), counted on the variables' thread
-// while the calling thread scans the same lines for labels.
+// The code part of a listing analysed whole: every line before the first section title (the
+// routines title in a listing, or the variables title, which the caller found, without one),
+// counted on the variables' thread while the calling thread scans the same lines for labels. A
+// listing read from its file has its code lines counted as they are read (LabelLines).
 void CountCodePart(const ListingText& listing, std::size_t end, CodePartCounts& counts,
                    ProgressTicker& ticker) {
     end = std::min(end, listing.LineCount());
@@ -610,10 +673,13 @@ void FindSectionAfter(const ListingText& listing, std::string_view title, std::s
 // the variables are attributed. An error is kept, with its listing line, until the join.
 class VariablesReader {
 public:
-    VariablesReader(const ListingText& listing, const std::vector<std::string>& registerNames,
-                    const AnalysisOptions& options)
-        : options_{nullptr, options.cancel},
-          thread_([this, &listing, &registerNames] { Run(listing, registerNames); }) {}
+    // The section's data lines run from `first` to `last`; first == 0 or last == 0: no section.
+    // `countCodePart`: the code part's lines are still there and its code lines not yet counted.
+    VariablesReader(const ListingText& listing, std::uint32_t first, std::uint32_t last,
+                    const std::vector<std::string>& registerNames, const AnalysisOptions& options,
+                    bool countCodePart)
+        : options_{nullptr, options.cancel}, countCodePart_(countCodePart),
+          thread_([this, &listing, first, last, &registerNames] { Run(listing, first, last, registerNames); }) {}
     ~VariablesReader() {
         if (thread_.joinable()) thread_.join();
     }
@@ -627,21 +693,19 @@ public:
     const CodePartCounts& CodePart() const { return codePart_; }
 
 private:
-    void Run(const ListingText& listing, const std::vector<std::string>& registerNames) {
+    void Run(const ListingText& listing, std::uint32_t first, std::uint32_t last,
+             const std::vector<std::string>& registerNames) {
         constexpr std::size_t NoLine = std::numeric_limits<std::size_t>::max();
         std::size_t currentLine = NoLine;
         try {
             ProgressTicker ticker(options_);  // the cancel flag only: progress is the caller's
-            std::uint32_t first = 0;
-            std::uint32_t last = 0;
-            FindSection(listing, VariablesTitle, first, last);
             if (first != 0 && last != 0) {
                 ticker.BeginPhase(0, 1, last >= first ? last - first + 1 : 1);
                 ReadVariables(listing, first, last, registerNames, variables_, currentLine, ticker);
             }
             currentLine = NoLine;
             SortVariablesByName(variables_);
-            CountCodePart(listing, first >= 3 ? first - 3 : listing.LineCount(), codePart_, ticker);
+            if (countCodePart_) CountCodePart(listing, first >= 3 ? first - 3 : listing.LineCount(), codePart_, ticker);
         } catch (const KavrelError& error) {
             variables_.clear();
             error_ = currentLine == NoLine
@@ -656,6 +720,7 @@ private:
     AnalysisOptions options_;
     std::vector<VariableItem> variables_;
     CodePartCounts codePart_;
+    bool countCodePart_ = true;
     std::exception_ptr error_;
     std::thread thread_;  // last: it starts once everything above is there
 };
@@ -664,17 +729,22 @@ private:
 
 void AnalyseListing(const ListingText& listing, const std::vector<std::string>& RegisterNames,
                     const std::string& SourceExtension, AnalysisTables& tables, ProgressTicker& ticker,
-                    ListingText* releaseWhenRead) {
+                    ListingText* releaseWhenRead, const LabelLines* codeLabels) {
     tables.Clear();
     // Shares of the progress: most of the time goes into the code part's label scan.
     const std::size_t lines = listing.LineCount();
     constexpr std::size_t NoLine = std::numeric_limits<std::size_t>::max();
     std::size_t currentLine = NoLine;
     try {
-        VariablesReader variablesReader(listing, RegisterNames, ticker.Options());
         std::uint32_t first = 0;
         std::uint32_t last = 0;
         ticker.BeginPhase(0.0, 0.05, 1);
+        // Both sections are found before any line is given back.
+        std::uint32_t variablesFirst = 0;
+        std::uint32_t variablesLast = 0;
+        FindSection(listing, VariablesTitle, variablesFirst, variablesLast);
+        VariablesReader variablesReader(listing, variablesFirst, variablesLast, RegisterNames, ticker.Options(),
+                                        codeLabels == nullptr);
         FindSection(listing, RoutinesTitle, first, last);
         const bool haveRoutines = first != 0 && last != 0;
         if (haveRoutines) {
@@ -696,7 +766,11 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
             RoutineNames.reserve(tables.Procedures.size());
             for (const ProcedureItem& procedure : tables.Procedures) RoutineNames.push_back(procedure.Name);
             ticker.BeginPhase(0.1, 0.7, std::min<std::size_t>(first, lines));
-            ScanLabels(listing, first, RoutineNames, SourceExtension, tables, currentLine, ticker);
+            if (codeLabels != nullptr) {
+                ScanGatheredLabels(listing, first, *codeLabels, RoutineNames, tables, currentLine, ticker);
+            } else {
+                ScanLabels(listing, first, RoutineNames, SourceExtension, tables, currentLine, ticker);
+            }
             currentLine = NoLine;
         }
 
@@ -708,7 +782,7 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
 
         ticker.BeginPhase(0.8, 0.2, 1);
         tables.Variables = variablesReader.Take();
-        tables.CodePart = variablesReader.CodePart();
+        tables.CodePart = codeLabels != nullptr ? codeLabels->CodePart() : variablesReader.CodePart();
         // Nothing below reads the listing's lines: its bytes go before the tables grow further.
         if (releaseWhenRead != nullptr) *releaseWhenRead = ListingText();
         if (!tables.Variables.empty()) AttributeVariables(tables);
