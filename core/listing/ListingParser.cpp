@@ -678,8 +678,10 @@ public:
     VariablesReader(const ListingText& listing, std::uint32_t first, std::uint32_t last,
                     const std::vector<std::string>& registerNames, const AnalysisOptions& options,
                     bool countCodePart)
-        : options_{nullptr, options.cancel}, countCodePart_(countCodePart),
-          thread_([this, &listing, first, last, &registerNames] { Run(listing, first, last, registerNames); }) {}
+        : options_{nullptr, options.cancel},
+          countCodePart_(countCodePart),
+          thread_(
+              [this, &listing, first, last, &registerNames] { Run(listing, first, last, registerNames); }) {}
     ~VariablesReader() {
         if (thread_.joinable()) thread_.join();
     }
@@ -705,7 +707,8 @@ private:
             }
             currentLine = NoLine;
             SortVariablesByName(variables_);
-            if (countCodePart_) CountCodePart(listing, first >= 3 ? first - 3 : listing.LineCount(), codePart_, ticker);
+            if (countCodePart_)
+                CountCodePart(listing, first >= 3 ? first - 3 : listing.LineCount(), codePart_, ticker);
         } catch (const KavrelError& error) {
             variables_.clear();
             error_ = currentLine == NoLine
@@ -743,8 +746,8 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
         std::uint32_t variablesFirst = 0;
         std::uint32_t variablesLast = 0;
         FindSection(listing, VariablesTitle, variablesFirst, variablesLast);
-        VariablesReader variablesReader(listing, variablesFirst, variablesLast, RegisterNames, ticker.Options(),
-                                        codeLabels == nullptr);
+        VariablesReader variablesReader(listing, variablesFirst, variablesLast, RegisterNames,
+                                        ticker.Options(), codeLabels == nullptr);
         FindSection(listing, RoutinesTitle, first, last);
         const bool haveRoutines = first != 0 && last != 0;
         if (haveRoutines) {

@@ -88,13 +88,12 @@ private:
 };
 
 // Rebuilds tables from the listing: routines, pseudo-units, label scan, variables, constants,
-// attribution, address use and the code part's counts. Throws KavrelError (conversion or range, naming the listing line) and then
-// leaves tables empty; AnalysisCancelled when the ticker sees the cancel flag. Without a
-// routines section the four pseudo-units are still added. A `releaseWhenRead` (the listing
-// itself, when the caller has no further use for it) is emptied as soon as every line is read.
-// `codeLabels`, when given, holds the label lines of every line of the listing (gathered with
-// SourceExtension as the file was read); the code part's lines are then not looked at, and its
-// code lines are counted with them.
+// attribution, address use and the code part's counts. Throws KavrelError (conversion or range, naming the
+// listing line) and then leaves tables empty; AnalysisCancelled when the ticker sees the cancel flag. Without
+// a routines section the four pseudo-units are still added. A `releaseWhenRead` (the listing itself, when the
+// caller has no further use for it) is emptied as soon as every line is read. `codeLabels`, when given, holds
+// the label lines of every line of the listing (gathered with SourceExtension as the file was read); the code
+// part's lines are then not looked at, and its code lines are counted with them.
 void AnalyseListing(const ListingText& listing, const std::vector<std::string>& RegisterNames,
                     const std::string& SourceExtension, AnalysisTables& tables, ProgressTicker& ticker,
                     ListingText* releaseWhenRead = nullptr, const LabelLines* codeLabels = nullptr);
