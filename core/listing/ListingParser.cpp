@@ -7,6 +7,7 @@
 #include "core/text/SortKeys.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <limits>
 #include <string_view>
@@ -236,37 +237,58 @@ std::string RewriteConstantName(std::string_view name) {
 
 namespace {
 
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// The value of each byte as a hexadecimal digit, or -1: one look-up per byte of a code line, as
+// there is one code line for most lines of a listing.
+constexpr std::array<signed char, 256> HexDigits = [] {
+    std::array<signed char, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[std::size_t(c)] = c >= '0' && c <= '9'   ? static_cast<signed char>(c - '0')
+                                : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
+                                : c >= 'A' && c <= 'F' ? static_cast<signed char>(c - 'A' + 10)
+                                                       : static_cast<signed char>(-1);
+    }
+    return table;
+}();
+
+int HexDigitAt(std::string_view line, std::size_t at) {
+    return at < line.size() ? HexDigits[static_cast<unsigned char>(line[at])] : -1;
 }
 
-// The run of hexadecimal digits after "0x" at `at`: its length, and its value while it has at
-// most eight digits.
-std::size_t HexRun(std::string_view line, std::size_t at, std::uint32_t& value) {
-    value = 0;
+// The length of the run of hexadecimal digits that starts at `at`.
+std::size_t HexRunLength(std::string_view line, std::size_t at) {
     std::size_t end = at;
-    while (end < line.size() && HexDigitValue(line[end]) >= 0) {
-        if (end - at < 8) value = (value << 4) | std::uint32_t(HexDigitValue(line[end]));
-        ++end;
-    }
+    while (HexDigitAt(line, end) >= 0) ++end;
     return end - at;
+}
+
+// The families by how much a code line of theirs tells: a sign of a later one outweighs one of
+// an earlier one.
+constexpr int ShapeRank(DeviceFamily family) {
+    switch (family) {
+        case DeviceFamily::Pic32:
+            return 4;
+        case DeviceFamily::Dspic:
+            return 3;
+        case DeviceFamily::Pic18:
+            return 2;
+        case DeviceFamily::Pic16:
+            return 1;
+        case DeviceFamily::Unknown:
+            break;
+    }
+    return 0;
 }
 
 }  // namespace
 
 bool CountCodeLine(std::string_view line, CodePartCounts& counts) {
     if (line.size() < 3 || line[0] != '0' || line[1] != 'x') return false;
-    std::uint32_t address = 0;
-    const std::size_t addressDigits = HexRun(line, 2, address);
+    const std::size_t addressDigits = HexRunLength(line, 2);
     std::size_t at = 2 + addressDigits;
     if (addressDigits == 0 || at >= line.size() || (line[at] != '\t' && line[at] != ' ')) return false;
     while (at < line.size() && (line[at] == '\t' || line[at] == ' ')) ++at;
     if (at + 2 >= line.size() || line[at] != '0' || line[at + 1] != 'x') return false;
-    std::uint32_t opcode = 0;
-    const std::size_t digits = HexRun(line, at + 2, opcode);
+    const std::size_t digits = HexRunLength(line, at + 2);
     if (digits == 0) return false;
     at += 2 + digits;
     while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
@@ -278,9 +300,6 @@ bool CountCodeLine(std::string_view line, CodePartCounts& counts) {
         ++counts.InstructionLines;
         counts.InstructionDigits += digits;
     }
-    // PIC32 boot flash: physical addresses 0x1FC00000 and up (0xBFC00000, 0x9FC00000 in the
-    // listing). Only eight-digit addresses reach it.
-    if (addressDigits == 8 && (address & 0x1FFFFFFFu) >= 0x1FC00000u) counts.BootDigits += digits;
 
     // The shape of the line tells the family, the most telling sign winning: eight-digit
     // addresses only on PIC32, 24-bit words only on dsPIC/PIC24, two-word (eight-digit)
@@ -288,30 +307,20 @@ bool CountCodeLine(std::string_view line, CodePartCounts& counts) {
     // only on PIC10/12/16 (PIC18 instructions stand at even byte addresses).
     DeviceFamily shape = DeviceFamily::Unknown;
     if (addressDigits == 8) {
+        // PIC32 boot flash: physical addresses 0x1FC00000 and up (0xBFC00000, 0x9FC00000 in the
+        // listing).
+        std::uint32_t address = 0;
+        for (std::size_t i = 2; i < 10; ++i) address = (address << 4) | std::uint32_t(HexDigitAt(line, i));
+        if ((address & 0x1FFFFFFFu) >= 0x1FC00000u) counts.BootDigits += digits;
         shape = DeviceFamily::Pic32;
     } else if (!data && (digits == 6 || digits == 12)) {
         shape = DeviceFamily::Dspic;
     } else if (!data && digits == 8) {
         shape = DeviceFamily::Pic18;
-    } else if (!data && (address & 1u) != 0) {
+    } else if (!data && (HexDigitAt(line, 1 + addressDigits) & 1) != 0) {
         shape = DeviceFamily::Pic16;
     }
-    auto rank = [](DeviceFamily family) {
-        switch (family) {
-            case DeviceFamily::Pic32:
-                return 4;
-            case DeviceFamily::Dspic:
-                return 3;
-            case DeviceFamily::Pic18:
-                return 2;
-            case DeviceFamily::Pic16:
-                return 1;
-            case DeviceFamily::Unknown:
-                break;
-        }
-        return 0;
-    };
-    if (rank(shape) > rank(counts.ShapeFamily)) counts.ShapeFamily = shape;
+    if (ShapeRank(shape) > ShapeRank(counts.ShapeFamily)) counts.ShapeFamily = shape;
     return true;
 }
 

@@ -275,6 +275,11 @@ TEST(ProgramMemory, RomUsedEqualsTheCompilersOnEveryCorpusLog) {
         const DiscoveryResult discovery = DiscoverProject(project);
         const ListingAnalysis analysis = LoadListing(discovery);
         const ProgramMemoryUse use = ProgramMemoryOf(analysis.tables, discovery.Family);
+        // Read from its file, the code lines are counted as they are read; analysed whole, after.
+        EXPECT_EQ(analysis.tables.CodePart,
+                  AnalyseListingBytes(ReadFileBytes(discovery.ListingFileName), discovery.RegisterNames,
+                                      discovery.SourceExtension)
+                      .tables.CodePart);
         ASSERT_TRUE(use.RomUsed.has_value());
         EXPECT_EQ(use.RomUnit, log.unit);
         if (log.unmatched.empty()) {
