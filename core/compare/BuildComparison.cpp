@@ -266,10 +266,14 @@ BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot
     };
     comparison.Before = whole(baseline.Units);
     comparison.After = whole(project.Units);
-    comparison.Program =
-        CompareProgramMemory(baseline.Program, project.Program ? *project.Program : BuildProgramMemory{});
+    // Two reports written before routines were reported (a baseline compared with itself) have no
+    // program memory to compare: nothing changed there.
+    if (baseline.Program || project.Program) {
+        comparison.Program =
+            CompareProgramMemory(baseline.Program, project.Program ? *project.Program : BuildProgramMemory{});
+    }
     // A baseline written before constants were reported has none: the project's are not a change.
-    const bool constantsKnown = baseline.Program.has_value();
+    const bool constantsKnown = baseline.Program.has_value() || !project.Program.has_value();
 
     // Units/modules: those of the project, then those only the baseline has. "All__" and
     // "All__without_Unknown" are the totals and not listed again.
