@@ -1,6 +1,7 @@
 // kavrel-report's command line: its options, read with CLI11, and its usage text.
 #pragma once
 
+#include "core/reports/ProgramRows.h"
 #include "core/reports/VariableRows.h"
 
 #include <cstdint>
@@ -22,6 +23,15 @@ struct ReportOptions {
     std::optional<std::uint64_t> maxRam;
     std::optional<std::uint64_t> maxGrowth;
     std::string project;
+
+    // Program memory: the Routines or Constants view instead of the variables, in its order.
+    std::optional<ProgramTable> programTable;
+    ProgramOrder programOrder = ProgramOrder::Name;
+    // ROM budgets: the share of the device's program memory in hundredths of a percent, the
+    // capacity where no build log gives it, the growth since a baseline (the compiler's units).
+    std::optional<std::uint64_t> maxRomHundredths;
+    std::optional<std::uint64_t> romSize;
+    std::optional<std::uint64_t> maxRomGrowth;
 };
 
 // A command line that cannot be followed; what() is the one line the user sees.

@@ -5,7 +5,10 @@
 
 #include "core/compare/BuildComparison.h"
 #include "core/listing/Engine.h"
+#include "core/listing/ProgramMemory.h"
 #include "core/map/MemoryMapSvg.h"
+#include "core/reports/ProgramReports.h"
+#include "core/reports/ProgramRows.h"
 #include "core/reports/ReportFormats.h"
 #include "core/reports/ReportJson.h"
 #include "core/reports/TextReports.h"
@@ -23,10 +26,11 @@ namespace kavrel {
 namespace {
 
 void WriteUnitsCsv(const UnitTotalsTable& totals, std::ostream& out) {
-    WriteCsvLine({UnitListHeader, "Variables", "Bytes", "RAM in use", "Code"}, out);
+    WriteCsvLine({UnitListHeader, "Variables", "Bytes", "RAM in use", "Code", "Constants"}, out);
     for (const UnitTotals& unit : totals.Rows()) {
         WriteCsvLine({unit.Name, std::to_string(unit.Variables), std::to_string(unit.Bytes),
-                      std::to_string(unit.RamInUse), std::to_string(unit.CodeSize)},
+                      std::to_string(unit.RamInUse), std::to_string(unit.CodeSize),
+                      std::to_string(unit.ConstantsSize)},
                      out);
     }
 }
@@ -63,6 +67,68 @@ int CheckBudgets(const ReportOptions& options, std::uint64_t ramInUse, const Bui
     return exit;
 }
 
+// The device's program memory for --max-rom-percent, in the compiler's units: --rom-size.
+std::optional<std::uint64_t> RomCapacity(const ReportOptions& options) { return options.romSize; }
+
+// The ROM budgets, checked after the report is written: one line on err for each that fails or
+// cannot be checked (a budget that cannot be checked must not pass).
+int CheckRomBudgets(const ReportOptions& options, const ProgramMemoryUse& use,
+                    const BuildComparison* comparison, std::ostream& err) {
+    int exit = ReportWritten;
+    const std::string unit = use.RomUnit.empty() ? std::string() : " " + std::string(use.RomUnit);
+    if (options.maxRomHundredths) {
+        const std::optional<std::uint64_t> capacity = RomCapacity(options);
+        const std::uint64_t limit = *options.maxRomHundredths;
+        const std::string percent =
+            std::to_string(limit / 100) + (limit % 100 ? "." + std::to_string(limit % 100 / 10) +
+                                                             (limit % 10 ? std::to_string(limit % 10) : "")
+                                                       : "");
+        if (!use.RomUsed) {
+            err << "kavrel-report: --max-rom-percent cannot be checked: ROM used is not known (the device "
+                   "family of the project is not known)\n";
+            exit = BudgetExceeded;
+        } else if (capacity && *use.RomUsed * 10000 > limit * *capacity) {
+            err << "kavrel-report: ROM used is " << *use.RomUsed << unit << " of " << *capacity
+                << ", more than "
+                << "--max-rom-percent " << percent << '\n';
+            exit = BudgetExceeded;
+        }
+    }
+    if (options.maxRomGrowth && comparison) {
+        const std::optional<std::int64_t> growth = comparison->Program.RomGrowth();
+        if (!growth) {
+            err << "kavrel-report: --max-rom-growth cannot be checked: "
+                << (comparison->Program.InBaseline ? "ROM used is not known on both sides in one unit"
+                                                   : "the baseline has no ROM used")
+                << '\n';
+            exit = BudgetExceeded;
+        } else if (*growth > 0 && std::uint64_t(*growth) > *options.maxRomGrowth) {
+            err << "kavrel-report: ROM used grew by " << *growth << unit << " (from "
+                << *comparison->Program.RomBefore << " to " << *comparison->Program.RomAfter
+                << "), more than --max-rom-growth " << *options.maxRomGrowth << '\n';
+            exit = BudgetExceeded;
+        }
+    }
+    return exit;
+}
+
+// The Routines or Constants view of the selected unit, in text, CSV or JSON.
+void WriteProgramView(const ReportOptions& options, const ProjectAnalysis& analysis,
+                      const std::string& selected, std::ostream& out) {
+    const ProgramTable table = *options.programTable;
+    std::vector<ProgramRow> rows = ProgramRowsOf(analysis.listing.tables, table, selected);
+    SortProgramRows(rows, options.programOrder);
+    if (options.format == "json") {
+        WriteJsonDocument(ProgramViewJson(options.project, analysis.discovery.DeviceName, table, selected,
+                                          options.programOrder, rows),
+                          out);
+    } else if (options.format == "csv") {
+        WriteProgramCsv(rows, out);
+    } else {
+        WriteLines(ProgramReport(options.project, table, selected, rows).Lines, out);
+    }
+}
+
 }  // namespace
 
 int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -83,6 +149,12 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         return ReportWritten;
     }
 
+    if (options.maxRomHundredths && !RomCapacity(options)) {
+        err << "kavrel-report: --max-rom-percent needs the device's program memory: give --rom-size N "
+               "(see kavrel-report --help)\n";
+        return UsageError;
+    }
+
     // The window's start-up (device, compiler, register names), then the listing's load.
     ProjectAnalysis analysis;
     analysis.projectFileName = options.project;
@@ -101,13 +173,21 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         return UnitTotalsTable(analysis.listing.tables, analysis.listing.unitList);
     };
     const std::uint64_t ramInUse = analysis.listing.tables.AddressUse.AddressesInUse();
+    const ProgramMemoryUse programMemory =
+        ProgramMemoryOf(analysis.listing.tables, analysis.discovery.Family);
+    auto checkBudgets = [&](const BuildComparison* comparison) {
+        const int ram = CheckBudgets(options, ramInUse, comparison, err);
+        const int rom = CheckRomBudgets(options, programMemory, comparison, err);
+        return ram != ReportWritten ? ram : rom;
+    };
 
     if (options.compare) {
         // The baseline is read in full before anything is written: a bad one leaves no output.
         BuildComparison comparison;
         try {
-            comparison = CompareBuilds(ReadBaseline(*options.compare, analysis.discovery),
-                                       SnapshotOf(options.project, analysis.listing));
+            comparison =
+                CompareBuilds(ReadBaseline(*options.compare, analysis.discovery),
+                              SnapshotOf(options.project, analysis.listing, analysis.discovery.Family));
         } catch (const KavrelError& error) {
             err << "kavrel-report: " << error.what() << '\n';
             return ListingFailed;
@@ -120,7 +200,7 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
             WriteLines(ComparisonTextReport(comparison).Lines, out);
         }
         out.flush();
-        return CheckBudgets(options, ramInUse, &comparison, err);
+        return checkBudgets(&comparison);
     }
 
     const std::vector<std::string>& unitList = analysis.listing.unitList;
@@ -135,6 +215,11 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         selected = *options.unit;
     } else if (!unitList.empty()) {
         selected = unitList.front();
+    }
+    if (options.programTable) {
+        WriteProgramView(options, analysis, selected, out);
+        out.flush();
+        return checkBudgets(nullptr);
     }
     std::vector<VariableRow> rows;
     if (!options.units || options.format == "json") {
@@ -158,7 +243,7 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         WriteVariablesReport(options.project, selected, rows, out);
     }
     out.flush();
-    return CheckBudgets(options, ramInUse, nullptr, err);
+    return checkBudgets(nullptr);
 }
 
 }  // namespace kavrel

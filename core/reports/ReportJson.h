@@ -8,6 +8,7 @@
 #include "core/reports/VariableRows.h"
 #include "core/text/KavrelError.h"
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -26,16 +27,32 @@ struct ReportJsonSource {
 };
 
 // The document: project, device, compiler folder, unit, order, the unit list, the variables,
-// their totals and every unit's totals.
+// their totals (with the program's ROM used) and every unit's totals, then the unit's routines and
+// constants by name.
 Json ReportJsonDocument(const ReportJsonSource& source);
 void WriteReportJson(const ReportJsonSource& source, std::ostream& out);
+
+// A routine or constant as a JSON report lists it.
+struct ReportProgramItem {
+    std::string name;
+    std::string unit;
+    std::uint64_t size = 0;
+    std::uint32_t address = 0;
+};
 
 // What a JSON report gives back when it is read.
 struct ReportJsonContent {
     std::string unit;
     std::string order;                    // the order's caption; empty when the report has none
     std::vector<VariableItem> variables;  // each procedure with the leading "_" the table leaves out
-    std::vector<UnitTotals> unitTotals;
+    std::vector<UnitTotals> unitTotals;   // constantsSize 0 in a report written before constants
+    // The program memory, in a report written since routines and constants were reported: both
+    // lists (by name), and ROM used with its unit where the report knew them.
+    bool hasProgramMemory = false;
+    std::vector<ReportProgramItem> routines;
+    std::vector<ReportProgramItem> constants;
+    std::optional<std::uint64_t> romUsed;
+    std::string romUnit;
 };
 
 // Why a text cannot be read as a report: it is not JSON at all, or JSON of another shape. what()
