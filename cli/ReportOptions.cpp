@@ -1,6 +1,7 @@
 // kavrel-report's command line: its options, read with CLI11, and its usage text.
 #include "cli/ReportOptions.h"
 
+#include "core/reports/ProgramReports.h"
 #include "core/text/ByteText.h"
 
 #include <CLI/CLI.hpp>
@@ -33,22 +34,41 @@ std::uint64_t ParseBytes(const std::string& option, const std::string& text) {
     return value;
 }
 
-// A share of the RAM in whole percent, 0 to 100.
+// A share of RAM or program memory: a number from 0 to 100 with at most two decimals, in hundredths.
 std::uint64_t ParsePercent(const std::string& option, const std::string& text) {
-    const bool digits = !text.empty() && text.size() <= 3 &&
-                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!digits || std::stoul(text) > 100) {
-        throw UsageProblem(option + " needs a whole percentage from 0 to 100, not '" + text + "'");
+    const std::size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    auto digits = [](const std::string& part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || whole.size() > 3 || fraction.size() > 2 || !digits(whole) || !digits(fraction) ||
+        (point != std::string::npos && fraction.empty())) {
+        throw UsageProblem(option + " needs a percentage from 0 to 100, not '" + text + "'");
     }
-    return std::stoul(text);
+    std::uint64_t hundredths = std::stoull(whole) * 100;
+    if (!fraction.empty()) hundredths += std::stoull(fraction) * (fraction.size() == 1 ? 10 : 1);
+    if (hundredths > 10000)
+        throw UsageProblem(option + " needs a percentage from 0 to 100, not '" + text + "'");
+    return hundredths;
 }
 
-// The command line, read with CLI11; every problem becomes one UsageProblem line.
+// A size of program memory in the compiler's units: decimal digits only.
+std::uint64_t ParseRomSize(const std::string& option, const std::string& text) {
+    const bool digits = !text.empty() && text.size() <= 19 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits)
+        throw UsageProblem(option + " needs a whole number (bytes, or program words), not '" + text + "'");
+    return std::stoull(text);
+}
+
 }  // namespace
 
 ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bool& help, bool& version) {
     ReportOptions options;
     std::string order, format, maxRam, maxGrowth, compare, unit, maxRamPercent, ramSize;
+    std::string maxRomPercent, romSize, maxRomGrowth;
+    bool routines = false, constants = false;
     std::vector<std::string> projects;
     CLI::App app;
     app.set_help_flag();  // --help is ours: its text is ReportToolUsage()
@@ -56,6 +76,8 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
     app.add_flag("-h,--help", help);
     app.add_flag("--version", version);
     app.add_flag("--units", options.units);
+    app.add_flag("--routines", routines);
+    app.add_flag("--constants", constants);
     // A repeated option keeps its last value, as a shell script that appends options expects.
     auto option = [&](const char* name, std::string& value) {
         return app.add_option(name, value)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -66,6 +88,9 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
     CLI::Option* compareOption = option("--compare", compare);
     CLI::Option* maxRamOption = option("--max-ram", maxRam);
     CLI::Option* maxGrowthOption = option("--max-growth", maxGrowth);
+    CLI::Option* maxRomPercentOption = option("--max-rom-percent", maxRomPercent);
+    CLI::Option* romSizeOption = option("--rom-size", romSize);
+    CLI::Option* maxRomGrowthOption = option("--max-rom-growth", maxRomGrowth);
     app.add_flag("--summary", options.summary);
     CLI::Option* maxRamPercentOption = option("--max-ram-percent", maxRamPercent);
     CLI::Option* ramSizeOption = option("--ram-size", ramSize);
@@ -98,9 +123,22 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
     }
 
     if (unitOption->count()) options.unit = unit;
+    if (routines && constants) throw UsageProblem("--routines and --constants are two reports: give one");
+    if (routines) options.programTable = ProgramTable::Routines;
+    if (constants) options.programTable = ProgramTable::Constants;
     if (orderOption->count()) {
         options.orderText = order;
-        options.order = ParseOrder(order);
+        if (options.programTable) {
+            const std::optional<ProgramOrder> programOrder = ProgramOrderFromText(order);
+            if (!programOrder) {
+                throw UsageProblem("unknown order '" + order + "' for " +
+                                   (routines ? "--routines" : "--constants") +
+                                   ": give 0 to 3, or one of name, size, address, unit");
+            }
+            options.programOrder = *programOrder;
+        } else {
+            options.order = ParseOrder(order);
+        }
     }
     if (formatOption->count()) {
         options.format = format;
@@ -111,8 +149,12 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
     if (compareOption->count()) options.compare = compare;
     if (maxRamOption->count()) options.maxRam = ParseBytes("--max-ram", maxRam);
     if (maxGrowthOption->count()) options.maxGrowth = ParseBytes("--max-growth", maxGrowth);
+    if (maxRomPercentOption->count())
+        options.maxRomHundredths = ParsePercent("--max-rom-percent", maxRomPercent);
+    if (romSizeOption->count()) options.romSize = ParseRomSize("--rom-size", romSize);
+    if (maxRomGrowthOption->count()) options.maxRomGrowth = ParseRomSize("--max-rom-growth", maxRomGrowth);
     if (maxRamPercentOption->count())
-        options.maxRamPercent = ParsePercent("--max-ram-percent", maxRamPercent);
+        options.maxRamHundredths = ParsePercent("--max-ram-percent", maxRamPercent);
     if (ramSizeOption->count()) {
         options.ramSize = ParseBytes("--ram-size", ramSize);
         if (*options.ramSize == 0) throw UsageProblem("--ram-size needs a number of bytes above 0");
@@ -121,16 +163,29 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
 
     if (projects.empty()) throw UsageProblem("no project file given");
     options.project = projects.front();
-    if (options.compare && (options.units || options.unit || options.orderText)) {
-        throw UsageProblem("--compare makes its own report: leave out --units, --unit and --order");
+    if (options.compare && (options.units || options.unit || options.orderText || options.programTable)) {
+        throw UsageProblem(
+            "--compare makes its own report: leave out --units, --routines, --constants, --unit and --order");
+    }
+    if (options.units && options.programTable) {
+        throw UsageProblem(std::string("--units and ") + (routines ? "--routines" : "--constants") +
+                           " are two reports: give one");
+    }
+    if (options.programTable && options.format == "svg") {
+        throw UsageProblem(std::string(routines ? "--routines" : "--constants") +
+                           " writes text, csv or json, not svg");
     }
     if (options.compare && options.format == "svg") {
         throw UsageProblem("--compare writes text, csv or json, not svg");
     }
     if (options.maxGrowth && !options.compare) throw UsageProblem("--max-growth needs --compare BASELINE");
-    if (options.summary && (options.units || options.unit || options.orderText || options.compare)) {
+    if (options.maxRomGrowth && !options.compare)
+        throw UsageProblem("--max-rom-growth needs --compare BASELINE");
+    if (options.summary &&
+        (options.units || options.unit || options.orderText || options.compare || options.programTable)) {
         throw UsageProblem(
-            "--summary makes its own report: leave out --units, --unit, --order and --compare");
+            "--summary makes its own report: leave out --units, --routines, --constants, --unit, --order and "
+            "--compare");
     }
     if (options.summary && options.format == "svg")
         throw UsageProblem("--summary writes text, csv or json, not svg");
@@ -138,18 +193,23 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
 }
 
 std::string ReportToolUsage() {
-    return "Usage: kavrel-report [--units | --summary] [--unit NAME] [--order ORDER] [--format "
-           "text|csv|json|svg]\n"
-           "                     [--compare BASELINE] [--max-ram BYTES] [--max-growth BYTES]\n"
-           "                     [--max-ram-percent P] [--ram-size BYTES] PROJECT_FILE\n"
+    return "Usage: kavrel-report [--units | --routines | --constants | --summary] [--unit NAME]\n"
+           "                     [--order ORDER] [--format text|csv|json|svg] [--compare BASELINE]\n"
+           "                     [--max-ram BYTES] [--max-growth BYTES] [--max-ram-percent P]\n"
+           "                     [--ram-size BYTES] [--max-rom-percent P] [--rom-size N]\n"
+           "                     [--max-rom-growth N] PROJECT_FILE\n"
            "\n"
-           "Shows how the RAM of a microcontroller program is used, from the compiler's listing\n"
+           "Shows how the RAM and program memory of a microcontroller program are used, from the compiler's "
+           "listing\n"
            "(PROJECT_FILE with the extension .lst), as the Kavrel window shows it.\n"
            "\n"
            "  --units             the units/modules report instead of the variables report (with csv:\n"
            "                      each unit's variables, bytes, RAM in use and code size)\n"
+           "  --routines          the routines of the unit/module instead of its variables\n"
+           "  --constants         the constants of the unit/module instead of its variables\n"
            "  --unit NAME         the variables of this unit/module (default: the first in the list)\n"
-           "  --order ORDER       0 to 5, or name, size, address, unit, procedure, overlaid (default name)\n"
+           "  --order ORDER       0 to 5, or name, size, address, unit, procedure, overlaid (default name);\n"
+           "                      with --routines or --constants 0 to 3, or name, size, address, unit\n"
            "  --format FORMAT     text (the viewer's report, default), csv (the grid), json, or\n"
            "                      svg (the memory map of the unit/module, rows of 32 bytes)\n"
            "  --compare BASELINE  what changed since BASELINE: an earlier project file, its listing\n"
@@ -162,17 +222,24 @@ std::string ReportToolUsage() {
            "                      RAM: the compiler's used RAM from the build log, or RAM in use less\n"
            "                      the working registers; the RAM's size is the log's or --ram-size's\n"
            "  --ram-size BYTES    the device's RAM where there is no build log (the log's wins)\n"
+           "  --max-rom-percent P fail (exit code 3) when ROM used is more than P% of the device's\n"
+           "                      program memory (from the build log, or --rom-size)\n"
+           "  --rom-size N        the device's program memory where there is no build log, in the\n"
+           "                      compiler's units (program words on PIC10/12/16, bytes otherwise)\n"
+           "  --max-rom-growth N  with --compare: fail (exit code 3) when ROM used grew by more than N\n"
            "  --help              this text\n"
            "  --version           the version\n"
            "\n"
            "RAM in use: the distinct addresses of the variables that are not in _Unknown__ (overlaid\n"
-           "bytes counted once). The report is written whether a budget fails or not. When the build\n"
-           "log says the last build failed, the listing is an earlier build's: any budget then ends\n"
-           "in exit code 1 without a report, and without a budget it is a warning.\n"
+           "bytes counted once). ROM used: the program memory as the compiler counts it, from the\n"
+           "listing. The report is written whether a budget fails or not. When the build log says the\n"
+           "last build failed, the listing is an earlier build's: any budget then ends in exit code 1\n"
+           "without a report, and without a budget it is a warning.\n"
            "\n"
            "Exit codes: 0 report written, 1 listing or baseline missing, unreadable, not a listing or\n"
            "not analysable, or a budget asked of a listing older than the last, failed build, 2 usage\n"
-           "error, 3 a budget (--max-ram, --max-growth, --max-ram-percent) exceeded.\n";
+           "error, 3 a budget (--max-ram, --max-growth, --max-ram-percent, --max-rom-percent,\n"
+           "--max-rom-growth) exceeded or not checkable.\n";
 }
 
 }  // namespace kavrel

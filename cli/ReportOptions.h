@@ -1,6 +1,7 @@
 // kavrel-report's command line: its options, read with CLI11, and its usage text.
 #pragma once
 
+#include "core/reports/ProgramRows.h"
 #include "core/reports/VariableRows.h"
 
 #include <cstdint>
@@ -23,13 +24,24 @@ struct ReportOptions {
     std::optional<std::uint64_t> maxGrowth;
     std::string project;
 
+    // Program memory: the Routines or Constants view instead of the variables, in its order.
+    std::optional<ProgramTable> programTable;
+    ProgramOrder programOrder = ProgramOrder::Name;
+    // ROM budgets: the share of the device's program memory in hundredths of a percent, the
+    // capacity where no build log gives it, the growth since a baseline (the compiler's units).
+    std::optional<std::uint64_t> maxRomHundredths;
+    std::optional<std::uint64_t> romSize;
+    std::optional<std::uint64_t> maxRomGrowth;
+
     // The chip's fill: the summary report, a budget in percent of the device's RAM, and the RAM's
     // size where no build log gives it.
     bool summary = false;
-    std::optional<std::uint64_t> maxRamPercent;
+    std::optional<std::uint64_t> maxRamHundredths;  // the RAM budget in hundredths of a percent
     std::optional<std::uint64_t> ramSize;
     // Whether any budget is asked for: none is checked on a listing older than a failed build.
-    bool AnyBudget() const { return maxRam || maxGrowth || maxRamPercent; }
+    bool AnyBudget() const {
+        return maxRam || maxGrowth || maxRamHundredths || maxRomHundredths || maxRomGrowth;
+    }
 };
 
 // A command line that cannot be followed; what() is the one line the user sees.

@@ -6,8 +6,11 @@
 #include "core/compare/BuildComparison.h"
 #include "core/listing/Capacity.h"
 #include "core/listing/Engine.h"
+#include "core/listing/ProgramMemory.h"
 #include "core/map/MemoryMapSvg.h"
 #include "core/reports/CapacityTexts.h"
+#include "core/reports/ProgramReports.h"
+#include "core/reports/ProgramRows.h"
 #include "core/reports/ReportFormats.h"
 #include "core/reports/ReportJson.h"
 #include "core/reports/TextReports.h"
@@ -27,10 +30,11 @@ namespace kavrel {
 namespace {
 
 void WriteUnitsCsv(const UnitTotalsTable& totals, std::ostream& out) {
-    WriteCsvLine({UnitListHeader, "Variables", "Bytes", "RAM in use", "Code"}, out);
+    WriteCsvLine({UnitListHeader, "Variables", "Bytes", "RAM in use", "Code", "Constants"}, out);
     for (const UnitTotals& unit : totals.Rows()) {
         WriteCsvLine({unit.Name, std::to_string(unit.Variables), std::to_string(unit.Bytes),
-                      std::to_string(unit.RamInUse), std::to_string(unit.CodeSize)},
+                      std::to_string(unit.RamInUse), std::to_string(unit.CodeSize),
+                      std::to_string(unit.ConstantsSize)},
                      out);
     }
 }
@@ -63,13 +67,22 @@ void WriteSummary(const ReportOptions& options, const CapacitySummary& summary, 
     }
 }
 
+// "72", "72.5" or "72.25": a budget in hundredths of a percent as it was given.
+std::string PercentText(std::uint64_t hundredths) {
+    std::string text = std::to_string(hundredths / 100);
+    if (hundredths % 100 == 0) return text;
+    text += "." + std::to_string(hundredths % 100 / 10);
+    if (hundredths % 10 != 0) text += std::to_string(hundredths % 10);
+    return text;
+}
+
 // The RAM budget in percent of the device's RAM: exit 3 when it is exceeded.
 int CheckRamPercent(const ReportOptions& options, const CapacitySummary& summary, std::ostream& err) {
-    if (!options.maxRamPercent || !summary.RamAbovePercent(*options.maxRamPercent)) return ReportWritten;
+    if (!options.maxRamHundredths || !summary.RamAboveShare(*options.maxRamHundredths)) return ReportWritten;
     err << "kavrel-report: RAM used is " << summary.RamUsed << " bytes ("
         << (summary.RamUsedIsCompilers ? "the compiler's count" : "RAM in use less the working registers")
         << "), " << *summary.RamPercent() << "% of " << *summary.RamAvailable
-        << " bytes, more than --max-ram-percent " << *options.maxRamPercent << '\n';
+        << " bytes, more than --max-ram-percent " << PercentText(*options.maxRamHundredths) << '\n';
     return BudgetExceeded;
 }
 
@@ -90,6 +103,85 @@ int CheckBudgets(const ReportOptions& options, std::uint64_t ramInUse, const Bui
         exit = BudgetExceeded;
     }
     return exit;
+}
+
+// ROM used and the device's program memory for --max-rom-percent, in the compiler's units: the
+// build log's "Used ROM" and capacity where it gives both; else Kavrel's ROM used and the log's
+// capacity (where it counts in the same unit) or --rom-size.
+struct RomBudgetFigures {
+    ProgramMemoryUse use;  // RomUsed and RomUnit as checked
+    std::optional<std::uint64_t> capacity;
+};
+
+RomBudgetFigures RomBudget(const ReportOptions& options, const std::optional<BuildLog>& log,
+                           const ProgramMemoryUse& listing) {
+    RomBudgetFigures figures{listing, options.romSize};
+    if (!log || !log->RomCapacity()) return figures;
+    const std::string_view logUnit = RomUnitName(log->RomFiguresUnit.value_or(RomUnit::Bytes));
+    if (log->RomUsed) {
+        figures.use.RomUsed = log->RomUsed;
+        figures.use.RomUnit = logUnit;
+        figures.capacity = log->RomCapacity();
+    } else if (!listing.RomUsed || logUnit == listing.RomUnit) {
+        figures.capacity = log->RomCapacity();
+    }
+    return figures;
+}
+
+// The ROM budgets, checked after the report is written: one line on err for each that fails or
+// cannot be checked (a budget that cannot be checked must not pass).
+int CheckRomBudgets(const ReportOptions& options, const ProgramMemoryUse& use,
+                    std::optional<std::uint64_t> capacity, const BuildComparison* comparison,
+                    std::ostream& err) {
+    int exit = ReportWritten;
+    const std::string unit = use.RomUnit.empty() ? std::string() : " " + std::string(use.RomUnit);
+    if (options.maxRomHundredths) {
+        const std::uint64_t limit = *options.maxRomHundredths;
+        const std::string percent = PercentText(limit);
+        if (!use.RomUsed) {
+            err << "kavrel-report: --max-rom-percent cannot be checked: ROM used is not known (the device "
+                   "family of the project is not known)\n";
+            exit = BudgetExceeded;
+        } else if (capacity && *use.RomUsed * 10000 > limit * *capacity) {
+            err << "kavrel-report: ROM used is " << *use.RomUsed << unit << " of " << *capacity
+                << ", more than "
+                << "--max-rom-percent " << percent << '\n';
+            exit = BudgetExceeded;
+        }
+    }
+    if (options.maxRomGrowth && comparison) {
+        const std::optional<std::int64_t> growth = comparison->Program.RomGrowth();
+        if (!growth) {
+            err << "kavrel-report: --max-rom-growth cannot be checked: "
+                << (comparison->Program.InBaseline ? "ROM used is not known on both sides in one unit"
+                                                   : "the baseline has no ROM used")
+                << '\n';
+            exit = BudgetExceeded;
+        } else if (*growth > 0 && std::uint64_t(*growth) > *options.maxRomGrowth) {
+            err << "kavrel-report: ROM used grew by " << *growth << unit << " (from "
+                << *comparison->Program.RomBefore << " to " << *comparison->Program.RomAfter
+                << "), more than --max-rom-growth " << *options.maxRomGrowth << '\n';
+            exit = BudgetExceeded;
+        }
+    }
+    return exit;
+}
+
+// The Routines or Constants view of the selected unit, in text, CSV or JSON.
+void WriteProgramView(const ReportOptions& options, const ProjectAnalysis& analysis,
+                      const std::string& selected, std::ostream& out) {
+    const ProgramTable table = *options.programTable;
+    std::vector<ProgramRow> rows = ProgramRowsOf(analysis.listing.tables, table, selected);
+    SortProgramRows(rows, options.programOrder);
+    if (options.format == "json") {
+        WriteJsonDocument(ProgramViewJson(options.project, analysis.discovery.DeviceName, table, selected,
+                                          options.programOrder, rows),
+                          out);
+    } else if (options.format == "csv") {
+        WriteProgramCsv(rows, out);
+    } else {
+        WriteLines(ProgramReport(options.project, table, selected, rows).Lines, out);
+    }
 }
 
 }  // namespace
@@ -144,18 +236,29 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         err << "kavrel-report: warning: " << StalenessText(staleness, analysis.buildLog) << '\n';
     }
     const CapacitySummary capacity = SummariseCapacity(analysis, options.ramSize);
-    if (options.maxRamPercent && !capacity.RamAvailable) {
-        err << "kavrel-report: --max-ram-percent needs the device's RAM: "
-            << (analysis.buildLog ? "the build log \"" + analysis.buildLog->FileName + "\" does not give it"
-                                  : "there is no build log \"" + analysis.discovery.BuildLogFileName + "\"")
+    const ProgramMemoryUse programMemory =
+        ProgramMemoryOf(analysis.listing.tables, analysis.discovery.Family);
+    const RomBudgetFigures romBudget = RomBudget(options, analysis.buildLog, programMemory);
+    // A budget in percent needs the device's memory: from the log, or stated.
+    const std::string missingLog =
+        analysis.buildLog ? "the build log \"" + analysis.buildLog->FileName + "\" does not give it"
+                          : "there is no build log \"" + analysis.discovery.BuildLogFileName + "\"";
+    if (options.maxRamHundredths && !capacity.RamAvailable) {
+        err << "kavrel-report: --max-ram-percent needs the device's RAM: " << missingLog
             << "; give --ram-size BYTES (see kavrel-report --help)\n";
+        return UsageError;
+    }
+    if (options.maxRomHundredths && !romBudget.capacity) {
+        err << "kavrel-report: --max-rom-percent needs the device's program memory: " << missingLog
+            << "; give --rom-size N (see kavrel-report --help)\n";
         return UsageError;
     }
     auto budgets = [&](const BuildComparison* comparison) {
         const int bytes =
             CheckBudgets(options, analysis.listing.tables.AddressUse.AddressesInUse(), comparison, err);
         const int percent = CheckRamPercent(options, capacity, err);
-        return bytes != ReportWritten ? bytes : percent;
+        const int rom = CheckRomBudgets(options, romBudget.use, romBudget.capacity, comparison, err);
+        return bytes != ReportWritten ? bytes : percent != ReportWritten ? percent : rom;
     };
 
     if (options.summary) {
@@ -202,6 +305,11 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     } else if (!unitList.empty()) {
         selected = unitList.front();
     }
+    if (options.programTable) {
+        WriteProgramView(options, analysis, selected, out);
+        out.flush();
+        return budgets(nullptr);
+    }
     std::vector<VariableRow> rows;
     if (!options.units || options.format == "json") {
         rows = VariableRowsOf(analysis.listing.tables, selected);
@@ -209,7 +317,7 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     }
 
     if (options.format == "svg") {
-        WriteMemoryMapSvg(analysis.listing.tables, selected, options.project, out);
+        WriteMemoryMapSvg(analysis.listing.tables, selected, options.project, analysis.discovery.Family, out);
     } else if (options.format == "json") {
         WriteReportJson(ReportJsonSource{analysis, selected, options.order, rows, unitTotals()}, out);
     } else if (options.format == "csv") {

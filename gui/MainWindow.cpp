@@ -727,7 +727,8 @@ void MainWindow::openMemoryMap() {
         memoryMap_ = new MemoryMapWindow(this, messages_);
         memoryMap_->setObjectName(QStringLiteral("memoryMapWindow"));
         connect(this, &MainWindow::analysisChanged, memoryMap_, [this] {
-            if (memoryMap_->isVisible()) memoryMap_->setAnalysis(analysis_, ToQt(projectFileName_));
+            if (memoryMap_->isVisible())
+                memoryMap_->setAnalysis(analysis_, ToQt(projectFileName_), discovery_.Family);
         });
         connect(this, &MainWindow::selectedUnitChanged, memoryMap_, [this](const QString& unit) {
             if (memoryMap_->isVisible()) memoryMap_->setUnit(unit);
@@ -736,7 +737,7 @@ void MainWindow::openMemoryMap() {
                 [this](const VariableItem* variable) { selectVariable(variable); });
         placeMemoryMap();
     }
-    memoryMap_->setAnalysis(analysis_, ToQt(projectFileName_));
+    memoryMap_->setAnalysis(analysis_, ToQt(projectFileName_), discovery_.Family);
     memoryMap_->setUnit(ToQt(selectedUnit_));
     memoryMap_->show();
     memoryMap_->raise();

@@ -2,6 +2,7 @@
 #include "core/compare/BuildComparison.h"
 
 #include "core/listing/ListingParser.h"
+#include "core/listing/ProgramMemory.h"
 #include "core/reports/CapacityTexts.h"
 #include "core/reports/ReportFormats.h"
 #include "core/reports/ReportJson.h"
@@ -72,7 +73,7 @@ BuildSnapshot SnapshotOfListing(const std::string& path, std::string bytes, cons
     } catch (const KavrelError& error) {
         throw KavrelError(BaselineName(path) + ": " + error.what());
     }
-    BuildSnapshot snapshot = SnapshotOf(path, analysis);
+    BuildSnapshot snapshot = SnapshotOf(path, analysis, discovery.Family);
     snapshot.Capacity = SummariseCapacity(discovery, analysis, ReadBuildLog(logFileName).Log);
     return snapshot;
 }
@@ -156,11 +157,12 @@ const std::vector<std::string> ReownedHeader = {"Name",
                                                 "Size",
                                                 "Address"};
 
-const std::vector<std::string> UnitHeader = {"Unit/Module", "Variables", "Bytes", "RAM in use", "Code"};
+const std::vector<std::string> UnitHeader = {"Unit/Module", "Variables", "Bytes",
+                                             "RAM in use",  "Code",      "Constants"};
 
 }  // namespace
 
-BuildSnapshot SnapshotOf(const std::string& fileName, const ListingAnalysis& analysis) {
+BuildSnapshot SnapshotOf(const std::string& fileName, const ListingAnalysis& analysis, DeviceFamily family) {
     BuildSnapshot snapshot;
     snapshot.FileName = fileName;
     std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
@@ -168,12 +170,13 @@ BuildSnapshot SnapshotOf(const std::string& fileName, const ListingAnalysis& ana
     snapshot.Variables.reserve(rows.size());
     for (const VariableRow& row : rows) snapshot.Variables.push_back(VariableOf(*row.variable));
     snapshot.Units = UnitTotalsTable(analysis.tables, analysis.unitList);
+    snapshot.Program = ProgramMemoryOfBuild(analysis.tables, family);
     snapshot.Capacity = SummariseCapacity(DiscoveryResult{}, analysis, std::nullopt);
     return snapshot;
 }
 
 BuildSnapshot SnapshotOf(const ProjectAnalysis& project) {
-    BuildSnapshot snapshot = SnapshotOf(project.projectFileName, project.listing);
+    BuildSnapshot snapshot = SnapshotOf(project.projectFileName, project.listing, project.discovery.Family);
     snapshot.Capacity = SummariseCapacity(project);
     return snapshot;
 }
@@ -199,6 +202,12 @@ BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileN
     const UnitTotals* all = snapshot.Units.Find(AllModules);
     if (all == nullptr) throw wrongShape("its \"unitTotals\" has no All__");
     snapshot.Capacity = CapacityOfBuild(content.buildLog, all->RamInUse, content.ramInWorkingRegisters);
+    // A report written since ROM used was counted holds Kavrel's count, as the other build shows it.
+    if (content.romUsed) {
+        SetRomUsed(snapshot.Capacity,
+                   RomFigure{*content.romUsed,
+                             content.romUnit == RomUnitWords ? RomUnit::ProgramWords : RomUnit::Bytes});
+    }
     // A report in the order by name lists the variables exactly as the table does; another order
     // is put back into it.
     if (content.order == OrderItems[0]) {
@@ -206,6 +215,19 @@ BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileN
         for (const VariableItem& item : content.variables) snapshot.Variables.push_back(VariableOf(item));
     } else {
         snapshot.Variables = InTableOrder(content.variables);
+    }
+    if (content.hasProgramMemory) {
+        BuildProgramMemory program;
+        for (auto [items, read] : {std::pair{&program.Routines, &content.routines},
+                                   std::pair{&program.Constants, &content.constants}}) {
+            items->reserve(read->size());
+            for (const ReportProgramItem& item : *read)
+                items->push_back(BuildProgramItem{item.unit, item.name, item.size, item.address});
+            *items = InViewOrder(std::move(*items));
+        }
+        program.RomUsed = content.romUsed;
+        program.RomUnit = content.romUnit;
+        snapshot.Program = std::move(program);
     }
     return snapshot;
 }
@@ -252,10 +274,10 @@ BuildSnapshot ReadBaseline(const std::string& path, const DiscoveryResult& proje
 
 bool BuildComparison::NothingChanged() const {
     if (!(Before == After && Units.empty() && Added.empty() && Removed.empty() && Resized.empty() &&
-          Moved.empty() && Reowned.empty())) {
+          Moved.empty() && Reowned.empty() && Program.NothingChanged())) {
         return false;
     }
-    // The compiler's own figures may change where the listing shows no change (a constant more).
+    // The compiler's own figures may change where the listing shows no change.
     for (const FillChange& fill : FillChanges(CapacityBefore, CapacityAfter)) {
         if (fill.UsedBefore != fill.UsedAfter || fill.AvailableBefore != fill.AvailableAfter) return false;
     }
@@ -274,13 +296,23 @@ BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot
     comparison.After = whole(project.Units);
     comparison.CapacityBefore = baseline.Capacity;
     comparison.CapacityAfter = project.Capacity;
+    // Two reports written before routines were reported (a baseline compared with itself) have no
+    // program memory to compare: nothing changed there.
+    if (baseline.Program || project.Program) {
+        comparison.Program =
+            CompareProgramMemory(baseline.Program, project.Program ? *project.Program : BuildProgramMemory{});
+    }
+    // A baseline written before constants were reported has none: the project's are not a change.
+    const bool constantsKnown = baseline.Program.has_value() || !project.Program.has_value();
 
     // Units/modules: those of the project, then those only the baseline has. "All__" and
     // "All__without_Unknown" are the totals and not listed again.
     auto addUnit = [&](const std::string& name, const UnitTotals* before, const UnitTotals* after) {
         if (name == AllModules || name == AllWithoutUnknown) return;
         UnitChange change{name, before ? *before : UnitTotals{name}, after ? *after : UnitTotals{name}};
-        if (!(change.Before == change.After)) comparison.Units.push_back(std::move(change));
+        UnitTotals compared = change.After;
+        if (!constantsKnown) compared.ConstantsSize = change.Before.ConstantsSize;
+        if (!(change.Before == compared)) comparison.Units.push_back(std::move(change));
     };
     for (const UnitTotals& after : project.Units.Rows())
         addUnit(after.Name, baseline.Units.Find(after.Name), &after);
@@ -356,9 +388,10 @@ TextReport ComparisonTextReport(const BuildComparison& comparison) {
     report.Title = "Comparison of project \"" + ReportProjectName(comparison.ProjectFileName) +
                    "\" with baseline \"" + FileNameOf(comparison.BaselineFileName) + "\"";
     if (comparison.NothingChanged()) {
-        report.Lines.push_back("Nothing changed: project \"" + ReportProjectName(comparison.ProjectFileName) +
-                               "\" has the same variables, units/modules and code sizes as baseline \"" +
-                               FileNameOf(comparison.BaselineFileName) + "\".");
+        report.Lines.push_back(
+            "Nothing changed: project \"" + ReportProjectName(comparison.ProjectFileName) +
+            "\" has the same variables, routines, constants, units/modules and sizes as baseline \"" +
+            FileNameOf(comparison.BaselineFileName) + "\".");
         return report;
     }
     auto& lines = report.Lines;
@@ -375,12 +408,19 @@ TextReport ComparisonTextReport(const BuildComparison& comparison) {
     auto totalsRow = [](const char* what, std::uint64_t b, std::uint64_t a) {
         return std::vector<std::string>{what, std::to_string(b), std::to_string(a), SignedText(Change(b, a))};
     };
-    section("Totals", TableLines({"", "Before", "After", "Change"},
-                                 {totalsRow("Variables", before.Variables, after.Variables),
-                                  totalsRow("Bytes", before.Bytes, after.Bytes),
-                                  totalsRow("RAM in use", before.RamInUse, after.RamInUse),
-                                  totalsRow("Code", before.CodeSize, after.CodeSize)},
-                                 {false, true, true, true}));
+    std::vector<std::vector<std::string>> totals = {totalsRow("Variables", before.Variables, after.Variables),
+                                                    totalsRow("Bytes", before.Bytes, after.Bytes),
+                                                    totalsRow("RAM in use", before.RamInUse, after.RamInUse),
+                                                    totalsRow("Code", before.CodeSize, after.CodeSize)};
+    const bool constantsKnown = comparison.Program.InBaseline;
+    if (constantsKnown) {
+        totals.push_back(totalsRow("Constants", before.ConstantsSize, after.ConstantsSize));
+    } else {
+        totals.push_back({"Constants", "-", std::to_string(after.ConstantsSize), "-"});
+    }
+    for (std::vector<std::string>& row : ProgramTotalsRows(comparison.Program))
+        totals.push_back(std::move(row));
+    section("Totals", TableLines({"", "Before", "After", "Change"}, totals, {false, true, true, true}));
     const std::vector<std::string> fill =
         FillChangeLines(comparison.CapacityBefore, comparison.CapacityAfter);
     if (!fill.empty()) section("Fill of the chip", fill);
@@ -391,10 +431,13 @@ TextReport ComparisonTextReport(const BuildComparison& comparison) {
             rows.push_back({unit.Name, BeforeAfterText(unit.Before.Variables, unit.After.Variables),
                             BeforeAfterText(unit.Before.Bytes, unit.After.Bytes),
                             BeforeAfterText(unit.Before.RamInUse, unit.After.RamInUse),
-                            BeforeAfterText(unit.Before.CodeSize, unit.After.CodeSize)});
+                            BeforeAfterText(unit.Before.CodeSize, unit.After.CodeSize),
+                            constantsKnown
+                                ? BeforeAfterText(unit.Before.ConstantsSize, unit.After.ConstantsSize)
+                                : "-"});
         }
         section("Units/modules whose totals changed",
-                TableLines(UnitHeader, rows, {false, true, true, true, true}));
+                TableLines(UnitHeader, rows, {false, true, true, true, true, true}));
     }
     const std::vector<bool> variableAlignment = {false, true, false, false, false};
     auto variables = [&](const std::string& heading, const std::vector<BuildVariable>& list) {
@@ -428,6 +471,8 @@ TextReport ComparisonTextReport(const BuildComparison& comparison) {
                                                 AddressChangeText(c.Before.Address, c.After.Address)};
             },
             {false, false, false, false, false, true, false});
+    for (std::string& line : ProgramComparisonSections(comparison.Program, TableLines))
+        lines.push_back(std::move(line));
     return report;
 }
 
@@ -443,16 +488,25 @@ void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out) {
     WriteCsvLine(totalsRow("Bytes", before.Bytes, after.Bytes), out);
     WriteCsvLine(totalsRow("RAM in use", before.RamInUse, after.RamInUse), out);
     WriteCsvLine(totalsRow("Code", before.CodeSize, after.CodeSize), out);
+    const bool constantsKnown = comparison.Program.InBaseline;
+    WriteCsvLine(constantsKnown
+                     ? totalsRow("Constants", before.ConstantsSize, after.ConstantsSize)
+                     : std::vector<std::string>{"Constants", "-", std::to_string(after.ConstantsSize), "-"},
+                 out);
+    for (const std::vector<std::string>& row : ProgramTotalsRows(comparison.Program)) WriteCsvLine(row, out);
 
     out << "\r\n";
     WriteCsvLine({"Unit/Module", "Variables before", "Variables after", "Bytes before", "Bytes after",
-                  "RAM in use before", "RAM in use after", "Code before", "Code after"},
+                  "RAM in use before", "RAM in use after", "Code before", "Code after", "Constants before",
+                  "Constants after"},
                  out);
     for (const UnitChange& unit : comparison.Units) {
         WriteCsvLine({unit.Name, std::to_string(unit.Before.Variables), std::to_string(unit.After.Variables),
                       std::to_string(unit.Before.Bytes), std::to_string(unit.After.Bytes),
                       std::to_string(unit.Before.RamInUse), std::to_string(unit.After.RamInUse),
-                      std::to_string(unit.Before.CodeSize), std::to_string(unit.After.CodeSize)},
+                      std::to_string(unit.Before.CodeSize), std::to_string(unit.After.CodeSize),
+                      constantsKnown ? std::to_string(unit.Before.ConstantsSize) : "-",
+                      std::to_string(unit.After.ConstantsSize)},
                      out);
     }
     auto variables = [&](const char* first, const std::vector<BuildVariable>& list) {
@@ -487,6 +541,7 @@ void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out) {
                                                 AddressText(c.Before.Address),
                                                 AddressText(c.After.Address)};
             });
+    WriteProgramComparisonCsv(comparison.Program, out);
 
     // The fill of the chip: a row for RAM and one for ROM where both builds' logs give them.
     out << "\r\n";
@@ -508,6 +563,7 @@ void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
         json["bytes"] = Change(before.Bytes, after.Bytes);
         json["ramInUse"] = Change(before.RamInUse, after.RamInUse);
         json["codeSize"] = Change(before.CodeSize, after.CodeSize);
+        json["constantsSize"] = Change(before.ConstantsSize, after.ConstantsSize);
         return json;
     };
     auto variable = [](const BuildVariable& v) {
@@ -527,6 +583,12 @@ void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
     document["totals"]["before"] = TotalsJson(comparison.Before, false);
     document["totals"]["after"] = TotalsJson(comparison.After, false);
     document["totals"]["change"] = change(comparison.Before, comparison.After);
+    AddProgramTotalsJson(comparison.Program, document["totals"]);
+    if (!comparison.Program.InBaseline) {
+        // A baseline written before constants were reported: their figure before is not known.
+        document["totals"]["before"]["constantsSize"] = nullptr;
+        document["totals"]["change"]["constantsSize"] = nullptr;
+    }
     document["units"] = Json::array();
     for (const UnitChange& unit : comparison.Units) {
         Json json = Json::object();
@@ -534,6 +596,10 @@ void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
         json["before"] = TotalsJson(unit.Before, false);
         json["after"] = TotalsJson(unit.After, false);
         json["change"] = change(unit.Before, unit.After);
+        if (!comparison.Program.InBaseline) {
+            json["before"]["constantsSize"] = nullptr;
+            json["change"]["constantsSize"] = nullptr;
+        }
         document["units"].push_back(std::move(json));
     }
     Json& variables = document["variables"] = Json::object();
@@ -565,6 +631,7 @@ void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
         json["after"].erase("name");
         variables["reowned"].push_back(std::move(json));
     }
+    AddProgramComparisonJson(comparison.Program, document);
     // The fill of the chip where both builds' logs give it: null otherwise.
     Json& fill = document["fill"] = Json(nullptr);
     for (const FillChange& change : FillChanges(comparison.CapacityBefore, comparison.CapacityAfter)) {
@@ -588,7 +655,7 @@ TextReport ComparisonReport(const std::string& baselinePath, const std::string& 
                             const DiscoveryResult& discovery, const ListingAnalysis& listing) {
     const BuildSnapshot baseline = ReadBaseline(baselinePath, discovery);
     // The project's build log as it is now, for the fill of both builds.
-    BuildSnapshot project = SnapshotOf(projectFileName, listing);
+    BuildSnapshot project = SnapshotOf(projectFileName, listing, discovery.Family);
     project.Capacity = SummariseCapacity(discovery, listing, ReadProjectBuildLog(discovery).Log);
     return ComparisonTextReport(CompareBuilds(baseline, project));
 }

@@ -1,6 +1,7 @@
 // What changed between two builds: unit totals and variables paired across a baseline and the project now.
 #pragma once
 
+#include "core/compare/ProgramComparison.h"
 #include "core/listing/Capacity.h"
 #include "core/listing/Discovery.h"
 #include "core/listing/Engine.h"
@@ -30,13 +31,17 @@ struct BuildSnapshot {
     std::string FileName;                  // the file it was read from, as given
     std::vector<BuildVariable> Variables;  // in the order of the "All__" table by name
     UnitTotalsTable Units;                 // every entry of its unit list, "All__" included
+    // Its routines, constants and ROM used; none for a JSON report written before they were reported.
+    std::optional<BuildProgramMemory> Program;
     // The chip's fill: with the build log's figures where the build has a log beside it (or in
     // its JSON report).
     CapacitySummary Capacity;
 };
 
-// The project analysed now: its listing alone, or with its device and build log.
-BuildSnapshot SnapshotOf(const std::string& fileName, const ListingAnalysis& analysis);
+// The project analysed now; `family` is the project's, for ROM used (see ProgramMemoryOf). The
+// second form adds the project's device and build log, for the fill of the chip.
+BuildSnapshot SnapshotOf(const std::string& fileName, const ListingAnalysis& analysis,
+                         DeviceFamily family = DeviceFamily::Unknown);
 BuildSnapshot SnapshotOf(const ProjectAnalysis& project);
 
 // A baseline file: a project file (its listing and build log are read), a listing (.lst, read
@@ -72,6 +77,7 @@ struct BuildComparison {
     std::vector<VariableChange> Resized;  // same unit, procedure and name; size changed
     std::vector<VariableChange> Moved;    // same unit, procedure and name; address changed
     std::vector<VariableChange> Reowned;  // same name, unique on both sides; other unit or procedure
+    ProgramComparison Program;            // routines, constants and ROM used
     // The fill of the chip in each build; shown where both builds have a log's capacity.
     CapacitySummary CapacityBefore;
     CapacitySummary CapacityAfter;

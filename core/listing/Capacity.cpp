@@ -2,6 +2,8 @@
 // listing is the last build's.
 #include "core/listing/Capacity.h"
 
+#include "core/listing/ProgramMemory.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -81,7 +83,12 @@ std::uint64_t RamInWorkingRegisters(const AnalysisTables& tables, DeviceFamily f
     return count;
 }
 
-std::optional<RomFigure> RomUsedOf(const ListingAnalysis& /*listing*/, const std::optional<BuildLog>& log) {
+std::optional<RomFigure> RomUsedOf(const ListingAnalysis& listing, DeviceFamily family,
+                                   const std::optional<BuildLog>& log) {
+    const ProgramMemoryUse use = ProgramMemoryOf(listing.tables, family);
+    if (use.RomUsed) {
+        return RomFigure{*use.RomUsed, use.RomUnit == RomUnitWords ? RomUnit::ProgramWords : RomUnit::Bytes};
+    }
     if (!log || !log->RomUsed) return std::nullopt;
     return RomFigure{*log->RomUsed, log->RomFiguresUnit.value_or(RomUnit::Bytes)};
 }
@@ -93,10 +100,11 @@ std::optional<unsigned> CapacitySummary::RomPercent() const {
     return Percent(Rom->Used, RomAvailable);
 }
 
-bool CapacitySummary::RamAbovePercent(std::uint64_t percent) const {
+bool CapacitySummary::RamAboveShare(std::uint64_t hundredths) const {
     if (!RamAvailable) return false;
-    // used / available > percent / 100, in whole numbers.
-    return static_cast<long double>(RamUsed) * 100.0L > static_cast<long double>(percent) * *RamAvailable;
+    // used / available > hundredths / 10000.
+    return static_cast<long double>(RamUsed) * 10000.0L >
+           static_cast<long double>(hundredths) * *RamAvailable;
 }
 
 FillLevel FillLevelOf(unsigned percent) {
@@ -127,6 +135,15 @@ CapacitySummary CapacityOfBuild(const std::optional<BuildLog>& log, std::uint64_
     return summary;
 }
 
+void SetRomUsed(CapacitySummary& summary, std::optional<RomFigure> rom) {
+    if (!rom) return;
+    summary.Rom = rom;
+    // The log's capacity is in the unit of its used and free ROM: a count in another unit has no
+    // share of it. ("Available ROM" says "[bytes]" on every family, words on PIC10/12/16 too.)
+    if (summary.Log && summary.Log->RomFiguresUnit && *summary.Log->RomFiguresUnit != rom->Unit)
+        summary.RomAvailable.reset();
+}
+
 CapacitySummary SummariseCapacity(const DiscoveryResult& discovery, const ListingAnalysis& listing,
                                   const std::optional<BuildLog>& log,
                                   std::optional<std::uint64_t> statedRamSize) {
@@ -135,7 +152,7 @@ CapacitySummary SummariseCapacity(const DiscoveryResult& discovery, const Listin
                         RamInWorkingRegisters(listing.tables, discovery.Family), statedRamSize);
     summary.Device = discovery.DeviceName;
     summary.Family = discovery.Family;
-    summary.Rom = RomUsedOf(listing, log);
+    SetRomUsed(summary, RomUsedOf(listing, discovery.Family, log));
     return summary;
 }
 

@@ -37,9 +37,10 @@ struct RomFigure {
     RomUnit Unit = RomUnit::Bytes;
 };
 
-// ROM used as Kavrel shows it. For now the build log's figure: the one place that decides it,
-// so that the listing's own count takes its place where the listing gives one.
-std::optional<RomFigure> RomUsedOf(const ListingAnalysis& listing, const std::optional<BuildLog>& log);
+// ROM used as Kavrel shows it, the one place that decides it: the listing's own count, as the
+// compiler counts it (ProgramMemoryOf), or the build log's where the listing's family gives none.
+std::optional<RomFigure> RomUsedOf(const ListingAnalysis& listing, DeviceFamily family,
+                                   const std::optional<BuildLog>& log);
 
 // The figures of the capacity line and its tooltip, typed. A percentage is of the capacity,
 // rounded to the nearest whole number as the compiler rounds its own.
@@ -69,8 +70,9 @@ struct CapacitySummary {
 
     std::optional<unsigned> RamPercent() const;
     std::optional<unsigned> RomPercent() const;
-    // True when the RAM used is more than `percent` % of the RAM available (exact, not rounded).
-    bool RamAbovePercent(std::uint64_t percent) const;
+    // True when the RAM used is more than a share of the RAM available, given in hundredths of a
+    // percent (7250 for 72.5%); exact, not rounded.
+    bool RamAboveShare(std::uint64_t hundredths) const;
 };
 
 // How alarming a fill is, for its bar: amber from 80%, red from 95%.
@@ -82,6 +84,10 @@ FillLevel FillLevelOf(unsigned percent);
 CapacitySummary CapacityOfBuild(const std::optional<BuildLog>& log, std::uint64_t ramInUse,
                                 std::uint64_t ramInWorkingRegisters,
                                 std::optional<std::uint64_t> statedRamSize = std::nullopt);
+
+// Puts Kavrel's ROM used in the place of the log's, where there is one; the log's capacity
+// stays only where it is in the same unit.
+void SetRomUsed(CapacitySummary& summary, std::optional<RomFigure> rom);
 
 // Capacity of an analysed project: its device, listing and build log, and a RAM size to take
 // where the log gives none.

@@ -7,6 +7,7 @@
 #include "core/text/SortKeys.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <limits>
 #include <string_view>
@@ -227,6 +228,102 @@ std::string RewriteVariableName(std::string_view name) {
     return std::string(name);
 }
 
+std::string RewriteConstantName(std::string_view name) {
+    constexpr std::string_view InitialValue = "?ICS";
+    if (!StartsWith(name, InitialValue) || name.size() == InitialValue.size())
+        return RewriteVariableName(name);
+    return RewriteVariableName(name.substr(InitialValue.size())) + " (ICS)";
+}
+
+namespace {
+
+// The value of each byte as a hexadecimal digit, or -1: one look-up per byte of a code line, as
+// there is one code line for most lines of a listing.
+constexpr std::array<signed char, 256> HexDigits = [] {
+    std::array<signed char, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[std::size_t(c)] = c >= '0' && c <= '9'   ? static_cast<signed char>(c - '0')
+                                : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
+                                : c >= 'A' && c <= 'F' ? static_cast<signed char>(c - 'A' + 10)
+                                                       : static_cast<signed char>(-1);
+    }
+    return table;
+}();
+
+int HexDigitAt(std::string_view line, std::size_t at) {
+    return at < line.size() ? HexDigits[static_cast<unsigned char>(line[at])] : -1;
+}
+
+// The length of the run of hexadecimal digits that starts at `at`.
+std::size_t HexRunLength(std::string_view line, std::size_t at) {
+    std::size_t end = at;
+    while (HexDigitAt(line, end) >= 0) ++end;
+    return end - at;
+}
+
+// The families by how much a code line of theirs tells: a sign of a later one outweighs one of
+// an earlier one.
+constexpr int ShapeRank(DeviceFamily family) {
+    switch (family) {
+        case DeviceFamily::Pic32:
+            return 4;
+        case DeviceFamily::Dspic:
+            return 3;
+        case DeviceFamily::Pic18:
+            return 2;
+        case DeviceFamily::Pic16:
+            return 1;
+        case DeviceFamily::Unknown:
+            break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool CountCodeLine(std::string_view line, CodePartCounts& counts) {
+    if (line.size() < 3 || line[0] != '0' || line[1] != 'x') return false;
+    const std::size_t addressDigits = HexRunLength(line, 2);
+    std::size_t at = 2 + addressDigits;
+    if (addressDigits == 0 || at >= line.size() || (line[at] != '\t' && line[at] != ' ')) return false;
+    while (at < line.size() && (line[at] == '\t' || line[at] == ' ')) ++at;
+    if (at + 2 >= line.size() || line[at] != '0' || line[at + 1] != 'x') return false;
+    const std::size_t digits = HexRunLength(line, at + 2);
+    if (digits == 0) return false;
+    at += 2 + digits;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    const bool data = at < line.size() && line[at] == ';';
+    if (data) {
+        ++counts.DataLines;
+        counts.DataDigits += digits;
+    } else {
+        ++counts.InstructionLines;
+        counts.InstructionDigits += digits;
+    }
+
+    // The shape of the line tells the family, the most telling sign winning: eight-digit
+    // addresses only on PIC32, 24-bit words only on dsPIC/PIC24, two-word (eight-digit)
+    // instructions at four-digit addresses only on PIC18, and an instruction at an odd address
+    // only on PIC10/12/16 (PIC18 instructions stand at even byte addresses).
+    DeviceFamily shape = DeviceFamily::Unknown;
+    if (addressDigits == 8) {
+        // PIC32 boot flash: physical addresses 0x1FC00000 and up (0xBFC00000, 0x9FC00000 in the
+        // listing).
+        std::uint32_t address = 0;
+        for (std::size_t i = 2; i < 10; ++i) address = (address << 4) | std::uint32_t(HexDigitAt(line, i));
+        if ((address & 0x1FFFFFFFu) >= 0x1FC00000u) counts.BootDigits += digits;
+        shape = DeviceFamily::Pic32;
+    } else if (!data && (digits == 6 || digits == 12)) {
+        shape = DeviceFamily::Dspic;
+    } else if (!data && digits == 8) {
+        shape = DeviceFamily::Pic18;
+    } else if (!data && (HexDigitAt(line, 1 + addressDigits) & 1) != 0) {
+        shape = DeviceFamily::Pic16;
+    }
+    if (ShapeRank(shape) > ShapeRank(counts.ShapeFamily)) counts.ShapeFamily = shape;
+    return true;
+}
+
 bool SourceLineModule(std::string_view line, const std::string& SourceExtension, std::string& module) {
     if (!IsSourceFileLine(line, SourceExtension)) return false;
     std::string_view rest = line.substr(line.empty() ? 0 : 1);
@@ -263,6 +360,7 @@ bool LabelName(std::string_view line, std::string& name) {
 void LabelLines::Add(const ListingText& listing, std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
         const std::string_view line = listing.Line(i);
+        CountCodeLine(line, codePart_);
         // The labels waiting take the first source file line after them, this one.
         if (waiting_ < labels_.size() && IsSourceFileLine(line, sourceExtension_)) {
             Source source;
@@ -292,6 +390,16 @@ std::size_t EntryBound(const ListingText& listing, std::uint32_t first, std::uin
     return std::min(std::min(sectionLines, listing.LineCount()), AnalysisTables::MaxEntries);
 }
 
+// The address of a routines or constants line: like the sizes there, a text that is no number in
+// range gives 0 rather than stopping the parse.
+std::uint32_t ProgramAddressOf(std::string_view line, const DataLine& data) {
+    std::int64_t address = 0;
+    if (!TryParseInteger(DataLineAddressText(line, data), address) || address < 0 ||
+        address > MaxStoredNumber)
+        return 0;
+    return std::uint32_t(address);
+}
+
 void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t last, AnalysisTables& tables,
                   std::size_t& currentLine, ProgressTicker& ticker) {
     tables.Procedures.reserve(EntryBound(listing, first, last));
@@ -307,8 +415,8 @@ void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t
         // The size is for the totals only: a text that is not a number must not stop the parse.
         std::int64_t codeSize = 0;
         if (!TryParseInteger(DataLineSizeText(line, data), codeSize) || codeSize < 0) codeSize = 0;
-        tables.Procedures.push_back(
-            ProcedureItem{std::string(DataLineName(line, data)), std::string(), std::uint64_t(codeSize)});
+        tables.Procedures.push_back(ProcedureItem{std::string(DataLineName(line, data)), std::string(),
+                                                  std::uint64_t(codeSize), ProgramAddressOf(line, data)});
     }
 }
 
@@ -512,17 +620,113 @@ void AttributeVariables(AnalysisTables& tables) {
     }
 }
 
+// The constants section: data lines shaped like the routines section's, read as leniently
+// (a size or address that is no number gives 0).
+void ReadConstants(const ListingText& listing, std::uint32_t first, std::uint32_t last,
+                   AnalysisTables& tables, std::size_t& currentLine) {
+    tables.Constants.reserve(EntryBound(listing, first, last));
+    for (std::size_t i = first; i <= last && i < listing.LineCount(); ++i) {
+        currentLine = i;
+        const std::string_view line = listing.Line(i);
+        DataLine data;
+        if (!ReadDataLine(line, data)) continue;
+        if (tables.Constants.size() >= AnalysisTables::MaxEntries) {
+            throw KavrelError("The listing has more than 65536 constants.");
+        }
+        std::int64_t size = 0;
+        if (!TryParseInteger(DataLineSizeText(line, data), size) || size < 0 || size > MaxStoredNumber)
+            size = 0;
+        tables.Constants.push_back(ConstantItem{RewriteConstantName(DataLineName(line, data)),
+                                                std::uint32_t(size), ProgramAddressOf(line, data),
+                                                std::string()});
+    }
+}
+
+// Constants are attributed as variables are: a unit/module prefix of the rewritten name gives the
+// unit (and leaves the name), else a routine prefix gives the routine's unit (the name keeps the
+// routine, as the constants table has no routine column), else a leading "_" or "?" makes it a
+// global. Where the name carries no unit this cannot be done: the initial values of library
+// globals ("?ICS_vref_mask") become "_Global__" although the code part's line that introduces
+// their data names the library's source file, and names with neither prefix stay "_Unknown__".
+void AttributeConstants(AnalysisTables& tables) {
+    const FirstIndexByUpperName moduleIndex(
+        tables.Modules.size(), [&](std::size_t i) -> const std::string& { return tables.Modules[i].Name; });
+    const FirstIndexByUpperName routineIndex(tables.Procedures.size(), [&](std::size_t i) {
+        const std::string& name = tables.Procedures[i].Name;
+        return name.empty() ? std::string() : name.substr(1);
+    });
+    std::string upperBuffer;
+    for (ConstantItem& constant : tables.Constants) {
+        const std::string_view upper = UpperCaseInto(constant.Name, upperBuffer);
+        std::size_t entry = 0;
+        std::size_t length = LongestPrefixMatch(moduleIndex, upper, entry);
+        if (length > 0) {
+            constant.Module = tables.Modules[entry].Name;
+            constant.Name.erase(0, length + 1);
+            continue;
+        }
+        length = LongestPrefixMatch(routineIndex, upper, entry);
+        if (length > 0 && !tables.Procedures[entry].Module.empty()) {
+            constant.Module = tables.Procedures[entry].Module;
+            continue;
+        }
+        if (!constant.Name.empty() && (constant.Name[0] == '_' || constant.Name[0] == '?')) {
+            constant.Name.erase(0, 1);
+            constant.Module = GlobalModule;
+        } else {
+            constant.Module = UnknownModule;
+        }
+    }
+}
+
+// The code part of a listing analysed whole: every line before the first section title (the
+// routines title in a listing, or the variables title, which the caller found, without one),
+// counted on the variables' thread while the calling thread scans the same lines for labels. A
+// listing read from its file has its code lines counted as they are read (LabelLines).
+void CountCodePart(const ListingText& listing, std::size_t end, CodePartCounts& counts,
+                   ProgressTicker& ticker) {
+    end = std::min(end, listing.LineCount());
+    for (std::size_t i = 0; i < end; ++i) {
+        ticker.Step(i);
+        const std::string_view line = listing.Line(i);
+        if (CountCodeLine(line, counts)) continue;
+        if (!line.empty() && line[0] == '/' && TrimView(line) == RoutinesTitle) break;
+    }
+}
+
+// The constants section, after the sections before it: FindSection's rules, looked for from
+// line `from` on (the sections that follow the code part are short).
+void FindSectionAfter(const ListingText& listing, std::string_view title, std::size_t from,
+                      std::uint32_t& first, std::uint32_t& last) {
+    first = 0;
+    last = 0;
+    const std::size_t count = listing.LineCount();
+    for (std::size_t i = from; i < count; ++i) {
+        const std::string_view line = listing.Line(i);
+        if (!Contains(line, "//**")) continue;
+        if (TrimView(line) == title) first = std::uint32_t(i + 3);
+        if (first != 0 && first < i) {
+            last = std::uint32_t(i - 1);
+            return;
+        }
+    }
+    if (first != 0) last = std::uint32_t(count - 1);
+}
+
 // The variables section, read and ordered by name on a thread of its own while the calling
 // thread takes the routines and the code part apart: the two need nothing of each other until
 // the variables are attributed. An error is kept, with its listing line, until the join.
 class VariablesReader {
 public:
     // The section's data lines run from `first` to `last`; first == 0 or last == 0: no section.
+    // `countCodePart`: the code part's lines are still there and its code lines not yet counted.
     VariablesReader(const ListingText& listing, std::uint32_t first, std::uint32_t last,
                     const std::vector<std::string>& registerNames,
-                    const std::vector<std::string>& workingRegisterNames, const AnalysisOptions& options)
+                    const std::vector<std::string>& workingRegisterNames, const AnalysisOptions& options,
+                    bool countCodePart)
         : options_{nullptr, options.cancel},
           workingRegisters_(workingRegisterNames),
+          countCodePart_(countCodePart),
           thread_(
               [this, &listing, first, last, &registerNames] { Run(listing, first, last, registerNames); }) {}
     ~VariablesReader() {
@@ -536,6 +740,8 @@ public:
     }
     // After Take: the working registers' lines.
     std::vector<AddressRange> TakeWorkingRegisterLines() { return std::move(workingRegisterLines_); }
+    // The code part's counts, once Take() has returned.
+    const CodePartCounts& CodePart() const { return codePart_; }
 
 private:
     void Run(const ListingText& listing, std::uint32_t first, std::uint32_t last,
@@ -551,6 +757,8 @@ private:
             }
             currentLine = NoLine;
             SortVariablesByName(variables_);
+            if (countCodePart_)
+                CountCodePart(listing, first >= 3 ? first - 3 : listing.LineCount(), codePart_, ticker);
         } catch (const KavrelError& error) {
             variables_.clear();
             workingRegisterLines_.clear();
@@ -567,6 +775,8 @@ private:
     WorkingRegisterNames workingRegisters_;
     std::vector<VariableItem> variables_;
     std::vector<AddressRange> workingRegisterLines_;
+    CodePartCounts codePart_;
+    bool countCodePart_ = true;
     std::exception_ptr error_;
     std::thread thread_;  // last: it starts once everything above is there
 };
@@ -591,7 +801,7 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
         std::uint32_t variablesLast = 0;
         FindSection(listing, VariablesTitle, variablesFirst, variablesLast);
         VariablesReader variablesReader(listing, variablesFirst, variablesLast, RegisterNames,
-                                        WorkingRegisterNames, ticker.Options());
+                                        WorkingRegisterNames, ticker.Options(), codeLabels == nullptr);
         FindSection(listing, RoutinesTitle, first, last);
         const bool haveRoutines = first != 0 && last != 0;
         tables.RoutinesTitleFound = first != 0;
@@ -625,12 +835,18 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
 
         // The variables section's problems come after those of the parts above, as they are met
         // in the listing's order of work.
+        FindSectionAfter(listing, ConstantsTitle, haveRoutines ? last : 0, first, last);
+        if (first != 0 && last != 0) ReadConstants(listing, first, last, tables, currentLine);
+        currentLine = NoLine;
+
         ticker.BeginPhase(0.8, 0.2, 1);
         tables.Variables = variablesReader.Take();
         tables.WorkingRegisterLines = variablesReader.TakeWorkingRegisterLines();
+        tables.CodePart = codeLabels != nullptr ? codeLabels->CodePart() : variablesReader.CodePart();
         // Nothing below reads the listing's lines: its bytes go before the tables grow further.
         if (releaseWhenRead != nullptr) *releaseWhenRead = ListingText();
         if (!tables.Variables.empty()) AttributeVariables(tables);
+        if (!tables.Constants.empty()) AttributeConstants(tables);
         tables.AddressUse.Build(tables.Variables);
     } catch (const KavrelError& error) {
         tables.Clear();

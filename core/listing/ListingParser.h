@@ -15,6 +15,7 @@ namespace kavrel {
 
 inline constexpr std::string_view RoutinesTitle = "//** Routines locations **";
 inline constexpr std::string_view VariablesTitle = "//** Variables locations **";
+inline constexpr std::string_view ConstantsTitle = "//** Constants locations **";
 
 // First and Last data line (0-based line numbers) of the section whose trimmed title line
 // equals Title; both 0 when the title does not occur. Last < First: no data lines. Lines given
@@ -31,6 +32,16 @@ std::string RewriteVariableName(std::string_view name);
 // The unit/module that a source file line of the code part names, or false when the line is
 // not a source file line.
 bool SourceLineModule(std::string_view line, const std::string& SourceExtension, std::string& module);
+
+// The name of a constants section entry as the constants table shows it, before its unit/module
+// prefix is taken off: "?ICS" (an initial value the start-up code copies into RAM) becomes the
+// suffix " (ICS)", and the rest is rewritten as a variable's name ("?ICS?lstr1_Main" gives
+// "Main_?lstr1 (ICS)").
+std::string RewriteConstantName(std::string_view name);
+
+// Adds one code line of the code part ("0x<address><TAB>0x<opcode>...") to the counts; false
+// (and nothing counted) when the line is not a code line.
+bool CountCodeLine(std::string_view line, CodePartCounts& counts);
 
 // Routine label of a code-part line ("_main:" gives "_main"), or false when it is no label.
 bool LabelName(std::string_view line, std::string& name);
@@ -62,24 +73,27 @@ public:
     static constexpr std::uint32_t NoSource = 0xFFFFFFFFu;
     const std::vector<Label>& Labels() const { return labels_; }
     const std::vector<Source>& Sources() const { return sources_; }
+    // The code lines among the lines looked at (the sections' data lines are no code lines).
+    const CodePartCounts& CodePart() const { return codePart_; }
 
 private:
     std::string sourceExtension_;
     std::vector<Label> labels_;
     std::vector<Source> sources_;
+    CodePartCounts codePart_;
     std::size_t waiting_ = 0;  // labels_ from here on wait for a source line
     std::size_t seen_ = 0;
     std::size_t held_ = 0;
     std::string name_;
 };
 
-// Rebuilds tables from the listing: routines, pseudo-units, label scan, variables, attribution
-// and address use. Throws KavrelError (conversion or range, naming the listing line) and then
-// leaves tables empty; AnalysisCancelled when the ticker sees the cancel flag. Without a
-// routines section the four pseudo-units are still added. A `releaseWhenRead` (the listing
-// itself, when the caller has no further use for it) is emptied as soon as every line is read.
-// `codeLabels`, when given, holds the label lines of every line of the listing (gathered with
-// SourceExtension as the file was read); the code part's lines are then not looked at.
+// Rebuilds tables from the listing: routines, pseudo-units, label scan, variables, constants,
+// attribution, address use and the code part's counts. Throws KavrelError (conversion or range, naming the
+// listing line) and then leaves tables empty; AnalysisCancelled when the ticker sees the cancel flag. Without
+// a routines section the four pseudo-units are still added. A `releaseWhenRead` (the listing itself, when the
+// caller has no further use for it) is emptied as soon as every line is read. `codeLabels`, when given, holds
+// the label lines of every line of the listing (gathered with SourceExtension as the file was read); the code
+// part's lines are then not looked at, and its code lines are counted with them.
 // The variables section's lines named by WorkingRegisterNames (R followed by digits when it is
 // empty) give tables.WorkingRegisterLines.
 void AnalyseListing(const ListingText& listing, const std::vector<std::string>& RegisterNames,

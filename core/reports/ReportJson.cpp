@@ -2,12 +2,16 @@
 #include "core/reports/ReportJson.h"
 
 #include "core/listing/Capacity.h"
+#include "core/listing/ProgramMemory.h"
 #include "core/reports/CapacityTexts.h"
+#include "core/reports/ProgramReports.h"
+#include "core/reports/ProgramRows.h"
 #include "core/text/ByteText.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 namespace kavrel {
@@ -53,6 +57,36 @@ std::uint64_t NumberMember(const Json& object, const char* key, const std::strin
     return value.get<std::uint64_t>();
 }
 
+// The routines and constants of a report written since they were reported, and its ROM used.
+void ReadProgramMemory(const Json& document, ReportJsonContent& content) {
+    const bool routines = document.contains("routines"), constants = document.contains("constants");
+    if (!routines && !constants) return;
+    if (!routines || !constants)
+        throw Shape(std::string("it has \"") + (routines ? "routines" : "constants") + "\" without \"" +
+                    (routines ? "constants" : "routines") + "\"");
+    content.hasProgramMemory = true;
+    for (auto [key, label, items] : {std::tuple{"routines", "routine", &content.routines},
+                                     std::tuple{"constants", "constant", &content.constants}}) {
+        const Json& list = document[key];
+        if (!list.is_array()) throw Shape(std::string("its \"") + key + "\" is not a list");
+        items->reserve(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::string where = std::string("its ") + label + " " + std::to_string(i + 1) + " ";
+            if (!list[i].is_object()) throw Shape(where + "is not an object");
+            items->push_back(
+                ReportProgramItem{TextMember(list[i], "name", where), TextMember(list[i], "unit", where),
+                                  NumberMember(list[i], "size", where),
+                                  std::uint32_t(NumberMember(list[i], "address", where, UINT32_MAX))});
+        }
+    }
+    const auto totals = document.find("totals");
+    if (totals == document.end() || !totals->is_object()) return;
+    const auto romUsed = totals->find("romUsed");
+    if (romUsed == totals->end() || romUsed->is_null()) return;
+    content.romUsed = NumberMember(*totals, "romUsed", "its totals ");
+    content.romUnit = TextMember(*totals, "romUnit", "its totals ");
+}
+
 ReportJsonContent ContentOf(const Json& document) {
     if (!document.is_object()) throw Shape("it is not an object");
     ReportJsonContent content;
@@ -87,7 +121,11 @@ ReportJsonContent ContentOf(const Json& document) {
             UnitTotals{TextMember(entry, "name", where), NumberMember(entry, "variables", where),
                        NumberMember(entry, "bytes", where), NumberMember(entry, "ramInUse", where),
                        NumberMember(entry, "codeSize", where)});
+        // Written since constants were reported; an older report has none.
+        if (entry.contains("constantsSize"))
+            content.unitTotals.back().ConstantsSize = NumberMember(entry, "constantsSize", where);
     }
+    ReadProgramMemory(document, content);
     const auto order = document.find("order");
     if (order != document.end() && order->is_string())
         Utf8ToLatin1(order->get_ref<const std::string&>(), content.order);
@@ -104,6 +142,15 @@ ReportJsonContent ContentOf(const Json& document) {
         content.ramInWorkingRegisters = NumberMember(*totals, "ramInWorkingRegisters", "its \"totals\" ");
     }
     return content;
+}
+
+// The totals' program memory: the shown unit's constants, as its code size; the program's ROM
+// used and the code outside its routines, which belong to no unit.
+void AddProgramMemory(const ReportJsonSource& source, Json& totals) {
+    const UnitTotals* shown = source.unitTotals.Find(source.unit);
+    totals["constantsSize"] = shown ? shown->ConstantsSize : 0;
+    AddProgramMemoryTotals(ProgramMemoryOf(source.project.listing.tables, source.project.discovery.Family),
+                           totals);
 }
 
 }  // namespace
@@ -151,8 +198,14 @@ Json ReportJsonDocument(const ReportJsonSource& source) {
     totals["ramInWorkingRegisters"] =
         shown ? RamInWorkingRegisters(source.project.listing.tables, discovered.Family, source.unit) : 0;
     totals["codeSize"] = shown ? shown->CodeSize : 0;
+    AddProgramMemory(source, totals);
     Json& unitRows = document["unitTotals"] = Json::array();
     for (const UnitTotals& unit : source.unitTotals.Rows()) unitRows.push_back(TotalsJson(unit, true));
+    for (ProgramTable table : {ProgramTable::Routines, ProgramTable::Constants}) {
+        std::vector<ProgramRow> rows = ProgramRowsOf(source.project.listing.tables, table, source.unit);
+        SortProgramRows(rows, ProgramOrder::Name);
+        document[table == ProgramTable::Routines ? "routines" : "constants"] = ProgramRowsJson(rows);
+    }
     return document;
 }
 

@@ -29,17 +29,33 @@ struct ReportJsonSource {
 };
 
 // The document: project, device, compiler folder, the build log's figures ("buildLog", null
-// without a log), unit, order, the unit list, the variables, their totals (with the RAM in use
-// in working registers) and every unit's totals.
+// without a log), unit, order, the unit list, the variables, their totals (with the RAM in use in
+// working registers and the program's ROM used) and every unit's totals, then the unit's routines
+// and constants by name.
 Json ReportJsonDocument(const ReportJsonSource& source);
 void WriteReportJson(const ReportJsonSource& source, std::ostream& out);
+
+// A routine or constant as a JSON report lists it.
+struct ReportProgramItem {
+    std::string name;
+    std::string unit;
+    std::uint64_t size = 0;
+    std::uint32_t address = 0;
+};
 
 // What a JSON report gives back when it is read.
 struct ReportJsonContent {
     std::string unit;
     std::string order;                    // the order's caption; empty when the report has none
     std::vector<VariableItem> variables;  // each procedure with the leading "_" the table leaves out
-    std::vector<UnitTotals> unitTotals;
+    std::vector<UnitTotals> unitTotals;   // constantsSize 0 in a report written before constants
+    // The program memory, in a report written since routines and constants were reported: both
+    // lists (by name), and ROM used with its unit where the report knew them.
+    bool hasProgramMemory = false;
+    std::vector<ReportProgramItem> routines;
+    std::vector<ReportProgramItem> constants;
+    std::optional<std::uint64_t> romUsed;
+    std::string romUnit;
     // The build log's figures and the shown unit's RAM in working registers, where the report
     // has them.
     std::optional<BuildLog> buildLog;

@@ -224,18 +224,21 @@ TEST_F(CapacityReportTest, SummaryInEachFormat) {
               std::string::npos)
         << run.out;
     run = Run({"--summary", "--ram-size", "2048"});
-    EXPECT_NE(run.out.find("P18F4550 \xC2\xB7 RAM 1467 of 2048 bytes (72%)\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("P18F4550 \xC2\xB7 RAM 1467 of 2048 bytes (72%) \xC2\xB7 ROM 21020 bytes\n"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST_F(CapacityReportTest, UsageErrors) {
     const std::vector<std::pair<std::vector<std::string>, std::string> > cases = {
         {{"--summary", "--units"},
-         "--summary makes its own report: leave out --units, --unit, --order and --compare"},
+         "--summary makes its own report: leave out --units, --routines, --constants, --unit, --order and "
+         "--compare"},
         {{"--summary", "--unit", "All__"},
-         "--summary makes its own report: leave out --units, --unit, --order and --compare"},
+         "--summary makes its own report: leave out --units, --routines, --constants, --unit, --order and "
+         "--compare"},
         {{"--summary", "--format", "svg"}, "--summary writes text, csv or json, not svg"},
-        {{"--max-ram-percent", "101"}, "--max-ram-percent needs a whole percentage from 0 to 100, not '101'"},
-        {{"--max-ram-percent", "7.5"}, "--max-ram-percent needs a whole percentage from 0 to 100, not '7.5'"},
+        {{"--max-ram-percent", "101"}, "--max-ram-percent needs a percentage from 0 to 100, not '101'"},
         {{"--ram-size", "0"}, "--ram-size needs a number of bytes above 0"},
         {{"--ram-size", "2k"}, "--ram-size needs a number of bytes, not '2k'"},
     };
@@ -263,14 +266,15 @@ TEST_F(CapacityReportTest, ComparisonShowsTheFillOfBothBuilds) {
     WriteLog(later);
     run = Run({"--compare", baseline});
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    // ROM used is Kavrel's count of the listing on both sides, which did not change.
     EXPECT_NE(
-        run.out.find("\nFill of the chip\nRAM 72% -> 74% of 2027 bytes\nROM 64% -> 67% of 32768 bytes\n"),
+        run.out.find("\nFill of the chip\nRAM 72% -> 74% of 2027 bytes\nROM 64% -> 64% of 32768 bytes\n"),
         std::string::npos)
         << run.out;
     run = Run({"--compare", baseline, "--format", "csv"});
     EXPECT_NE(
         run.out.find("Fill,Used before,Available before,Percent before,Used after,Available after,Percent "
-                     "after,Unit\r\nRAM,1467,2027,72,1500,2027,74,bytes\r\nROM,21020,32768,64,22000,32768,67,"
+                     "after,Unit\r\nRAM,1467,2027,72,1500,2027,74,bytes\r\nROM,21020,32768,64,21020,32768,64,"
                      "bytes\r\n"),
         std::string::npos)
         << run.out;

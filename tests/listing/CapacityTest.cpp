@@ -1,6 +1,7 @@
 // Tests of the chip's fill: the working registers of each family, RAM as the compiler counts it on the
 // corpus, capacity and the stale listing.
 #include "core/listing/Capacity.h"
+#include "core/listing/ProgramMemory.h"
 
 #include "core/listing/Engine.h"
 #include "core/platform/RegistryWineFile.h"
@@ -180,20 +181,22 @@ TEST(CapacityTest, CapacityFromTheLogOrAsStated) {
     EXPECT_FALSE(noLog.RamUsedIsCompilers);
     EXPECT_FALSE(noLog.RamAvailable.has_value());
     EXPECT_FALSE(noLog.RamPercent().has_value());
-    EXPECT_FALSE(noLog.RamAbovePercent(0));
+    EXPECT_FALSE(noLog.RamAboveShare(0));
 
     const CapacitySummary stated = SummariseCapacity(discovery, listing, std::nullopt, 20);
     EXPECT_EQ(stated.RamAvailable, 20u);
     EXPECT_TRUE(stated.RamAvailableStated);
     EXPECT_EQ(stated.RamPercent(), 35u);
-    EXPECT_TRUE(stated.RamAbovePercent(34));
-    EXPECT_FALSE(stated.RamAbovePercent(35));
+    EXPECT_TRUE(stated.RamAboveShare(3499));
+    EXPECT_FALSE(stated.RamAboveShare(3500));
 
     const std::string available =
         "hint: 0\t1\tAvailable RAM: 2027 [bytes], Available ROM: 32768 [bytes]\tx\n";
     const std::string used =
         "hint: 0\t1\tUsed RAM (bytes): 1467 (72%)  Free RAM (bytes): 560 (28%)\tx\n"
         "hint: 0\t1\tUsed ROM (bytes): 21020 (64%)  Free ROM (bytes): 11748 (36%)\tx\n";
+    // Of an unknown family Kavrel cannot count ROM: the log's figure is shown.
+    discovery.Family = DeviceFamily::Unknown;
     const CapacitySummary full = SummariseCapacity(discovery, listing, LogOf(available + used), 20);
     EXPECT_EQ(full.RamUsed, 1467u);
     EXPECT_TRUE(full.RamUsedIsCompilers);
@@ -204,9 +207,9 @@ TEST(CapacityTest, CapacityFromTheLogOrAsStated) {
     EXPECT_EQ(full.Rom->Used, 21020u);
     EXPECT_EQ(full.RomAvailable, 32768u);
     EXPECT_EQ(full.RomPercent(), 64u);
-    // 1467 of 2027 is 72.4%: more than 72, not more than 73.
-    EXPECT_TRUE(full.RamAbovePercent(72));
-    EXPECT_FALSE(full.RamAbovePercent(73));
+    // 1467 of 2027 is 72.37%: more than 72.36, not more than 72.38.
+    EXPECT_TRUE(full.RamAboveShare(7236));
+    EXPECT_FALSE(full.RamAboveShare(7238));
 
     // A failed build's log: its capacity with Kavrel's count.
     const CapacitySummary failed = SummariseCapacity(
@@ -217,6 +220,15 @@ TEST(CapacityTest, CapacityFromTheLogOrAsStated) {
     EXPECT_EQ(failed.RamAvailable, 2027u);
     EXPECT_FALSE(failed.Rom.has_value());
 
+    // Where Kavrel counts ROM, its count is shown, against the log's capacity in the same unit.
+    discovery.Family = DeviceFamily::Pic18;
+    const CapacitySummary counted = SummariseCapacity(discovery, listing, LogOf(available + used));
+    const ProgramMemoryUse use = ProgramMemoryOf(listing.tables, DeviceFamily::Pic18);
+    ASSERT_TRUE(counted.Rom.has_value() && use.RomUsed.has_value());
+    EXPECT_EQ(counted.Rom->Used, *use.RomUsed);
+    EXPECT_NE(counted.Rom->Used, 21020u);
+    EXPECT_EQ(counted.RomAvailable, 32768u);
+
     // dsPIC/PIC24: static plus dynamic RAM; ROM in its unit, used plus free.
     discovery.Family = DeviceFamily::Dspic;
     const CapacitySummary dspic = SummariseCapacity(
@@ -225,9 +237,10 @@ TEST(CapacityTest, CapacityFromTheLogOrAsStated) {
               "hint: 0\t1\tUsed ROM (program words): 300 (4%)  Free ROM (program words): 700 (96%)\tx\n"));
     EXPECT_EQ(dspic.RamUsed, 52u);
     EXPECT_EQ(dspic.RamAvailable, 1024u);
-    EXPECT_EQ(dspic.RomAvailable, 1000u);
-    EXPECT_EQ(dspic.Rom->Unit, RomUnit::ProgramWords);
-    EXPECT_EQ(dspic.RomPercent(), 30u);
+    // Kavrel counts dsPIC ROM in bytes: a log in program words gives no share of it.
+    EXPECT_EQ(dspic.Rom->Unit, RomUnit::Bytes);
+    EXPECT_FALSE(dspic.RomAvailable.has_value());
+    EXPECT_FALSE(dspic.RomPercent().has_value());
 }
 
 // Figures far beyond the capacity, as a broken log or report may hold, give a capped percentage.
@@ -238,7 +251,7 @@ TEST(CapacityTest, PercentagesOfNonsenseFiguresAreCapped) {
     const CapacitySummary summary = CapacityOfBuild(log, 10, 20);
     EXPECT_EQ(summary.RamInWorkingRegisters, 10u) << "never more than the RAM in use";
     EXPECT_EQ(summary.RamPercent(), std::numeric_limits<unsigned>::max());
-    EXPECT_TRUE(summary.RamAbovePercent(100));
+    EXPECT_TRUE(summary.RamAboveShare(10000));
 }
 
 TEST(CapacityTest, FillLevelsOfTheBars) {

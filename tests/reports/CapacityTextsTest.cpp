@@ -35,14 +35,17 @@ TEST(CapacityTextsTest, CapacityLineOfTheCorpus) {
     const std::pair<const char*, const char*> cases[] = {
         {"pas-pic18-thermostat",
          "P18F4550 \xB7 RAM 1467 of 2027 bytes (72%) \xB7 ROM 21020 of 32768 bytes (64%)"},
+        // ROM is Kavrel's count of the listing; on these two it differs from the log's "Used ROM"
+        // (1548 and 4741), as the README's ROM section says.
         {"c-pic12-battery-guard",
-         "P12F683 \xB7 RAM 45 of 112 bytes (40%) \xB7 ROM 1548 of 2048 program words (76%)"},
+         "P12F683 \xB7 RAM 45 of 112 bytes (40%) \xB7 ROM 1546 of 2048 program words (75%)"},
         {"pas-dspic30-bootloader",
          "P30F4013 \xB7 RAM 107 of 2047 bytes (5%) \xB7 ROM 1865 of 32768 bytes (6%)"},
         {"c-pic32-voltmeter",
-         "P32MX795F512L \xB7 RAM 133 of 131066 bytes (0%) \xB7 ROM 4741 of 524288 bytes (1%)"},
-        // The failed build's log gives the capacity only: the RAM is Kavrel's count.
-        {"pas-pic12-voltmeter", "P12F675 \xB7 RAM 23 of 48 bytes (48%)"},
+         "P32MX795F512L \xB7 RAM 133 of 131066 bytes (0%) \xB7 ROM 4661 of 524288 bytes (1%)"},
+        // The failed build's log gives the capacity only: RAM and ROM are Kavrel's counts.
+        {"pas-pic12-voltmeter",
+         "P12F675 \xB7 RAM 23 of 48 bytes (48%) \xB7 ROM 467 of 1024 program words (46%)"},
         {"pas-pic32-gui", "RAM in use 1753 bytes; capacity unknown: no build log next to the project"},
     };
     for (const auto& [folder, line] : cases) {
