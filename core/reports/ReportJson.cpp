@@ -20,8 +20,13 @@ namespace {
 
 Json TextOrNull(const std::string& text) { return text.empty() ? Json(nullptr) : JsonText(text); }
 
+// A baseline is read into nlohmann's plain JSON: its objects are trees, so a member that holds a
+// deeply nested value is never copied while the object grows (the ordered form copies a member
+// whose key cannot move, one level of the machine stack per level of nesting).
+using ReadJson = nlohmann::json;
+
 // nlohmann's messages start with "[json.exception.parse_error.101] "; the rest is for users.
-std::string ReasonOf(const Json::exception& error) {
+std::string ReasonOf(const ReadJson::exception& error) {
     std::string reason = error.what();
     if (auto bracket = reason.find("] "); bracket != std::string::npos) reason.erase(0, bracket + 2);
     return reason;
@@ -32,14 +37,14 @@ ReportJsonError Shape(const std::string& reason) {
 }
 
 // A member of a JSON object, or the error that says what is missing.
-const Json& Member(const Json& object, const char* key, const std::string& where) {
+const ReadJson& Member(const ReadJson& object, const char* key, const std::string& where) {
     auto found = object.find(key);
     if (found == object.end()) throw Shape(where + "has no \"" + key + "\"");
     return *found;
 }
 
-std::string TextMember(const Json& object, const char* key, const std::string& where) {
-    const Json& value = Member(object, key, where);
+std::string TextMember(const ReadJson& object, const char* key, const std::string& where) {
+    const ReadJson& value = Member(object, key, where);
     std::string text;
     if (!value.is_string() || !Utf8ToLatin1(value.get_ref<const std::string&>(), text)) {
         throw Shape(where + "has a \"" + key + "\" that is not a text of Latin-1 characters");
@@ -47,9 +52,9 @@ std::string TextMember(const Json& object, const char* key, const std::string& w
     return text;
 }
 
-std::uint64_t NumberMember(const Json& object, const char* key, const std::string& where,
+std::uint64_t NumberMember(const ReadJson& object, const char* key, const std::string& where,
                            std::uint64_t limit = UINT64_MAX) {
-    const Json& value = Member(object, key, where);
+    const ReadJson& value = Member(object, key, where);
     if (!value.is_number_unsigned() || value.get<std::uint64_t>() > limit) {
         throw Shape(where + "has a \"" + key + "\" that is not a whole number from 0 to " +
                     std::to_string(limit));
@@ -58,7 +63,7 @@ std::uint64_t NumberMember(const Json& object, const char* key, const std::strin
 }
 
 // The routines and constants of a report written since they were reported, and its ROM used.
-void ReadProgramMemory(const Json& document, ReportJsonContent& content) {
+void ReadProgramMemory(const ReadJson& document, ReportJsonContent& content) {
     const bool routines = document.contains("routines"), constants = document.contains("constants");
     if (!routines && !constants) return;
     if (!routines || !constants)
@@ -67,7 +72,7 @@ void ReadProgramMemory(const Json& document, ReportJsonContent& content) {
     content.hasProgramMemory = true;
     for (auto [key, label, items] : {std::tuple{"routines", "routine", &content.routines},
                                      std::tuple{"constants", "constant", &content.constants}}) {
-        const Json& list = document[key];
+        const ReadJson& list = document[key];
         if (!list.is_array()) throw Shape(std::string("its \"") + key + "\" is not a list");
         items->reserve(list.size());
         for (std::size_t i = 0; i < list.size(); ++i) {
@@ -87,18 +92,18 @@ void ReadProgramMemory(const Json& document, ReportJsonContent& content) {
     content.romUnit = TextMember(*totals, "romUnit", "its totals ");
 }
 
-ReportJsonContent ContentOf(const Json& document) {
+ReportJsonContent ContentOf(const ReadJson& document) {
     if (!document.is_object()) throw Shape("it is not an object");
     ReportJsonContent content;
     content.unit = TextMember(document, "unit", "it ");
-    const Json& variables = Member(document, "variables", "it ");
-    const Json& unitTotals = Member(document, "unitTotals", "it ");
+    const ReadJson& variables = Member(document, "variables", "it ");
+    const ReadJson& unitTotals = Member(document, "unitTotals", "it ");
     if (!variables.is_array()) throw Shape("its \"variables\" is not a list");
     if (!unitTotals.is_array()) throw Shape("its \"unitTotals\" is not a list");
 
     content.variables.reserve(variables.size());
     for (std::size_t i = 0; i < variables.size(); ++i) {
-        const Json& variable = variables[i];
+        const ReadJson& variable = variables[i];
         const std::string where = "its variable " + std::to_string(i + 1) + " ";
         if (!variable.is_object()) throw Shape(where + "is not an object");
         VariableItem item;
@@ -114,7 +119,7 @@ ReportJsonContent ContentOf(const Json& document) {
     }
     content.unitTotals.reserve(unitTotals.size());
     for (std::size_t i = 0; i < unitTotals.size(); ++i) {
-        const Json& entry = unitTotals[i];
+        const ReadJson& entry = unitTotals[i];
         const std::string where = "its unit total " + std::to_string(i + 1) + " ";
         if (!entry.is_object()) throw Shape(where + "is not an object");
         content.unitTotals.push_back(
@@ -214,16 +219,16 @@ void WriteReportJson(const ReportJsonSource& source, std::ostream& out) {
 }
 
 ReportJsonContent ReadReportJson(std::string_view text) {
-    Json document;
+    ReadJson document;
     try {
-        document = Json::parse(text.begin(), text.end());
-    } catch (const Json::exception& error) {
+        document = ReadJson::parse(text.begin(), text.end());
+    } catch (const ReadJson::exception& error) {
         // A syntax error, and also a number beyond what a double holds ("1e400").
         throw ReportJsonError(ReportJsonError::Kind::NotJson, ReasonOf(error));
     }
     try {
         return ContentOf(document);
-    } catch (const Json::exception& error) {
+    } catch (const ReadJson::exception& error) {
         // Whatever the checks above let through to the library is a shape it cannot read.
         throw Shape(ReasonOf(error));
     }
