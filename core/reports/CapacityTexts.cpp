@@ -180,7 +180,7 @@ Json BuildLogJson(const std::optional<BuildLog>& log) {
     return json;
 }
 
-std::optional<BuildLog> BuildLogFromJson(const Json& json) {
+std::optional<BuildLog> BuildLogFromJson(const nlohmann::json& json) {
     if (json.is_null()) return std::nullopt;
     if (!json.is_object()) throw std::runtime_error("\"buildLog\" is no object");
     auto number = [&](const char* key) -> std::optional<std::uint64_t> {

@@ -43,7 +43,7 @@ Json BuildLogJson(const std::optional<BuildLog>& log);
 // The log's figures as BuildLogJson wrote them (a JSON baseline's): nothing for null or a report
 // written before the log was read. "ramAvailable" and "ramUsed" come back as the log's available
 // and used RAM. Throws std::runtime_error saying what is wrong for another shape.
-std::optional<BuildLog> BuildLogFromJson(const Json& json);
+std::optional<BuildLog> BuildLogFromJson(const nlohmann::json& json);
 
 // The summary for CI logs: the device, the capacity line, and RAM in use, in the working
 // registers and as the compiler counts it. Text: "Label: value" lines under a title.

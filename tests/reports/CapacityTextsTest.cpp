@@ -149,7 +149,7 @@ TEST(CapacityTextsTest, BuildLogJsonReadsBack) {
         "error: 0\t102\tFinished (with errors): 14 d\xE9"
         "c. 2026, 20:20:10\tx\n");
     log.FileName = "/p/Proj\xE9t.log";
-    const std::optional<BuildLog> back = BuildLogFromJson(Json::parse(BuildLogJson(log).dump()));
+    const std::optional<BuildLog> back = BuildLogFromJson(nlohmann::json::parse(BuildLogJson(log).dump()));
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->FileName, log.FileName);
     EXPECT_EQ(back->Finished, log.Finished);
@@ -164,10 +164,10 @@ TEST(CapacityTextsTest, BuildLogJsonReadsBack) {
     EXPECT_EQ(back->WorkingRegistersUsed, 25u);
     EXPECT_EQ(BuildLogJson(back).dump(), BuildLogJson(log).dump());
 
-    EXPECT_FALSE(BuildLogFromJson(Json(nullptr)).has_value());
+    EXPECT_FALSE(BuildLogFromJson(nlohmann::json(nullptr)).has_value());
     for (const char* bad : {"[]", "{\"ramUsed\": -1}", "{\"ramUsed\": \"many\"}", "{\"succeeded\": 1}",
                             "{\"romUnit\": \"pages\"}", "{\"finished\": 7}"}) {
-        EXPECT_THROW(BuildLogFromJson(Json::parse(bad)), std::runtime_error) << bad;
+        EXPECT_THROW(BuildLogFromJson(nlohmann::json::parse(bad)), std::runtime_error) << bad;
     }
 }
 
