@@ -34,7 +34,7 @@ std::uint64_t ParseBytes(const std::string& option, const std::string& text) {
     return value;
 }
 
-// A share of program memory: a number from 0 to 100 with at most two decimals, in hundredths.
+// A share of RAM or program memory: a number from 0 to 100 with at most two decimals, in hundredths.
 std::uint64_t ParsePercent(const std::string& option, const std::string& text) {
     const std::size_t point = text.find('.');
     const std::string whole = text.substr(0, point);
@@ -66,7 +66,7 @@ std::uint64_t ParseRomSize(const std::string& option, const std::string& text) {
 
 ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bool& help, bool& version) {
     ReportOptions options;
-    std::string order, format, maxRam, maxGrowth, compare, unit;
+    std::string order, format, maxRam, maxGrowth, compare, unit, maxRamPercent, ramSize;
     std::string maxRomPercent, romSize, maxRomGrowth;
     bool routines = false, constants = false;
     std::vector<std::string> projects;
@@ -91,6 +91,9 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
     CLI::Option* maxRomPercentOption = option("--max-rom-percent", maxRomPercent);
     CLI::Option* romSizeOption = option("--rom-size", romSize);
     CLI::Option* maxRomGrowthOption = option("--max-rom-growth", maxRomGrowth);
+    app.add_flag("--summary", options.summary);
+    CLI::Option* maxRamPercentOption = option("--max-ram-percent", maxRamPercent);
+    CLI::Option* ramSizeOption = option("--ram-size", ramSize);
     app.add_option("project", projects);
 
     // CLI11 takes the arguments last first.
@@ -150,6 +153,12 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
         options.maxRomHundredths = ParsePercent("--max-rom-percent", maxRomPercent);
     if (romSizeOption->count()) options.romSize = ParseRomSize("--rom-size", romSize);
     if (maxRomGrowthOption->count()) options.maxRomGrowth = ParseRomSize("--max-rom-growth", maxRomGrowth);
+    if (maxRamPercentOption->count())
+        options.maxRamHundredths = ParsePercent("--max-ram-percent", maxRamPercent);
+    if (ramSizeOption->count()) {
+        options.ramSize = ParseBytes("--ram-size", ramSize);
+        if (*options.ramSize == 0) throw UsageProblem("--ram-size needs a number of bytes above 0");
+    }
     if (help || version) return options;
 
     if (projects.empty()) throw UsageProblem("no project file given");
@@ -172,13 +181,22 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
     if (options.maxGrowth && !options.compare) throw UsageProblem("--max-growth needs --compare BASELINE");
     if (options.maxRomGrowth && !options.compare)
         throw UsageProblem("--max-rom-growth needs --compare BASELINE");
+    if (options.summary &&
+        (options.units || options.unit || options.orderText || options.compare || options.programTable)) {
+        throw UsageProblem(
+            "--summary makes its own report: leave out --units, --routines, --constants, --unit, --order and "
+            "--compare");
+    }
+    if (options.summary && options.format == "svg")
+        throw UsageProblem("--summary writes text, csv or json, not svg");
     return options;
 }
 
 std::string ReportToolUsage() {
-    return "Usage: kavrel-report [--units | --routines | --constants] [--unit NAME] [--order ORDER]\n"
-           "                     [--format text|csv|json|svg] [--compare BASELINE] [--max-ram BYTES]\n"
-           "                     [--max-growth BYTES] [--max-rom-percent P] [--rom-size N]\n"
+    return "Usage: kavrel-report [--units | --routines | --constants | --summary] [--unit NAME]\n"
+           "                     [--order ORDER] [--format text|csv|json|svg] [--compare BASELINE]\n"
+           "                     [--max-ram BYTES] [--max-growth BYTES] [--max-ram-percent P]\n"
+           "                     [--ram-size BYTES] [--max-rom-percent P] [--rom-size N]\n"
            "                     [--max-rom-growth N] PROJECT_FILE\n"
            "\n"
            "Shows how the RAM and program memory of a microcontroller program are used, from the compiler's "
@@ -198,21 +216,30 @@ std::string ReportToolUsage() {
            "                      (.lst), or the JSON of kavrel-report --unit All__ --format json\n"
            "  --max-ram BYTES     fail (exit code 3) when the program's RAM in use exceeds BYTES\n"
            "  --max-growth BYTES  with --compare: fail (exit code 3) when RAM in use grew by more\n"
+           "  --summary           the device, its fill (from the build log, PROJECT_FILE with .log) and\n"
+           "                      the RAM figures: in use, in working registers, the compiler's (UTF-8)\n"
+           "  --max-ram-percent P fail (exit code 3) when the RAM used is more than P% of the device's\n"
+           "                      RAM: the compiler's used RAM from the build log, or RAM in use less\n"
+           "                      the working registers; the RAM's size is the log's or --ram-size's\n"
+           "  --ram-size BYTES    the device's RAM where there is no build log (the log's wins)\n"
            "  --max-rom-percent P fail (exit code 3) when ROM used is more than P% of the device's\n"
-           "                      program memory (from --rom-size)\n"
-           "  --rom-size N        the device's program memory, in the compiler's units (program words\n"
-           "                      on PIC10/12/16, bytes otherwise)\n"
+           "                      program memory (from the build log, or --rom-size)\n"
+           "  --rom-size N        the device's program memory where there is no build log, in the\n"
+           "                      compiler's units (program words on PIC10/12/16, bytes otherwise)\n"
            "  --max-rom-growth N  with --compare: fail (exit code 3) when ROM used grew by more than N\n"
            "  --help              this text\n"
            "  --version           the version\n"
            "\n"
            "RAM in use: the distinct addresses of the variables that are not in _Unknown__ (overlaid\n"
            "bytes counted once). ROM used: the program memory as the compiler counts it, from the\n"
-           "listing. The report is written whether a budget fails or not.\n"
+           "listing. The report is written whether a budget fails or not. When the build log says the\n"
+           "last build failed, the listing is an earlier build's: any budget then ends in exit code 1\n"
+           "without a report, and without a budget it is a warning.\n"
            "\n"
-           "Exit codes: 0 report written, 1 listing or baseline missing, unreadable or not analysable,\n"
-           "2 usage error, 3 a budget (--max-ram, --max-growth, --max-rom-percent, --max-rom-growth)\n"
-           "exceeded or not checkable.\n";
+           "Exit codes: 0 report written, 1 listing or baseline missing, unreadable, not a listing or\n"
+           "not analysable, or a budget asked of a listing older than the last, failed build, 2 usage\n"
+           "error, 3 a budget (--max-ram, --max-growth, --max-ram-percent, --max-rom-percent,\n"
+           "--max-rom-growth) exceeded or not checkable.\n";
 }
 
 }  // namespace kavrel

@@ -32,6 +32,16 @@ struct ReportOptions {
     std::optional<std::uint64_t> maxRomHundredths;
     std::optional<std::uint64_t> romSize;
     std::optional<std::uint64_t> maxRomGrowth;
+
+    // The chip's fill: the summary report, a budget in percent of the device's RAM, and the RAM's
+    // size where no build log gives it.
+    bool summary = false;
+    std::optional<std::uint64_t> maxRamHundredths;  // the RAM budget in hundredths of a percent
+    std::optional<std::uint64_t> ramSize;
+    // Whether any budget is asked for: none is checked on a listing older than a failed build.
+    bool AnyBudget() const {
+        return maxRam || maxGrowth || maxRamHundredths || maxRomHundredths || maxRomGrowth;
+    }
 };
 
 // A command line that cannot be followed; what() is the one line the user sees.

@@ -4,9 +4,11 @@
 #include "cli/ReportOptions.h"
 
 #include "core/compare/BuildComparison.h"
+#include "core/listing/Capacity.h"
 #include "core/listing/Engine.h"
 #include "core/listing/ProgramMemory.h"
 #include "core/map/MemoryMapSvg.h"
+#include "core/reports/CapacityTexts.h"
 #include "core/reports/ProgramReports.h"
 #include "core/reports/ProgramRows.h"
 #include "core/reports/ReportFormats.h"
@@ -15,11 +17,13 @@
 #include "core/reports/UnitTotals.h"
 #include "core/reports/VariableRows.h"
 #include "core/text/ByteText.h"
+#include "core/text/FileNames.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <sstream>
 
 namespace kavrel {
 
@@ -48,6 +52,40 @@ void WriteLines(const std::vector<std::string>& lines, std::ostream& out) {
     for (const std::string& line : lines) out << line << '\n';
 }
 
+// The summary for CI logs, in UTF-8 as CI logs are read (the middle dot of the capacity line).
+void WriteSummary(const ReportOptions& options, const CapacitySummary& summary, ListingStaleness staleness,
+                  std::ostream& out) {
+    if (options.format == "json") {
+        WriteJsonDocument(SummaryJson(options.project, summary, staleness), out);
+    } else if (options.format == "csv") {
+        std::ostringstream csv;
+        WriteSummaryCsv(options.project, summary, staleness, csv);
+        out << Latin1ToUtf8(csv.str());
+    } else {
+        for (const std::string& line : SummaryReport(options.project, summary, staleness).Lines)
+            out << Latin1ToUtf8(line) << '\n';
+    }
+}
+
+// "72", "72.5" or "72.25": a budget in hundredths of a percent as it was given.
+std::string PercentText(std::uint64_t hundredths) {
+    std::string text = std::to_string(hundredths / 100);
+    if (hundredths % 100 == 0) return text;
+    text += "." + std::to_string(hundredths % 100 / 10);
+    if (hundredths % 10 != 0) text += std::to_string(hundredths % 10);
+    return text;
+}
+
+// The RAM budget in percent of the device's RAM: exit 3 when it is exceeded.
+int CheckRamPercent(const ReportOptions& options, const CapacitySummary& summary, std::ostream& err) {
+    if (!options.maxRamHundredths || !summary.RamAboveShare(*options.maxRamHundredths)) return ReportWritten;
+    err << "kavrel-report: RAM used is " << summary.RamUsed << " bytes ("
+        << (summary.RamUsedIsCompilers ? "the compiler's count" : "RAM in use less the working registers")
+        << "), " << *summary.RamPercent() << "% of " << *summary.RamAvailable
+        << " bytes, more than --max-ram-percent " << PercentText(*options.maxRamHundredths) << '\n';
+    return BudgetExceeded;
+}
+
 // The budgets, checked after the report is written: one line on err for each that fails.
 int CheckBudgets(const ReportOptions& options, std::uint64_t ramInUse, const BuildComparison* comparison,
                  std::ostream& err) {
@@ -67,22 +105,39 @@ int CheckBudgets(const ReportOptions& options, std::uint64_t ramInUse, const Bui
     return exit;
 }
 
-// The device's program memory for --max-rom-percent, in the compiler's units: --rom-size.
-std::optional<std::uint64_t> RomCapacity(const ReportOptions& options) { return options.romSize; }
+// ROM used and the device's program memory for --max-rom-percent, in the compiler's units: the
+// build log's "Used ROM" and capacity where it gives both; else Kavrel's ROM used and the log's
+// capacity (where it counts in the same unit) or --rom-size.
+struct RomBudgetFigures {
+    ProgramMemoryUse use;  // RomUsed and RomUnit as checked
+    std::optional<std::uint64_t> capacity;
+};
+
+RomBudgetFigures RomBudget(const ReportOptions& options, const std::optional<BuildLog>& log,
+                           const ProgramMemoryUse& listing) {
+    RomBudgetFigures figures{listing, options.romSize};
+    if (!log || !log->RomCapacity()) return figures;
+    const std::string_view logUnit = RomUnitName(log->RomFiguresUnit.value_or(RomUnit::Bytes));
+    if (log->RomUsed) {
+        figures.use.RomUsed = log->RomUsed;
+        figures.use.RomUnit = logUnit;
+        figures.capacity = log->RomCapacity();
+    } else if (!listing.RomUsed || logUnit == listing.RomUnit) {
+        figures.capacity = log->RomCapacity();
+    }
+    return figures;
+}
 
 // The ROM budgets, checked after the report is written: one line on err for each that fails or
 // cannot be checked (a budget that cannot be checked must not pass).
 int CheckRomBudgets(const ReportOptions& options, const ProgramMemoryUse& use,
-                    const BuildComparison* comparison, std::ostream& err) {
+                    std::optional<std::uint64_t> capacity, const BuildComparison* comparison,
+                    std::ostream& err) {
     int exit = ReportWritten;
     const std::string unit = use.RomUnit.empty() ? std::string() : " " + std::string(use.RomUnit);
     if (options.maxRomHundredths) {
-        const std::optional<std::uint64_t> capacity = RomCapacity(options);
         const std::uint64_t limit = *options.maxRomHundredths;
-        const std::string percent =
-            std::to_string(limit / 100) + (limit % 100 ? "." + std::to_string(limit % 100 / 10) +
-                                                             (limit % 10 ? std::to_string(limit % 10) : "")
-                                                       : "");
+        const std::string percent = PercentText(limit);
         if (!use.RomUsed) {
             err << "kavrel-report: --max-rom-percent cannot be checked: ROM used is not known (the device "
                    "family of the project is not known)\n";
@@ -149,12 +204,6 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         return ReportWritten;
     }
 
-    if (options.maxRomHundredths && !RomCapacity(options)) {
-        err << "kavrel-report: --max-rom-percent needs the device's program memory: give --rom-size N "
-               "(see kavrel-report --help)\n";
-        return UsageError;
-    }
-
     // The window's start-up (device, compiler, register names), then the listing's load.
     ProjectAnalysis analysis;
     analysis.projectFileName = options.project;
@@ -168,17 +217,58 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         err << error.what() << '\n';
         return ListingFailed;
     }
+
+    // The build log beside the project: the device's capacity, and whether the listing is the last
+    // build's. A budget checked on the listing of a build before the last, failed one would pass
+    // falsely: none is checked then.
+    BuildLogReading log = ReadProjectBuildLog(analysis.discovery);
+    for (const std::string& problem : log.Problems) err << "kavrel-report: warning: " << problem << '\n';
+    analysis.buildLog = std::move(log.Log);
+    const ListingStaleness staleness = StalenessOf(analysis.buildLog, analysis.listing.listingModified);
+    if (staleness == ListingStaleness::LastBuildFailed && options.AnyBudget()) {
+        err << "kavrel-report: " << EarlierBuildReason << " (" << FileNameOf(analysis.buildLog->FileName)
+            << ": finished with errors";
+        if (!analysis.buildLog->Finished.empty()) err << ", " << analysis.buildLog->Finished;
+        err << "): no budget is checked\n";
+        return ListingFailed;
+    }
+    if (staleness != ListingStaleness::Current) {
+        err << "kavrel-report: warning: " << StalenessText(staleness, analysis.buildLog) << '\n';
+    }
+    const CapacitySummary capacity = SummariseCapacity(analysis, options.ramSize);
+    const ProgramMemoryUse programMemory =
+        ProgramMemoryOf(analysis.listing.tables, analysis.discovery.Family);
+    const RomBudgetFigures romBudget = RomBudget(options, analysis.buildLog, programMemory);
+    // A budget in percent needs the device's memory: from the log, or stated.
+    const std::string missingLog =
+        analysis.buildLog ? "the build log \"" + analysis.buildLog->FileName + "\" does not give it"
+                          : "there is no build log \"" + analysis.discovery.BuildLogFileName + "\"";
+    if (options.maxRamHundredths && !capacity.RamAvailable) {
+        err << "kavrel-report: --max-ram-percent needs the device's RAM: " << missingLog
+            << "; give --ram-size BYTES (see kavrel-report --help)\n";
+        return UsageError;
+    }
+    if (options.maxRomHundredths && !romBudget.capacity) {
+        err << "kavrel-report: --max-rom-percent needs the device's program memory: " << missingLog
+            << "; give --rom-size N (see kavrel-report --help)\n";
+        return UsageError;
+    }
+    auto budgets = [&](const BuildComparison* comparison) {
+        const int bytes =
+            CheckBudgets(options, analysis.listing.tables.AddressUse.AddressesInUse(), comparison, err);
+        const int percent = CheckRamPercent(options, capacity, err);
+        const int rom = CheckRomBudgets(options, romBudget.use, romBudget.capacity, comparison, err);
+        return bytes != ReportWritten ? bytes : percent != ReportWritten ? percent : rom;
+    };
+
+    if (options.summary) {
+        WriteSummary(options, capacity, staleness, out);
+        out.flush();
+        return budgets(nullptr);
+    }
     // The per-unit totals, made only for the reports that show them.
     auto unitTotals = [&analysis] {
         return UnitTotalsTable(analysis.listing.tables, analysis.listing.unitList);
-    };
-    const std::uint64_t ramInUse = analysis.listing.tables.AddressUse.AddressesInUse();
-    const ProgramMemoryUse programMemory =
-        ProgramMemoryOf(analysis.listing.tables, analysis.discovery.Family);
-    auto checkBudgets = [&](const BuildComparison* comparison) {
-        const int ram = CheckBudgets(options, ramInUse, comparison, err);
-        const int rom = CheckRomBudgets(options, programMemory, comparison, err);
-        return ram != ReportWritten ? ram : rom;
     };
 
     if (options.compare) {
@@ -186,8 +276,7 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         BuildComparison comparison;
         try {
             comparison =
-                CompareBuilds(ReadBaseline(*options.compare, analysis.discovery),
-                              SnapshotOf(options.project, analysis.listing, analysis.discovery.Family));
+                CompareBuilds(ReadBaseline(*options.compare, analysis.discovery), SnapshotOf(analysis));
         } catch (const KavrelError& error) {
             err << "kavrel-report: " << error.what() << '\n';
             return ListingFailed;
@@ -200,7 +289,7 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
             WriteLines(ComparisonTextReport(comparison).Lines, out);
         }
         out.flush();
-        return checkBudgets(&comparison);
+        return budgets(&comparison);
     }
 
     const std::vector<std::string>& unitList = analysis.listing.unitList;
@@ -219,7 +308,7 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     if (options.programTable) {
         WriteProgramView(options, analysis, selected, out);
         out.flush();
-        return checkBudgets(nullptr);
+        return budgets(nullptr);
     }
     std::vector<VariableRow> rows;
     if (!options.units || options.format == "json") {
@@ -243,7 +332,7 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         WriteVariablesReport(options.project, selected, rows, out);
     }
     out.flush();
-    return checkBudgets(nullptr);
+    return budgets(nullptr);
 }
 
 }  // namespace kavrel

@@ -9,7 +9,7 @@ output=${1:?usage: scripts/fuzz-seeds.sh OUTPUT_FOLDER}
 corpus=${KAVREL_CORPUS_DIR:-$PWD/../shared/corpus}
 
 rm -rf "$output"
-for target in listing definition ini wine_registry baseline; do
+for target in listing definition ini wine_registry baseline build_log; do
   mkdir -p "$output/$target"
   cp fuzz/seeds/$target/* "$output/$target/" 2>/dev/null || true
   cp tests/fixtures/fuzz/$target/* "$output/$target/" 2>/dev/null || true
@@ -50,6 +50,9 @@ for folder in sorted(glob.glob(os.path.join(corpus, 'listings', '*'))):
     # The project file by its extension: the folder also holds the listing and often the build log.
     projects = [p for p in glob.glob(os.path.join(folder, 'Project.*'))
                 if os.path.splitext(p)[1].lower() in project_extensions]
+    log = os.path.join(folder, 'Project.log')
+    if os.path.exists(log):
+        write('build_log', 'corpus-' + name, open(log, 'rb').read())
     choice = 0
     for project in projects:
         choice = languages.get(os.path.splitext(project)[1][1:3].lower(), 0)
@@ -73,6 +76,6 @@ if [[ -x $report ]]; then
   done
 fi
 
-for target in listing definition ini wine_registry baseline; do
+for target in listing definition ini wine_registry baseline build_log; do
   echo "seeds for $target: $(ls "$output/$target" | wc -l)"
 done

@@ -22,6 +22,7 @@ targets=(
   "ini            6000   4096 fuzz/ini.dict"
   "wine_registry 40000   8192 fuzz/wine_registry.dict"
   "baseline      10000  16384 fuzz/baseline.dict"
+  "build_log      4000  16384 fuzz/build_log.dict"
 )
 
 status=0

@@ -2,6 +2,8 @@
 #include "core/compare/BuildComparison.h"
 
 #include "core/listing/ListingParser.h"
+#include "core/listing/ProgramMemory.h"
+#include "core/reports/CapacityTexts.h"
 #include "core/reports/ReportFormats.h"
 #include "core/reports/ReportJson.h"
 #include "core/reports/VariableRows.h"
@@ -56,18 +58,24 @@ bool LooksLikeListing(const ListingText& listing) {
     return first != 0;
 }
 
-BuildSnapshot SnapshotOfListing(const std::string& path, std::string bytes,
-                                const std::vector<std::string>& registers, const std::string& sourceExtension,
-                                DeviceFamily family) {
+// A baseline's listing with the build log beside it (the project's or the listing's name with
+// ".log"); a log that cannot be used only leaves the fill out.
+BuildSnapshot SnapshotOfListing(const std::string& path, std::string bytes, const DiscoveryResult& discovery,
+                                const std::string& logFileName) {
     const ListingText listing(std::move(bytes));
     if (!LooksLikeListing(listing)) {
         throw KavrelError(BaselineName(path) + " is not a listing: it has no routines or variables section.");
     }
+    ListingAnalysis analysis;
     try {
-        return SnapshotOf(path, AnalyseListingText(listing, registers, sourceExtension), family);
+        analysis = AnalyseListingText(listing, discovery.RegisterNames, discovery.SourceExtension, {},
+                                      discovery.WorkingRegisterNames);
     } catch (const KavrelError& error) {
         throw KavrelError(BaselineName(path) + ": " + error.what());
     }
+    BuildSnapshot snapshot = SnapshotOf(path, analysis, discovery.Family);
+    snapshot.Capacity = SummariseCapacity(discovery, analysis, ReadBuildLog(logFileName).Log);
+    return snapshot;
 }
 
 std::string SignedText(std::int64_t value) { return (value > 0 ? "+" : "") + std::to_string(value); }
@@ -163,6 +171,13 @@ BuildSnapshot SnapshotOf(const std::string& fileName, const ListingAnalysis& ana
     for (const VariableRow& row : rows) snapshot.Variables.push_back(VariableOf(*row.variable));
     snapshot.Units = UnitTotalsTable(analysis.tables, analysis.unitList);
     snapshot.Program = ProgramMemoryOfBuild(analysis.tables, family);
+    snapshot.Capacity = SummariseCapacity(DiscoveryResult{}, analysis, std::nullopt);
+    return snapshot;
+}
+
+BuildSnapshot SnapshotOf(const ProjectAnalysis& project) {
+    BuildSnapshot snapshot = SnapshotOf(project.projectFileName, project.listing, project.discovery.Family);
+    snapshot.Capacity = SummariseCapacity(project);
     return snapshot;
 }
 
@@ -184,7 +199,15 @@ BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileN
     BuildSnapshot snapshot;
     snapshot.FileName = fileName;
     snapshot.Units = UnitTotalsTable(std::move(content.unitTotals));
-    if (snapshot.Units.Find(AllModules) == nullptr) throw wrongShape("its \"unitTotals\" has no All__");
+    const UnitTotals* all = snapshot.Units.Find(AllModules);
+    if (all == nullptr) throw wrongShape("its \"unitTotals\" has no All__");
+    snapshot.Capacity = CapacityOfBuild(content.buildLog, all->RamInUse, content.ramInWorkingRegisters);
+    // A report written since ROM used was counted holds Kavrel's count, as the other build shows it.
+    if (content.romUsed) {
+        SetRomUsed(snapshot.Capacity,
+                   RomFigure{*content.romUsed,
+                             content.romUnit == RomUnitWords ? RomUnit::ProgramWords : RomUnit::Bytes});
+    }
     // A report in the order by name lists the variables exactly as the table does; another order
     // is put back into it.
     if (content.order == OrderItems[0]) {
@@ -224,8 +247,7 @@ BuildSnapshot ReadBaseline(const std::string& path, const DiscoveryResult& proje
         return BaselineFromJson(bytes, path);
     }
     if (EqualsIgnoringCase(FileExtension(path), ".lst")) {
-        return SnapshotOfListing(path, std::move(bytes), project.RegisterNames, project.SourceExtension,
-                                 project.Family);
+        return SnapshotOfListing(path, std::move(bytes), project, BuildLogFileNameFor(path));
     }
     if (!IsProjectExtension(path)) {
         throw KavrelError(BaselineName(path) + " is neither a project file, a listing (.lst) nor " +
@@ -245,15 +267,21 @@ BuildSnapshot ReadBaseline(const std::string& path, const DiscoveryResult& proje
         throw KavrelError(BaselineName(path) + ": " + error.what());
     }
     BuildSnapshot snapshot =
-        SnapshotOfListing(baseline.ListingFileName, std::move(listing), baseline.RegisterNames,
-                          baseline.SourceExtension, baseline.Family);
+        SnapshotOfListing(baseline.ListingFileName, std::move(listing), baseline, baseline.BuildLogFileName);
     snapshot.FileName = path;
     return snapshot;
 }
 
 bool BuildComparison::NothingChanged() const {
-    return Before == After && Units.empty() && Added.empty() && Removed.empty() && Resized.empty() &&
-           Moved.empty() && Reowned.empty() && Program.NothingChanged();
+    if (!(Before == After && Units.empty() && Added.empty() && Removed.empty() && Resized.empty() &&
+          Moved.empty() && Reowned.empty() && Program.NothingChanged())) {
+        return false;
+    }
+    // The compiler's own figures may change where the listing shows no change.
+    for (const FillChange& fill : FillChanges(CapacityBefore, CapacityAfter)) {
+        if (fill.UsedBefore != fill.UsedAfter || fill.AvailableBefore != fill.AvailableAfter) return false;
+    }
+    return true;
 }
 
 BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot& project) {
@@ -266,6 +294,8 @@ BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot
     };
     comparison.Before = whole(baseline.Units);
     comparison.After = whole(project.Units);
+    comparison.CapacityBefore = baseline.Capacity;
+    comparison.CapacityAfter = project.Capacity;
     // Two reports written before routines were reported (a baseline compared with itself) have no
     // program memory to compare: nothing changed there.
     if (baseline.Program || project.Program) {
@@ -391,6 +421,9 @@ TextReport ComparisonTextReport(const BuildComparison& comparison) {
     for (std::vector<std::string>& row : ProgramTotalsRows(comparison.Program))
         totals.push_back(std::move(row));
     section("Totals", TableLines({"", "Before", "After", "Change"}, totals, {false, true, true, true}));
+    const std::vector<std::string> fill =
+        FillChangeLines(comparison.CapacityBefore, comparison.CapacityAfter);
+    if (!fill.empty()) section("Fill of the chip", fill);
 
     if (!comparison.Units.empty()) {
         std::vector<std::vector<std::string>> rows;
@@ -509,6 +542,18 @@ void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out) {
                                                 AddressText(c.After.Address)};
             });
     WriteProgramComparisonCsv(comparison.Program, out);
+
+    // The fill of the chip: a row for RAM and one for ROM where both builds' logs give them.
+    out << "\r\n";
+    WriteCsvLine({"Fill", "Used before", "Available before", "Percent before", "Used after",
+                  "Available after", "Percent after", "Unit"},
+                 out);
+    for (const FillChange& fill : FillChanges(comparison.CapacityBefore, comparison.CapacityAfter)) {
+        WriteCsvLine({fill.What, std::to_string(fill.UsedBefore), std::to_string(fill.AvailableBefore),
+                      std::to_string(fill.PercentBefore), std::to_string(fill.UsedAfter),
+                      std::to_string(fill.AvailableAfter), std::to_string(fill.PercentAfter), fill.Unit},
+                     out);
+    }
 }
 
 void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
@@ -587,18 +632,37 @@ void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
         variables["reowned"].push_back(std::move(json));
     }
     AddProgramComparisonJson(comparison.Program, document);
+    // The fill of the chip where both builds' logs give it: null otherwise.
+    Json& fill = document["fill"] = Json(nullptr);
+    for (const FillChange& change : FillChanges(comparison.CapacityBefore, comparison.CapacityAfter)) {
+        if (fill.is_null()) fill = Json::object();
+        auto side = [&](std::uint64_t used, std::uint64_t available, unsigned percent) {
+            Json json = Json::object();
+            json["used"] = used;
+            json["available"] = available;
+            json["percent"] = percent;
+            return json;
+        };
+        Json& entry = fill[change.What == "RAM" ? "ram" : "rom"] = Json::object();
+        entry["unit"] = change.Unit;
+        entry["before"] = side(change.UsedBefore, change.AvailableBefore, change.PercentBefore);
+        entry["after"] = side(change.UsedAfter, change.AvailableAfter, change.PercentAfter);
+    }
     WriteJsonDocument(document, out);
 }
 
 TextReport ComparisonReport(const std::string& baselinePath, const std::string& projectFileName,
                             const DiscoveryResult& discovery, const ListingAnalysis& listing) {
     const BuildSnapshot baseline = ReadBaseline(baselinePath, discovery);
-    return ComparisonTextReport(
-        CompareBuilds(baseline, SnapshotOf(projectFileName, listing, discovery.Family)));
+    // The project's build log as it is now, for the fill of both builds.
+    BuildSnapshot project = SnapshotOf(projectFileName, listing, discovery.Family);
+    project.Capacity = SummariseCapacity(discovery, listing, ReadProjectBuildLog(discovery).Log);
+    return ComparisonTextReport(CompareBuilds(baseline, project));
 }
 
 TextReport ComparisonReport(const std::string& baselinePath, const ProjectAnalysis& project) {
-    return ComparisonReport(baselinePath, project.projectFileName, project.discovery, project.listing);
+    const BuildSnapshot baseline = ReadBaseline(baselinePath, project.discovery);
+    return ComparisonTextReport(CompareBuilds(baseline, SnapshotOf(project)));
 }
 
 }  // namespace kavrel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/compare/ProgramComparison.h"
+#include "core/listing/Capacity.h"
 #include "core/listing/Discovery.h"
 #include "core/listing/Engine.h"
 #include "core/reports/TextReports.h"
@@ -32,14 +33,20 @@ struct BuildSnapshot {
     UnitTotalsTable Units;                 // every entry of its unit list, "All__" included
     // Its routines, constants and ROM used; none for a JSON report written before they were reported.
     std::optional<BuildProgramMemory> Program;
+    // The chip's fill: with the build log's figures where the build has a log beside it (or in
+    // its JSON report).
+    CapacitySummary Capacity;
 };
 
-// The project analysed now; `family` is the project's, for ROM used (see ProgramMemoryOf).
+// The project analysed now; `family` is the project's, for ROM used (see ProgramMemoryOf). The
+// second form adds the project's device and build log, for the fill of the chip.
 BuildSnapshot SnapshotOf(const std::string& fileName, const ListingAnalysis& analysis,
                          DeviceFamily family = DeviceFamily::Unknown);
+BuildSnapshot SnapshotOf(const ProjectAnalysis& project);
 
-// A baseline file: a project file (its listing is read), a listing (.lst, read with the register
-// names and source extension of the project it is compared with), or the JSON report of
+// A baseline file: a project file (its listing and build log are read), a listing (.lst, read
+// with the register names, source extension and family of the project it is compared with, and
+// the build log beside it), or the JSON report of
 // `kavrel-report --unit All__ --format json`. Throws KavrelError with the user's message when the
 // file is missing, unreadable, not a listing, or JSON of another shape.
 BuildSnapshot ReadBaseline(const std::string& path, const DiscoveryResult& project);
@@ -71,7 +78,11 @@ struct BuildComparison {
     std::vector<VariableChange> Moved;    // same unit, procedure and name; address changed
     std::vector<VariableChange> Reowned;  // same name, unique on both sides; other unit or procedure
     ProgramComparison Program;            // routines, constants and ROM used
+    // The fill of the chip in each build; shown where both builds have a log's capacity.
+    CapacitySummary CapacityBefore;
+    CapacitySummary CapacityAfter;
 
+    // Nothing in the listings changed, nor the fill of the chip where both logs give it.
     bool NothingChanged() const;
     // The change of the whole program's RAM in use (negative when it shrank).
     std::int64_t RamGrowth() const { return std::int64_t(After.RamInUse) - std::int64_t(Before.RamInUse); }
@@ -81,15 +92,17 @@ struct BuildComparison {
 // occurs once among the leftovers of each side as re-owned; the rest are added or removed.
 BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot& project);
 
-// "Comparison of project "<name>" with baseline "<file>"": totals, changed units/modules and
-// variables; a single line when nothing changed.
+// "Comparison of project "<name>" with baseline "<file>"": totals, the fill of the chip where
+// both builds have a log ("RAM 72% -> 74% of 2027 bytes"), changed units/modules and variables;
+// a single line when nothing changed.
 TextReport ComparisonTextReport(const BuildComparison& comparison);
 // One section per table, each with its own header row; an empty line between sections.
 void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out);
 void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out);
 
 // The comparison report the viewer shows: the baseline file read and compared with the project
-// analysed now. Throws KavrelError with the user's message for a baseline that cannot be used.
+// analysed now (and its build log, read as it is now). Throws KavrelError with the user's message for a
+// baseline that cannot be used.
 TextReport ComparisonReport(const std::string& baselinePath, const std::string& projectFileName,
                             const DiscoveryResult& discovery, const ListingAnalysis& listing);
 TextReport ComparisonReport(const std::string& baselinePath, const ProjectAnalysis& project);

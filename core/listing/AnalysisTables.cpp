@@ -78,6 +78,20 @@ std::uint64_t AddressUseMap::AddressesInUse() const {
     return used;
 }
 
+std::uint64_t AddressUseMap::AddressesInUseWithin(std::uint64_t begin, std::uint64_t end) const {
+    std::uint64_t used = 0;
+    if (end <= begin) return used;
+    const std::ptrdiff_t first = SegmentOf(starts_, begin);
+    for (std::size_t i = first < 0 ? 0 : std::size_t(first); i + 1 < starts_.size() && starts_[i] < end;
+         ++i) {
+        if (counts_[i] == 0) continue;
+        const std::uint64_t from = std::max(starts_[i], begin);
+        const std::uint64_t to = std::min(starts_[i + 1], end);
+        if (to > from) used += to - from;
+    }
+    return used;
+}
+
 void AnalysisTables::AddModule(const std::string& name) {
     if (moduleIndex_.find(name) != moduleIndex_.end()) return;
     if (ModuleCount >= 65535) {
@@ -97,6 +111,9 @@ void AnalysisTables::Clear() {
     moduleIndex_.clear();
     ModuleCount = 0;
     AddressUse.Clear();
+    RoutinesTitleFound = false;
+    VariablesTitleFound = false;
+    WorkingRegisterLines.clear();
 }
 
 std::vector<std::string> UnitListOf(const AnalysisTables& tables) {

@@ -59,6 +59,13 @@ inline const std::string GlobalModule = "_Global__";
 inline const std::string AllModules = "All__";
 inline const std::string AllWithoutUnknown = "All__without_Unknown";
 
+// The addresses from Begin up to, not including, End.
+struct AddressRange {
+    std::uint64_t Begin = 0;
+    std::uint64_t End = 0;
+    bool operator==(const AddressRange&) const = default;
+};
+
 // The number of distinct addresses of address ranges added in the order of their starts:
 // addresses that several ranges cover count once.
 class DistinctAddressCounter {
@@ -89,6 +96,8 @@ public:
     std::uint64_t SharedAddresses(std::uint64_t address, std::uint64_t size) const;
     // Number of distinct addresses occupied by at least one counted variable.
     std::uint64_t AddressesInUse() const;
+    // The same, of the addresses from begin up to, not including, end.
+    std::uint64_t AddressesInUseWithin(std::uint64_t begin, std::uint64_t end) const;
 
 private:
     // Segment i covers [starts_[i], starts_[i+1]) with counts_[i] variables;
@@ -109,6 +118,14 @@ struct AnalysisTables {
     std::vector<ModuleItem> Modules;
     std::uint32_t ModuleCount = 0;
     AddressUseMap AddressUse;
+    // Whether the listing holds the routines title and the variables title: a file with neither
+    // is no listing.
+    bool RoutinesTitleFound = false;
+    bool VariablesTitleFound = false;
+    // The addresses of the variables section's lines that name a working register (R0, R1, ...
+    // or the definition file's names), in the section's order, whether or not the register is
+    // left out of the variables.
+    std::vector<AddressRange> WorkingRegisterLines;
 
     // Appends name unless an entry with an equal Name (letter case counts) is there; counts it.
     // Throws KavrelError when a 65,536th real unit/module would be counted.

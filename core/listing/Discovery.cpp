@@ -1,6 +1,8 @@
 // Start-up discovery: compiler variant, listing path, compiler folder, register names.
 #include "core/listing/Discovery.h"
 
+#include "core/listing/BuildLog.h"
+
 #include "core/platform/IniFile.h"
 #include "core/platform/Registry.h"
 #include "core/platform/WindowsPaths.h"
@@ -167,9 +169,36 @@ std::vector<std::string> RegisterNamesFromDefinition(const std::vector<std::stri
     return names;
 }
 
+std::vector<std::string> WorkingRegisterNamesFromDefinition(const std::vector<std::string>& lines,
+                                                            const std::string& SourceExtension) {
+    const std::string language = UpperCase(SourceExtension);
+    std::vector<std::string> names;
+    bool started = false;
+    for (const std::string& line : lines) {
+        if (!started) {
+            started = Contains(LowerCase(line), "working space registers");
+            continue;
+        }
+        const std::string text = LowerCase(Trim(line));
+        std::string name;
+        bool declares = false;
+        if (language == ".C") {
+            declares = StartsWith(text, "rx ") && CName(text, name) && !name.empty();
+        } else if (language == ".VPAS") {
+            // The special function registers that may follow are marked so: "...; volatile; sfr;".
+            declares = StartsWith(text, "var ") && !Contains(text, "sfr") && PascalName(text, name);
+        } else if (language == ".VBAS") {
+            declares = StartsWith(text, "dim ") && !Contains(text, "sfr") && BasicName(text, name);
+        }
+        if (!declares) break;
+        names.push_back(UpperCase(name));
+    }
+    return names;
+}
+
 std::string CollectRegisterNames(const std::string& CompilerFolder, const std::string& DeviceName,
-                                 const std::string& SourceExtension,
-                                 std::vector<std::string>& RegisterNames) {
+                                 const std::string& SourceExtension, std::vector<std::string>& RegisterNames,
+                                 std::vector<std::string>* WorkingRegisterNames) {
     if (DeviceName.empty() || CompilerFolder.empty()) return {};
     // A device name from the project file that would lead out of the Defs folder reads nothing.
     if (!IsSafeDeviceName(DeviceName)) return {};
@@ -186,6 +215,10 @@ std::string CollectRegisterNames(const std::string& CompilerFolder, const std::s
     }
     std::vector<std::string> names = RegisterNamesFromDefinition(lines, SourceExtension);
     RegisterNames.insert(RegisterNames.end(), names.begin(), names.end());
+    if (WorkingRegisterNames != nullptr) {
+        std::vector<std::string> working = WorkingRegisterNamesFromDefinition(lines, SourceExtension);
+        WorkingRegisterNames->insert(WorkingRegisterNames->end(), working.begin(), working.end());
+    }
     return {};
 }
 
@@ -199,6 +232,7 @@ DiscoveryResult Discover(const std::string& ProjectFileName, const Registry* reg
         result.SourceExtension = SourceExtensionFor(ProjectFileName);
     }
     result.ListingFileName = ListingFileNameFor(ProjectFileName);
+    result.BuildLogFileName = BuildLogFileNameFor(ProjectFileName);
     result.ListingExists = FileExists(result.ListingFileName);
     if (!result.ListingExists) return result;
 
@@ -208,8 +242,9 @@ DiscoveryResult Discover(const std::string& ProjectFileName, const Registry* reg
         registry = machineRegistry.get();
     }
     result.CompilerFolder = FindCompilerFolder(*registry, ProjectFileName);
-    result.DefinitionError = CollectRegisterNames(result.CompilerFolder, result.DeviceName,
-                                                  result.SourceExtension, result.RegisterNames);
+    result.DefinitionError =
+        CollectRegisterNames(result.CompilerFolder, result.DeviceName, result.SourceExtension,
+                             result.RegisterNames, &result.WorkingRegisterNames);
     return result;
 }
 

@@ -60,12 +60,21 @@ std::string DefinitionFilePath(const std::string& CompilerFolder, const std::str
 std::vector<std::string> RegisterNamesFromDefinition(const std::vector<std::string>& lines,
                                                      const std::string& SourceExtension);
 
-// Reads the device definition file and appends its register names to RegisterNames. Does
-// nothing when DeviceName or CompilerFolder is empty, or the device name is not safe. A
-// definition file that is missing or cannot be read appends nothing and gives the message to
-// show (naming the file and the system's reason); otherwise the result is empty.
+// The device's working registers among those names, upper case and in file order: the names
+// of the lines right after the "Working space registers" line, up to the first line that
+// declares none ("rx" lines in C: "rx unsigned short R0;"; "var R0 : byte; ..." in Pascal,
+// "dim R0 as byte ..." in Basic, where a line marked "sfr" is a special function register).
+std::vector<std::string> WorkingRegisterNamesFromDefinition(const std::vector<std::string>& lines,
+                                                            const std::string& SourceExtension);
+
+// Reads the device definition file and appends its register names to RegisterNames (and its
+// working registers' to WorkingRegisterNames, when given). Does nothing when DeviceName or
+// CompilerFolder is empty, or the device name is not safe. A definition file that is missing or
+// cannot be read appends nothing and gives the message to show (naming the file and the
+// system's reason); otherwise the result is empty.
 std::string CollectRegisterNames(const std::string& CompilerFolder, const std::string& DeviceName,
-                                 const std::string& SourceExtension, std::vector<std::string>& RegisterNames);
+                                 const std::string& SourceExtension, std::vector<std::string>& RegisterNames,
+                                 std::vector<std::string>* WorkingRegisterNames = nullptr);
 
 // What the start-up discovery finds for a project.
 struct DiscoveryResult {
@@ -76,12 +85,16 @@ struct DiscoveryResult {
     bool ListingExists = false;  // false: the registry and the definition file were not read
     std::string CompilerFolder;
     std::vector<std::string> RegisterNames;
-    std::string DefinitionError;  // a definition file that is missing or cannot be read
+    // The definition file's working registers (R0, R1, ...); empty without one, and the listing's
+    // own R<n> lines tell them then.
+    std::vector<std::string> WorkingRegisterNames;
+    std::string DefinitionError;   // a definition file that is missing or cannot be read
+    std::string BuildLogFileName;  // "<project without its extension>.log", whether it exists or not
 };
 
 // The whole discovery without a window, in the start-up's order: device name, source
-// extension, listing path; then, only when the listing exists, the compiler folder and the
-// register names. The first form opens the machine's registry only when it is needed.
+// extension, listing path, build log path; then, only when the listing exists, the compiler
+// folder and the register names. The first form opens the machine's registry only when it is needed.
 DiscoveryResult DiscoverProject(const std::string& ProjectFileName);
 DiscoveryResult DiscoverProject(const std::string& ProjectFileName, const Registry& registry);
 

@@ -13,18 +13,19 @@ namespace kavrel {
 namespace {
 
 std::string UnavailableMessage(ListingUnavailable::Reason reason, const std::string& listingFileName) {
-    return "Listfile \"" + listingFileName + "\" " +
-           (reason == ListingUnavailable::Reason::Missing ? "does not exist." : "could not be opened.");
-}
-
-ProjectAnalysis Analyse(const std::string& projectFileName, DiscoveryResult discovery,
-                        const AnalysisOptions& options) {
-    ProjectAnalysis result;
-    result.projectFileName = projectFileName;
-    if (!discovery.DefinitionError.empty()) result.warnings.push_back(discovery.DefinitionError);
-    result.discovery = std::move(discovery);
-    result.listing = LoadListing(result.discovery, options);
-    return result;
+    const char* what = "";
+    switch (reason) {
+        case ListingUnavailable::Reason::Missing:
+            what = "does not exist.";
+            break;
+        case ListingUnavailable::Reason::Unreadable:
+            what = "could not be opened.";
+            break;
+        case ListingUnavailable::Reason::NotAListing:
+            what = "is not a compiler listing: it has neither a routines nor a variables section.";
+            break;
+    }
+    return "Listfile \"" + listingFileName + "\" " + what;
 }
 
 }  // namespace
@@ -36,11 +37,12 @@ namespace {
 
 ListingAnalysis AnalyseText(const ListingText& listing, const std::vector<std::string>& registerNames,
                             const std::string& sourceExtension, const AnalysisOptions& options,
-                            ListingText* releaseWhenRead, const LabelLines* codeLabels = nullptr) {
+                            ListingText* releaseWhenRead, const LabelLines* codeLabels = nullptr,
+                            const std::vector<std::string>& workingRegisterNames = {}) {
     ProgressTicker ticker(options);
     ListingAnalysis analysis;
     AnalyseListing(listing, registerNames, sourceExtension, analysis.tables, ticker, releaseWhenRead,
-                   codeLabels);
+                   codeLabels, workingRegisterNames);
     analysis.unitList = UnitListOf(analysis.tables);
     ticker.Finish();
     return analysis;
@@ -49,20 +51,27 @@ ListingAnalysis AnalyseText(const ListingText& listing, const std::vector<std::s
 }  // namespace
 
 ListingAnalysis AnalyseListingText(const ListingText& listing, const std::vector<std::string>& registerNames,
-                                   const std::string& sourceExtension, const AnalysisOptions& options) {
-    return AnalyseText(listing, registerNames, sourceExtension, options, nullptr);
+                                   const std::string& sourceExtension, const AnalysisOptions& options,
+                                   const std::vector<std::string>& workingRegisterNames) {
+    return AnalyseText(listing, registerNames, sourceExtension, options, nullptr, nullptr,
+                       workingRegisterNames);
 }
 
 ListingAnalysis AnalyseListingBytes(std::string bytes, const std::vector<std::string>& registerNames,
-                                    const std::string& sourceExtension, const AnalysisOptions& options) {
+                                    const std::string& sourceExtension, const AnalysisOptions& options,
+                                    const std::vector<std::string>& workingRegisterNames) {
     ListingText listing(std::move(bytes));
-    return AnalyseText(listing, registerNames, sourceExtension, options, &listing);
+    return AnalyseText(listing, registerNames, sourceExtension, options, &listing, nullptr,
+                       workingRegisterNames);
 }
 
 ListingAnalysis LoadListing(const DiscoveryResult& discovery, const AnalysisOptions& options) {
     if (discovery.ListingFileName.empty() || !FileExists(discovery.ListingFileName)) {
         throw ListingUnavailable(ListingUnavailable::Reason::Missing, discovery.ListingFileName);
     }
+    // Taken before the read: a listing rewritten meanwhile then looks older, never newer.
+    const std::optional<std::filesystem::file_time_type> modified =
+        FileModificationTime(discovery.ListingFileName);
     // The code part is looked at for labels piece by piece as the file is read, and given back
     // behind the read up to the first line that holds "//**" (a section's title, or whatever
     // stands there): the sections are read from the listing afterwards, the code part never again,
@@ -93,17 +102,48 @@ ListingAnalysis LoadListing(const DiscoveryResult& discovery, const AnalysisOpti
     } catch (const std::exception&) {
         throw ListingUnavailable(ListingUnavailable::Reason::Unreadable, discovery.ListingFileName);
     }
-    return AnalyseText(listing, discovery.RegisterNames, discovery.SourceExtension, options, &listing,
-                       &labels);
+    ListingAnalysis analysis = AnalyseText(listing, discovery.RegisterNames, discovery.SourceExtension,
+                                           options, &listing, &labels, discovery.WorkingRegisterNames);
+    // Neither title: an empty file, binary bytes or another text, never a listing with nothing in
+    // it. Told apart from an empty program so that a broken build cannot pass for one.
+    if (!analysis.tables.RoutinesTitleFound && !analysis.tables.VariablesTitleFound) {
+        throw ListingUnavailable(ListingUnavailable::Reason::NotAListing, discovery.ListingFileName);
+    }
+    analysis.listingModified = modified;
+    return analysis;
+}
+
+BuildLogReading ReadProjectBuildLog(const DiscoveryResult& discovery) {
+    try {
+        return ReadBuildLog(discovery.BuildLogFileName);
+    } catch (const std::exception& error) {
+        // Out of memory on a log, or the like: the analysis goes on without it.
+        BuildLogReading reading;
+        reading.Problems.push_back(std::string("The build log could not be read: ") + error.what());
+        return reading;
+    }
+}
+
+ProjectAnalysis LoadProject(const std::string& projectFileName, DiscoveryResult discovery,
+                            const AnalysisOptions& options) {
+    ProjectAnalysis result;
+    result.projectFileName = projectFileName;
+    if (!discovery.DefinitionError.empty()) result.warnings.push_back(discovery.DefinitionError);
+    result.discovery = std::move(discovery);
+    result.listing = LoadListing(result.discovery, options);
+    BuildLogReading log = ReadProjectBuildLog(result.discovery);
+    result.warnings.insert(result.warnings.end(), log.Problems.begin(), log.Problems.end());
+    result.buildLog = std::move(log.Log);
+    return result;
 }
 
 ProjectAnalysis AnalyseProject(const std::string& projectFileName, const Registry& registry,
                                const AnalysisOptions& options) {
-    return Analyse(projectFileName, DiscoverProject(projectFileName, registry), options);
+    return LoadProject(projectFileName, DiscoverProject(projectFileName, registry), options);
 }
 
 ProjectAnalysis AnalyseProject(const std::string& projectFileName, const AnalysisOptions& options) {
-    return Analyse(projectFileName, DiscoverProject(projectFileName), options);
+    return LoadProject(projectFileName, DiscoverProject(projectFileName), options);
 }
 
 }  // namespace kavrel

@@ -506,9 +506,44 @@ void ScanGatheredLabels(const ListingText& listing, std::uint32_t first, const L
     }
 }
 
+// Which names of the variables section are the device's working registers: the definition
+// file's names where it gave some, otherwise R followed by digits (R0, R1, ...), as the
+// compilers name them.
+class WorkingRegisterNames {
+public:
+    explicit WorkingRegisterNames(const std::vector<std::string>& names) {
+        for (const std::string& name : names) names_.insert(UpperCase(name));
+    }
+    bool Holds(std::string_view name, std::string& upperName) const {
+        if (names_.empty()) {
+            if (name.size() < 2 || (name[0] != 'R' && name[0] != 'r')) return false;
+            return std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+        }
+        return names_.count(std::string(UpperCaseInto(name, upperName))) != 0;
+    }
+
+private:
+    std::unordered_set<std::string> names_;
+};
+
+// A working register's addresses, when its line's numbers read; a line that does not read is
+// left to the variables' own rules.
+void RecordWorkingRegister(std::string_view line, const DataLine& data, std::vector<AddressRange>& ranges) {
+    std::int64_t size = 0, address = 0;
+    if (!TryParseInteger(DataLineSizeText(line, data), size) || size <= 0 || size > MaxStoredNumber) return;
+    if (!TryParseInteger(DataLineAddressText(line, data), address) || address < 0 ||
+        address > MaxStoredNumber)
+        return;
+    if (ranges.size() >= AnalysisTables::MaxEntries) return;
+    const std::uint64_t begin = std::uint64_t(address) & 0x1FFFFFFFu;
+    ranges.push_back(AddressRange{begin, begin + std::uint64_t(size)});
+}
+
 void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_t last,
-                   const std::vector<std::string>& RegisterNames, std::vector<VariableItem>& variables,
-                   std::size_t& currentLine, ProgressTicker& ticker) {
+                   const std::vector<std::string>& RegisterNames,
+                   const WorkingRegisterNames& workingRegisters, std::vector<VariableItem>& variables,
+                   std::vector<AddressRange>& workingRegisterLines, std::size_t& currentLine,
+                   ProgressTicker& ticker) {
     std::unordered_set<std::string> registers;
     registers.reserve(RegisterNames.size());
     for (const std::string& name : RegisterNames) registers.insert(UpperCase(name));
@@ -522,6 +557,7 @@ void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_
         DataLine data;
         if (!ReadDataLine(line, data)) continue;
         const std::string_view name = DataLineName(line, data);
+        if (workingRegisters.Holds(name, upperName)) RecordWorkingRegister(line, data, workingRegisterLines);
         if (!registers.empty() && registers.count(std::string(UpperCaseInto(name, upperName))) != 0) continue;
 
         const std::string_view sizeText = DataLineSizeText(line, data);
@@ -685,9 +721,11 @@ public:
     // The section's data lines run from `first` to `last`; first == 0 or last == 0: no section.
     // `countCodePart`: the code part's lines are still there and its code lines not yet counted.
     VariablesReader(const ListingText& listing, std::uint32_t first, std::uint32_t last,
-                    const std::vector<std::string>& registerNames, const AnalysisOptions& options,
+                    const std::vector<std::string>& registerNames,
+                    const std::vector<std::string>& workingRegisterNames, const AnalysisOptions& options,
                     bool countCodePart)
         : options_{nullptr, options.cancel},
+          workingRegisters_(workingRegisterNames),
           countCodePart_(countCodePart),
           thread_(
               [this, &listing, first, last, &registerNames] { Run(listing, first, last, registerNames); }) {}
@@ -700,6 +738,8 @@ public:
         if (error_) std::rethrow_exception(error_);
         return std::move(variables_);
     }
+    // After Take: the working registers' lines.
+    std::vector<AddressRange> TakeWorkingRegisterLines() { return std::move(workingRegisterLines_); }
     // The code part's counts, once Take() has returned.
     const CodePartCounts& CodePart() const { return codePart_; }
 
@@ -712,7 +752,8 @@ private:
             ProgressTicker ticker(options_);  // the cancel flag only: progress is the caller's
             if (first != 0 && last != 0) {
                 ticker.BeginPhase(0, 1, last >= first ? last - first + 1 : 1);
-                ReadVariables(listing, first, last, registerNames, variables_, currentLine, ticker);
+                ReadVariables(listing, first, last, registerNames, workingRegisters_, variables_,
+                              workingRegisterLines_, currentLine, ticker);
             }
             currentLine = NoLine;
             SortVariablesByName(variables_);
@@ -720,6 +761,7 @@ private:
                 CountCodePart(listing, first >= 3 ? first - 3 : listing.LineCount(), codePart_, ticker);
         } catch (const KavrelError& error) {
             variables_.clear();
+            workingRegisterLines_.clear();
             error_ = currentLine == NoLine
                          ? std::current_exception()
                          : std::make_exception_ptr(KavrelError(WithListingLine(error.what(), currentLine)));
@@ -730,7 +772,9 @@ private:
     }
 
     AnalysisOptions options_;
+    WorkingRegisterNames workingRegisters_;
     std::vector<VariableItem> variables_;
+    std::vector<AddressRange> workingRegisterLines_;
     CodePartCounts codePart_;
     bool countCodePart_ = true;
     std::exception_ptr error_;
@@ -741,7 +785,8 @@ private:
 
 void AnalyseListing(const ListingText& listing, const std::vector<std::string>& RegisterNames,
                     const std::string& SourceExtension, AnalysisTables& tables, ProgressTicker& ticker,
-                    ListingText* releaseWhenRead, const LabelLines* codeLabels) {
+                    ListingText* releaseWhenRead, const LabelLines* codeLabels,
+                    const std::vector<std::string>& WorkingRegisterNames) {
     tables.Clear();
     // Shares of the progress: most of the time goes into the code part's label scan.
     const std::size_t lines = listing.LineCount();
@@ -756,9 +801,11 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
         std::uint32_t variablesLast = 0;
         FindSection(listing, VariablesTitle, variablesFirst, variablesLast);
         VariablesReader variablesReader(listing, variablesFirst, variablesLast, RegisterNames,
-                                        ticker.Options(), codeLabels == nullptr);
+                                        WorkingRegisterNames, ticker.Options(), codeLabels == nullptr);
         FindSection(listing, RoutinesTitle, first, last);
         const bool haveRoutines = first != 0 && last != 0;
+        tables.RoutinesTitleFound = first != 0;
+        tables.VariablesTitleFound = variablesFirst != 0;
         if (haveRoutines) {
             ticker.BeginPhase(0.05, 0.05, last >= first ? last - first + 1 : 1);
             ReadRoutines(listing, first, last, tables, currentLine, ticker);
@@ -794,6 +841,7 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
 
         ticker.BeginPhase(0.8, 0.2, 1);
         tables.Variables = variablesReader.Take();
+        tables.WorkingRegisterLines = variablesReader.TakeWorkingRegisterLines();
         tables.CodePart = codeLabels != nullptr ? codeLabels->CodePart() : variablesReader.CodePart();
         // Nothing below reads the listing's lines: its bytes go before the tables grow further.
         if (releaseWhenRead != nullptr) *releaseWhenRead = ListingText();

@@ -94,8 +94,11 @@ private:
 // caller has no further use for it) is emptied as soon as every line is read. `codeLabels`, when given, holds
 // the label lines of every line of the listing (gathered with SourceExtension as the file was read); the code
 // part's lines are then not looked at, and its code lines are counted with them.
+// The variables section's lines named by WorkingRegisterNames (R followed by digits when it is
+// empty) give tables.WorkingRegisterLines.
 void AnalyseListing(const ListingText& listing, const std::vector<std::string>& RegisterNames,
                     const std::string& SourceExtension, AnalysisTables& tables, ProgressTicker& ticker,
-                    ListingText* releaseWhenRead = nullptr, const LabelLines* codeLabels = nullptr);
+                    ListingText* releaseWhenRead = nullptr, const LabelLines* codeLabels = nullptr,
+                    const std::vector<std::string>& WorkingRegisterNames = {});
 
 }  // namespace kavrel

@@ -1,7 +1,9 @@
 // The JSON report of a unit's variables: written by kavrel-report, read back as a comparison's baseline.
 #include "core/reports/ReportJson.h"
 
+#include "core/listing/Capacity.h"
 #include "core/listing/ProgramMemory.h"
+#include "core/reports/CapacityTexts.h"
 #include "core/reports/ProgramReports.h"
 #include "core/reports/ProgramRows.h"
 #include "core/text/ByteText.h"
@@ -132,6 +134,18 @@ ReportJsonContent ContentOf(const ReadJson& document) {
     const auto order = document.find("order");
     if (order != document.end() && order->is_string())
         Utf8ToLatin1(order->get_ref<const std::string&>(), content.order);
+    // The build log and the working registers: absent from reports written before they were read.
+    if (const auto log = document.find("buildLog"); log != document.end()) {
+        try {
+            content.buildLog = BuildLogFromJson(*log);
+        } catch (const std::runtime_error& error) {
+            throw Shape(std::string("its ") + error.what());
+        }
+    }
+    if (const auto totals = document.find("totals");
+        totals != document.end() && totals->is_object() && totals->contains("ramInWorkingRegisters")) {
+        content.ramInWorkingRegisters = NumberMember(*totals, "ramInWorkingRegisters", "its \"totals\" ");
+    }
     return content;
 }
 
@@ -152,6 +166,7 @@ Json ReportJsonDocument(const ReportJsonSource& source) {
     document["project"] = JsonText(source.project.projectFileName);
     document["device"] = JsonText(discovered.DeviceName);
     document["compilerFolder"] = TextOrNull(discovered.CompilerFolder);
+    document["buildLog"] = BuildLogJson(source.project.buildLog);
     document["unit"] = JsonText(source.unit);
     document["order"] = JsonText(OrderItems[static_cast<std::size_t>(source.order)]);
     Json& units = document["units"] = Json::array();
@@ -184,6 +199,9 @@ Json ReportJsonDocument(const ReportJsonSource& source) {
     // RAM in use and code of the shown unit, by the one definition the unit totals use.
     const UnitTotals* shown = source.unitTotals.Find(source.unit);
     totals["ramInUse"] = shown ? shown->RamInUse : 0;
+    // Of those, the addresses in the device's working registers, which the compiler counts apart.
+    totals["ramInWorkingRegisters"] =
+        shown ? RamInWorkingRegisters(source.project.listing.tables, discovered.Family, source.unit) : 0;
     totals["codeSize"] = shown ? shown->CodeSize : 0;
     AddProgramMemory(source, totals);
     Json& unitRows = document["unitTotals"] = Json::array();

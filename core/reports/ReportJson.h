@@ -2,12 +2,14 @@
 #pragma once
 
 #include "core/listing/AnalysisTables.h"
+#include "core/listing/BuildLog.h"
 #include "core/listing/Engine.h"
 #include "core/reports/ReportFormats.h"
 #include "core/reports/UnitTotals.h"
 #include "core/reports/VariableRows.h"
 #include "core/text/KavrelError.h"
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -26,9 +28,10 @@ struct ReportJsonSource {
     const UnitTotalsTable& unitTotals;
 };
 
-// The document: project, device, compiler folder, unit, order, the unit list, the variables,
-// their totals (with the program's ROM used) and every unit's totals, then the unit's routines and
-// constants by name.
+// The document: project, device, compiler folder, the build log's figures ("buildLog", null
+// without a log), unit, order, the unit list, the variables, their totals (with the RAM in use in
+// working registers and the program's ROM used) and every unit's totals, then the unit's routines
+// and constants by name.
 Json ReportJsonDocument(const ReportJsonSource& source);
 void WriteReportJson(const ReportJsonSource& source, std::ostream& out);
 
@@ -53,6 +56,10 @@ struct ReportJsonContent {
     std::vector<ReportProgramItem> constants;
     std::optional<std::uint64_t> romUsed;
     std::string romUnit;
+    // The build log's figures and the shown unit's RAM in working registers, where the report
+    // has them.
+    std::optional<BuildLog> buildLog;
+    std::uint64_t ramInWorkingRegisters = 0;
 };
 
 // Why a text cannot be read as a report: it is not JSON at all, or JSON of another shape. what()

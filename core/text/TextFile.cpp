@@ -54,7 +54,7 @@ std::string SystemReason(DWORD code) {
 
 // Read sharing only: a file that another program holds open for writing cannot be opened,
 // so a listing the compiler is still writing is not read half-way.
-FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBytes&)>& afterRead) {
+HANDLE OpenRegularFile(const std::string& path) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -64,6 +64,11 @@ FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBy
         CloseHandle(file);
         throw KavrelError(CannotOpenMessage(path, "Not a regular file."));
     }
+    return file;
+}
+
+FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBytes&)>& afterRead) {
+    HANDLE file = OpenRegularFile(path);
     FileBytes content;
     LARGE_INTEGER fileSize{};
     content.Reserve(
@@ -91,12 +96,40 @@ FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBy
     CloseHandle(file);
     return content;
 }
+
+// Up to `count` bytes from `offset` on; fewer at the file's end.
+std::string ReadAt(HANDLE file, const std::string& path, std::uint64_t offset, std::size_t count) {
+    std::string bytes(count, '\0');
+    std::size_t done = 0;
+    while (done < count) {
+        OVERLAPPED at{};
+        at.Offset = DWORD((offset + done) & 0xFFFFFFFFu);
+        at.OffsetHigh = DWORD((offset + done) >> 32);
+        DWORD got = 0;
+        const DWORD wanted = DWORD(std::min<std::size_t>(count - done, 1u << 30));
+        if (!ReadFile(file, bytes.data() + done, wanted, &got, &at)) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_HANDLE_EOF) break;
+            throw KavrelError(CannotOpenMessage(path, SystemReason(code)));
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+std::uint64_t SizeOf(HANDLE file) {
+    LARGE_INTEGER size{};
+    return GetFileSizeEx(file, &size) && size.QuadPart > 0 ? std::uint64_t(size.QuadPart) : 0;
+}
+
+void CloseFile(HANDLE file) { CloseHandle(file); }
 #else
-FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBytes&)>& afterRead) {
+int OpenRegularFile(const std::string& path, struct stat& status) {
     // Opened without waiting, so that a named pipe cannot hold the program until a writer comes.
     int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0) throw KavrelError(CannotOpenMessage(path, std::strerror(errno)));
-    struct stat status {};
     if (::fstat(file, &status) != 0) {
         const int code = errno;
         ::close(file);
@@ -108,6 +141,12 @@ FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBy
         throw KavrelError(
             CannotOpenMessage(path, S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "Not a regular file."));
     }
+    return file;
+}
+
+FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBytes&)>& afterRead) {
+    struct stat status {};
+    int file = OpenRegularFile(path, status);
     // Read straight into the one buffer, sized from the file's size (plus room to notice a file
     // that grows meanwhile): one copy of the bytes, no pieces appended.
     FileBytes content;
@@ -136,6 +175,35 @@ FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBy
     ::close(file);
     return content;
 }
+
+// Up to `count` bytes from `offset` on; fewer at the file's end.
+std::string ReadAt(int file, const std::string& path, std::uint64_t offset, std::size_t count) {
+    std::string bytes(count, '\0');
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(file, bytes.data() + done, count - done, off_t(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw KavrelError(CannotOpenMessage(path, std::strerror(errno)));
+        }
+        if (got == 0) break;
+        done += std::size_t(got);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+std::uint64_t SizeOf(int file) {
+    struct stat status {};
+    return ::fstat(file, &status) == 0 && status.st_size > 0 ? std::uint64_t(status.st_size) : 0;
+}
+
+int OpenRegularFile(const std::string& path) {
+    struct stat status {};
+    return OpenRegularFile(path, status);
+}
+
+void CloseFile(int file) { ::close(file); }
 #endif
 
 }  // namespace
@@ -208,6 +276,43 @@ FileBytes ReadWholeFileBytes(const std::string& path, const std::function<void(F
 std::vector<std::string> SplitLines(std::string_view text) {
     // One rule for every file: the listing's line index splits the small files too.
     return ListingText(std::string(text)).Lines();
+}
+
+FileExcerpt ReadFileExcerpt(const std::string& path, std::size_t limit) {
+    auto file = OpenRegularFile(path);
+    FileExcerpt excerpt;
+    try {
+        excerpt.Size = SizeOf(file);
+        if (excerpt.Size <= limit) {
+            // One byte more than the size tells a file that grew since its size was taken; only
+            // then is a buffer of the bound's size needed.
+            excerpt.Head = ReadAt(file, path, 0, std::size_t(excerpt.Size) + 1);
+            if (excerpt.Head.size() > excerpt.Size) excerpt.Head = ReadAt(file, path, 0, limit + 1);
+            if (excerpt.Head.size() <= limit) {
+                excerpt.Size = excerpt.Head.size();
+                CloseFile(file);
+                return excerpt;
+            }
+            excerpt.Size = std::max<std::uint64_t>(SizeOf(file), excerpt.Head.size());
+        }
+        const std::size_t half = limit / 2;
+        excerpt.Whole = false;
+        excerpt.Head = ReadAt(file, path, 0, half);
+        excerpt.Tail = ReadAt(file, path, excerpt.Size > half ? excerpt.Size - half : 0, half);
+    } catch (...) {
+        CloseFile(file);
+        throw;
+    }
+    CloseFile(file);
+    return excerpt;
+}
+
+std::optional<std::filesystem::file_time_type> FileModificationTime(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    std::error_code error;
+    const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, error);
+    if (error) return std::nullopt;
+    return time;
 }
 
 }  // namespace kavrel

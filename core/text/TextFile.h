@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,5 +71,19 @@ FileBytes ReadWholeFileBytes(const std::string& path);
 FileBytes ReadWholeFileBytes(const std::string& path, const std::function<void(FileBytes&)>& afterRead);
 
 std::vector<std::string> SplitLines(std::string_view text);
+
+// A file read up to a bound: the whole of it when it holds at most `limit` bytes, otherwise its
+// first and its last limit / 2 bytes (a log's start and its end, where the last messages are).
+struct FileExcerpt {
+    std::string Head;  // the whole file when Whole
+    std::string Tail;  // empty when Whole
+    bool Whole = true;
+    std::uint64_t Size = 0;  // the file's size when it was opened
+};
+// Regular files only, opened as ReadWholeTextFile opens them; throws KavrelError likewise.
+FileExcerpt ReadFileExcerpt(const std::string& path, std::size_t limit);
+
+// The time the file was last written, or nothing when it cannot be had (no such file).
+std::optional<std::filesystem::file_time_type> FileModificationTime(const std::string& path);
 
 }  // namespace kavrel

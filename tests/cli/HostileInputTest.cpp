@@ -186,18 +186,37 @@ protected:
     std::string listing;
 };
 
-TEST_F(HostileInputTest, EmptyListingGivesAnEmptyReport) {
+// A file with neither section title is no listing: its message and exit 1, whatever the
+// report or budget asked, never an empty report that passes.
+TEST_F(HostileInputTest, AFileThatIsNoListingEndsInItsMessage) {
     WriteProject();
-    folder.Write("P.lst", "");
-    RunResult result = Run("empty listing");
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_NE(result.out.find("Variables of project \"P\", unit \"All__\""), std::string::npos) << result.out;
+    const std::string fixture = Listing({"0x0020 [2] _v"});
+    const std::string cut = fixture.substr(0, fixture.find("//** Routines locations **"));
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty", ""},
+        {"1 byte", "x"},
+        {"random bytes, 1 MB", BinaryBytes(1 << 20)},
+        {"a text file", "Dear reader,\nthis file lists nothing.\n"},
+        {"a listing cut before its first section title", cut},
+    };
+    for (const auto& [what, bytes] : cases) {
+        folder.Write("P.lst", bytes);
+        for (const std::vector<std::string>& options :
+             {std::vector<std::string>{}, {"--format", "json", "--max-ram", "100000"}, {"--units"}}) {
+            RunResult result = Run(what, options);
+            EXPECT_EQ(result.exitCode, 1) << what;
+            EXPECT_EQ(result.out, "") << what;
+            EXPECT_EQ(result.err,
+                      "Listfile \"" + listing +
+                          "\" is not a compiler listing: it has neither a routines nor a variables "
+                          "section.\n")
+                << what;
+        }
+    }
 }
 
 TEST_F(HostileInputTest, BinaryFilesAreReadAsBytes) {
     WriteProject();
-    folder.Write("P.lst", BinaryBytes(1 << 20));
-    EXPECT_EQ(Run("binary listing, 1 MB").exitCode, 0);
 
     // Bytes of every value inside the names of a real listing come through.
     const std::string odd = std::string("v\x01\x7F\xFF\xE9", 5);

@@ -188,8 +188,8 @@ TEST_F(ProgramReportTest, RomShareBudget) {
          "kavrel-report: ROM used is 132 program words of 200, more than --max-rom-percent 50\n"},
         {{"--max-rom-percent", "50"},
          2,
-         "kavrel-report: --max-rom-percent needs the device's program memory: give --rom-size N (see "
-         "kavrel-report --help)\n"},
+         "kavrel-report: --max-rom-percent needs the device's program memory: there is no build log \"*"
+         "Blink.log\"; give --rom-size N (see kavrel-report --help)\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = c.options;
@@ -197,7 +197,14 @@ TEST_F(ProgramReportTest, RomShareBudget) {
         arguments.push_back(example);
         const ToolRun run = Tool(arguments);
         EXPECT_EQ(run.exit, c.exit) << c.options[1];
-        EXPECT_EQ(run.err, c.err) << c.options[1];
+        // A "*" stands for the folder of the example, which differs from run to run.
+        const std::size_t star = c.err.find('*');
+        if (star == std::string::npos) {
+            EXPECT_EQ(run.err, c.err) << c.options[1];
+        } else {
+            EXPECT_EQ(run.err.substr(0, star), c.err.substr(0, star)) << run.err;
+            EXPECT_TRUE(run.err.ends_with(c.err.substr(star + 1))) << run.err;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // Comparing two builds: pairing of variables, unit totals, the three formats, budgets and bad baselines.
 #include "cli/ReportTool.h"
 #include "core/compare/BuildComparison.h"
+#include "core/platform/RegistryWineFile.h"
 #include "support/TestSupport.h"
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #ifndef _WIN32
@@ -252,6 +254,8 @@ TEST_F(BuildComparisonTest, CsvHasOneSectionPerTable) {
         {"Added constant,Size,Address,Unit/Module"},
         {"Removed constant,Size,Address,Unit/Module"},
         {"Resized constant,Unit/Module,Size before,Size after,Change"},
+        // No build log on either side: the fill's header alone.
+        {"Fill,Used before,Available before,Percent before,Used after,Available after,Percent after,Unit"},
     };
     EXPECT_EQ(CsvSections(run.out), expected);
 }
@@ -525,6 +529,42 @@ TEST_F(BuildComparisonTest, TheViewersReportIsTheTextReport) {
     const TextReport report = ComparisonReport(before, AnalyseProject(after));
     EXPECT_EQ(report.Title, "Comparison of project \"Blink\" with baseline \"Blink.vpxpi\"");
     EXPECT_EQ(JoinLines(report.Lines) + "\n", Tool({"--compare", before, after}).out);
+}
+
+}  // namespace
+
+namespace {
+
+// Two builds of the thermostat, each project file with its own build log: the baseline's log says
+// 1400 bytes of RAM used, the project's 1467. The window's comparison reads the project's log as
+// it is now, and a project file baseline its own.
+TEST(BuildComparisonFillTest, TheWindowsComparisonShowsTheFillOfBothBuilds) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    const std::string corpus = CorpusListingFolder("pas-pic18-thermostat");
+    TemporaryFolder before, after;
+    std::string log = ReadFileBytes(corpus + "/Project.log");
+    const std::string baseline = before.Write("Project.vpxpi", ReadFileBytes(corpus + "/Project.vpxpi"));
+    before.Write("Project.lst", ReadFileBytes(corpus + "/Project.lst"));
+    const std::string used = "Used RAM (bytes): 1467 (72%)  Free RAM (bytes): 560 (28%)";
+    const std::size_t at = log.find(used);
+    ASSERT_NE(at, std::string::npos);
+    before.Write("Project.log", std::string(log).replace(
+                                    at, used.size(), "Used RAM (bytes): 1400 (69%)  Free RAM (bytes): 627"));
+    const std::string project = after.Write("Project.vpxpi", ReadFileBytes(corpus + "/Project.vpxpi"));
+    after.Write("Project.lst", ReadFileBytes(corpus + "/Project.lst"));
+    after.Write("Project.log", log);
+
+    const DiscoveryResult discovery =
+        DiscoverProject(project, RegistryWineFile::FromText("WINE REGISTRY Version 2\n"));
+    const ListingAnalysis listing = LoadListing(discovery);
+    const TextReport report = ComparisonReport(baseline, project, discovery, listing);
+    const std::string text = JoinLines(report.Lines);
+    EXPECT_NE(text.find("\n\nFill of the chip\nRAM 69% -> 72% of 2027 bytes\nROM 64% -> 64% of 32768 bytes"),
+              std::string::npos)
+        << text;
+    // Without the project's log no fill is shown, and the listings alone are the same.
+    std::filesystem::remove(after.Path() / "Project.log");
+    EXPECT_EQ(ComparisonReport(baseline, project, discovery, listing).Lines.size(), 1u);
 }
 
 }  // namespace

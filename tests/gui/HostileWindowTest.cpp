@@ -81,8 +81,10 @@ TEST_F(HostileWindowTest, HostileListingsEndInAMessageOrAResultAndAUsableWindow)
         const char* message;  // a part of the one message expected, or null for none
     };
     const std::vector<Case> cases = {
-        {"empty", "", nullptr},
-        {"binary", BinaryBytes(1 << 20, 4711), nullptr},
+        // No listing at all: said so, as for a listing that cannot be read.
+        {"empty", "", "\" is not a compiler listing: it has neither a routines nor a variables section."},
+        {"binary", BinaryBytes(1 << 20, 4711),
+         "\" is not a compiler listing: it has neither a routines nor a variables section."},
         {"a bad size", ReadFileBytes(FixturePath("bad-size.lst")), "is not a valid integer value"},
         {"70,000 variables", seventyThousand, "more than 65536 variables"},
         {"a bracket after a million characters", fixture + std::string(1000000, ' ') + "0x40 [1] far\r\n",

@@ -337,6 +337,53 @@ TEST(RegisterNamesTest, TheCorpusDefinitionFilesGiveTheirRegisters) {
     }
 }
 
+// The working registers: the block of declarations right after the marker, in each language.
+TEST(RegisterNamesTest, WorkingRegistersAreTheBlockAfterTheMarker) {
+    struct Case {
+        const char* extension;
+        Names lines;
+        Names expected;
+    };
+    const Case cases[] = {
+        {".c",
+         {"// Working space registers", "rx unsigned short R0;", "rx unsigned short R1 ;",
+          "sfr unsigned short volatile PORTA absolute 0x0005;", "rx unsigned short R9;"},
+         {"R0", "R1"}},
+        {".vpas",
+         {"const B0 = 0;", "// Working space registers", "var R0 : byte; absolute 0x0070; volatile;",
+          "var R1 : byte; absolute 0x0071; volatile;", "",
+          "var INDF : byte; absolute 0x0000; volatile; sfr;"},
+         {"R0", "R1"}},
+        {".vpas",
+         {"// Working space registers", "var R0 : byte; absolute 0x0070; volatile;",
+          "var INDF : byte; absolute 0x0000; volatile; sfr;"},
+         {"R0"}},
+        {".vbas",
+         {"' Working space registers", "dim R0 as byte absolute 0x70", "dim R1 as byte absolute 0x71",
+          "dim PORTA as byte absolute 0x05 volatile sfr"},
+         {"R0", "R1"}},
+        {".c", {"rx unsigned short R0;"}, {}},                                    // no marker
+        {".c", {"// Working space registers", "", "rx unsigned short R0;"}, {}},  // not right after it
+        {".c", {"// Working space registers", "rx ;"}, {}},                       // an empty name ends it
+        {".pas", {"// Working space registers", "var R0 : byte;"}, {}},           // no language
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WorkingRegisterNamesFromDefinition(c.lines, c.extension), c.expected)
+            << c.extension << ": " << JoinLines(c.lines);
+    }
+}
+
+TEST(RegisterNamesTest, TheCorpusDefinitionFilesGiveTheirWorkingRegisters) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    for (const auto& [device, count] :
+         {std::pair<const char*, std::size_t>{"P12F683", 16}, {"P18F4550", 21}, {"P18F87K22", 21}}) {
+        const Names names = WorkingRegisterNamesFromDefinition(
+            LoadTextFile(std::string(KAVREL_CORPUS_DIR) + "/defs/" + device + ".c"), ".c");
+        ASSERT_EQ(names.size(), count) << device;
+        for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(names[i], "R" + std::to_string(i)) << device;
+    }
+}
+
 // A Wine prefix with one Pascal compiler for PIC, and a project beside it.
 class DiscoveryFixture : public ::testing::Test {
 protected:
@@ -407,7 +454,9 @@ TEST_F(DiscoveryFixture, WithTheListingFindsTheCompilerAndTheRegisterNames) {
     EXPECT_TRUE(result.ListingExists);
     EXPECT_EQ(result.CompilerFolder, "c:\\program files (x86)\\vantorix\\vantopascal pro for pic");
     EXPECT_EQ(result.RegisterNames, (Names{"R0", "PORTB"}));
+    EXPECT_EQ(result.WorkingRegisterNames, (Names{"R0", "PORTB"}));  // no "sfr" mark to end the block
     EXPECT_EQ(result.DefinitionError, "");
+    EXPECT_EQ(result.BuildLogFileName, (project_folder_.Path() / "Blink.log").string());
     // The form that opens the machine's registry reads the same prefix.
     EXPECT_EQ(DiscoverProject(project_).RegisterNames, (Names{"R0", "PORTB"}));
 }

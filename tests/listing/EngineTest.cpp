@@ -244,6 +244,54 @@ TEST(EngineTest, AMissingListingIsUnavailableWithItsMessage) {
     }
 }
 
+// A file with neither section title is no listing: an error like a listing that cannot be
+// read, never an empty program; a listing with one of the two is analysed as before.
+TEST(EngineTest, AFileThatIsNoListingIsUnavailable) {
+    const std::string listing = ReadFileBytes(FixturePath("two-units.lst"));
+    const std::size_t routinesTitle = listing.find("//** Routines locations **");
+    ASSERT_NE(routinesTitle, std::string::npos);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"one byte", "x"},
+        {"random bytes", BinaryBytes(20000)},
+        {"a text file", "Dear reader,\r\nthis file lists nothing.\r\n//** not a section **\r\n"},
+        {"a listing cut before its first section title", listing.substr(0, routinesTitle)},
+        {"a title with a word more", "//** Routines locations ** of another kind\n"},
+    };
+    TemporaryFolder folder;
+    DiscoveryResult discovery;
+    discovery.SourceExtension = ".vpas";
+    discovery.ListingFileName = (folder.Path() / "Blink.lst").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.Write("Blink.lst", c.bytes);
+        try {
+            LoadListing(discovery);
+            FAIL() << "taken for a listing";
+        } catch (const ListingUnavailable& error) {
+            EXPECT_EQ(error.reason(), ListingUnavailable::Reason::NotAListing);
+            EXPECT_EQ(std::string(error.what()),
+                      "Listfile \"" + discovery.ListingFileName +
+                          "\" is not a compiler listing: it has neither a routines nor a "
+                          "variables section.");
+        }
+    }
+    // Either title alone is enough, even with no data line under it.
+    const std::string variablesOnly = "//** Variables locations ** \n//ADDRESS    SIZE    VARIABLE\n//----\n";
+    const std::string routinesOnly = listing.substr(0, listing.find("//** Variables locations **"));
+    for (const std::string& bytes :
+         {variablesOnly, routinesOnly, std::string("//** Routines locations **")}) {
+        folder.Write("Blink.lst", bytes);
+        EXPECT_NO_THROW(LoadListing(discovery));
+    }
+    EXPECT_EQ(LoadListing(discovery).tables.RoutinesTitleFound, true);
+    EXPECT_EQ(LoadListing(discovery).tables.VariablesTitleFound, false);
+}
+
 TEST(EngineTest, ALoadedListingUsesTheDiscoverysRegisterNames) {
     TemporaryFolder folder;
     DiscoveryResult discovery;
@@ -349,6 +397,46 @@ TEST_F(ProjectAnalysisTest, TheWholeWayFromTheProjectFile) {
         EXPECT_EQ(analysis.listing.unitList,
                   (Names{"All__", "All__without_Unknown", "Blink", "Motor", "_Global__", "_Unknown__"}));
     }
+}
+
+// The log beside the project comes with its analysis; one that cannot be used is a warning, and
+// the listing is analysed all the same.
+TEST_F(ProjectAnalysisTest, TheBuildLogComesWithTheAnalysis) {
+    project_folder_.Write("Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    ScopedWinePrefix scoped(prefix_.Path().string());
+    const std::string log = (project_folder_.Path() / "Blink.log").string();
+    {
+        const ProjectAnalysis analysis = AnalyseProject(project_, Registry());
+        EXPECT_EQ(analysis.discovery.BuildLogFileName, log);
+        EXPECT_FALSE(analysis.buildLog.has_value());
+        EXPECT_TRUE(analysis.warnings.empty());
+        EXPECT_TRUE(analysis.listing.listingModified.has_value());
+    }
+    project_folder_.Write("Blink.log",
+                          "hint: 0\t1144\tUsed RAM (bytes): 9 (4%)  Free RAM (bytes): 215 (96%)\t \n"
+                          "diagnostics: 0\t103\tFinished successfully: 1 Jan 2026, 10:00:00\tx\n");
+    {
+        const ProjectAnalysis analysis = AnalyseProject(project_, Registry());
+        ASSERT_TRUE(analysis.buildLog.has_value());
+        EXPECT_EQ(analysis.buildLog->FileName, log);
+        EXPECT_EQ(analysis.buildLog->RamUsed, 9u);
+        EXPECT_EQ(analysis.buildLog->Succeeded, true);
+        EXPECT_TRUE(analysis.warnings.empty());
+    }
+    for (const std::string& bytes : {std::string(), BinaryBytes(3000)}) {
+        project_folder_.Write("Blink.log", bytes);
+        const ProjectAnalysis analysis = AnalyseProject(project_, Registry());
+        EXPECT_FALSE(analysis.buildLog.has_value());
+        EXPECT_EQ(analysis.warnings,
+                  (Names{"The build log \"" + log + "\" holds no compiler message: it is not used."}));
+        EXPECT_EQ(analysis.listing.unitList.size(), 6u);
+    }
+    // A folder in the log's place is no log at all.
+    fs::remove(log);
+    fs::create_directory(log);
+    const ProjectAnalysis analysis = AnalyseProject(project_, Registry());
+    EXPECT_FALSE(analysis.buildLog.has_value());
+    EXPECT_TRUE(analysis.warnings.empty());
 }
 
 TEST_F(ProjectAnalysisTest, ADefinitionFileThatCannotBeReadIsAWarningAndTheListingStillLoads) {

@@ -1,7 +1,9 @@
 // The JSON report read back: what was written comes back, and what cannot be read is refused.
 #include "core/reports/ReportJson.h"
 
+#include "core/listing/Capacity.h"
 #include "core/listing/Engine.h"
+#include "core/reports/CapacityTexts.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +43,16 @@ void ExpectRoundTrip(const ProjectAnalysis& project, const std::string& unit, Va
         EXPECT_EQ(ProcedureText(read.Procedure), ProcedureText(written.Procedure));
     }
     EXPECT_EQ(content.unitTotals, totals.Rows());
+    // The build log's figures and the working registers, for a comparison's fill.
+    EXPECT_EQ(content.ramInWorkingRegisters,
+              RamInWorkingRegisters(project.listing.tables, project.discovery.Family, unit));
+    ASSERT_EQ(content.buildLog.has_value(), project.buildLog.has_value());
+    if (project.buildLog) {
+        EXPECT_EQ(BuildLogJson(content.buildLog), BuildLogJson(project.buildLog));
+        EXPECT_EQ(content.buildLog->RamCapacity(), project.buildLog->RamCapacity());
+        EXPECT_EQ(content.buildLog->CompilerRamUsed(), project.buildLog->CompilerRamUsed());
+        EXPECT_EQ(content.buildLog->Succeeded, project.buildLog->Succeeded);
+    }
 }
 
 }  // namespace
@@ -84,6 +96,15 @@ TEST(ReportJson, WhatIsNotJsonIsToldApartFromJsonOfAnotherShape) {
          "its unit total 1 has a \"variables\" that is not a whole number"},
         {"{\"unit\": \"All__\", \"variables\": [{\"name\": \"a\", \"size\": -2}], \"unitTotals\": []}",
          ReportJsonError::Kind::WrongShape, "its variable 1 has a \"size\" that is not a whole number"},
+        {"{\"unit\": \"All__\", \"variables\": [], \"unitTotals\": [], \"buildLog\": 5}",
+         ReportJsonError::Kind::WrongShape, "its \"buildLog\" is no object"},
+        {"{\"unit\": \"All__\", \"variables\": [], \"unitTotals\": [], \"buildLog\": {\"romUsed\": true}}",
+         ReportJsonError::Kind::WrongShape, "its \"buildLog\".\"romUsed\" is no number"},
+        {"{\"unit\": \"All__\", \"variables\": [], \"unitTotals\": [], \"totals\": "
+         "{\"ramInWorkingRegisters\": "
+         "-1}}",
+         ReportJsonError::Kind::WrongShape,
+         "its \"totals\" has a \"ramInWorkingRegisters\" that is not a whole number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -141,6 +141,48 @@ TEST(FileExistsTest, AnEmptyFileExists) {
     EXPECT_TRUE(FileExists(folder.Write("empty.lst", "")));
 }
 
+// Up to the bound the whole file; past it its first and last halves of the bound.
+TEST(ReadFileExcerptTest, WholeUpToTheBoundStartAndEndPastIt) {
+    TemporaryFolder folder;
+    std::string bytes;
+    for (int i = 0; i < 100; ++i) bytes += static_cast<char>('a' + i % 26);
+    struct Case {
+        std::size_t size, limit;
+        bool whole;
+    };
+    for (const Case& c : {Case{0, 10, true}, Case{10, 10, true}, Case{11, 10, false}, Case{100, 11, false},
+                          Case{100, 1000, true}}) {
+        const std::string content = bytes.substr(0, c.size);
+        const std::string path = folder.Write("f.log", content);
+        const FileExcerpt excerpt = ReadFileExcerpt(path, c.limit);
+        SCOPED_TRACE(std::to_string(c.size) + " bytes, bound " + std::to_string(c.limit));
+        EXPECT_EQ(excerpt.Whole, c.whole);
+        EXPECT_EQ(excerpt.Size, c.size);
+        if (c.whole) {
+            EXPECT_EQ(excerpt.Head, content);
+            EXPECT_EQ(excerpt.Tail, "");
+        } else {
+            EXPECT_EQ(excerpt.Head, content.substr(0, c.limit / 2));
+            EXPECT_EQ(excerpt.Tail, content.substr(c.size - c.limit / 2));
+        }
+    }
+    EXPECT_THROW(ReadFileExcerpt((folder.Path() / "missing.log").string(), 10), KavrelError);
+    std::filesystem::create_directory(folder.Path() / "folder.log");
+    EXPECT_THROW(ReadFileExcerpt((folder.Path() / "folder.log").string(), 10), KavrelError);
+}
+
+TEST(FileModificationTimeTest, OfAFileAndOfNothing) {
+    TemporaryFolder folder;
+    const std::string path = folder.Write("a.log", "x");
+    // Whole seconds: every file system keeps them.
+    const auto written = std::chrono::floor<std::chrono::seconds>(
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+    std::filesystem::last_write_time(path, written);
+    EXPECT_EQ(FileModificationTime(path), written);
+    EXPECT_FALSE(FileModificationTime((folder.Path() / "missing.log").string()).has_value());
+    EXPECT_FALSE(FileModificationTime("").has_value());
+}
+
 #ifdef _WIN32
 // Another program's open handle on the file: readers do not stop the load, a writer does,
 // whatever sharing the writer grants.

@@ -1,0 +1,95 @@
+// The compiler's build log beside the project: the device's capacity, what the build used, how it ended.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavrel {
+
+// The unit of the log's program-memory figures: bytes (PIC18, dsPIC/PIC24, PIC32) or
+// instruction words (PIC10/12/16).
+enum class RomUnit { Bytes, ProgramWords };
+
+// "bytes" or "program words", as the log writes it.
+std::string_view RomUnitName(RomUnit unit);
+
+// What one build log says. Every figure is empty where the log does not give it: a failed
+// build stops before most of them, and each family of compilers writes its own set.
+struct BuildLog {
+    std::string FileName;
+
+    // "Available RAM: 3841 [bytes], Available ROM: 131072 [bytes]" (PIC, PIC18).
+    std::optional<std::uint64_t> RamAvailable;
+    std::optional<std::uint64_t> RomAvailable;
+    // "Used RAM (bytes): 144 (4%)  Free RAM (bytes): 3697 (96%)" (PIC, PIC18).
+    std::optional<std::uint64_t> RamUsed;
+    std::optional<std::uint64_t> RamFree;
+    // "Static RAM (bytes): 133   Dynamic RAM (bytes): 28538" (dsPIC/PIC24, PIC32): the RAM of the
+    // variables, and what is left for stack and heap.
+    std::optional<std::uint64_t> StaticRam;
+    std::optional<std::uint64_t> DynamicRam;
+    // "Used ROM (bytes): 4485 (3%)  Free ROM (bytes): 126587 (97%)", or "(program words)".
+    std::optional<std::uint64_t> RomUsed;
+    std::optional<std::uint64_t> RomFree;
+    std::optional<RomUnit> RomFiguresUnit;
+    // "Used RX (bytes): 32 (100%)   Free RX (bytes): 0 (0%)": the working registers.
+    std::optional<std::uint64_t> WorkingRegistersUsed;
+    std::optional<std::uint64_t> WorkingRegistersFree;
+    // "Used BOOTROM (bytes): 320 (3%)  Free BOOTROM (bytes): 11953 (97%)" (PIC32).
+    std::optional<std::uint64_t> BootRomUsed;
+    std::optional<std::uint64_t> BootRomFree;
+
+    // "Finished successfully: <date>" or "Finished (with errors): <date>": whether the build
+    // ended well, and the date as the builder's locale wrote it. Empty while the log has no such
+    // line (a build cut short).
+    std::optional<bool> Succeeded;
+    std::string Finished;
+
+    // The messages of each kind; the "Finished (with errors)" line itself is not an error.
+    std::uint64_t Errors = 0;
+    std::uint64_t Warnings = 0;
+    std::uint64_t Hints = 0;
+
+    // Lines of the "<kind>: ..." form (every line but the command line in a real log); none
+    // means the file is no build log.
+    std::uint64_t MessageLines = 0;
+    // False when only the log's start and end were read (a log beyond the reading bound): the
+    // counts above are then of the lines read.
+    bool Complete = true;
+    // When the log was last written, where that could be had.
+    std::optional<std::filesystem::file_time_type> Modified;
+
+    // The compiler's used RAM: "Used RAM", or the static RAM where the log gives that instead.
+    std::optional<std::uint64_t> CompilerRamUsed() const;
+    // The device's RAM: "Available RAM", or static plus dynamic RAM.
+    std::optional<std::uint64_t> RamCapacity() const;
+    // The device's program memory: "Available ROM", or used plus free ROM (in RomFiguresUnit).
+    std::optional<std::uint64_t> RomCapacity() const;
+    bool Failed() const { return Succeeded.has_value() && !*Succeeded; }
+};
+
+// Reads the log's lines: by the messages' text, never their numeric codes, which differ from
+// one compiler to the next. A line that cannot be read is passed over; a figure given twice
+// keeps its last value. Never throws for any bytes.
+BuildLog ParseBuildLog(std::string_view bytes);
+
+// The most of a log that is read: a larger one is read at its start and its end.
+inline constexpr std::size_t BuildLogReadLimit = std::size_t(2) << 20;
+
+// The log of a project: "<project file without its extension>.log"; empty for an empty name.
+std::string BuildLogFileNameFor(const std::string& projectFileName);
+
+// A build log read from its file, and what went wrong on the way. No log at all (no file) is
+// no problem; a log that cannot be read, or that holds no compiler message, gives no log and
+// the message to show; a log beyond the bound is read at its start and end, with a message.
+struct BuildLogReading {
+    std::optional<BuildLog> Log;
+    std::vector<std::string> Problems;
+};
+BuildLogReading ReadBuildLog(const std::string& logFileName, std::size_t limit = BuildLogReadLimit);
+
+}  // namespace kavrel

@@ -1,0 +1,313 @@
+// The texts of the chip's fill, the same in the window and kavrel-report: the capacity line, its tooltip, the
+// stale-listing warning, the summary report and the build log's JSON.
+#include "core/reports/CapacityTexts.h"
+
+#include "core/text/FileNames.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace kavrel {
+
+namespace {
+
+std::string Number(std::uint64_t value) { return std::to_string(value); }
+
+std::string Bytes(std::uint64_t value) { return Number(value) + " bytes"; }
+
+std::string InUnit(std::uint64_t value, RomUnit unit) {
+    return Number(value) + " " + std::string(RomUnitName(unit));
+}
+
+// "RAM 1467 of 2027 bytes (72%)"
+std::string RamPart(const CapacitySummary& summary) {
+    return "RAM " + Number(summary.RamUsed) + " of " + Bytes(*summary.RamAvailable) + " (" +
+           Number(*summary.RamPercent()) + "%)";
+}
+
+// "ROM 21020 of 32768 bytes (64%)", or "ROM 21020 bytes" without the device's ROM.
+std::string RomPart(const CapacitySummary& summary) {
+    const RomFigure& rom = *summary.Rom;
+    if (!summary.RomAvailable || !summary.RomPercent()) return "ROM " + InUnit(rom.Used, rom.Unit);
+    return "ROM " + Number(rom.Used) + " of " + InUnit(*summary.RomAvailable, rom.Unit) + " (" +
+           Number(*summary.RomPercent()) + "%)";
+}
+
+std::string Joined(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string text;
+    for (const std::string& part : parts) {
+        if (part.empty()) continue;
+        if (!text.empty()) text += separator;
+        text += part;
+    }
+    return text;
+}
+
+// "finished successfully: 15 Aug 2015, 19:48:02", "finished with errors: ...", or "not finished".
+std::string BuildEnd(const BuildLog& log) {
+    if (!log.Succeeded) return "no end of the build in the log";
+    std::string text = *log.Succeeded ? "finished successfully" : "finished with errors";
+    if (!log.Finished.empty()) text += ": " + log.Finished;
+    return text;
+}
+
+std::string Count(std::uint64_t count, const char* one, const char* many) {
+    return Number(count) + " " + (count == 1 ? one : many);
+}
+
+std::string StalenessKey(ListingStaleness staleness) {
+    switch (staleness) {
+        case ListingStaleness::LastBuildFailed:
+            return "lastBuildFailed";
+        case ListingStaleness::OlderThanLog:
+            return "olderThanLog";
+        case ListingStaleness::Current:
+            break;
+    }
+    return "current";
+}
+
+Json OptionalNumber(const std::optional<std::uint64_t>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+// The summary's rows: label and value, in the report's order.
+std::vector<std::pair<std::string, std::string>> SummaryRows(const CapacitySummary& summary,
+                                                             ListingStaleness staleness) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    const std::string family(DeviceFamilyName(summary.Family));
+    rows.emplace_back(
+        "Device", summary.Device.empty() ? "unknown (" + family + ")" : summary.Device + " (" + family + ")");
+    rows.emplace_back("Capacity", CapacityLine(summary));
+    rows.emplace_back("RAM in use", Bytes(summary.RamInUse));
+    rows.emplace_back("In working registers", Bytes(summary.RamInWorkingRegisters));
+    rows.emplace_back("RAM in use less working registers", Bytes(summary.KavrelRamUsed()));
+    const std::optional<BuildLog>& log = summary.Log;
+    if (!log) {
+        rows.emplace_back("Compiler's used RAM", "no build log next to the project");
+    } else {
+        const std::optional<std::uint64_t> compilers = log->CompilerRamUsed();
+        rows.emplace_back(log->RamUsed || !log->StaticRam ? "Compiler's used RAM" : "Compiler's static RAM",
+                          compilers ? Bytes(*compilers) : "not in the build log");
+        rows.emplace_back("Build", BuildEnd(*log) + "; " + Count(log->Errors, "error", "errors") + ", " +
+                                       Count(log->Warnings, "warning", "warnings"));
+    }
+    const std::string stale = StalenessText(staleness, log);
+    if (!stale.empty()) rows.emplace_back("Listing", stale);
+    return rows;
+}
+
+}  // namespace
+
+std::string CapacityLine(const CapacitySummary& summary) {
+    if (!summary.RamAvailable || !summary.RamPercent()) {
+        return "RAM in use " + Bytes(summary.RamInUse) + "; capacity unknown: " +
+               (summary.Log ? "the build log does not give it" : "no build log next to the project");
+    }
+    return Joined({summary.Device, RamPart(summary), summary.Rom ? RomPart(summary) : std::string()},
+                  CapacitySeparator);
+}
+
+std::vector<std::string> CapacityTooltipLines(const CapacitySummary& summary) {
+    std::vector<std::string> lines;
+    const std::optional<BuildLog>& log = summary.Log;
+    if (!log) {
+        lines.push_back("No build log next to the project: the device's capacity is unknown.");
+        if (summary.RamAvailableStated)
+            lines.push_back("RAM size as stated: " + Bytes(*summary.RamAvailable));
+    } else {
+        lines.push_back("Build log " + FileNameOf(log->FileName) + ": " + BuildEnd(*log) + " (" +
+                        Count(log->Errors, "error", "errors") + ", " +
+                        Count(log->Warnings, "warning", "warnings") + ")");
+        std::vector<std::string> ram;
+        if (log->RamUsed) ram.push_back("used RAM " + Bytes(*log->RamUsed));
+        if (log->RamFree) ram.push_back("free " + Bytes(*log->RamFree));
+        if (log->StaticRam) ram.push_back("static RAM " + Bytes(*log->StaticRam));
+        if (log->DynamicRam) ram.push_back("dynamic RAM " + Bytes(*log->DynamicRam));
+        if (log->RamAvailable) ram.push_back("available RAM " + Bytes(*log->RamAvailable));
+        if (!ram.empty()) lines.push_back("Compiler: " + Joined(ram, ", "));
+        std::vector<std::string> rom;
+        // A log that gives no used ROM gives no unit either: PIC10/12/16 count in words.
+        const RomUnit unit = log->RomFiguresUnit.value_or(
+            summary.Family == DeviceFamily::Pic16 ? RomUnit::ProgramWords : RomUnit::Bytes);
+        if (log->RomUsed) rom.push_back("used ROM " + InUnit(*log->RomUsed, unit));
+        if (log->RomFree) rom.push_back("free " + InUnit(*log->RomFree, unit));
+        if (log->RomAvailable) rom.push_back("available ROM " + InUnit(*log->RomAvailable, unit));
+        if (log->BootRomUsed) rom.push_back("boot ROM " + Bytes(*log->BootRomUsed));
+        if (!rom.empty()) lines.push_back("Compiler: " + Joined(rom, ", "));
+        if (log->WorkingRegistersUsed) {
+            lines.push_back("Compiler: working registers " + Bytes(*log->WorkingRegistersUsed) + " used");
+        }
+    }
+    lines.push_back("Kavrel: RAM in use " + Bytes(summary.RamInUse) + ", " +
+                    Bytes(summary.RamInWorkingRegisters) +
+                    " of them in working registers: " + Bytes(summary.KavrelRamUsed()) + " without them");
+    return lines;
+}
+
+std::string StalenessText(ListingStaleness staleness, const std::optional<BuildLog>& log) {
+    switch (staleness) {
+        case ListingStaleness::LastBuildFailed: {
+            const std::string date =
+                log && !log->Finished.empty() ? " (" + log->Finished + ")" : std::string();
+            return "The last build failed" + date + ": this listing is from an earlier build.";
+        }
+        case ListingStaleness::OlderThanLog:
+            return "This listing is older than the last build's log: it may not be from the last build.";
+        case ListingStaleness::Current:
+            break;
+    }
+    return {};
+}
+
+Json BuildLogJson(const std::optional<BuildLog>& log) {
+    if (!log) return Json(nullptr);
+    Json json = Json::object();
+    json["file"] = JsonText(log->FileName);
+    json["finished"] = log->Succeeded ? JsonText(log->Finished) : Json(nullptr);
+    json["succeeded"] = log->Succeeded ? Json(*log->Succeeded) : Json(nullptr);
+    json["errors"] = log->Errors;
+    json["warnings"] = log->Warnings;
+    json["ramAvailable"] = OptionalNumber(log->RamCapacity());
+    json["ramUsed"] = OptionalNumber(log->CompilerRamUsed());
+    json["romAvailable"] = OptionalNumber(log->RomCapacity());
+    json["romUsed"] = OptionalNumber(log->RomUsed);
+    json["romUnit"] =
+        log->RomFiguresUnit ? Json(std::string(RomUnitName(*log->RomFiguresUnit))) : Json(nullptr);
+    json["dynamicRam"] = OptionalNumber(log->DynamicRam);
+    json["workingRegistersUsed"] = OptionalNumber(log->WorkingRegistersUsed);
+    json["bootRomUsed"] = OptionalNumber(log->BootRomUsed);
+    return json;
+}
+
+std::optional<BuildLog> BuildLogFromJson(const nlohmann::json& json) {
+    if (json.is_null()) return std::nullopt;
+    if (!json.is_object()) throw std::runtime_error("\"buildLog\" is no object");
+    auto number = [&](const char* key) -> std::optional<std::uint64_t> {
+        const auto found = json.find(key);
+        if (found == json.end() || found->is_null()) return std::nullopt;
+        if (!found->is_number_unsigned())
+            throw std::runtime_error(std::string("\"buildLog\".\"") + key + "\" is no number");
+        return found->get<std::uint64_t>();
+    };
+    auto text = [&](const char* key) -> std::optional<std::string> {
+        const auto found = json.find(key);
+        if (found == json.end() || found->is_null()) return std::nullopt;
+        std::string latin1;
+        if (!found->is_string() || !Utf8ToLatin1(found->get<std::string>(), latin1))
+            throw std::runtime_error(std::string("\"buildLog\".\"") + key + "\" is no text");
+        return latin1;
+    };
+    BuildLog log;
+    log.FileName = text("file").value_or("");
+    log.Finished = text("finished").value_or("");
+    if (const auto found = json.find("succeeded"); found != json.end() && !found->is_null()) {
+        if (!found->is_boolean()) throw std::runtime_error("\"buildLog\".\"succeeded\" is no true or false");
+        log.Succeeded = found->get<bool>();
+    }
+    log.Errors = number("errors").value_or(0);
+    log.Warnings = number("warnings").value_or(0);
+    log.RamAvailable = number("ramAvailable");
+    log.RamUsed = number("ramUsed");
+    log.RomAvailable = number("romAvailable");
+    log.RomUsed = number("romUsed");
+    if (const std::optional<std::string> unit = text("romUnit")) {
+        if (*unit == RomUnitName(RomUnit::Bytes)) {
+            log.RomFiguresUnit = RomUnit::Bytes;
+        } else if (*unit == RomUnitName(RomUnit::ProgramWords)) {
+            log.RomFiguresUnit = RomUnit::ProgramWords;
+        } else {
+            throw std::runtime_error("\"buildLog\".\"romUnit\" is neither \"bytes\" nor \"program words\"");
+        }
+    }
+    log.DynamicRam = number("dynamicRam");
+    log.WorkingRegistersUsed = number("workingRegistersUsed");
+    log.BootRomUsed = number("bootRomUsed");
+    return log;
+}
+
+TextReport SummaryReport(const std::string& projectFileName, const CapacitySummary& summary,
+                         ListingStaleness staleness) {
+    TextReport report;
+    report.Title = "Summary of project \"" + ReportProjectName(projectFileName) + "\"";
+    report.Lines.push_back(report.Title);
+    const auto rows = SummaryRows(summary, staleness);
+    std::size_t width = 0;
+    for (const auto& row : rows) width = std::max(width, row.first.size());
+    for (const auto& [label, value] : rows) {
+        report.Lines.push_back(label + ":" + std::string(width - label.size() + 1, ' ') + value);
+    }
+    return report;
+}
+
+void WriteSummaryCsv(const std::string& projectFileName, const CapacitySummary& summary,
+                     ListingStaleness staleness, std::ostream& out) {
+    auto optional = [](const std::optional<std::uint64_t>& value) {
+        return value ? Number(*value) : std::string();
+    };
+    auto optionalPercent = [](const std::optional<unsigned>& value) {
+        return value ? Number(*value) : std::string();
+    };
+    const std::optional<BuildLog>& log = summary.Log;
+    WriteCsvLine({"Project", "Device", "Family", "RAM used", "RAM available", "RAM %", "ROM used",
+                  "ROM available", "ROM unit", "ROM %", "RAM in use", "RAM in working registers",
+                  "Compiler's RAM used", "Build", "Finished", "Errors", "Warnings", "Listing", "Capacity"},
+                 out);
+    std::string build = "no log";
+    if (log) build = !log->Succeeded ? "not finished" : (*log->Succeeded ? "succeeded" : "failed");
+    WriteCsvLine(
+        {ReportProjectName(projectFileName), summary.Device, std::string(DeviceFamilyName(summary.Family)),
+         Number(summary.RamUsed), optional(summary.RamAvailable), optionalPercent(summary.RamPercent()),
+         summary.Rom ? Number(summary.Rom->Used) : std::string(), optional(summary.RomAvailable),
+         summary.Rom ? std::string(RomUnitName(summary.Rom->Unit)) : std::string(),
+         optionalPercent(summary.RomPercent()), Number(summary.RamInUse),
+         Number(summary.RamInWorkingRegisters), optional(log ? log->CompilerRamUsed() : std::nullopt), build,
+         log ? log->Finished : std::string(), log ? Number(log->Errors) : std::string(),
+         log ? Number(log->Warnings) : std::string(), StalenessKey(staleness), CapacityLine(summary)},
+        out);
+}
+
+Json SummaryJson(const std::string& projectFileName, const CapacitySummary& summary,
+                 ListingStaleness staleness) {
+    auto percent = [](const std::optional<unsigned>& value) { return value ? Json(*value) : Json(nullptr); };
+    Json document = Json::object();
+    document["project"] = JsonText(projectFileName);
+    document["device"] = JsonText(summary.Device);
+    document["family"] = std::string(DeviceFamilyName(summary.Family));
+    document["capacity"] = JsonText(CapacityLine(summary));
+    Json& ram = document["ram"] = Json::object();
+    ram["used"] = summary.RamUsed;
+    ram["usedBy"] = summary.RamUsedIsCompilers ? "compiler" : "kavrel";
+    ram["available"] = OptionalNumber(summary.RamAvailable);
+    ram["percent"] = percent(summary.RamPercent());
+    Json& rom = document["rom"] = Json::object();
+    rom["used"] = summary.Rom ? Json(summary.Rom->Used) : Json(nullptr);
+    rom["available"] = OptionalNumber(summary.RomAvailable);
+    rom["unit"] = summary.Rom ? Json(std::string(RomUnitName(summary.Rom->Unit))) : Json(nullptr);
+    rom["percent"] = percent(summary.RomPercent());
+    document["ramInUse"] = summary.RamInUse;
+    document["ramInWorkingRegisters"] = summary.RamInWorkingRegisters;
+    document["listing"] = StalenessKey(staleness);
+    const std::string stale = StalenessText(staleness, summary.Log);
+    document["listingWarning"] = stale.empty() ? Json(nullptr) : JsonText(stale);
+    document["buildLog"] = BuildLogJson(summary.Log);
+    return document;
+}
+
+std::vector<std::string> FillChangeLines(const CapacitySummary& before, const CapacitySummary& after) {
+    std::vector<std::string> lines;
+    for (const FillChange& fill : FillChanges(before, after)) {
+        const std::string percentBefore = Number(fill.PercentBefore) + "%";
+        const std::string percentAfter = Number(fill.PercentAfter) + "%";
+        const std::string of = " of " + Number(fill.AvailableAfter) + " " + fill.Unit;
+        if (fill.AvailableBefore == fill.AvailableAfter) {
+            lines.push_back(fill.What + " " + percentBefore + " -> " + percentAfter + of);
+        } else {
+            lines.push_back(fill.What + " " + percentBefore + " of " + Number(fill.AvailableBefore) + " " +
+                            fill.Unit + " -> " + percentAfter + of);
+        }
+    }
+    return lines;
+}
+
+}  // namespace kavrel

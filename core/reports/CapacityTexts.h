@@ -1,0 +1,62 @@
+// The texts of the chip's fill, the same in the window and kavrel-report: the capacity line, its tooltip, the
+// stale-listing warning, the summary report and the build log's JSON.
+#pragma once
+
+#include "core/listing/Capacity.h"
+#include "core/reports/ReportFormats.h"
+#include "core/reports/TextReports.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kavrel {
+
+// The separator of the capacity line's parts: " · " (the middle dot as the program's texts hold
+// it, Latin-1).
+inline constexpr const char* CapacitySeparator = " \xB7 ";
+
+// The device and its fill at a glance: "P18F4550 · RAM 1467 of 2027 bytes (72%) · ROM 21020
+// of 32768 bytes (64%)". Without the device's RAM: "RAM in use 1473 bytes; capacity unknown: no
+// build log next to the project" (or "...: the build log does not give it").
+std::string CapacityLine(const CapacitySummary& summary);
+
+// The tooltip of the capacity line: the build's end, the compiler's own figures and Kavrel's
+// (RAM in use, its bytes in the working registers, and the difference), one per line.
+std::vector<std::string> CapacityTooltipLines(const CapacitySummary& summary);
+
+// The strip above the tables: "The last build failed (14 jun. 2026, 20:20:10): this listing is
+// from an earlier build." or "This listing is older than the last build's log: it may not be
+// from the last build."; empty for a current listing.
+std::string StalenessText(ListingStaleness staleness, const std::optional<BuildLog>& log);
+
+// What kavrel-report says on standard error, and how a budget fails, after a failed build:
+// "the listing is from an earlier build than the last, failed one".
+inline constexpr const char* EarlierBuildReason =
+    "the listing is from an earlier build than the last, failed one";
+
+// The "buildLog" object of the JSON reports: null without a log; each figure null where the
+// log does not give it.
+Json BuildLogJson(const std::optional<BuildLog>& log);
+
+// The log's figures as BuildLogJson wrote them (a JSON baseline's): nothing for null or a report
+// written before the log was read. "ramAvailable" and "ramUsed" come back as the log's available
+// and used RAM. Throws std::runtime_error saying what is wrong for another shape.
+std::optional<BuildLog> BuildLogFromJson(const nlohmann::json& json);
+
+// The summary for CI logs: the device, the capacity line, and RAM in use, in the working
+// registers and as the compiler counts it. Text: "Label: value" lines under a title.
+TextReport SummaryReport(const std::string& projectFileName, const CapacitySummary& summary,
+                         ListingStaleness staleness);
+// One header row and one row of figures.
+void WriteSummaryCsv(const std::string& projectFileName, const CapacitySummary& summary,
+                     ListingStaleness staleness, std::ostream& out);
+Json SummaryJson(const std::string& projectFileName, const CapacitySummary& summary,
+                 ListingStaleness staleness);
+
+// The fill of two builds in a comparison (FillChanges): "RAM 72% -> 74% of 2027 bytes", the
+// capacities named apart when they differ, and the same for ROM.
+std::vector<std::string> FillChangeLines(const CapacitySummary& before, const CapacitySummary& after);
+
+}  // namespace kavrel

@@ -1,0 +1,302 @@
+// Tests of the build log reader: every figure of the corpus's logs, and logs that are malformed, empty,
+// Latin-1, CR LF, huge or binary.
+#include "core/listing/BuildLog.h"
+
+#include "core/text/TextFile.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+using namespace kavrel;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Figure = std::optional<std::uint64_t>;
+constexpr std::nullopt_t none = std::nullopt;
+
+// One line of the compiler's shape: "<kind>: <column><TAB><code><TAB><message><TAB><file>".
+std::string LogLine(const std::string& kind, const std::string& message, const std::string& code = "1144") {
+    return kind + ": 0\t" + code + "\t" + message + "\tProject.vpas\n";
+}
+
+const std::string CommandLine = "0\t1\tvantoPPic.exe -MSF -DBG -pP18F4550 \"Project.vpas\"\t \n";
+
+// What the thermostat's log says, written anew: a PIC18 build that finished.
+std::string ThermostatLog(const std::string& lineEnd = "\n") {
+    std::string text =
+        CommandLine +
+        LogLine("diagnostics", "Available RAM: 2027 [bytes], Available ROM: 32768 [bytes]", "155") +
+        LogLine("hint", "Hint: Unit \"Project.vpas\" has been recompiled", "1010") +
+        LogLine("hint", "Used RAM (bytes): 1467 (72%)  Free RAM (bytes): 560 (28%)") +
+        LogLine("hint", "Used ROM (bytes): 21020 (64%)  Free ROM (bytes): 11748 (36%)") +
+        LogLine("diagnostics", "Finished successfully: 15 Aug 2015, 19:48:02", "103");
+    std::string converted;
+    for (char c : text) {
+        if (c == '\n')
+            converted += lineEnd;
+        else
+            converted += c;
+    }
+    return converted;
+}
+
+struct CorpusLog {
+    const char* folder;
+    Figure ramAvailable, romAvailable, ramUsed, ramFree, staticRam, dynamicRam, romUsed, romFree;
+    std::optional<RomUnit> romUnit;
+    Figure rxUsed, rxFree, bootUsed, bootFree;
+    std::optional<bool> succeeded;
+    const char* finished;
+    std::uint64_t errors, warnings, hints;
+};
+
+constexpr RomUnit Words = RomUnit::ProgramWords;
+constexpr RomUnit Bytes = RomUnit::Bytes;
+
+// Every figure of the fourteen logs, the dates as the builders' locales wrote them. Warnings and
+// hints are counted by the line's kind: the thermostat's "hint: ... Warning: Aggregate padded"
+// lines are hints, as the compiler files them.
+const CorpusLog CorpusLogs[] = {
+    // folder, RAM avail, ROM avail, RAM used, RAM free, static, dynamic, ROM used, ROM free, unit,
+    // RX used, RX free, boot used, boot free, succeeded, finished, errors, warnings, hints
+    {"bas-pic12-battery-guard", 112, 2048, 44, 68, none, none, 1703, 345, Words, none, none, none, none, true,
+     "10 apr 2026, 20:26:03", 0, 0, 5},
+    {"bas-pic16-distance", 352, 4096, 39, 313, none, none, 571, 3525, Words, none, none, none, none, true,
+     "07 Oct 2022, 12:14:32", 0, 0, 5},
+    {"c-dspic33-adc-uart", none, none, none, none, 52, 972, 3000, 5192, Bytes, 32, 0, none, none, true,
+     "16 ago 2016, 10:45:06", 0, 2, 5},
+    {"c-pic12-battery-guard", 112, 2048, 45, 67, none, none, 1548, 500, Words, none, none, none, none, true,
+     "08 apr 2026, 17:02:48", 0, 0, 5},
+    {"c-pic16-ultrasonic", 352, 8192, 8, 344, none, none, 288, 7904, Words, none, none, none, none, true,
+     "04 jun 2016, 13:01:32", 0, 0, 4},
+    {"c-pic18-usb-cdc", 2027, 32768, 823, 1204, none, none, 7723, 25045, Bytes, none, none, none, none, true,
+     "15 ago 2016, 15:32:03", 0, 0, 4},
+    {"c-pic18-voltmeter", 3841, 131072, 144, 3697, none, none, 4485, 126587, Bytes, none, none, none, none,
+     true, "27 Sep 2016, 16:08:53", 0, 1, 3},
+    {"c-pic24-uart-modules", none, none, none, none, 315, 16068, 1442, 173654, Bytes, 32, 0, none, none, true,
+     "08 Feb 2023, 17:29:06", 0, 0, 5},
+    {"c-pic24ep-voltmeter", none, none, none, none, 133, 28538, 5956, 344252, Bytes, 32, 0, none, none, true,
+     "27 Sep 2016, 17:11:45", 0, 0, 4},
+    {"c-pic32-voltmeter", none, none, none, none, 133, 130933, 4741, 519547, Bytes, 25, 7, 320, 11953, true,
+     "27 Sep 2016, 16:13:45", 0, 1, 4},
+    {"pas-dspic30-bootloader", none, none, none, none, 107, 1940, 1865, 30903, Bytes, 32, 0, none, none, true,
+     "03 Nov 2015, 20:24:01", 0, 10, 24},
+    {"pas-pic12-voltmeter", 48, 1024, none, none, none, none, none, none, std::nullopt, none, none, none,
+     none, false, "14 jun. 2026, 20:20:10", 2, 0, 0},
+    {"pas-pic18-thermostat", 2027, 32768, 1467, 560, none, none, 21020, 11748, Bytes, none, none, none, none,
+     true, "15 Aug 2015, 19:48:02", 0, 0, 30},
+    {"pas-pic24-ignition", none, none, none, none, 219, 1828, 10828, 11700, Bytes, 32, 0, none, none, true,
+     "04 Jan 2018, 16:56:32", 0, 36, 8},
+};
+
+TEST(BuildLogTest, EveryFigureOfTheCorpusLogs) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    std::size_t logs = 0;
+    for (const std::string& folder : CorpusListingNames()) {
+        if (fs::exists(fs::path(CorpusListingFolder(folder)) / "Project.log")) ++logs;
+    }
+    EXPECT_EQ(logs, std::size(CorpusLogs)) << "a corpus log without its row here";
+    for (const CorpusLog& expected : CorpusLogs) {
+        SCOPED_TRACE(expected.folder);
+        const std::string path = (fs::path(CorpusListingFolder(expected.folder)) / "Project.log").string();
+        const BuildLogReading reading = ReadBuildLog(path);
+        EXPECT_TRUE(reading.Problems.empty());
+        ASSERT_TRUE(reading.Log.has_value());
+        const BuildLog& log = *reading.Log;
+        EXPECT_EQ(log.FileName, path);
+        EXPECT_EQ(log.RamAvailable, expected.ramAvailable);
+        EXPECT_EQ(log.RomAvailable, expected.romAvailable);
+        EXPECT_EQ(log.RamUsed, expected.ramUsed);
+        EXPECT_EQ(log.RamFree, expected.ramFree);
+        EXPECT_EQ(log.StaticRam, expected.staticRam);
+        EXPECT_EQ(log.DynamicRam, expected.dynamicRam);
+        EXPECT_EQ(log.RomUsed, expected.romUsed);
+        EXPECT_EQ(log.RomFree, expected.romFree);
+        EXPECT_EQ(log.RomFiguresUnit, expected.romUnit);
+        EXPECT_EQ(log.WorkingRegistersUsed, expected.rxUsed);
+        EXPECT_EQ(log.WorkingRegistersFree, expected.rxFree);
+        EXPECT_EQ(log.BootRomUsed, expected.bootUsed);
+        EXPECT_EQ(log.BootRomFree, expected.bootFree);
+        EXPECT_EQ(log.Succeeded, expected.succeeded);
+        EXPECT_EQ(log.Finished, expected.finished);
+        EXPECT_EQ(log.Errors, expected.errors);
+        EXPECT_EQ(log.Warnings, expected.warnings);
+        EXPECT_EQ(log.Hints, expected.hints);
+        EXPECT_TRUE(log.Complete);
+        EXPECT_TRUE(log.Modified.has_value());
+        // Capacity as point 2 defines it: the log's "Available" figure, or the sum of its parts.
+        if (expected.ramAvailable) {
+            EXPECT_EQ(log.RamCapacity(), expected.ramAvailable);
+        } else {
+            EXPECT_EQ(log.RamCapacity(), *expected.staticRam + *expected.dynamicRam);
+        }
+        if (expected.romAvailable) {
+            EXPECT_EQ(log.RomCapacity(), expected.romAvailable);
+        } else {
+            EXPECT_EQ(log.RomCapacity(), *expected.romUsed + *expected.romFree);
+        }
+        EXPECT_EQ(log.CompilerRamUsed(), expected.ramUsed ? expected.ramUsed : expected.staticRam);
+    }
+}
+
+// A log's figures do not depend on its line ends.
+TEST(BuildLogTest, LineEndsDoNotMatter) {
+    const BuildLog lf = ParseBuildLog(ThermostatLog("\n"));
+    for (const std::string& lineEnd : {std::string("\r\n"), std::string("\r")}) {
+        const BuildLog other = ParseBuildLog(ThermostatLog(lineEnd));
+        EXPECT_EQ(other.RamUsed, lf.RamUsed);
+        EXPECT_EQ(other.RomFree, lf.RomFree);
+        EXPECT_EQ(other.Finished, lf.Finished);
+        EXPECT_EQ(other.Hints, lf.Hints);
+    }
+    EXPECT_EQ(lf.RamUsed, 1467u);
+    EXPECT_EQ(lf.Finished, "15 Aug 2015, 19:48:02");
+    EXPECT_EQ(lf.Hints, 3u);
+}
+
+// The date as the builder's locale wrote it, Latin-1 bytes and all.
+TEST(BuildLogTest, Latin1DateKeptAsWritten) {
+    const BuildLog log = ParseBuildLog(CommandLine + LogLine("error",
+                                                             "Finished (with errors): 14 d\xE9"
+                                                             "c. 2026, 20:20:10",
+                                                             "102"));
+    EXPECT_EQ(log.Succeeded, false);
+    EXPECT_EQ(log.Finished,
+              "14 d\xE9"
+              "c. 2026, 20:20:10");
+    EXPECT_EQ(log.Errors, 0u) << "the end of the build is not an error of its own";
+    EXPECT_TRUE(log.Failed());
+}
+
+// The messages' text decides, not their codes: the same message under another code, and
+// another message under a figure's code.
+TEST(BuildLogTest, MessagesReadByTheirTextNotTheirCodes) {
+    const BuildLog log =
+        ParseBuildLog(LogLine("hint", "Used RAM (bytes): 44 (39%)  Free RAM (bytes): 68 (61%)", "9999") +
+                      LogLine("hint", "Hint: Variable \"x\" has been eliminated", "1144"));
+    EXPECT_EQ(log.RamUsed, 44u);
+    EXPECT_EQ(log.RamFree, 68u);
+    EXPECT_EQ(log.Hints, 2u);
+}
+
+// A line that cannot be read is passed over; the rest of the log still counts.
+TEST(BuildLogTest, LinesThatCannotBeReadArePassedOver) {
+    struct Case {
+        const char* what;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"no tab at all", "hint: 0 Used RAM (bytes): 1 (1%)\n"},
+        {"one tab only", "hint: 0\tUsed RAM (bytes): 2 (1%)\n"},
+        {"an unknown kind", "note: 0\t1144\tUsed RAM (bytes): 3 (1%)\tx\n"},
+        {"no number", "hint: 0\t1144\tUsed RAM (bytes): many (1%)\tx\n"},
+        {"no colon after the label", "hint: 0\t1144\tUsed RAM (bytes) 5 (1%)\tx\n"},
+        {"an unclosed unit", "hint: 0\t1144\tUsed RAM (bytes: 6 (1%)\tx\n"},
+        {"a number beyond 64 bits", "hint: 0\t1144\tUsed RAM (bytes): 99999999999999999999999 (1%)\tx\n"},
+        {"a zero byte inside", std::string("hint: 0\t1144\tUsed RAM") + '\0' + " (bytes): 7\tx\n"},
+        {"the label elsewhere in the text", "hint: 0\t1144\tHint: not Used RAM (bytes): 8\tx\n"},
+    };
+    for (const Case& bad : cases) {
+        SCOPED_TRACE(bad.what);
+        const BuildLog log =
+            ParseBuildLog(ThermostatLog() + bad.line + LogLine("warning", "Warning: something"));
+        EXPECT_EQ(log.RamUsed, 1467u);
+        EXPECT_EQ(log.Warnings, 1u);
+        EXPECT_EQ(log.Succeeded, true);
+    }
+}
+
+// Nothing read from a log of no compiler message: it is left aside with a message, never an
+// error of the analysis; a missing log is no problem at all.
+TEST(BuildLogTest, NoLogEmptyLogAndBinaryLog) {
+    TemporaryFolder folder;
+    const BuildLogReading missing = ReadBuildLog((folder.Path() / "Missing.log").string());
+    EXPECT_FALSE(missing.Log.has_value());
+    EXPECT_TRUE(missing.Problems.empty());
+
+    for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"Empty.log", ""},
+                                      {"Binary.log", BinaryBytes(100000)},
+                                      {"Text.log", "Dear diary,\nthe build went well.\n"},
+                                      {"Command.log", CommandLine}}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.Write(name, bytes);
+        const BuildLogReading reading = ReadBuildLog(path);
+        EXPECT_FALSE(reading.Log.has_value());
+        ASSERT_EQ(reading.Problems.size(), 1u);
+        EXPECT_EQ(reading.Problems[0],
+                  "The build log \"" + path + "\" holds no compiler message: it is not used.");
+    }
+}
+
+// A log beyond the reading bound is read at its start and its end: the figures, at the end, are
+// there; the counts are of the lines read, and the message says so.
+TEST(BuildLogTest, HugeLogReadAtItsStartAndEnd) {
+    TemporaryFolder folder;
+    std::string text =
+        CommandLine + LogLine("diagnostics", "Available RAM: 2027 [bytes], Available ROM: 32768 [bytes]");
+    const std::string warning =
+        LogLine("warning", "Warning: Source size (6) does not match destination size (128)");
+    std::uint64_t warnings = 0;
+    for (; text.size() < 300000; ++warnings) text += warning;
+    text += LogLine("hint", "Used RAM (bytes): 1467 (72%)  Free RAM (bytes): 560 (28%)") +
+            LogLine("diagnostics", "Finished successfully: 15 Aug 2015, 19:48:02");
+    const std::string path = folder.Write("Huge.log", text);
+
+    const BuildLogReading reading = ReadBuildLog(path, 65536);
+    ASSERT_TRUE(reading.Log.has_value());
+    const BuildLog& log = *reading.Log;
+    EXPECT_FALSE(log.Complete);
+    EXPECT_EQ(log.RamAvailable, 2027u);
+    EXPECT_EQ(log.RamUsed, 1467u);
+    EXPECT_EQ(log.Succeeded, true);
+    EXPECT_GT(log.Warnings, 0u);
+    EXPECT_LT(log.Warnings, 65536 / warning.size() + 1) << "only the lines read are counted";
+    ASSERT_EQ(reading.Problems.size(), 1u);
+    EXPECT_EQ(reading.Problems[0],
+              "The build log \"" + path + "\" is larger than 64 KiB: only its start and its end were read.");
+
+    // Within the bound, the same log is read whole.
+    const BuildLogReading whole = ReadBuildLog(path, 1 << 20);
+    ASSERT_TRUE(whole.Log.has_value());
+    EXPECT_TRUE(whole.Log->Complete);
+    EXPECT_TRUE(whole.Problems.empty());
+    EXPECT_EQ(whole.Log->Warnings, warnings);
+}
+
+// Binary bytes around readable lines, as a log cut by a crash might hold: the lines still count.
+TEST(BuildLogTest, ReadableLinesAmidBinaryBytes) {
+    const std::string bytes = BinaryBytes(5000, 7) + "\n" + ThermostatLog() + BinaryBytes(5000, 8);
+    const BuildLog log = ParseBuildLog(bytes);
+    EXPECT_EQ(log.RamUsed, 1467u);
+    EXPECT_EQ(log.RomUsed, 21020u);
+    EXPECT_EQ(log.Succeeded, true);
+}
+
+#ifndef _WIN32
+// A pipe named like the log never holds the program: it is refused as no regular file.
+TEST(BuildLogTest, PipeIsRefusedWithoutWaiting) {
+    TemporaryFolder folder;
+    const std::string path = (folder.Path() / "Project.log").string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const BuildLogReading reading = ReadBuildLog(path);
+    EXPECT_FALSE(reading.Log.has_value());
+    ASSERT_EQ(reading.Problems.size(), 1u);
+    EXPECT_NE(reading.Problems[0].find("Not a regular file."), std::string::npos) << reading.Problems[0];
+}
+#endif
+
+TEST(BuildLogTest, LogPathBesideTheProject) {
+    EXPECT_EQ(BuildLogFileNameFor("/work/Thermostat.vpxpi"), "/work/Thermostat.log");
+    EXPECT_EQ(BuildLogFileNameFor("C:\\Work\\v1.2\\Project"), "C:\\Work\\v1.2\\Project.log");
+    EXPECT_EQ(BuildLogFileNameFor(""), "");
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+// Tests of the chip's fill: the working registers of each family, RAM as the compiler counts it on the
+// corpus, capacity and the stale listing.
+#include "core/listing/Capacity.h"
+#include "core/listing/ProgramMemory.h"
+
+#include "core/listing/Engine.h"
+#include "core/platform/RegistryWineFile.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <map>
+
+using namespace kavrel;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The project file of a corpus folder (the one file named Project.* that is no listing or log).
+std::string CorpusProject(const std::string& folder) {
+    for (const auto& entry : fs::directory_iterator(CorpusListingFolder(folder))) {
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".lst" && extension != ".log") return entry.path().string();
+    }
+    return {};
+}
+
+const RegistryWineFile NoCompiler = RegistryWineFile::FromText("WINE REGISTRY Version 2\n");
+
+// The bytes in working registers that the compiler counts apart, by the rule of each family,
+// for every corpus folder with a log: PIC18 the R0.. lines' addresses, dsPIC/PIC24 W0 to W15,
+// PIC10/12/16 the R0.. lines (where no counted variable lies), PIC32 none.
+const std::map<std::string, std::uint64_t> BytesInWorkingRegisters = {
+    {"bas-pic12-battery-guard", 0}, {"bas-pic16-distance", 0},     {"c-dspic33-adc-uart", 6},
+    {"c-pic12-battery-guard", 0},   {"c-pic16-ultrasonic", 0},     {"c-pic18-usb-cdc", 9},
+    {"c-pic18-voltmeter", 4},       {"c-pic24-uart-modules", 8},   {"c-pic24ep-voltmeter", 8},
+    {"c-pic32-voltmeter", 0},       {"pas-dspic30-bootloader", 8}, {"pas-pic12-voltmeter", 0},
+    {"pas-pic18-thermostat", 6},    {"pas-pic24-ignition", 6},
+};
+
+// RAM in use less the working registers is the compiler's used (or static) RAM on every corpus
+// log that gives one: found from the listings alone, with no compiler installed.
+TEST(CapacityTest, RamAsTheCompilerCountsItOnTheCorpus) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    std::size_t reconciled = 0;
+    for (const auto& [folder, inRegisters] : BytesInWorkingRegisters) {
+        SCOPED_TRACE(folder);
+        const ProjectAnalysis analysis = AnalyseProject(CorpusProject(folder), NoCompiler);
+        ASSERT_TRUE(analysis.buildLog.has_value());
+        EXPECT_TRUE(analysis.warnings.empty());
+        const CapacitySummary summary = SummariseCapacity(analysis);
+        EXPECT_EQ(summary.RamInWorkingRegisters, inRegisters);
+        EXPECT_EQ(summary.RamInUse, analysis.listing.tables.AddressUse.AddressesInUse());
+        const std::optional<std::uint64_t> compilers = analysis.buildLog->CompilerRamUsed();
+        if (!compilers) {
+            EXPECT_EQ(folder, "pas-pic12-voltmeter") << "only the failed build's log has no used RAM";
+            continue;
+        }
+        if (folder == "c-pic24-uart-modules") {
+            // Its compiler counts 0x0800 to 0x0861 as static RAM, where the listing places no
+            // variable: the listing cannot tell those 98 bytes.
+            EXPECT_EQ(*compilers, 315u);
+            EXPECT_EQ(summary.KavrelRamUsed(), 216u);
+            continue;
+        }
+        EXPECT_EQ(summary.KavrelRamUsed(), *compilers);
+        EXPECT_TRUE(summary.RamUsedIsCompilers);
+        ++reconciled;
+    }
+    EXPECT_EQ(reconciled, 12u);
+}
+
+#ifndef _WIN32
+// A Wine prefix whose C compiler for PIC holds the corpus's definition files: the working
+// registers are then the definition's names, left out of the tables with the other registers,
+// and the reconciliation holds the same.
+TEST(CapacityTest, WorkingRegistersFromTheDefinitionFile) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    TemporaryFolder prefix;
+    fs::create_directories(prefix.Path() / "dosdevices");
+    fs::create_directory_symlink("../drive_c", prefix.Path() / "dosdevices" / "c:");
+    prefix.Write("system.reg",
+                 "WINE REGISTRY Version 2\n\n[Software\\\\Vantorix\\\\VantoC PRO for PIC] 1773484800\n"
+                 "@=\"c:\\\\vantorix\\\\vantoc pro for pic\"\n\n");
+    for (const char* device : {"P12F683", "P18F4550", "P18F87K22"}) {
+        prefix.Write(std::string("drive_c/vantorix/vantoc pro for pic/Defs/") + device + ".c",
+                     ReadFileBytes(std::string(KAVREL_CORPUS_DIR) + "/defs/" + device + ".c"));
+    }
+    ScopedWinePrefix scoped(prefix.Path().string());
+    const RegistryWineFile registry((prefix.Path() / "system.reg").string());
+    for (const auto& [folder, registers] : {std::pair<std::string, std::size_t>{"c-pic12-battery-guard", 16},
+                                            {"c-pic18-usb-cdc", 21},
+                                            {"c-pic18-voltmeter", 21}}) {
+        SCOPED_TRACE(folder);
+        const ProjectAnalysis analysis = AnalyseProject(CorpusProject(folder), registry);
+        ASSERT_EQ(analysis.discovery.WorkingRegisterNames.size(), registers);
+        EXPECT_EQ(analysis.discovery.WorkingRegisterNames.front(), "R0");
+        for (const VariableItem& variable : analysis.listing.tables.Variables) {
+            EXPECT_NE(variable.Name, "R0") << "a register left in the tables";
+        }
+        EXPECT_EQ(analysis.listing.tables.WorkingRegisterLines.size(), registers);
+        const CapacitySummary summary = SummariseCapacity(analysis);
+        EXPECT_EQ(summary.RamInWorkingRegisters, BytesInWorkingRegisters.at(folder));
+        EXPECT_EQ(summary.KavrelRamUsed(), *analysis.buildLog->CompilerRamUsed());
+    }
+}
+#endif
+
+// A listing with four working registers and variables on and beside them.
+const char* RegisterListing =
+    ";  LST file generated by vantoListExporter - v.2.0 \n;Address Opcode \tASM\n_main:\n"
+    ";Main.vpas,1 :: \t\tbegin\n0x0020\t0x1283      \tBCF        STATUS, 5\n; end of _main\n"
+    "Symbol List:\n//** Routines locations **\n//ADDRESS    SIZE    PROCEDURE\n//----\n"
+    "0x0020      [12]    _main\n"
+    "//** Variables locations ** \n//ADDRESS    SIZE    VARIABLE\n//----\n"
+    "0x0000       [1]    R0\n0x0001       [1]    R1\n0x0002       [1]    R2\n0x0003       [1]    R3\n"
+    "0x0001       [2]    FARG_main_x\n0x0003       [4]    main_big\n0x0010       [2]    _counter\n"
+    "0x0030       [2]    Main_speed\n0x0FE8       [1]    WREG\n";
+
+// Where each family's working registers lie, and how many counted addresses fall on them.
+TEST(CapacityTest, WorkingRegistersOfEachFamily) {
+    const ListingAnalysis analysis = AnalyseListingBytes(RegisterListing, {}, ".vpas");
+    EXPECT_EQ(analysis.tables.WorkingRegisterLines,
+              (std::vector<AddressRange>{{0, 1}, {1, 2}, {2, 3}, {3, 4}}));
+    struct Case {
+        DeviceFamily family;
+        std::vector<AddressRange> ranges;
+        std::uint64_t inRegisters;
+    };
+    const Case cases[] = {
+        // 0x0001-0x0003 of the argument and the local: three addresses on R1 to R3.
+        {DeviceFamily::Pic18, {{0, 4}}, 3},
+        {DeviceFamily::Pic16, {{0, 4}}, 3},
+        {DeviceFamily::Unknown, {{0, 4}}, 3},
+        // W0 to W15: the local up to 0x0006 and the global at 0x0010.
+        {DeviceFamily::Dspic, {{0, 0x20}}, 8},
+        {DeviceFamily::Pic32, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(DeviceFamilyName(c.family)));
+        EXPECT_EQ(WorkingRegisterRanges(c.family, analysis.tables), c.ranges);
+        EXPECT_EQ(RamInWorkingRegisters(analysis.tables, c.family), c.inRegisters);
+        EXPECT_EQ(RamInWorkingRegisters(analysis.tables, c.family, AllWithoutUnknown), c.inRegisters);
+    }
+    // One unit's own: the registers themselves in "_Unknown__", the global in "_Global__".
+    EXPECT_EQ(RamInWorkingRegisters(analysis.tables, DeviceFamily::Pic18, UnknownModule), 4u);
+    EXPECT_EQ(RamInWorkingRegisters(analysis.tables, DeviceFamily::Pic18, GlobalModule), 0u);
+    EXPECT_EQ(RamInWorkingRegisters(analysis.tables, DeviceFamily::Dspic, GlobalModule), 2u);
+    // The routine's argument and local are its unit's: 0x0001 to 0x0003 on registers.
+    EXPECT_EQ(RamInWorkingRegisters(analysis.tables, DeviceFamily::Pic18, "Main"), 3u);
+    EXPECT_EQ(RamInWorkingRegisters(analysis.tables, DeviceFamily::Pic32, "Main"), 0u);
+
+    // The registers left out as register names still give their addresses; names of the
+    // definition file take the place of the R<n> rule.
+    const ListingAnalysis leftOut = AnalyseListingBytes(RegisterListing, {"R0", "R1", "R2", "R3"}, ".vpas");
+    EXPECT_EQ(leftOut.tables.WorkingRegisterLines.size(), 4u);
+    const ListingAnalysis named = AnalyseListingBytes(RegisterListing, {}, ".vpas", {}, {"R0", "WREG"});
+    EXPECT_EQ(named.tables.WorkingRegisterLines, (std::vector<AddressRange>{{0, 1}, {0xFE8, 0xFE9}}));
+}
+
+BuildLog LogOf(std::string text) {
+    BuildLog log = ParseBuildLog(text);
+    log.FileName = "/p/Project.log";
+    return log;
+}
+
+// Capacity from the log (Available, or its parts), the compiler's used RAM where given, Kavrel's
+// otherwise; a stated RAM size only where the log gives none.
+TEST(CapacityTest, CapacityFromTheLogOrAsStated) {
+    ListingAnalysis listing = AnalyseListingBytes(RegisterListing, {}, ".vpas");
+    DiscoveryResult discovery;
+    discovery.DeviceName = "P18F4550";
+    discovery.Family = DeviceFamily::Pic18;
+    // RAM in use: 0x0001-0x0006, 0x0010-0x0011, 0x0030-0x0031: 10 addresses, 3 on registers.
+    const CapacitySummary noLog = SummariseCapacity(discovery, listing, std::nullopt);
+    EXPECT_EQ(noLog.RamInUse, 10u);
+    EXPECT_EQ(noLog.RamUsed, 7u);
+    EXPECT_FALSE(noLog.RamUsedIsCompilers);
+    EXPECT_FALSE(noLog.RamAvailable.has_value());
+    EXPECT_FALSE(noLog.RamPercent().has_value());
+    EXPECT_FALSE(noLog.RamAboveShare(0));
+
+    const CapacitySummary stated = SummariseCapacity(discovery, listing, std::nullopt, 20);
+    EXPECT_EQ(stated.RamAvailable, 20u);
+    EXPECT_TRUE(stated.RamAvailableStated);
+    EXPECT_EQ(stated.RamPercent(), 35u);
+    EXPECT_TRUE(stated.RamAboveShare(3499));
+    EXPECT_FALSE(stated.RamAboveShare(3500));
+
+    const std::string available =
+        "hint: 0\t1\tAvailable RAM: 2027 [bytes], Available ROM: 32768 [bytes]\tx\n";
+    const std::string used =
+        "hint: 0\t1\tUsed RAM (bytes): 1467 (72%)  Free RAM (bytes): 560 (28%)\tx\n"
+        "hint: 0\t1\tUsed ROM (bytes): 21020 (64%)  Free ROM (bytes): 11748 (36%)\tx\n";
+    // Of an unknown family Kavrel cannot count ROM: the log's figure is shown.
+    discovery.Family = DeviceFamily::Unknown;
+    const CapacitySummary full = SummariseCapacity(discovery, listing, LogOf(available + used), 20);
+    EXPECT_EQ(full.RamUsed, 1467u);
+    EXPECT_TRUE(full.RamUsedIsCompilers);
+    EXPECT_EQ(full.RamAvailable, 2027u);
+    EXPECT_FALSE(full.RamAvailableStated) << "the log's capacity wins over a stated one";
+    EXPECT_EQ(full.RamPercent(), 72u);
+    ASSERT_TRUE(full.Rom.has_value());
+    EXPECT_EQ(full.Rom->Used, 21020u);
+    EXPECT_EQ(full.RomAvailable, 32768u);
+    EXPECT_EQ(full.RomPercent(), 64u);
+    // 1467 of 2027 is 72.37%: more than 72.36, not more than 72.38.
+    EXPECT_TRUE(full.RamAboveShare(7236));
+    EXPECT_FALSE(full.RamAboveShare(7238));
+
+    // A failed build's log: its capacity with Kavrel's count.
+    const CapacitySummary failed = SummariseCapacity(
+        discovery, listing,
+        LogOf(available + "error: 0\t102\tFinished (with errors): 14 jun. 2026, 20:20:10\tx\n"));
+    EXPECT_EQ(failed.RamUsed, 7u);
+    EXPECT_FALSE(failed.RamUsedIsCompilers);
+    EXPECT_EQ(failed.RamAvailable, 2027u);
+    EXPECT_FALSE(failed.Rom.has_value());
+
+    // Where Kavrel counts ROM, its count is shown, against the log's capacity in the same unit.
+    discovery.Family = DeviceFamily::Pic18;
+    const CapacitySummary counted = SummariseCapacity(discovery, listing, LogOf(available + used));
+    const ProgramMemoryUse use = ProgramMemoryOf(listing.tables, DeviceFamily::Pic18);
+    ASSERT_TRUE(counted.Rom.has_value() && use.RomUsed.has_value());
+    EXPECT_EQ(counted.Rom->Used, *use.RomUsed);
+    EXPECT_NE(counted.Rom->Used, 21020u);
+    EXPECT_EQ(counted.RomAvailable, 32768u);
+
+    // dsPIC/PIC24: static plus dynamic RAM; ROM in its unit, used plus free.
+    discovery.Family = DeviceFamily::Dspic;
+    const CapacitySummary dspic = SummariseCapacity(
+        discovery, listing,
+        LogOf("hint: 0\t1\tStatic RAM (bytes): 52   Dynamic RAM (bytes): 972\tx\n"
+              "hint: 0\t1\tUsed ROM (program words): 300 (4%)  Free ROM (program words): 700 (96%)\tx\n"));
+    EXPECT_EQ(dspic.RamUsed, 52u);
+    EXPECT_EQ(dspic.RamAvailable, 1024u);
+    // Kavrel counts dsPIC ROM in bytes: a log in program words gives no share of it.
+    EXPECT_EQ(dspic.Rom->Unit, RomUnit::Bytes);
+    EXPECT_FALSE(dspic.RomAvailable.has_value());
+    EXPECT_FALSE(dspic.RomPercent().has_value());
+}
+
+// Figures far beyond the capacity, as a broken log or report may hold, give a capped percentage.
+TEST(CapacityTest, PercentagesOfNonsenseFiguresAreCapped) {
+    BuildLog log;
+    log.RamUsed = UINT64_MAX;
+    log.RamAvailable = 1;
+    const CapacitySummary summary = CapacityOfBuild(log, 10, 20);
+    EXPECT_EQ(summary.RamInWorkingRegisters, 10u) << "never more than the RAM in use";
+    EXPECT_EQ(summary.RamPercent(), std::numeric_limits<unsigned>::max());
+    EXPECT_TRUE(summary.RamAboveShare(10000));
+}
+
+TEST(CapacityTest, FillLevelsOfTheBars) {
+    EXPECT_EQ(FillLevelOf(0), FillLevel::Normal);
+    EXPECT_EQ(FillLevelOf(79), FillLevel::Normal);
+    EXPECT_EQ(FillLevelOf(80), FillLevel::High);
+    EXPECT_EQ(FillLevelOf(94), FillLevel::High);
+    EXPECT_EQ(FillLevelOf(95), FillLevel::Critical);
+    EXPECT_EQ(FillLevelOf(140), FillLevel::Critical);
+}
+
+TEST(CapacityTest, StalenessOfTheListing) {
+    using namespace std::chrono_literals;
+    const std::filesystem::file_time_type listing = std::filesystem::file_time_type::clock::now();
+    BuildLog succeeded = LogOf("diagnostics: 0\t103\tFinished successfully: 15 Aug 2015, 19:48:02\tx\n");
+    BuildLog failed = LogOf("error: 0\t102\tFinished (with errors): 14 jun. 2026, 20:20:10\tx\n");
+    struct Case {
+        const char* what;
+        std::optional<BuildLog> log;
+        std::optional<std::filesystem::file_time_type> logTime, listingTime;
+        ListingStaleness expected;
+    };
+    const Case cases[] = {
+        {"no log", std::nullopt, std::nullopt, listing, ListingStaleness::Current},
+        {"log with the listing", succeeded, listing + 5s, listing, ListingStaleness::Current},
+        {"log a minute after", succeeded, listing + 60s, listing, ListingStaleness::Current},
+        {"log over a minute after", succeeded, listing + 61s, listing, ListingStaleness::OlderThanLog},
+        {"log before the listing", succeeded, listing - 3600s, listing, ListingStaleness::Current},
+        {"no listing time", succeeded, listing + 3600s, std::nullopt, ListingStaleness::Current},
+        {"failed build", failed, listing - 3600s, listing, ListingStaleness::LastBuildFailed},
+        {"failed build, no times", failed, std::nullopt, std::nullopt, ListingStaleness::LastBuildFailed},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.log) c.log->Modified = c.logTime;
+        EXPECT_EQ(StalenessOf(c.log, c.listingTime), c.expected);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// Tests of the fill's texts: the capacity line and its tooltip, the stale-listing strip, the summary and the
+// build log's JSON.
+#include "core/reports/CapacityTexts.h"
+
+#include "core/listing/Engine.h"
+#include "core/platform/RegistryWineFile.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+using namespace kavrel;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const RegistryWineFile NoCompiler = RegistryWineFile::FromText("WINE REGISTRY Version 2\n");
+
+// The analysis of a corpus project as kavrel-report and the window make it (no compiler).
+ProjectAnalysis Corpus(const std::string& folder) {
+    for (const auto& entry : fs::directory_iterator(CorpusListingFolder(folder))) {
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".lst" && extension != ".log")
+            return AnalyseProject(entry.path().string(), NoCompiler);
+    }
+    throw std::runtime_error("no project file in " + folder);
+}
+
+// The capacity line of real builds: each family, each ROM unit, a failed build, no log.
+TEST(CapacityTextsTest, CapacityLineOfTheCorpus) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    const std::pair<const char*, const char*> cases[] = {
+        {"pas-pic18-thermostat",
+         "P18F4550 \xB7 RAM 1467 of 2027 bytes (72%) \xB7 ROM 21020 of 32768 bytes (64%)"},
+        // ROM is Kavrel's count of the listing; on these two it differs from the log's "Used ROM"
+        // (1548 and 4741), as the README's ROM section says.
+        {"c-pic12-battery-guard",
+         "P12F683 \xB7 RAM 45 of 112 bytes (40%) \xB7 ROM 1546 of 2048 program words (75%)"},
+        {"pas-dspic30-bootloader",
+         "P30F4013 \xB7 RAM 107 of 2047 bytes (5%) \xB7 ROM 1865 of 32768 bytes (6%)"},
+        {"c-pic32-voltmeter",
+         "P32MX795F512L \xB7 RAM 133 of 131066 bytes (0%) \xB7 ROM 4661 of 524288 bytes (1%)"},
+        // The failed build's log gives the capacity only: RAM and ROM are Kavrel's counts.
+        {"pas-pic12-voltmeter",
+         "P12F675 \xB7 RAM 23 of 48 bytes (48%) \xB7 ROM 467 of 1024 program words (46%)"},
+        {"pas-pic32-gui", "RAM in use 1753 bytes; capacity unknown: no build log next to the project"},
+    };
+    for (const auto& [folder, line] : cases) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(CapacityLine(SummariseCapacity(Corpus(folder))), line);
+    }
+}
+
+TEST(CapacityTextsTest, CapacityLineWithoutTheDevicesRam) {
+    CapacitySummary summary;
+    summary.Device = "P18F4550";
+    summary.RamInUse = 1473;
+    summary.RamInWorkingRegisters = 6;
+    EXPECT_EQ(CapacityLine(summary),
+              "RAM in use 1473 bytes; capacity unknown: no build log next to the project");
+    summary.Log = BuildLog{};
+    EXPECT_EQ(CapacityLine(summary),
+              "RAM in use 1473 bytes; capacity unknown: the build log does not give it");
+    // A stated size stands in for the log's.
+    summary.Log.reset();
+    summary.RamUsed = 1467;
+    summary.RamAvailable = 2048;
+    summary.RamAvailableStated = true;
+    EXPECT_EQ(CapacityLine(summary), "P18F4550 \xB7 RAM 1467 of 2048 bytes (72%)");
+    summary.Device.clear();
+    EXPECT_EQ(CapacityLine(summary), "RAM 1467 of 2048 bytes (72%)");
+}
+
+TEST(CapacityTextsTest, TooltipHasTheCompilersFiguresAndKavrels) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    EXPECT_EQ(JoinLines(CapacityTooltipLines(SummariseCapacity(Corpus("pas-pic18-thermostat")))),
+              "Build log Project.log: finished successfully: 15 Aug 2015, 19:48:02 (0 errors, 0 warnings)\n"
+              "Compiler: used RAM 1467 bytes, free 560 bytes, available RAM 2027 bytes\n"
+              "Compiler: used ROM 21020 bytes, free 11748 bytes, available ROM 32768 bytes\n"
+              "Kavrel: RAM in use 1473 bytes, 6 bytes of them in working registers: 1467 bytes without them");
+    EXPECT_EQ(JoinLines(CapacityTooltipLines(SummariseCapacity(Corpus("c-pic32-voltmeter")))),
+              "Build log Project.log: finished successfully: 27 Sep 2016, 16:13:45 (0 errors, 1 warning)\n"
+              "Compiler: static RAM 133 bytes, dynamic RAM 130933 bytes\n"
+              "Compiler: used ROM 4741 bytes, free 519547 bytes, boot ROM 320 bytes\n"
+              "Compiler: working registers 25 bytes used\n"
+              "Kavrel: RAM in use 133 bytes, 0 bytes of them in working registers: 133 bytes without them");
+    EXPECT_EQ(JoinLines(CapacityTooltipLines(SummariseCapacity(Corpus("pas-pic12-voltmeter")))),
+              "Build log Project.log: finished with errors: 14 jun. 2026, 20:20:10 (2 errors, 0 warnings)\n"
+              "Compiler: available RAM 48 bytes\n"
+              "Compiler: available ROM 1024 program words\n"
+              "Kavrel: RAM in use 23 bytes, 0 bytes of them in working registers: 23 bytes without them");
+}
+
+TEST(CapacityTextsTest, StalenessTexts) {
+    BuildLog failed = ParseBuildLog("error: 0\t102\tFinished (with errors): 14 jun. 2026, 20:20:10\tx\n");
+    EXPECT_EQ(StalenessText(ListingStaleness::LastBuildFailed, failed),
+              "The last build failed (14 jun. 2026, 20:20:10): this listing is from an earlier build.");
+    failed.Finished.clear();
+    EXPECT_EQ(StalenessText(ListingStaleness::LastBuildFailed, failed),
+              "The last build failed: this listing is from an earlier build.");
+    EXPECT_EQ(StalenessText(ListingStaleness::OlderThanLog, BuildLog{}),
+              "This listing is older than the last build's log: it may not be from the last build.");
+    EXPECT_EQ(StalenessText(ListingStaleness::Current, failed), "");
+}
+
+TEST(CapacityTextsTest, BuildLogJsonNullWhereTheLogIsSilent) {
+    EXPECT_TRUE(BuildLogJson(std::nullopt).is_null());
+    BuildLog log = ParseBuildLog(
+        "diagnostics: 0\t155\tAvailable RAM: 48 [bytes], Available ROM: 1024 [bytes]\t \n"
+        "error: 3\t304\tSyntax error: Expected \"end\" but \"interface\" found\tadc_hal.vpas\n"
+        "error: 0\t102\tFinished (with errors): 14 d\xE9"
+        "c. 2026, 20:20:10\tProject.vpxpi\n");
+    log.FileName = "/p/Project.log";
+    EXPECT_EQ(BuildLogJson(log).dump(),
+              "{\"file\":\"/p/Project.log\",\"finished\":\"14 d\xC3\xA9"
+              "c. 2026, 20:20:10\",\"succeeded\":false,"
+              "\"errors\":1,\"warnings\":0,\"ramAvailable\":48,\"ramUsed\":null,\"romAvailable\":1024,"
+              "\"romUsed\":null,\"romUnit\":null,\"dynamicRam\":null,\"workingRegistersUsed\":null,"
+              "\"bootRomUsed\":null}");
+    const BuildLog cut = ParseBuildLog(
+        "hint: 0\t1144\tStatic RAM (bytes): 52   Dynamic RAM (bytes): 972\tx\n"
+        "hint: 0\t1144\tUsed ROM (program words): 3 (1%)  Free ROM (program words): 5 (9%)\tx\n"
+        "hint: 0\t1144\tUsed RX (bytes): 32 (100%)   Free RX (bytes): 0 (0%)\tx\n"
+        "hint: 0\t1144\tUsed BOOTROM (bytes): 320 (3%)  Free BOOTROM (bytes): 1 (97%)\tx\n");
+    const Json json = BuildLogJson(cut);
+    EXPECT_TRUE(json["finished"].is_null());
+    EXPECT_TRUE(json["succeeded"].is_null());
+    EXPECT_EQ(json["ramAvailable"], 1024);
+    EXPECT_EQ(json["ramUsed"], 52);
+    EXPECT_EQ(json["romAvailable"], 8);
+    EXPECT_EQ(json["romUnit"], "program words");
+    EXPECT_EQ(json["dynamicRam"], 972);
+    EXPECT_EQ(json["workingRegistersUsed"], 32);
+    EXPECT_EQ(json["bootRomUsed"], 320);
+}
+
+// What BuildLogJson writes reads back into the same figures; null and an older report's
+// missing object are no log; another shape is refused.
+TEST(CapacityTextsTest, BuildLogJsonReadsBack) {
+    BuildLog log = ParseBuildLog(
+        "diagnostics: 0\t155\tAvailable RAM: 2027 [bytes], Available ROM: 32768 [bytes]\t \n"
+        "warning: 3\t1\tWarning: x\tx\n"
+        "hint: 0\t1144\tUsed RAM (bytes): 1467 (72%)  Free RAM (bytes): 560 (28%)\tx\n"
+        "hint: 0\t1144\tUsed ROM (program words): 21020 (64%)  Free ROM (program words): 11748 (36%)\tx\n"
+        "hint: 0\t1144\tUsed RX: 25 (78%)   Free RX: 7 (22%)\tx\n"
+        "error: 0\t102\tFinished (with errors): 14 d\xE9"
+        "c. 2026, 20:20:10\tx\n");
+    log.FileName = "/p/Proj\xE9t.log";
+    const std::optional<BuildLog> back = BuildLogFromJson(nlohmann::json::parse(BuildLogJson(log).dump()));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->FileName, log.FileName);
+    EXPECT_EQ(back->Finished, log.Finished);
+    EXPECT_EQ(back->Succeeded, false);
+    EXPECT_EQ(back->Errors, 0u);
+    EXPECT_EQ(back->Warnings, 1u);
+    EXPECT_EQ(back->RamCapacity(), 2027u);
+    EXPECT_EQ(back->CompilerRamUsed(), 1467u);
+    EXPECT_EQ(back->RomCapacity(), 32768u);
+    EXPECT_EQ(back->RomUsed, 21020u);
+    EXPECT_EQ(back->RomFiguresUnit, RomUnit::ProgramWords);
+    EXPECT_EQ(back->WorkingRegistersUsed, 25u);
+    EXPECT_EQ(BuildLogJson(back).dump(), BuildLogJson(log).dump());
+
+    EXPECT_FALSE(BuildLogFromJson(nlohmann::json(nullptr)).has_value());
+    for (const char* bad : {"[]", "{\"ramUsed\": -1}", "{\"ramUsed\": \"many\"}", "{\"succeeded\": 1}",
+                            "{\"romUnit\": \"pages\"}", "{\"finished\": 7}"}) {
+        EXPECT_THROW(BuildLogFromJson(nlohmann::json::parse(bad)), std::runtime_error) << bad;
+    }
+}
+
+TEST(CapacityTextsTest, SummaryInThreeFormats) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    const ProjectAnalysis thermostat = Corpus("pas-pic18-thermostat");
+    const CapacitySummary summary = SummariseCapacity(thermostat);
+    EXPECT_EQ(JoinLines(SummaryReport("/w/Thermostat.vpxpi", summary, ListingStaleness::Current).Lines),
+              "Summary of project \"Thermostat\"\n"
+              "Device:                            P18F4550 (PIC18)\n"
+              "Capacity:                          P18F4550 \xB7 RAM 1467 of 2027 bytes (72%) \xB7 ROM 21020 "
+              "of 32768 bytes (64%)\n"
+              "RAM in use:                        1473 bytes\n"
+              "In working registers:              6 bytes\n"
+              "RAM in use less working registers: 1467 bytes\n"
+              "Compiler's used RAM:               1467 bytes\n"
+              "Build:                             finished successfully: 15 Aug 2015, 19:48:02; 0 errors, 0 "
+              "warnings");
+
+    std::ostringstream csv;
+    WriteSummaryCsv("/w/Thermostat.vpxpi", summary, ListingStaleness::Current, csv);
+    EXPECT_EQ(
+        csv.str(),
+        "Project,Device,Family,RAM used,RAM available,RAM %,ROM used,ROM available,ROM unit,ROM %,RAM in use,"
+        "RAM in working registers,Compiler's RAM used,Build,Finished,Errors,Warnings,Listing,Capacity\r\n"
+        "Thermostat,P18F4550,PIC18,1467,2027,72,21020,32768,bytes,64,1473,6,1467,succeeded,"
+        "\"15 Aug 2015, 19:48:02\",0,0,current,"
+        "P18F4550 \xB7 RAM 1467 of 2027 bytes (72%) \xB7 ROM 21020 of 32768 bytes (64%)\r\n");
+
+    const Json json = SummaryJson("/w/Thermostat.vpxpi", summary, ListingStaleness::Current);
+    EXPECT_EQ(json["device"], "P18F4550");
+    EXPECT_EQ(json["capacity"],
+              "P18F4550 \xC2\xB7 RAM 1467 of 2027 bytes (72%) \xC2\xB7 ROM 21020 of 32768 bytes (64%)");
+    EXPECT_EQ(json["ram"]["used"], 1467);
+    EXPECT_EQ(json["ram"]["usedBy"], "compiler");
+    EXPECT_EQ(json["ram"]["percent"], 72);
+    EXPECT_EQ(json["rom"]["unit"], "bytes");
+    EXPECT_EQ(json["ramInWorkingRegisters"], 6);
+    EXPECT_EQ(json["listing"], "current");
+    EXPECT_TRUE(json["listingWarning"].is_null());
+    EXPECT_EQ(json["buildLog"]["ramUsed"], 1467);
+
+    // The failed build: its warning in each.
+    const ProjectAnalysis voltmeter = Corpus("pas-pic12-voltmeter");
+    const CapacitySummary failed = SummariseCapacity(voltmeter);
+    const std::vector<std::string> lines =
+        SummaryReport("/w/Voltmeter.vpxpi", failed, ListingStaleness::LastBuildFailed).Lines;
+    EXPECT_EQ(lines[6], "Compiler's used RAM:               not in the build log");
+    EXPECT_EQ(lines[7],
+              "Build:                             finished with errors: 14 jun. 2026, 20:20:10; 2 errors, 0 "
+              "warnings");
+    EXPECT_EQ(lines[8],
+              "Listing:                           The last build failed (14 jun. 2026, 20:20:10): this "
+              "listing is from an earlier build.");
+    const Json failedJson = SummaryJson("/w/Voltmeter.vpxpi", failed, ListingStaleness::LastBuildFailed);
+    EXPECT_EQ(failedJson["listing"], "lastBuildFailed");
+    EXPECT_EQ(failedJson["ram"]["usedBy"], "kavrel");
+    EXPECT_EQ(failedJson["listingWarning"],
+              "The last build failed (14 jun. 2026, 20:20:10): this listing is from an earlier build.");
+}
+
+TEST(CapacityTextsTest, FillOfTwoBuilds) {
+    CapacitySummary before, after;
+    before.Log = after.Log = BuildLog{};
+    before.RamUsed = 1467;
+    after.RamUsed = 1500;
+    before.RamAvailable = after.RamAvailable = 2027;
+    before.Rom = RomFigure{21020, RomUnit::Bytes};
+    after.Rom = RomFigure{22000, RomUnit::Bytes};
+    before.RomAvailable = after.RomAvailable = 32768;
+    EXPECT_EQ(FillChangeLines(before, after),
+              (std::vector<std::string>{"RAM 72% -> 74% of 2027 bytes", "ROM 64% -> 67% of 32768 bytes"}));
+    after.RamAvailable = 3841;
+    after.Rom.reset();
+    EXPECT_EQ(FillChangeLines(before, after),
+              (std::vector<std::string>{"RAM 72% of 2027 bytes -> 39% of 3841 bytes"}));
+    after.Log.reset();
+    EXPECT_TRUE(FillChangeLines(before, after).empty()) << "only where both logs exist";
+}
+
+}  // namespace
