@@ -3,8 +3,12 @@
 #include "app/StartDirectory.h"
 #include "app/StartOptions.h"
 #include "core/platform/IniFile.h"
+#include "core/reports/VariableRows.h"
 #include "gui/Application.h"
+#include "gui/GridView.h"
 #include "gui/MainWindow.h"
+
+#include <QHeaderView>
 
 #include <chrono>
 #include <cstdio>
@@ -76,15 +80,28 @@ int main(int argc, char** argv) {
         ComputeDefaultIniFileName(workingDirectory, FromQt(QCoreApplication::applicationFilePath()));
 
     MainWindow window(ProjectFileNameFromCommandLine(commandLine), settingsFileName);
-    // KAVREL_TRACE_STARTUP=1: how long the start took until both tables were filled, once.
+    // KAVREL_TRACE_STARTUP=1: how long the start took until both tables were filled, once; and
+    // after every fill where the variable table's headers are in the window, for a test that
+    // clicks one.
     if (qEnvironmentVariable("KAVREL_TRACE_STARTUP") == QLatin1String("1")) {
-        QObject::connect(&window, &MainWindow::tablesFilled, &window, [mainStart, traced = false]() mutable {
-            if (traced) return;
-            traced = true;
-            std::fprintf(stderr, "kavrel: tables filled %lld ms after the process started\n",
-                         static_cast<long long>(MillisecondsSinceProcessStart(mainStart)));
-            std::fflush(stderr);
-        });
+        QObject::connect(
+            &window, &MainWindow::tablesFilled, &window, [mainStart, &window, traced = false]() mutable {
+                if (!traced) {
+                    traced = true;
+                    std::fprintf(stderr, "kavrel: tables filled %lld ms after the process started\n",
+                                 static_cast<long long>(MillisecondsSinceProcessStart(mainStart)));
+                }
+                const QHeaderView* header = window.variableTable()->horizontalHeader();
+                for (int column = 0; column < VariableColumnCount; ++column) {
+                    const QPoint centre = header->viewport()->mapTo(
+                        &window,
+                        QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                               header->height() / 2));
+                    std::fprintf(stderr, "kavrel: header \"%s\" at %d %d\n",
+                                 VariableTableHeaders[std::size_t(column)].c_str(), centre.x(), centre.y());
+                }
+                std::fflush(stderr);
+            });
     }
     window.show();
     return application.exec();

@@ -1,4 +1,4 @@
-// Loading a listing on a worker thread: progress and the result come back as queued signals.
+// Discovering a project and loading its listing on a worker thread; results come back queued.
 #include "gui/LoadWorker.h"
 
 #include "core/listing/Engine.h"
@@ -23,19 +23,33 @@ void LoadWorker::stop() {
 
 void LoadWorker::cancel() { cancel_ = true; }
 
+void LoadWorker::abandon() {
+    ++generation_;
+    stop();
+}
+
 bool LoadWorker::isRunning() const { return thread_ && thread_->isRunning(); }
 
-void LoadWorker::start(const DiscoveryResult& discovery) {
+unsigned LoadWorker::start(const std::string& projectFileName, std::optional<DiscoveryResult> discovery) {
     stop();
     cancel_ = false;
     const unsigned generation = ++generation_;
-    thread_ = QThread::create([this, discovery, generation] {
+    thread_ = QThread::create([this, projectFileName, discovery = std::move(discovery), generation] {
         LoadOutcome outcome;
+        outcome.load = generation;
         AnalysisOptions options;
         options.cancel = &cancel_;
         options.progress = [this](double share) { emit progressed(share); };
         try {
-            outcome.analysis = std::make_shared<const ListingAnalysis>(LoadListing(discovery, options));
+            if (discovery) {
+                outcome.discovery = discovery;
+            } else {
+                // The registry and the definition file are read only for a listing that exists.
+                outcome.discovery = DiscoverProject(projectFileName);
+                outcome.discoveredAnew = true;
+            }
+            outcome.analysis =
+                std::make_shared<const ListingAnalysis>(LoadListing(*outcome.discovery, options));
             outcome.kind = LoadOutcome::Kind::Loaded;
         } catch (const ListingUnavailable& unavailable) {
             outcome.kind = unavailable.reason() == ListingUnavailable::Reason::Missing
@@ -55,6 +69,7 @@ void LoadWorker::start(const DiscoveryResult& discovery) {
         if (generation == generation_) emit finished(outcome);
     });
     thread_->start();
+    return generation;
 }
 
 }  // namespace kavrel

@@ -52,9 +52,10 @@ protected:
         return lines;
     }
 
+    // The folder's project file, by its extension (the folder may hold the build log too).
     static std::string ProjectOf(const std::string& corpusFolder) {
         for (const auto& entry : std::filesystem::directory_iterator(corpusFolder)) {
-            if (entry.path().extension() != ".lst") return entry.path().string();
+            if (IsProjectFileName(entry.path().string())) return entry.path().string();
         }
         return {};
     }
