@@ -394,9 +394,16 @@ void MainWindow::placeOnScreen() {
     resize(outer.size() - frame);
     move(outer.topLeft());
     if (stored && stored->maximized) setWindowState(windowState() | Qt::WindowMaximized);
+    restoreSplitter();
+}
+
+void MainWindow::restoreSplitter() {
+    // Once, when the panes are first on screen: a hidden splitter has no sizes to share out.
+    if (splitterRestored_ || !splitter_->isVisible()) return;
+    splitterRestored_ = true;
     if (const std::optional<int> width = settings_.unitListWidth()) {
-        const int total = splitter_->width() > 0 ? splitter_->width() : outer.width();
-        splitter_->setSizes({*width, std::max(1, total - *width)});
+        const int total = std::max(splitter_->width(), *width + 1);
+        splitter_->setSizes({*width, total - *width});
     }
 }
 
@@ -410,7 +417,9 @@ void MainWindow::rememberPlacement() {
         settings_.setPlacement(StoredPlacement{frameTopLeft.x(), frameTopLeft.y(),
                                                normal.width() + frame.width(),
                                                normal.height() + frame.height(), isMaximized()});
-        if (!splitter_->sizes().isEmpty()) settings_.setUnitListWidth(splitter_->sizes().front());
+        // The splitter's place as the user left it; one never shown has none.
+        if (splitterRestored_ && !splitter_->sizes().isEmpty())
+            settings_.setUnitListWidth(splitter_->sizes().front());
     } catch (const std::exception&) {
     }
 }
@@ -532,6 +541,7 @@ void MainWindow::projectChanged() {
     selectedUnit_.clear();
     updateCaption();
     pages_->setCurrentIndex(session_->hasProject() ? 1 : 0);
+    restoreSplitter();
     updateControlState();
 }
 

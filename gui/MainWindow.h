@@ -185,6 +185,7 @@ private:
     void rememberProject(const std::string& projectFileName);
     void fillRecentMenu();
     void placeOnScreen();
+    void restoreSplitter();
     void rememberPlacement();
     void showShortcuts();
     void showAbout();
@@ -198,6 +199,7 @@ private:
     bool shown_ = false;
     bool firstLoadOfProject_ = true;
     bool recentWriteReported_ = false;
+    bool splitterRestored_ = false;
     QPointer<QWidget> focusBeforeBusy_;
     std::unique_ptr<class BusyScope> loadBusy_;
 
