@@ -6,6 +6,7 @@
 #include "core/reports/VariableRows.h"
 #include "gui/Application.h"
 #include "gui/GridView.h"
+#include "gui/LoadWorker.h"
 #include "gui/MainWindow.h"
 
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -74,12 +76,16 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The command line's project is read while the toolkit and the window are made.
+    const std::string projectFileName = ProjectFileNameFromCommandLine(commandLine);
+    std::shared_ptr<EarlyLoad> early = projectFileName.empty() ? nullptr : EarlyLoad::Start(projectFileName);
+
     KavrelApplication application(argc, argv);
     // The executable's real file name (argv[0] may lack ".exe" or be a link's name).
     const std::string settingsFileName =
         ComputeDefaultIniFileName(workingDirectory, FromQt(QCoreApplication::applicationFilePath()));
 
-    MainWindow window(ProjectFileNameFromCommandLine(commandLine), settingsFileName);
+    MainWindow window(projectFileName, settingsFileName);
     // KAVREL_TRACE_STARTUP=1: how long the start took until both tables were filled, once; and
     // after every fill where the variable table's headers are in the window, for a test that
     // clicks one.
@@ -88,8 +94,13 @@ int main(int argc, char** argv) {
             &window, &MainWindow::tablesFilled, &window, [mainStart, &window, traced = false]() mutable {
                 if (!traced) {
                     traced = true;
-                    std::fprintf(stderr, "kavrel: tables filled %lld ms after the process started\n",
-                                 static_cast<long long>(MillisecondsSinceProcessStart(mainStart)));
+                    // With the processor time of all its threads: on a busy machine the wall time
+                    // says more of the other programs than of this one.
+                    std::fprintf(
+                        stderr,
+                        "kavrel: tables filled %lld ms after the process started (processor %lld ms)\n",
+                        static_cast<long long>(MillisecondsSinceProcessStart(mainStart)),
+                        static_cast<long long>(double(std::clock()) * 1000.0 / CLOCKS_PER_SEC));
                 }
                 const QHeaderView* header = window.variableTable()->horizontalHeader();
                 for (int column = 0; column < VariableColumnCount; ++column) {
@@ -103,6 +114,7 @@ int main(int argc, char** argv) {
                 std::fflush(stderr);
             });
     }
+    window.startUp(std::move(early));
     window.show();
     return application.exec();
 }

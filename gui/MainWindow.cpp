@@ -147,7 +147,7 @@ MainWindow::MainWindow(std::string projectFileName, std::string settingsFileName
     startUpTimer_ = new QTimer(this);
     startUpTimer_->setSingleShot(true);
     startUpTimer_->setInterval(0);
-    connect(startUpTimer_, &QTimer::timeout, this, &MainWindow::startUp);
+    connect(startUpTimer_, &QTimer::timeout, this, [this] { startUp(); });
     updateControlState();
 }
 
@@ -434,13 +434,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
-void MainWindow::startUp() {
+void MainWindow::startUp(std::shared_ptr<EarlyLoad> early) {
     startUpTimer_->stop();
     // The command line's project, as it stands (without one the window waits with its hint).
     if (!startProject_.empty() && !session_->hasProject()) {
         // The recent list holds whole paths, whatever folder the program starts in next time.
         rememberProject(FromQt(QDir::toNativeSeparators(QFileInfo(ToQt(startProject_)).absoluteFilePath())));
-        session_->open(startProject_);
+        session_->open(startProject_, std::move(early));
     }
 }
 
@@ -548,7 +548,7 @@ void MainWindow::projectChanged() {
 void MainWindow::analysisArrived(bool) {
     // The unit shown stays where the new analysis has it (a reload); another project starts at
     // the top. Selecting it fills the table from the same analysis.
-    unitPane_->setAnalysis(session_->analysis(), selectedUnit_);
+    unitPane_->setAnalysis(session_->analysis(), session_->unitTotals(), selectedUnit_);
     emit analysisChanged();
     if (session_->analysis()) emit tablesFilled();
     updateControlState();

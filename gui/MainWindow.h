@@ -33,6 +33,7 @@ namespace kavrel {
 
 class GridView;
 class MemoryMapWindow;
+class EarlyLoad;
 class ProjectSession;
 class RadioGroup;
 class ReportViewer;
@@ -77,7 +78,9 @@ public:
     void showReport(const TextReport& report);
 
     // The window's work, as the menus, the controls and the timers run it.
-    void startUp();  // the first show's single-shot timer: opens the command line's project
+    // The first show's single-shot timer: opens the command line's project (taking over its
+    // load when the program started it early).
+    void startUp(std::shared_ptr<EarlyLoad> early = nullptr);
     // Open Project, Open Recent and a drop: loads the project in this window. A file that is
     // gone is reported (and leaves the recent list).
     bool openProject(const QString& fileName);

@@ -60,7 +60,7 @@ void ProjectSession::stop() {
 
 bool ProjectSession::isLoading() const { return currentLoad_ != 0; }
 
-void ProjectSession::open(const std::string& projectFileName) {
+void ProjectSession::open(const std::string& projectFileName, std::shared_ptr<EarlyLoad> early) {
     worker_->abandon();
     currentLoad_ = 0;
     reloadTimer_->stop();
@@ -75,9 +75,10 @@ void ProjectSession::open(const std::string& projectFileName) {
     loadedSignature_.clear();
     const bool hadAnalysis = analysis_ != nullptr;
     analysis_.reset();
+    unitTotals_.reset();
     emit projectChanged(ToQt(projectFileName_));
     if (hadAnalysis) emit analysisChanged(analysis_, false);
-    if (hasProject()) startLoad(false);
+    if (hasProject()) startLoad(false, std::move(early));
 }
 
 bool ProjectSession::reload() {
@@ -86,7 +87,7 @@ bool ProjectSession::reload() {
     return true;
 }
 
-void ProjectSession::startLoad(bool automatic) {
+void ProjectSession::startLoad(bool automatic, std::shared_ptr<EarlyLoad> early) {
     automaticLoad_ = automatic;
     loadedSignature_ = listingSignature();
     loadClock_.start();
@@ -95,7 +96,7 @@ void ProjectSession::startLoad(bool automatic) {
     // file: it is made again.
     std::optional<DiscoveryResult> known;
     if (discovered_ && discovery_.ListingExists) known = discovery_;
-    currentLoad_ = worker_->start(projectFileName_, known);
+    currentLoad_ = worker_->start(projectFileName_, known, std::move(early));
 }
 
 void ProjectSession::loadEnded(const LoadOutcome& outcome) {
@@ -111,11 +112,13 @@ void ProjectSession::loadEnded(const LoadOutcome& outcome) {
     switch (outcome.kind) {
         case LoadOutcome::Kind::Loaded:
             analysis_ = outcome.analysis;
+            unitTotals_ = outcome.unitTotals;
             emit analysisChanged(analysis_, automatic);
             break;
         case LoadOutcome::Kind::Failed:
             // Nothing half-filled stays on screen.
             analysis_.reset();
+            unitTotals_.reset();
             emit analysisChanged(analysis_, automatic);
             break;
         case LoadOutcome::Kind::Missing:

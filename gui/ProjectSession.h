@@ -30,8 +30,9 @@ public:
     ~ProjectSession() override;
 
     // Opens a project (a running load is cancelled): the analysis goes, the discovery is made
-    // anew, the listing is loaded and watched. An empty name closes the project.
-    void open(const std::string& projectFileName);
+    // anew, the listing is loaded and watched. An empty name closes the project. A load of
+    // the same project started with the program is taken over.
+    void open(const std::string& projectFileName, std::shared_ptr<EarlyLoad> early = nullptr);
     // Reads the listing again at once (F5, Reload); false when there is no project or a load runs.
     bool reload();
     // Reads the baseline and compares it with the analysis now, off the window's thread; false
@@ -47,6 +48,8 @@ public:
     const DiscoveryResult& discovery() const { return discovery_; }
     bool isDiscovered() const { return discovered_; }
     const SharedAnalysis& analysis() const { return analysis_; }
+    // The unit list's totals of the analysis (null with it).
+    const std::shared_ptr<const UnitTotalsTable>& unitTotals() const { return unitTotals_; }
     bool isLoading() const;
     bool isComparing() const { return comparison_ != nullptr; }
 
@@ -71,7 +74,7 @@ signals:
     void comparisonFailed(const QString& message);
 
 private:
-    void startLoad(bool automatic);
+    void startLoad(bool automatic, std::shared_ptr<EarlyLoad> early = nullptr);
     void loadEnded(const LoadOutcome& outcome);
     void watchListing();
     void listingMayHaveChanged();
@@ -83,6 +86,7 @@ private:
     DiscoveryResult discovery_;
     bool discovered_ = false;
     SharedAnalysis analysis_;
+    std::shared_ptr<const UnitTotalsTable> unitTotals_;
     bool automaticLoad_ = false;
     QString loadedSignature_;
     QElapsedTimer loadClock_;

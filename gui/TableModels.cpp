@@ -24,12 +24,29 @@ bool Occupies(const VariableItem& variable, std::uint32_t address) {
 
 }  // namespace
 
-UnitListModel::UnitListModel(QObject* parent) : QAbstractTableModel(parent) {}
+UnitListModel::UnitListModel(QObject* parent)
+    : QAbstractTableModel(parent), totals_(std::make_shared<const UnitTotalsTable>()) {}
 
-void UnitListModel::setAnalysis(SharedAnalysis analysis) {
+void UnitListModel::setAnalysis(SharedAnalysis analysis, std::shared_ptr<const UnitTotalsTable> totals) {
     beginResetModel();
     analysis_ = std::move(analysis);
-    totals_ = analysis_ ? UnitTotalsTable(analysis_->tables, analysis_->unitList) : UnitTotalsTable();
+    const auto ofThisList = [this](const UnitTotalsTable& table) {
+        const auto& rows = table.Rows();
+        return rows.size() == analysis_->unitList.size() &&
+               std::equal(rows.begin(), rows.end(), analysis_->unitList.begin(),
+                          [](const UnitTotals& row, const std::string& unit) { return row.Name == unit; });
+    };
+    if (!analysis_)
+        totals_ = std::make_shared<const UnitTotalsTable>();
+    else if (totals && ofThisList(*totals))
+        totals_ = std::move(totals);
+    else
+        totals_ = std::make_shared<const UnitTotalsTable>(analysis_->tables, analysis_->unitList);
+    largestRam_ = largestCode_ = 0;
+    for (const UnitTotals& row : totals_->Rows()) {
+        largestRam_ = std::max(largestRam_, row.RamInUse);
+        largestCode_ = std::max(largestCode_, row.CodeSize);
+    }
     endResetModel();
 }
 
@@ -58,7 +75,7 @@ QVariant UnitListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole) return {};
     if (column == NameColumn) return ToQt(unitAt(index.row()));
     // Built with the same list, so the rows stand at the same indexes.
-    const UnitTotals& totals = totals_.Rows()[std::size_t(index.row())];
+    const UnitTotals& totals = totals_->Rows()[std::size_t(index.row())];
     return QString::number(column == RamColumn ? totals.RamInUse : totals.CodeSize);
 }
 

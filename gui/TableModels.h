@@ -25,15 +25,19 @@ public:
 
     explicit UnitListModel(QObject* parent = nullptr);
 
-    // Shows the units of `analysis` (none for null), in one reset. The totals are computed here,
-    // once per analysis, so painting and scrolling cost nothing more than the names did.
-    void setAnalysis(SharedAnalysis analysis);
+    // Shows the units of `analysis` (none for null), in one reset, with their totals: those
+    // given (computed off the window's thread) when they are of this unit list, else computed
+    // here, once per analysis, so painting and scrolling cost nothing more than the names did.
+    void setAnalysis(SharedAnalysis analysis, std::shared_ptr<const UnitTotalsTable> totals = nullptr);
     const SharedAnalysis& analysis() const { return analysis_; }
     // The unit of a row; the row of a unit name, -1 when the list has none of that name.
     const std::string& unitAt(int row) const;
     int rowOf(const std::string& unit) const;
     // The totals of every row, at the row's index.
-    const UnitTotalsTable& totals() const { return totals_; }
+    const UnitTotalsTable& totals() const { return *totals_; }
+    // The largest RAM in use and code size of the list, for the widths of their columns.
+    std::uint64_t largestRam() const { return largestRam_; }
+    std::uint64_t largestCode() const { return largestCode_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -43,7 +47,9 @@ public:
 
 private:
     SharedAnalysis analysis_;
-    UnitTotalsTable totals_;
+    std::shared_ptr<const UnitTotalsTable> totals_;
+    std::uint64_t largestRam_ = 0;
+    std::uint64_t largestCode_ = 0;
 };
 
 // One view of the selected unit in the table pane (the variables; routines and constants are

@@ -59,12 +59,13 @@ UnitPane::UnitPane(QWidget* parent) : QWidget(parent) {
             });
 }
 
-void UnitPane::setAnalysis(SharedAnalysis analysis, const std::string& keepUnit) {
+void UnitPane::setAnalysis(SharedAnalysis analysis, std::shared_ptr<const UnitTotalsTable> totals,
+                           const std::string& keepUnit) {
     filling_ = true;
     const bool hadFocus = unitList_->hasFocus();
     countLabel_->setText(analysis ? ToQt(std::to_string(analysis->tables.ModuleCount) + " units/modules")
                                   : QString());
-    unitModel_->setAnalysis(std::move(analysis));
+    unitModel_->setAnalysis(std::move(analysis), std::move(totals));
     fitColumns();
     const int row = keepUnit.empty() ? 0 : std::max(0, unitModel_->rowOf(keepUnit));
     if (unitModel_->rowCount() > 0)
@@ -85,18 +86,18 @@ bool UnitPane::selectUnit(const std::string& unit) {
 
 void UnitPane::fitColumns() {
     // The figures' columns are as wide as their header or their widest figure, whichever is
-    // more; the name column stretches over the rest.
+    // more; the name column stretches over the rest. Digits are all as wide as each other, so
+    // the widest figure is the largest one.
     QHeaderView* header = unitList_->horizontalHeader();
     const QFontMetrics metrics(unitList_->font());
     const int padding =
         2 * (unitList_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, unitList_) + 1) +
         unitList_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, unitList_);
     for (int column : {int(UnitListModel::RamColumn), int(UnitListModel::CodeColumn)}) {
-        int width = header->sectionSizeHint(column);
-        for (int row = 0; row < unitModel_->rowCount(); ++row) {
-            const QString text = unitModel_->index(row, column).data().toString();
-            width = std::max(width, metrics.horizontalAdvance(text) + padding);
-        }
+        const std::uint64_t largest =
+            column == UnitListModel::RamColumn ? unitModel_->largestRam() : unitModel_->largestCode();
+        const int width = std::max(header->sectionSizeHint(column),
+                                   metrics.horizontalAdvance(QString::number(largest)) + padding);
         header->setSectionResizeMode(column, QHeaderView::Fixed);
         header->resizeSection(column, width);
     }

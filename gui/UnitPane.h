@@ -1,6 +1,7 @@
 // The main window's left pane: the unit list with its count, its report button and Reload.
 #pragma once
 
+#include "core/reports/UnitTotals.h"
 #include "gui/AnalysisRows.h"
 
 #include <QWidget>
@@ -22,7 +23,8 @@ public:
 
     // Shows the units of `analysis` (none for null) and selects `keepUnit` where the list has it,
     // else the first entry; unitSelected follows once.
-    void setAnalysis(SharedAnalysis analysis, const std::string& keepUnit);
+    void setAnalysis(SharedAnalysis analysis, std::shared_ptr<const UnitTotalsTable> totals,
+                     const std::string& keepUnit);
     // The unit of the current row (empty when there is none).
     std::string selectedUnit() const;
     // Makes the unit's row current (and selected); false when the list has no such unit.

@@ -112,6 +112,46 @@ TEST_F(ProjectSessionTest, AListingThatAppearsLaterIsDiscoveredAgain) {
     EXPECT_FALSE(Outcome(finished, 0).discoveredAnew);
 }
 
+// A load the program started before the window: the session takes it over for its project, and
+// only for its project.
+TEST_F(ProjectSessionTest, AnEarlyLoadIsTakenOverForItsOwnProject) {
+    const std::string quick = Project("Quick", ReadFileBytes(FixturePath("two-units.lst")));
+    const std::string other =
+        Project("Other", ReadFileBytes(FixturePath("two-units.lst")) + "0x0050 [1] _extra\r\n");
+    {
+        ProjectSession session;
+        QSignalSpy finished(&session, &ProjectSession::loadFinished);
+        session.open(quick, EarlyLoad::Start(quick));
+        ASSERT_TRUE(LoadEnds(finished));
+        EXPECT_EQ(Outcome(finished, 0).kind, LoadOutcome::Kind::Loaded);
+        EXPECT_TRUE(Outcome(finished, 0).discoveredAnew);
+        ASSERT_NE(session.analysis(), nullptr);
+        EXPECT_EQ(session.analysis()->tables.Variables.size(), 6u);
+        ASSERT_NE(session.unitTotals(), nullptr);
+        EXPECT_EQ(session.unitTotals()->Rows().size(), session.analysis()->unitList.size());
+    }
+    {
+        // Another project's early load is not this one's.
+        ProjectSession session;
+        QSignalSpy finished(&session, &ProjectSession::loadFinished);
+        session.open(other, EarlyLoad::Start(quick));
+        ASSERT_TRUE(LoadEnds(finished));
+        ASSERT_NE(session.analysis(), nullptr);
+        EXPECT_EQ(session.analysis()->tables.Variables.size(), 7u);
+    }
+    {
+        // Given up with the project: it ends, and says nothing.
+        const std::string slow = Project("Slow", LargeListing());
+        ProjectSession session;
+        QSignalSpy finished(&session, &ProjectSession::loadFinished);
+        session.open(slow, EarlyLoad::Start(slow));
+        session.open("");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_FALSE(session.isLoading());
+    }
+}
+
 class SessionComparisonTest : public ProjectSessionTest {
 protected:
     void SetUp() override {

@@ -121,6 +121,20 @@ TEST(TableModels, UnitListShowsRamAndCodeOfEachUnitInTheListsOrder) {
         EXPECT_EQ(columns[1], c.ram);
         EXPECT_EQ(columns[2], c.code);
     }
+    // Totals made elsewhere are taken when they are of the same unit list, else made anew.
+    const SharedAnalysis analysis = FixtureAnalysis({});
+    UnitListModel given;
+    const auto made = std::make_shared<const UnitTotalsTable>(analysis->tables, analysis->unitList);
+    given.setAnalysis(analysis, made);
+    EXPECT_EQ(&given.totals(), made.get());
+    EXPECT_EQ(given.largestRam(), 14u);
+    EXPECT_EQ(given.largestCode(), 28u);
+    const auto stranger =
+        std::make_shared<const UnitTotalsTable>(std::vector<UnitTotals>{{"All__", 1, 1, 99, 99}});
+    given.setAnalysis(analysis, stranger);
+    EXPECT_NE(&given.totals(), stranger.get());
+    EXPECT_EQ(given.index(0, UnitListModel::RamColumn).data().toString(), "14");
+
     UnitListModel units;
     const char* headers[] = {"Name", "RAM", "Code"};
     for (int column = 0; column < 3; ++column) {
