@@ -84,15 +84,17 @@ cp "$root/examples/Blink/Blink.lst" "$work/dropped/Dropped.lst"
 kavrel_pid=$!
 
 # The id of the visible window of process $2 titled exactly $3, waiting up to $1 tenths of a second.
+# (xdotool's search may also give a window whose own title does not match: each is checked.)
 wait_for_window_of() {
   local tenths=$1 pid=$2 title=$3 pattern id
   pattern="^$(printf '%s' "$title" | sed 's/[][().*^$\\]/\\&/g')\$"
   for ((i = 0; i < tenths; i++)); do
-    id=$(xdotool search --all --onlyvisible --pid "$pid" --name "$pattern" 2> /dev/null | head -1 || true)
-    if [[ -n "$id" ]]; then
-      echo "$id"
-      return 0
-    fi
+    for id in $(xdotool search --all --onlyvisible --pid "$pid" --name "$pattern" 2> /dev/null || true); do
+      if [[ "$(xdotool getwindowname "$id" 2> /dev/null)" == "$title" ]]; then
+        echo "$id"
+        return 0
+      fi
+    done
     sleep 0.1
   done
   return 1
