@@ -477,11 +477,6 @@ void MainWindow::chooseProject() {
     if (!chosen.isEmpty()) openProject(chosen);
 }
 
-bool MainWindow::openDropped(const QMimeData& data) {
-    const QString project = ProjectFileIn(data);
-    return !project.isEmpty() && openProject(project);
-}
-
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData() && !isBusy() && !ProjectFileIn(*event->mimeData()).isEmpty())
         event->acceptProposedAction();

@@ -85,7 +85,6 @@ public:
     // gone is reported (and leaves the recent list).
     bool openProject(const QString& fileName);
     void chooseProject();  // Open Project... (Ctrl+O): asks for the file
-    bool openDropped(const QMimeData& data);
     void reload();  // Reload and F5: reads the listing again, keeping unit, order and filters
     // "To ClipBoard" and the View menu's reports: the report goes onto the clipboard and into the viewer.
     void showUnitsReport();

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,8 +31,8 @@ namespace {
 // The order group's items with their mnemonics, in the orders' order.
 const std::vector<std::string> OrderCaptions = {
     "&Name", "&Size", "&Address", "Unit/Mo&dule", "&Procedure/Function", "&Overlaid"};
-// The least widths of the columns right of the name, which takes the rest.
-constexpr std::array<int, VariableColumnCount> LeastColumnWidths = {0, 53, 51, 160, 156, 47};
+// The least a column of names is narrowed to when the table is short of room.
+constexpr int LeastTextColumnWidth = 60;
 
 }  // namespace
 
@@ -53,11 +54,8 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
     header->setSortIndicatorShown(true);
     header->setStretchLastSection(false);
     header->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
-    for (int column = SizeColumn; column < VariableColumnCount; ++column) {
+    for (int column = SizeColumn; column < VariableColumnCount; ++column)
         header->setSectionResizeMode(column, QHeaderView::Interactive);
-        header->resizeSection(
-            column, std::max(LeastColumnWidths[std::size_t(column)], header->sectionSizeHint(column)));
-    }
     header->setMinimumSectionSize(40);
 
     heading_ = PaneHeading("Var&iable", "variableHeading", variableTable_, this);
@@ -168,6 +166,8 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
     connect(compareButton_, &QPushButton::clicked, this, &TablePane::compareRequested);
     filterEdit_->installEventFilter(this);
     variableTable_->installEventFilter(this);
+    variableTable_->viewport()->installEventFilter(this);
+    fitColumns();
 }
 
 void TablePane::show(SharedAnalysis analysis, const std::string& unit) {
@@ -244,7 +244,67 @@ void TablePane::updateButtons(bool busy) {
     compareButton_->setVisible(!busy && view_->analysis() != nullptr);
 }
 
+void TablePane::measureContents() {
+    // The longest text of each column of names among the unit's rows (not only those the filters
+    // leave, so the columns do not jump while typing), measured in the table's font.
+    std::array<std::size_t, VariableColumnCount> longest{};
+    std::array<const VariableRow*, VariableColumnCount> longestRow{};
+    for (const VariableRow& row : variableModel_->unitRows().rows()) {
+        for (int column : {int(NameColumn), int(UnitColumn), int(ProcedureColumn)}) {
+            const std::size_t length = column == NameColumn   ? row.variable->Name.size()
+                                       : column == UnitColumn ? row.variable->Module.size()
+                                                              : ProcedureText(row.variable->Procedure).size();
+            if (length > longest[std::size_t(column)]) {
+                longest[std::size_t(column)] = length;
+                longestRow[std::size_t(column)] = &row;
+            }
+        }
+    }
+    const QFontMetrics metrics(variableTable_->font());
+    const int padding =
+        2 * (variableTable_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, variableTable_) +
+             1) +
+        2;
+    for (std::size_t column = 0; column < VariableColumnCount; ++column) {
+        contentWidths_[column] =
+            longestRow[column]
+                ? metrics.horizontalAdvance(ToQt(CellText(*longestRow[column], VariableColumn(column)))) +
+                      padding
+                : 0;
+    }
+}
+
+void TablePane::fitColumns() {
+    // Every column is as wide as its header; the name column takes the rest. When the table is
+    // short of room, the columns of units and procedures give up what their texts do not need
+    // before the names are cut.
+    QHeaderView* header = variableTable_->horizontalHeader();
+    std::array<int, VariableColumnCount> widths{};
+    int others = 0;
+    for (int column = SizeColumn; column < VariableColumnCount; ++column) {
+        widths[std::size_t(column)] =
+            std::max(header->sectionSizeHint(column), contentWidths_[std::size_t(column)]);
+        others += widths[std::size_t(column)];
+    }
+    const int nameNeeds = std::max(header->sectionSizeHint(NameColumn), contentWidths_[NameColumn]);
+    int shortOf = nameNeeds + others - variableTable_->viewport()->width();
+    for (int column : {int(ProcedureColumn), int(UnitColumn)}) {
+        if (shortOf <= 0) break;
+        int& width = widths[std::size_t(column)];
+        const int least = std::max(LeastTextColumnWidth, contentWidths_[std::size_t(column)]);
+        const int given = std::clamp(width - least, 0, shortOf);
+        width -= given;
+        shortOf -= given;
+    }
+    for (int column = SizeColumn; column < VariableColumnCount; ++column) {
+        if (header->sectionSize(column) != widths[std::size_t(column)])
+            header->resizeSection(column, widths[std::size_t(column)]);
+    }
+}
+
 void TablePane::rowsShown() {
+    measureContents();
+    fitColumns();
     countLabel_->setText(ToQt(view_->countText()));
     updateButtons(!isEnabled());
     // A reset leaves no current row.
@@ -253,6 +313,7 @@ void TablePane::rowsShown() {
 }
 
 bool TablePane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == variableTable_->viewport() && event->type() == QEvent::Resize) fitColumns();
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
         static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
         // Escape empties the name filter first, then removes the address filter.

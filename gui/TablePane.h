@@ -8,6 +8,9 @@
 
 #include <QWidget>
 
+#include "core/reports/VariableRows.h"
+
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -91,8 +94,12 @@ protected:
 private:
     void applyOrder();
     void rowsShown();
+    void measureContents();
+    void fitColumns();
 
     StoredOrder order_;
+    // The widths the longest texts of the unit's rows need, per column (0: not measured).
+    std::array<int, VariableColumnCount> contentWidths_{};
     UnitViewModel* view_;  // the view shown: the variables
     VariableTableModel* variableModel_;
     QLabel* heading_;
