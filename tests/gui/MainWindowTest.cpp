@@ -275,6 +275,35 @@ TEST_F(LoadedWindowTest, ControlsStayInsideWithoutOverlappingFrom640x400Up) {
     }
 }
 
+// Long names are not cut while the columns of units and procedures have room to give.
+TEST_F(LoadedWindowTest, LongNamesTakeRoomTheOtherColumnsDoNotNeed) {
+    MainWindow& opened = Loaded();
+    std::string text = ReadFileBytes(FixturePath("two-units.lst"));
+    const std::string after = "0x0031       [8]    Blink_buffer";
+    text.insert(text.find(after) + after.size(),
+                "\r\n0x0040       [2]    _a_rather_long_name_of_a_global_variable");
+    folder.Write("proj/Blink.lst", text);
+    ASSERT_TRUE(Reload(opened));
+    opened.resize(900, 500);
+    QTest::qWait(20);
+    GridView* table = opened.variableTable();
+    QHeaderView* header = table->horizontalHeader();
+    const int longRow = opened.variableModel()->rowOf(
+        &*std::find_if(opened.analysis()->tables.Variables.begin(), opened.analysis()->tables.Variables.end(),
+                       [](const VariableItem& item) { return item.Name.size() > 30; }));
+    ASSERT_GE(longRow, 0);
+    // The name shows whole; the procedures' column, whose texts are short, gave up room for it.
+    EXPECT_GE(header->sectionSize(NameColumn),
+              table->sizeHintForIndex(opened.variableModel()->index(longRow, NameColumn)).width());
+    EXPECT_LT(header->sectionSize(ProcedureColumn), header->sectionSizeHint(ProcedureColumn));
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+    // Room enough: every header whole again.
+    opened.resize(1400, 600);
+    QTest::qWait(20);
+    for (int column = 0; column < VariableColumnCount; ++column)
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
+}
+
 // Choosing a unit leaves the focus in the list: the arrow keys step through the units and the
 // table follows.
 TEST_F(LoadedWindowTest, ArrowKeysStepThroughTheUnitsAndTheFocusStays) {
