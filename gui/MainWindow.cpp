@@ -256,6 +256,9 @@ void MainWindow::buildMenus() {
 void MainWindow::connectSession() {
     connect(session_, &ProjectSession::projectChanged, this, &MainWindow::projectChanged);
     connect(session_, &ProjectSession::loadStarted, this, [this] {
+        // The load that opens a project is no reload; every one after it is, F5's or the next build's.
+        loadIsReload_ = !openingLoad_;
+        openingLoad_ = false;
         if (!loadBusy_) loadBusy_ = std::make_unique<BusyScope>(*this, LoadingVariableInfo);
     });
     connect(session_, &ProjectSession::progressed, this,
@@ -532,7 +535,7 @@ void MainWindow::reload() {
 }
 
 void MainWindow::projectChanged() {
-    firstLoadOfProject_ = true;
+    openingLoad_ = true;
     selectedUnit_.clear();
     updateCaption();
     pages_->setCurrentIndex(session_->hasProject() ? 1 : 0);
@@ -558,12 +561,11 @@ void MainWindow::unitSelected(const QString& unit) {
 }
 
 void MainWindow::loadEnded(const LoadOutcome& outcome, bool automatic) {
-    const bool reloaded = !firstLoadOfProject_;
+    const bool reloaded = loadIsReload_;
     std::string problem;
     loadBusy_.reset();
     switch (outcome.kind) {
         case LoadOutcome::Kind::Loaded:
-            firstLoadOfProject_ = false;
             // A reload, by F5 or by the next build, says when; the first load of a project does not.
             if (reloaded)
                 setStatus("Reloaded at " + FromQt(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));

@@ -85,7 +85,7 @@ public:
     // gone is reported (and leaves the recent list).
     bool openProject(const QString& fileName);
     void chooseProject();  // Open Project... (Ctrl+O): asks for the file
-    void reload();  // Reload and F5: reads the listing again, keeping unit, order and filters
+    void reload();         // Reload and F5: reads the listing again, keeping unit, order and filters
     // "To ClipBoard" and the View menu's reports: the report goes onto the clipboard and into the viewer.
     void showUnitsReport();
     void showVariablesReport();
@@ -199,7 +199,8 @@ private:
     std::string selectedUnit_;
     int busyDepth_ = 0;
     bool shown_ = false;
-    bool firstLoadOfProject_ = true;
+    bool openingLoad_ = true;    // the next load is the one that opens the project
+    bool loadIsReload_ = false;  // the load running reads the listing of the open project again
     bool recentWriteReported_ = false;
     bool splitterRestored_ = false;
     QPointer<QWidget> focusBeforeBusy_;

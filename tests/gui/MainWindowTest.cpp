@@ -1100,6 +1100,7 @@ TEST_F(StartUpTest, MissingListingIsReportedAndReloadKeepsThePreviousTables) {
     ASSERT_TRUE(Reload(opened));
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(Text(opened.variableCountLabel()), "6 variables");
+    EXPECT_EQ(Text(opened.statusLabel()).rfind("Reloaded at ", 0), 0u);  // F5 after the failed first load
 
     fs::remove(listing);
     ASSERT_TRUE(Reload(opened));
