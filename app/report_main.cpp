@@ -9,6 +9,36 @@
 #include <stdio.h>
 #endif
 
+#if defined(__linux__) && defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+// A run lives for one report: the first touch of every fresh memory page is what its tables cost
+// most (a page fault each, dearer still on a virtual machine). The heap is set up once so that
+// the analysis threads share it, blocks below 32 MB come from it and go back to it for reuse
+// instead of being handed to the system and asked for again, and it grows in one step whose
+// range the system may back with large pages.
+static void PrepareHeap() {
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 64 << 20);
+    void* first = std::malloc(1 << 20);  // grows the heap by the pad
+    if (first == nullptr) return;
+    constexpr std::uintptr_t LargePage = std::uintptr_t(2) << 20;
+    const std::uintptr_t begin = (std::uintptr_t(first) + LargePage - 1) & ~(LargePage - 1);
+    const std::uintptr_t end = std::uintptr_t(sbrk(0)) & ~(LargePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    std::free(first);
+}
+#else
+static void PrepareHeap() {}
+#endif
+
 using namespace kavrel;
 
 int main(int argc, char** argv) {
@@ -17,6 +47,7 @@ int main(int argc, char** argv) {
     // CR LF would end as CR CR LF.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    PrepareHeap();
     std::ios::sync_with_stdio(false);
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     return RunReportTool(arguments, std::cout, std::cerr);

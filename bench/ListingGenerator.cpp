@@ -28,6 +28,7 @@ const char* const UnitStems[] = {"Motor", "Adc", "Uart",       "Lcd",          "
 const char* const RoutineStems[] = {"Init",   "Read",   "Write",   "Start",     "Stop",
                                     "Update", "Handle", "Convert", "Get_Value", "Set_Mode"};
 const char* const LocalStems[] = {"i", "count", "tmp", "buffer", "result", "index", "value", "flags"};
+const char* const Pic32Mnemonics[] = {"ORI", "ANDI", "ADDIU", "SLTIU", "XORI", "LW", "SW", "SH", "LBU"};
 const char* const Registers[] = {"STATUS", "PORTA",  "PORTB", "TRISA",      "TRISB",  "INTCON", "ADCON0",
                                  "ADRESH", "ADRESL", "TMR0",  "OPTION_REG", "PCLATH", "FSR",    "INDF"};
 
@@ -54,9 +55,10 @@ std::string DataLine(std::uint32_t address, std::uint32_t size, const std::strin
 
 }  // namespace
 
-ListingShape ShapeForLines(std::size_t lines) {
+ListingShape ShapeForLines(std::size_t lines, ListingStyle style) {
     ListingShape shape;
     shape.Lines = lines;
+    shape.Style = style;
     shape.Variables = lines * 65 / 1000;
     shape.Routines = lines / 50;
     shape.Units = lines / 500 + 1;
@@ -66,6 +68,8 @@ ListingShape ShapeForLines(std::size_t lines) {
 GeneratedListing GenerateListing(const ListingShape& shape, unsigned seed) {
     Random random(seed);
     GeneratedListing listing;
+    const bool pic32 = shape.Style == ListingStyle::Pic32;
+    if (pic32) listing.LineEnd = "\n";
     std::vector<std::string>& out = listing.Lines;
     out.reserve(shape.Lines + shape.Routines + 64);
 
@@ -110,6 +114,13 @@ GeneratedListing GenerateListing(const ListingShape& shape, unsigned seed) {
                               " :: \t\tvalue := value + 1;");
             } else if (pick == 1) {
                 out.push_back("L_" + routine.Name + std::to_string(written) + ":");
+            } else if (pic32) {
+                const char* const mnemonic =
+                    Pic32Mnemonics[random.Below(std::uint32_t(std::size(Pic32Mnemonics)))];
+                out.push_back(Join({Hex(0x9D000000u + address * 4, 8), "\t", Hex(random.Next(), 8), "  ",
+                                    mnemonic, "\tR", std::to_string(2 + random.Below(24)), ", ",
+                                    std::to_string(random.Below(256))}));
+                ++address;
             } else {
                 out.push_back(Hex(address, 4) + "\t" + Hex(random.Below(0x4000), 4) +
                               "      \tMOVF       FARG_" + routine.Name + "_p, 0");

@@ -1,7 +1,9 @@
-// Timing the memory map of "All__": opening it (rows, legend, totals and the first screen) and scrolling.
+// Timing the memory map of "All__": opening it (rows, bands, legend, totals, colours and the first screen's
+// scene) and scrolling.
 #include "ListingGenerator.h"
 
 #include "core/listing/Engine.h"
+#include "core/map/MapScene.h"
 #include "core/map/MemoryMap.h"
 
 #include <benchmark/benchmark.h>
@@ -29,14 +31,25 @@ const ListingAnalysis& AnalysedListing(std::size_t lines) {
 
 constexpr std::size_t ScreenRows = 60;
 
-// What the map window does when it opens: the unit's rows, the layout, one screen of rows.
+// A window's geometry for rows of 32 bytes, as the SVG has it.
+MapSceneGeometry ScreenGeometry(const MemoryMap& map) {
+    MapSceneGeometry g;
+    g.rowHeight = 28;
+    g.bankWidth = BankColumnWidth(map, g.rowHeight, EstimatedTextWidth);
+    g.addressWidth = AddressColumnWidth(map, g.rowHeight, EstimatedTextWidth);
+    g.cellWidth = 24;
+    return g;
+}
+
+// What the map window does when it opens: the unit's rows, the layout (of a PIC18 project: banks
+// marked), the scene of one screen of rows.
 void BM_OpenMemoryMapAll(benchmark::State& state) {
     const ListingAnalysis& analysis = AnalysedListing(std::size_t(state.range(0)));
     std::size_t rows = 0;
     for (auto _ : state) {
-        const MemoryMap map = MemoryMapOf(analysis.tables, AllModules, 32);
-        benchmark::DoNotOptimize(map.PiecesInRows(0, ScreenRows));
-        benchmark::DoNotOptimize(map.SharedInRows(0, ScreenRows));
+        const MemoryMap map =
+            MemoryMapOf(analysis.tables, AllModules, MapOptionsFor(DeviceFamily::Pic18, 32));
+        benchmark::DoNotOptimize(SceneOfRows(map, ScreenGeometry(map), 0, ScreenRows, EstimatedTextWidth));
         rows = map.RowCount();
     }
     state.counters["variables"] = double(analysis.tables.Variables.size());
@@ -46,13 +59,13 @@ void BM_OpenMemoryMapAll(benchmark::State& state) {
 // One screen of rows anywhere in the map, as a scroll or a highlight paints it.
 void BM_PaintScreenAnywhere(benchmark::State& state) {
     const ListingAnalysis& analysis = AnalysedListing(std::size_t(state.range(0)));
-    const MemoryMap map = MemoryMapOf(analysis.tables, AllModules, 32);
+    const MemoryMap map = MemoryMapOf(analysis.tables, AllModules, MapOptionsFor(DeviceFamily::Pic18, 32));
+    const MapSceneGeometry geometry = ScreenGeometry(map);
     std::size_t first = 0;
     for (auto _ : state) {
         first = (first + 7919 * ScreenRows) % (map.RowCount() > ScreenRows ? map.RowCount() - ScreenRows : 1);
-        benchmark::DoNotOptimize(map.PiecesInRows(first, first + ScreenRows));
-        benchmark::DoNotOptimize(map.SharedInRows(first, first + ScreenRows));
-        benchmark::DoNotOptimize(map.VariablesAt(map.Row(first).address));
+        benchmark::DoNotOptimize(SceneOfRows(map, geometry, first, first + ScreenRows, EstimatedTextWidth));
+        benchmark::DoNotOptimize(map.HoverLines(map.Row(first).address));
     }
 }
 

@@ -1,6 +1,8 @@
 // kavrel-report: the window's analysis and reports from the command line, for scripts and CI.
 #pragma once
 
+#include "cli/ReportOptions.h"
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,8 +17,5 @@ enum ReportToolExit { ReportWritten = 0, ListingFailed = 1, UsageError = 2, Budg
 // Runs the report tool on its arguments (without the program's path). Writes the report to out
 // and messages to err; returns the exit code.
 int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
-
-// The usage text of --help.
-std::string ReportToolUsage();
 
 }  // namespace kavrel

@@ -5,6 +5,7 @@
 // property throws FuzzFinding, which a fuzzer turns into a crash and a test into a failure.
 #pragma once
 
+#include "core/compare/BuildComparison.h"
 #include "core/listing/AnalysisTables.h"
 #include "core/listing/Discovery.h"
 #include "core/listing/ListingParser.h"
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -392,6 +394,26 @@ inline void FuzzWineRegistry(const std::uint8_t* data, std::size_t size) {
         Require(LowerCase(folder) == folder, "a compiler folder not in lower case");
         if (!folder.empty()) Require(FamilyTestHolds(variant, folder), "a compiler folder of another family");
     }
+}
+
+// A JSON baseline, read as a comparison reads it: every problem is a refusal that names the
+// file; a baseline that is read compares with itself without a change, in every format.
+inline void FuzzBaseline(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    BuildSnapshot baseline;
+    try {
+        baseline = BaselineFromJson(text, "fuzz.json");
+    } catch (const KavrelError& refusal) {
+        Require(StartsWith(refusal.what(), "Baseline \"fuzz.json\" is not "), "a refusal names the file");
+        return;
+    }
+    Require(baseline.Units.Find(AllModules) != nullptr, "a baseline has the totals of All__");
+    const BuildComparison self = CompareBuilds(baseline, baseline);
+    Require(self.NothingChanged(), "a baseline compared with itself shows no change");
+    std::ostringstream out;
+    WriteComparisonCsv(self, out);
+    WriteComparisonJson(self, out);
+    Require(ComparisonTextReport(self).Lines.size() == 1, "an unchanged build's report is one line");
 }
 
 }  // namespace kavrel_fuzz

@@ -47,6 +47,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <utility>
 
@@ -607,8 +608,11 @@ bool MainWindow::selectVariable(const VariableItem* variable) {
     const bool known = std::any_of(variables.begin(), variables.end(),
                                    [variable](const VariableItem& item) { return &item == variable; });
     if (!known) return false;
+    // Shown by giving up the least: the name filter, then the address filter, then the unit.
     tablePane_->filterEdit()->clear();
+    if (tablePane_->selectVariable(variable)) return true;
     tablePane_->clearAddressFilter();
+    if (tablePane_->selectVariable(variable)) return true;
     unitPane_->selectUnit("All__");
     return tablePane_->selectVariable(variable);
 }
@@ -632,17 +636,24 @@ void MainWindow::openMemoryMap() {
         connect(escape, &QShortcut::activated, memoryMap_, &QWidget::close);
         connect(this, &MainWindow::analysisChanged, memoryMap_, [this] {
             if (memoryMap_->isVisible())
-                memoryMap_->setAnalysis(session_->analysis(), ToQt(projectFileName()));
+                memoryMap_->setAnalysis(session_->analysis(), ToQt(projectFileName()),
+                                        session_->discovery().Family);
         });
         connect(this, &MainWindow::selectedUnitChanged, memoryMap_, [this](const QString& unit) {
             if (memoryMap_->isVisible()) memoryMap_->setUnit(unit);
         });
+        // A click on a shared byte shows the variables at that byte in the table; a click on a
+        // variable selects its row.
+        connect(memoryMap_, &MemoryMapWindow::variablesAtAddressRequested, this,
+                [this](std::uint64_t address) {
+                    if (address <= UINT32_MAX) showVariablesAt(std::uint32_t(address));
+                });
         connect(memoryMap_, &MemoryMapWindow::variableClicked, this,
                 [this](const VariableItem* variable) { selectVariable(variable); });
         // The first time beside the main window, inside its screen; later where the user left it.
         PlaceBeside(*memoryMap_, *this);
     }
-    memoryMap_->setAnalysis(session_->analysis(), ToQt(projectFileName()));
+    memoryMap_->setAnalysis(session_->analysis(), ToQt(projectFileName()), session_->discovery().Family);
     memoryMap_->setUnit(ToQt(selectedUnit_));
     memoryMap_->show();
     memoryMap_->raise();

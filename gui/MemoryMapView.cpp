@@ -1,9 +1,11 @@
-// The memory map painted with QPainter: only the visible rows, hover details, click, highlight, zoom.
+// The memory map painted with QPainter: only the visible rows, hover details, clicks, band expansion,
+// highlight, zoom.
 #include "gui/MemoryMapView.h"
 
 #include "gui/Application.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -14,17 +16,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace kavrel {
 
 namespace {
 
 constexpr int BaseRowHeight = 28;
-constexpr double BaseMinCellWidth = 20;   // narrower bytes than this and the row width halves
-constexpr double MaxCellWidthFactor = 4;  // wider bytes than this times the smallest are not drawn
+constexpr double BaseMinCellWidth = 22;  // narrower bytes than this and the row width halves
 constexpr int MinZoomStep = -3, MaxZoomStep = 8;
 constexpr int HeaderHeight = 18;  // byte offsets above the rows
 constexpr int SideMargin = 6;
+constexpr double MaxStretch = 2.5;  // rows of a map that fits the view grow to this times their height
+const QColor BankBlue(47, 95, 179);
 
 double ZoomFactor(int step) { return std::pow(1.25, step); }
 
@@ -32,110 +37,106 @@ int WidthIndex(std::uint32_t rowWidth) { return rowWidth == 16 ? 0 : rowWidth ==
 
 QColor ToColor(MapColour colour) { return QColor(colour.red, colour.green, colour.blue); }
 
-QFont LabelFont(int rowHeight) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(std::clamp(rowHeight / 2, 7, 15));
-    return font;
-}
+QRectF ToRect(const MapBox& box) { return QRectF(box.x, box.y, box.width, box.height); }
 
-QFont BarFont(int pixelSize) {
-    QFont font;
-    font.setPixelSize(std::clamp(pixelSize, 6, 14));
-    return font;
-}
+// The click hint below a shared byte's hover text.
+const std::string SharedClickHint = "Click to show these variables in the table";
 
 }  // namespace
 
-void PaintMapRows(QPainter& painter, const MemoryMap& map, const MapPaintGeometry& g, std::size_t first,
-                  std::size_t end, const VariableItem* highlighted) {
-    end = std::min(end, map.RowCount());
-    if (first >= end) return;
+QFont SceneFont(const TextStyle& style) {
+    QFont font = style.mono ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
+    font.setPixelSize(std::max(1, int(std::lround(style.size))));
+    font.setBold(style.bold);
+    font.setItalic(style.italic);
+    return font;
+}
+
+TextWidth QtTextWidth() {
+    // One metrics object per style: a screen of rows measures a few hundred texts.
+    auto cache = std::make_shared<std::map<std::tuple<long, bool, bool, bool>, QFontMetricsF>>();
+    return [cache](std::string_view text, const TextStyle& style) {
+        const auto key = std::make_tuple(std::lround(style.size), style.bold, style.italic, style.mono);
+        auto it = cache->find(key);
+        if (it == cache->end()) it = cache->emplace(key, QFontMetricsF(SceneFont(style))).first;
+        return it->second.horizontalAdvance(ToQt(std::string(text)));
+    };
+}
+
+void PaintMapScene(QPainter& painter, const MemoryMap& map, const MapScene& scene, const MapSceneGeometry& g,
+                   const VariableItem* highlighted) {
     painter.save();
-    const double bytesLeft = g.left + g.labelWidth;
-    const double bytesWidth = g.cellWidth * map.RowWidth();
-    auto rowTop = [&](std::size_t row) { return g.top + double(row - first) * g.rowHeight; };
-    auto rowAddress = [&](std::size_t row) { return map.Row(row).address; };
-
-    // Rows and bands with their labels.
-    const QFont labelFont = LabelFont(g.rowHeight);
-    QFont bandFont = BarFont(g.rowHeight / 2);
-    bandFont.setItalic(true);
-    for (std::size_t index = first; index < end; ++index) {
-        const MapRow row = map.Row(index);
-        const QRectF box(bytesLeft, rowTop(index) + 1, bytesWidth, g.rowHeight - 2);
-        if (row.kind == MapRowKind::Band) {
-            painter.setPen(QPen(QColor(176, 176, 176), 1, Qt::DashLine));
-            painter.setBrush(QColor(240, 240, 240));
-            painter.drawRect(box);
-            painter.setFont(bandFont);
-            painter.setPen(QColor(85, 85, 85));
-            painter.drawText(box, Qt::AlignCenter, ToQt(BandText(row.bytes)));
-        } else {
-            painter.setPen(QPen(QColor(200, 200, 200), 1));
-            painter.setBrush(QColor(250, 250, 250));
-            painter.drawRect(box);
-            if (g.cellWidth >= 5) {
-                painter.setPen(QPen(QColor(225, 225, 225), 1));
-                for (std::uint32_t byte = 1; byte < map.RowWidth(); ++byte) {
-                    const double x = bytesLeft + byte * g.cellWidth;
-                    painter.drawLine(QPointF(x, box.top() + 1), QPointF(x, box.bottom() - 1));
-                }
-            }
-        }
-        painter.setFont(labelFont);
-        painter.setPen(Qt::black);
-        painter.drawText(QRectF(g.left, rowTop(index), g.labelWidth - 6, g.rowHeight),
-                         Qt::AlignRight | Qt::AlignVCenter, ToQt(MapAddressText(row.address)));
-    }
-
-    // Bars, one per variable piece, in lanes where they overlap.
     std::vector<QRectF> outline;
-    for (const MapPiece& piece : map.PiecesInRows(first, end)) {
-        const double laneHeight = double(g.rowHeight - 4) / piece.lanes;
-        const QRectF bar(bytesLeft + double(piece.begin - rowAddress(piece.row)) * g.cellWidth + 1,
-                         rowTop(piece.row) + 2 + piece.lane * laneHeight,
-                         std::max(double(piece.end - piece.begin) * g.cellWidth - 2, 1.0),
-                         std::max(laneHeight - 1, 1.0));
-        painter.setPen(QPen(QColor(64, 64, 64), 0.8));
-        painter.setBrush(ToColor(map.ColourOf(piece.variable->Module)));
-        painter.drawRect(bar);
-        if (laneHeight >= 10 && bar.width() >= 14) {
-            const QFont font = BarFont(int(laneHeight) - 3);
-            painter.setFont(font);
-            painter.setPen(Qt::black);
-            const QFontMetrics metrics(font);
-            const QString whole = ToQt(piece.variable->Name);
-            const QString name = metrics.elidedText(whole, Qt::ElideRight, int(bar.width()) - 4);
-            // A name cut to fewer than three characters says nothing; the hover tells it.
-            if (name == whole || name.size() >= 4) {
-                painter.drawText(bar.adjusted(3, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter, name);
-            }
+    for (const SceneRow& row : scene.rows) {
+        const QRectF box = ToRect(row.box);
+        switch (row.mapRow.kind) {
+            case MapRowKind::Band:
+                painter.setPen(QPen(QColor(176, 176, 176), 1, Qt::DashLine));
+                painter.setBrush(QColor(240, 240, 240));
+                painter.drawRect(box);
+                break;
+            case MapRowKind::VariableBand:
+                painter.setPen(QPen(QColor(64, 64, 64), 1, Qt::DashLine));
+                painter.setBrush(ToColor(row.colour));
+                painter.drawRect(box);
+                if (highlighted && row.mapRow.variable == highlighted) outline.push_back(box);
+                break;
+            case MapRowKind::Bytes:
+                painter.setPen(QPen(QColor(200, 200, 200), 1));
+                painter.setBrush(QColor(250, 250, 250));
+                painter.drawRect(box);
+                if (g.cellWidth >= 5) {
+                    painter.setPen(QPen(QColor(225, 225, 225), 1));
+                    for (std::uint32_t byte = 1; byte < map.RowWidth(); ++byte) {
+                        const double x = box.left() + byte * g.cellWidth;
+                        painter.drawLine(QPointF(x, box.top() + 1), QPointF(x, box.bottom() - 1));
+                    }
+                }
+                break;
         }
-        if (highlighted && piece.variable == highlighted) outline.push_back(bar);
     }
-
-    // Shared bytes: hatched, with the number of sharers where it fits.
-    QFont countFont = BarFont(g.rowHeight * 2 / 5);
-    countFont.setBold(true);
-    const QFontMetrics countMetrics(countFont);
-    painter.setFont(countFont);
-    for (const SharedRun& run : map.SharedInRows(first, end)) {
-        const QRectF box(bytesLeft + double(run.begin - rowAddress(run.row)) * g.cellWidth,
-                         rowTop(run.row) + 1, double(run.end - run.begin) * g.cellWidth, g.rowHeight - 2);
-        painter.setPen(QPen(Qt::black, 1));
-        painter.setBrush(QBrush(QColor(0, 0, 0, 110), Qt::BDiagPattern));
+    painter.setPen(QPen(QColor(64, 64, 64), 0.8));
+    for (const SceneBar& bar : scene.bars) {
+        painter.setBrush(ToColor(bar.colour));
+        painter.drawRect(ToRect(bar.box));
+        if (highlighted && bar.variable == highlighted) outline.push_back(ToRect(bar.box));
+    }
+    for (const SceneShared& strip : scene.shared) {
+        const QRectF box = ToRect(strip.box);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
         painter.drawRect(box);
-        const QString count = QString::number(run.sharers);
-        const double countWidth = countMetrics.horizontalAdvance(count) + 4;
-        if (countWidth <= box.width() && countMetrics.height() <= box.height()) {
-            const QRectF label(box.center().x() - countWidth / 2,
-                               box.center().y() - countMetrics.height() / 2.0, countWidth,
-                               countMetrics.height());
-            painter.setPen(QPen(Qt::black, 0.6));
-            painter.setBrush(Qt::white);
-            painter.drawRoundedRect(label, 2, 2);
-            painter.drawText(label, Qt::AlignCenter, count);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(QBrush(QColor(0, 0, 0, 150), Qt::BDiagPattern));
+        painter.drawRect(box);
+    }
+    painter.setPen(QPen(BankBlue, 2));
+    for (const SceneBankLine& line : scene.bankLines)
+        painter.drawLine(QPointF(line.x1, line.y), QPointF(line.x2, line.y));
+
+    for (const SceneText& text : scene.texts) {
+        const QRectF box = ToRect(text.box);
+        painter.setFont(SceneFont(text.style));
+        switch (text.kind) {
+            case SceneTextKind::Count:
+                // A white badge under the number, so that it reads on the hatching.
+                painter.setPen(QPen(Qt::black, 0.6));
+                painter.setBrush(Qt::white);
+                painter.drawRoundedRect(box.adjusted(-2, 0, 2, 0), 2, 2);
+                painter.setPen(Qt::black);
+                break;
+            case SceneTextKind::Bank:
+                painter.setPen(BankBlue);
+                break;
+            case SceneTextKind::Band:
+                painter.setPen(text.style.italic ? QColor(85, 85, 85) : QColor(Qt::black));
+                break;
+            case SceneTextKind::Address:
+            case SceneTextKind::Name:
+                painter.setPen(Qt::black);
+                break;
         }
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, ToQt(text.text));
     }
 
     // The highlighted variable: a thick outline over everything else.
@@ -149,7 +150,7 @@ void PaintMapRows(QPainter& painter, const MemoryMap& map, const MapPaintGeometr
     painter.restore();
 }
 
-MemoryMapView::MemoryMapView(QWidget* parent) : QAbstractScrollArea(parent) {
+MemoryMapView::MemoryMapView(QWidget* parent) : QAbstractScrollArea(parent), textWidth_(QtTextWidth()) {
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -161,50 +162,75 @@ MemoryMapView::MemoryMapView(QWidget* parent) : QAbstractScrollArea(parent) {
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
 }
 
-void MemoryMapView::setMap(std::shared_ptr<const ListingAnalysis> analysis, const std::string& unit) {
+void MemoryMapView::setMap(std::shared_ptr<const ListingAnalysis> analysis, const std::string& unit,
+                           DeviceFamily family) {
     analysis_ = std::move(analysis);
     unit_ = unit;
+    family_ = family;
     rows_ = analysis_ ? VariableRowsOf(analysis_->tables, unit_) : std::vector<VariableRow>{};
+    expanded_.clear();
     for (auto& map : maps_) map.reset();
     highlighted_ = nullptr;
-    rowWidth_ = fittingRowWidth();
     verticalScrollBar()->setValue(0);
     relayout();
 }
 
-const MemoryMap& MemoryMapView::map() const {
-    std::optional<MemoryMap>& map = maps_[std::size_t(WidthIndex(rowWidth_))];
+const MemoryMap& MemoryMapView::mapFor(std::uint32_t rowWidth) const {
+    std::optional<MemoryMap>& map = maps_[std::size_t(WidthIndex(rowWidth))];
     if (!map) {
         static const AnalysisTables none;
-        map.emplace(analysis_ ? analysis_->tables : none, rows_, rowWidth_);
+        MapOptions options = MapOptionsFor(family_, rowWidth);
+        options.expanded = expanded_;
+        map.emplace(analysis_ ? analysis_->tables : none, rows_, options);
     }
     return *map;
 }
 
-int MemoryMapView::rowHeight() const { return int(std::lround(BaseRowHeight * ZoomFactor(zoomStep_))); }
+const MemoryMap& MemoryMapView::map() const { return mapFor(rowWidth_); }
 
-MapPaintGeometry MemoryMapView::geometry() const {
-    MapPaintGeometry g;
+int MemoryMapView::baseRowHeight() const { return int(std::lround(BaseRowHeight * ZoomFactor(zoomStep_))); }
+
+int MemoryMapView::rowHeight() const { return rowHeight_ > 0 ? rowHeight_ : baseRowHeight(); }
+
+MapSceneGeometry MemoryMapView::geometryFor(const MemoryMap& current) const {
+    MapSceneGeometry g;
     g.rowHeight = rowHeight();
-    const QFontMetrics metrics(LabelFont(g.rowHeight));
     g.left = SideMargin;
-    g.labelWidth = metrics.horizontalAdvance(QStringLiteral("$00000000")) + 10;
-    const double available = std::max(0.0, viewport()->width() - g.left - g.labelWidth - SideMargin);
-    const double smallest = BaseMinCellWidth * ZoomFactor(zoomStep_);
-    g.cellWidth = std::clamp(available / rowWidth_, 2.0, smallest * MaxCellWidthFactor);
+    g.bankWidth = BankColumnWidth(current, g.rowHeight, textWidth_);
+    g.addressWidth = AddressColumnWidth(current, g.rowHeight, textWidth_);
+    // The bytes take the width there is: names are not cut while there is room.
+    const double available = std::max(0.0, viewport()->width() - g.BytesLeft() - SideMargin);
+    g.cellWidth = std::max(available / current.RowWidth(), 2.0);
     g.top = HeaderHeight;
+    g.maxNameSize = std::clamp(g.rowHeight * 0.45, 11.0, 15.0);
     return g;
 }
 
+MapSceneGeometry MemoryMapView::sceneGeometry() const { return geometryFor(map()); }
+
 std::uint32_t MemoryMapView::fittingRowWidth() const {
-    const QFontMetrics metrics(LabelFont(rowHeight()));
-    const double labelWidth = metrics.horizontalAdvance(QStringLiteral("$00000000")) + 10;
-    const double available = viewport()->width() - SideMargin * 2 - labelWidth;
-    const double smallest = BaseMinCellWidth * ZoomFactor(zoomStep_);
-    for (std::uint32_t width : {64u, 32u}) {
-        if (available / width >= smallest) return width;
+    // The label columns are the same in every row width: one layout (one made already, if any)
+    // tells the room for the bytes.
+    const MemoryMap* known = nullptr;
+    for (const auto& map : maps_) {
+        if (map && !known) known = &*map;
     }
-    return 16;
+    if (!known) known = &map();
+    const double bytesWidth = geometryFor(*known).cellWidth * known->RowWidth();
+    const double smallest = BaseMinCellWidth * ZoomFactor(zoomStep_);
+    std::uint32_t chosen = 16;
+    for (std::uint32_t width : {64u, 32u}) {
+        if (bytesWidth / width >= smallest) {
+            chosen = width;
+            break;
+        }
+    }
+    // A map that fits the view in narrower rows gets them: wider bytes, more of the names.
+    const std::size_t visible =
+        std::size_t(std::max(1, (viewport()->height() - HeaderHeight) / baseRowHeight()));
+    while (chosen > 16 && mapFor(chosen).RowCount() <= visible && mapFor(chosen / 2).RowCount() <= visible)
+        chosen /= 2;
+    return chosen;
 }
 
 std::size_t MemoryMapView::visibleRowCount() const {
@@ -218,6 +244,13 @@ void MemoryMapView::relayout() {
     if (!map().Empty()) topAddress = map().Row(firstVisibleRow()).address;
     rowWidth_ = fittingRowWidth();
     const MemoryMap& current = map();
+    // A map whose rows all fit takes the height there is, up to MaxStretch times the rows' height:
+    // the lanes of overlaid variables get room for their names.
+    const int base = baseRowHeight();
+    const double room = double(viewport()->height() - HeaderHeight);
+    rowHeight_ = base;
+    if (current.RowCount() > 0 && current.RowCount() * double(base) < room)
+        rowHeight_ = std::max(base, int(std::min(room / double(current.RowCount()), base * MaxStretch)));
     const std::size_t visible = visibleRowCount();
     const std::size_t maximum = current.RowCount() > visible ? current.RowCount() - visible : 0;
     // Rows are scrolled one at a time; a map of more than 2^31 rows is not possible (at most
@@ -242,6 +275,13 @@ void MemoryMapView::setZoomStep(int step) {
 void MemoryMapView::zoomIn() { setZoomStep(zoomStep_ + 1); }
 void MemoryMapView::zoomOut() { setZoomStep(zoomStep_ - 1); }
 
+void MemoryMapView::expandVariable(const VariableItem* variable) {
+    if (!variable || std::find(expanded_.begin(), expanded_.end(), variable) != expanded_.end()) return;
+    expanded_.push_back(variable);
+    for (auto& map : maps_) map.reset();
+    relayout();
+}
+
 void MemoryMapView::highlightVariable(const VariableItem* variable) {
     const MemoryMap& current = map();
     const bool shown = std::any_of(rows_.begin(), rows_.end(),
@@ -265,19 +305,41 @@ void MemoryMapView::highlightVariable(const VariableItem* variable) {
 
 std::optional<MemoryMapView::Hit> MemoryMapView::hitAt(const QPoint& point) const {
     const MemoryMap& current = map();
-    const MapPaintGeometry g = geometry();
+    const MapSceneGeometry g = geometryFor(current);
     if (point.y() < g.top) return std::nullopt;
     const std::size_t row = firstVisibleRow() + std::size_t((point.y() - g.top) / g.rowHeight);
     if (row >= current.RowCount()) return std::nullopt;
     Hit hit;
     hit.row = row;
     hit.mapRow = current.Row(row);
-    const double bytesLeft = g.left + g.labelWidth;
-    const double x = point.x() - bytesLeft;
+    const double x = point.x() - g.BytesLeft();
     if (x < 0 || x >= g.cellWidth * current.RowWidth()) return std::nullopt;
     if (hit.mapRow.kind == MapRowKind::Bytes)
         hit.address = hit.mapRow.address + std::uint64_t(x / g.cellWidth);
     return hit;
+}
+
+MapScene MemoryMapView::visibleScene() const {
+    const MemoryMap& current = map();
+    const std::size_t first = firstVisibleRow();
+    // One more row than fits whole: the last one may show in part.
+    return SceneOfRows(current, geometryFor(current), first, first + visibleRowCount() + 1, textWidth_);
+}
+
+const SceneBar* MemoryMapView::barAt(const MapScene& scene, const QPoint& point) const {
+    for (const SceneBar& bar : scene.bars) {
+        if (bar.box.Contains(point.x(), point.y())) return &bar;
+    }
+    return nullptr;
+}
+
+QRect MemoryMapView::rowRect(std::size_t row) const {
+    const std::size_t top = firstVisibleRow();
+    if (row < top || row >= top + visibleRowCount() || row >= map().RowCount()) return {};
+    const MapSceneGeometry g = geometryFor(map());
+    const double y = g.top + double(row - top) * g.rowHeight;
+    return QRectF(g.BytesLeft(), y, g.cellWidth * map().RowWidth(), g.rowHeight).toAlignedRect() &
+           viewport()->rect();
 }
 
 QRect MemoryMapView::byteRect(std::uint64_t address) const {
@@ -286,8 +348,8 @@ QRect MemoryMapView::byteRect(std::uint64_t address) const {
     if (!row || current.Row(*row).kind != MapRowKind::Bytes) return {};
     const std::size_t top = firstVisibleRow();
     if (*row < top || *row >= top + visibleRowCount()) return {};
-    const MapPaintGeometry g = geometry();
-    const double x = g.left + g.labelWidth + double(address - current.Row(*row).address) * g.cellWidth;
+    const MapSceneGeometry g = geometryFor(current);
+    const double x = g.BytesLeft() + double(address - current.Row(*row).address) * g.cellWidth;
     const double y = g.top + double(*row - top) * g.rowHeight;
     return QRectF(x, y, g.cellWidth, g.rowHeight).toAlignedRect() & viewport()->rect();
 }
@@ -295,64 +357,64 @@ QRect MemoryMapView::byteRect(std::uint64_t address) const {
 QString MemoryMapView::toolTipAt(const QPoint& point) const {
     const std::optional<Hit> hit = hitAt(point);
     if (!hit) return {};
-    if (!hit->address) {
-        return ToQt(MapAddressText(hit->mapRow.address) + " to " +
-                    MapAddressText(hit->mapRow.address + hit->mapRow.bytes - 1) + ": " +
-                    BandText(hit->mapRow.bytes));
-    }
-    const MemoryMap& current = map();
-    const std::vector<const VariableItem*> variables = current.VariablesAt(*hit->address);
-    std::string text = MapAddressText(*hit->address) + ": ";
-    const std::uint64_t sharers = current.SharersAt(*hit->address);
-    if (variables.empty()) {
-        text += "no variable shown";
-    } else if (sharers >= 2) {
-        text += "shared by " + std::to_string(sharers) + " counted variables";
+    const MapRow& row = hit->mapRow;
+    std::vector<std::string> lines;
+    if (row.kind == MapRowKind::Band) {
+        lines.push_back(MapAddressText(row.address) + " to " + MapAddressText(row.address + row.bytes - 1) +
+                        ": " + BandText(row.bytes));
+    } else if (row.kind == MapRowKind::VariableBand) {
+        lines.push_back(VariableBandText(*row.variable));
+        lines.push_back("Click to show its rows");
+    } else if (map().SharedAt(*hit->address)) {
+        lines = map().HoverLines(*hit->address, MaxHoverLines - 1);
+        lines.push_back(SharedClickHint);
     } else {
-        text += variables.size() == 1 ? "1 variable" : std::to_string(variables.size()) + " variables";
+        lines = map().HoverLines(*hit->address);
     }
-    for (const VariableItem* variable : variables) {
-        text += "\n";
-        for (const std::string& line : current.DetailsOf(*variable)) text += "\n" + line;
-    }
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
     return ToQt(text);
 }
 
 const VariableItem* MemoryMapView::variableAt(const QPoint& point) const {
     const std::optional<Hit> hit = hitAt(point);
     if (!hit || !hit->address) return nullptr;
-    const MapPaintGeometry g = geometry();
-    const double rowTop = g.top + double(hit->row - firstVisibleRow()) * g.rowHeight;
-    const VariableItem* atByte = nullptr;
-    for (const MapPiece& piece : map().PiecesInRows(hit->row, hit->row + 1)) {
-        if (*hit->address < piece.begin || *hit->address >= piece.end) continue;
-        if (!atByte) atByte = piece.variable;
-        const double laneHeight = double(g.rowHeight - 4) / piece.lanes;
-        const double laneTop = rowTop + 2 + piece.lane * laneHeight;
-        if (point.y() >= laneTop && point.y() < laneTop + laneHeight) return piece.variable;
+    const MemoryMap& current = map();
+    MapSceneGeometry g = geometryFor(current);
+    g.top += double(hit->row - firstVisibleRow()) * g.rowHeight;
+    const MapScene scene = SceneOfRows(current, g, hit->row, hit->row + 1, textWidth_);
+    if (const SceneBar* bar = barAt(scene, point)) return bar->variable;
+    // On the shared strip: no one variable (the click asks for all of them).
+    for (const SceneShared& strip : scene.shared) {
+        if (strip.box.Contains(point.x(), point.y())) return nullptr;
     }
-    return atByte;
+    // Between the lanes or beside a thin bar: the first bar drawn at the byte.
+    for (const SceneBar& bar : scene.bars) {
+        if (*hit->address >= bar.begin && *hit->address < bar.end) return bar.variable;
+    }
+    return nullptr;
 }
 
 void MemoryMapView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), Qt::white);
     const MemoryMap& current = map();
-    const MapPaintGeometry g = geometry();
     if (current.Empty()) {
         painter.drawText(viewport()->rect(), Qt::AlignCenter, QStringLiteral("No variables shown"));
         return;
     }
-    painter.setFont(LabelFont(BaseRowHeight));
+    const MapSceneGeometry g = geometryFor(current);
+    painter.setFont(SceneFont(AddressStyle(BaseRowHeight)));
     painter.setPen(QColor(102, 102, 102));
-    for (std::uint32_t offset = 0; offset < current.RowWidth(); offset += 8) {
-        painter.drawText(QPointF(g.left + g.labelWidth + offset * g.cellWidth + 2, HeaderHeight - 5),
+    // Byte offsets above the rows, every 8 bytes (every 4 where bytes are wide).
+    const std::uint32_t step = g.cellWidth * 4 >= 90 ? 4 : 8;
+    for (std::uint32_t offset = 0; offset < current.RowWidth(); offset += step) {
+        painter.drawText(QPointF(g.BytesLeft() + offset * g.cellWidth + 2, HeaderHeight - 5),
                          QStringLiteral("+%1").arg(offset));
     }
     painter.setClipRect(QRect(0, HeaderHeight, viewport()->width(), viewport()->height() - HeaderHeight));
-    const std::size_t first = firstVisibleRow();
-    // One more row than fits whole: the last one may show in part.
-    PaintMapRows(painter, current, g, first, first + visibleRowCount() + 1, highlighted_);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    PaintMapScene(painter, current, visibleScene(), g, highlighted_);
 }
 
 void MemoryMapView::resizeEvent(QResizeEvent* event) {
@@ -386,12 +448,23 @@ void MemoryMapView::keyPressEvent(QKeyEvent* event) {
 }
 
 void MemoryMapView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        if (const VariableItem* variable = variableAt(event->position().toPoint())) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    const std::optional<Hit> hit = hitAt(point);
+    if (hit && hit->mapRow.kind == MapRowKind::VariableBand) {
+        expandVariable(hit->mapRow.variable);
+        return;
+    }
+    if (hit && hit->address) {
+        if (map().SharedAt(*hit->address)) emit variablesAtAddressRequested(*hit->address);
+        if (const VariableItem* variable = variableAt(point)) {
             highlightVariable(variable);
             emit variableClicked(variable);
-            return;
         }
+        return;
     }
     QAbstractScrollArea::mousePressEvent(event);
 }

@@ -40,86 +40,113 @@ QString LegendUnitName(const LegendEntry& entry) {
     return entry.unit.empty() ? QStringLiteral("(none)") : ToQt(entry.unit);
 }
 
-const QString SharedCaption = QStringLiteral("Hatched: shared by counted variables (their number)");
+// What a click on a variable's band does, said in the window's legend.
+const std::string BandClickNote = VariableBandCaption + " Click it to show its rows.";
 
 }  // namespace
 
 QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int maxHeight) {
     constexpr int Margin = 16, HeaderHeight = 78, LegendGap = 28, LegendWidth = 420, LegendLine = 18;
-    constexpr int BytesWidth = 896;
-    MapPaintGeometry g;
+    const TextWidth measure = QtTextWidth();
+    MapSceneGeometry g;
     g.left = Margin;
-    g.labelWidth = 84;
-    g.cellWidth = double(BytesWidth) / map.RowWidth();
-    g.rowHeight = 24;
+    g.rowHeight = 30;  // as the SVG's
+    g.bankWidth = BankColumnWidth(map, g.rowHeight, measure);
+    g.addressWidth = AddressColumnWidth(map, g.rowHeight, measure);
+    g.cellWidth = 28;
     g.top = Margin + HeaderHeight;
-    const int legendX = int(g.left + g.labelWidth) + BytesWidth + LegendGap;
+    g.maxNameSize = 12;
+    const double bytesWidth = g.cellWidth * map.RowWidth();
+    const int legendX = int(g.BytesLeft() + bytesWidth) + LegendGap;
     const int width = legendX + LegendWidth + Margin;
 
+    // The legend's notes: what the hatching, the bank lines and the variables' bands mean.
+    const TextStyle noteStyle{11, false, false, false};
+    std::vector<std::pair<int, std::vector<std::string>>> notes;  // 0 hatched, 1 bank line, 2 band
+    notes.push_back({0, WrappedLines(SharedCaption, noteStyle, LegendWidth - 20, measure)});
+    if (map.BankSize() != 0)
+        notes.push_back({1, WrappedLines(BankCaption(map.BankSize()), noteStyle, LegendWidth - 20, measure)});
+    if (map.HasVariableBands())
+        notes.push_back({2, WrappedLines(VariableBandCaption, noteStyle, LegendWidth - 20, measure)});
+    int noteLines = 0;
+    for (const auto& note : notes) noteLines += int(note.second.size()) + 1;
+
     // Rows up to the cap, keeping room for the note that says where the picture stops.
-    const int legendHeight = int(map.Legend().size() + 3) * LegendLine;
+    const int legendHeight = int(map.Legend().size() + 1) * LegendLine + noteLines * LegendLine;
     const std::size_t rowsThatFit =
-        std::size_t(std::max(0, (maxHeight - int(g.top) - Margin - 30) / g.rowHeight));
+        std::size_t(std::max(0, (maxHeight - int(g.top) - Margin - 30) / int(g.rowHeight)));
     const std::size_t rows = std::min(map.RowCount(), rowsThatFit);
     const bool cut = rows < map.RowCount();
-    const int height = std::min(
-        maxHeight, int(g.top) + std::max(int(rows) * g.rowHeight + (cut ? 30 : 0), legendHeight) + Margin);
+    const int height =
+        std::min(maxHeight,
+                 int(g.top) + std::max(int(rows) * int(g.rowHeight) + (cut ? 30 : 0), legendHeight) + Margin);
 
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont font = painter.font();
-    font.setPixelSize(16);
-    font.setBold(true);
-    painter.setFont(font);
     painter.setPen(Qt::black);
+    painter.setFont(SceneFont({16, true, false, false}));
     painter.drawText(QPointF(Margin, Margin + 16), ToQt(title));
-    font.setPixelSize(12);
-    font.setBold(false);
-    painter.setFont(font);
+    painter.setFont(SceneFont({12, false, false, false}));
     painter.drawText(QPointF(Margin, Margin + 38), ToQt(TotalsText(map.Totals())));
 
     // The legend, at the right of the rows, as far as the picture goes.
     int y = int(g.top);
-    font.setPixelSize(11);
-    font.setBold(true);
-    painter.setFont(font);
+    painter.setFont(SceneFont({11, true, false, false}));
     painter.drawText(QPointF(legendX, y + 11), QStringLiteral("Unit/Module"));
-    font.setBold(false);
-    painter.setFont(font);
+    painter.setFont(SceneFont(noteStyle));
     y += LegendLine;
-    auto legendLine = [&](const QBrush& brush, const QString& text) {
-        painter.setPen(QColor(85, 85, 85));
+    auto swatch = [&](const QBrush& brush, const QPen& pen) {
+        painter.setPen(pen);
         painter.setBrush(brush);
         painter.drawRect(legendX, y, 12, 12);
+    };
+    auto text = [&](const QString& line) {
         painter.setPen(Qt::black);
-        painter.drawText(QPointF(legendX + 18, y + 10), text);
+        painter.drawText(QPointF(legendX + 18, y + 10), line);
         y += LegendLine;
     };
+    const int notesHeight = noteLines * LegendLine;
     for (const LegendEntry& entry : map.Legend()) {
-        if (y + 2 * LegendLine > height) {
-            legendLine(Qt::NoBrush, QStringLiteral("... (the window's legend has them all)"));
+        if (y + LegendLine + notesHeight > height) {
+            text(QStringLiteral("... (the window's legend has them all)"));
             break;
         }
-        legendLine(QColor(entry.colour.red, entry.colour.green, entry.colour.blue),
-                   LegendUnitName(entry) + ": " + ToQt(LegendText(entry)));
+        swatch(QColor(entry.colour.red, entry.colour.green, entry.colour.blue), QPen(QColor(85, 85, 85)));
+        text(LegendUnitName(entry) + ": " + ToQt(LegendText(entry)));
     }
-    legendLine(QBrush(Qt::black, Qt::BDiagPattern), SharedCaption);
+    for (const auto& [kind, lines] : notes) {
+        y += LegendLine;
+        if (kind == 0) {
+            painter.setPen(QPen(Qt::black, 0.8));
+            painter.setBrush(Qt::white);
+            painter.drawRect(legendX, y, 12, 12);
+            swatch(QBrush(QColor(0, 0, 0, 150), Qt::BDiagPattern), QPen(Qt::black, 0.8));
+        } else if (kind == 1) {
+            painter.setPen(QPen(QColor(47, 95, 179), 2));
+            painter.drawLine(legendX, y + 6, legendX + 12, y + 6);
+        } else {
+            swatch(Qt::white, QPen(QColor(64, 64, 64), 0.8, Qt::DashLine));
+        }
+        for (const std::string& line : lines) text(ToQt(line));
+    }
 
     if (map.Empty()) {
-        painter.drawText(QPointF(g.left + g.labelWidth, g.top + 16), QStringLiteral("No variables shown"));
+        painter.drawText(QPointF(g.BytesLeft(), g.top + 16), QStringLiteral("No variables shown"));
         return image;
     }
+    painter.setFont(SceneFont(AddressStyle(g.rowHeight)));
     painter.setPen(QColor(102, 102, 102));
     for (std::uint32_t offset = 0; offset < map.RowWidth(); offset += 8) {
-        painter.drawText(QPointF(g.left + g.labelWidth + offset * g.cellWidth + 2, g.top - 6),
+        painter.drawText(QPointF(g.BytesLeft() + offset * g.cellWidth + 2, g.top - 6),
                          QStringLiteral("+%1").arg(offset));
     }
-    PaintMapRows(painter, map, g, 0, rows, nullptr);
+    PaintMapScene(painter, map, SceneOfRows(map, g, 0, rows, measure), g, nullptr);
     if (cut) {
         painter.setPen(Qt::black);
+        painter.setFont(SceneFont(noteStyle));
         painter.drawText(QPointF(g.left, g.top + double(rows) * g.rowHeight + 20),
                          QStringLiteral("... %1 more rows: save the map as SVG to have all of it")
                              .arg(ToQt(GroupedNumber(map.RowCount() - rows))));
@@ -140,13 +167,19 @@ MemoryMapWindow::MemoryMapWindow(QWidget* parent, MessageSink messages)
     legend_->header()->setStretchLastSection(false);
     legend_->setMinimumWidth(380);
     legend_->setMaximumWidth(480);
-    auto* sharedNote = new QLabel(SharedCaption, this);
+    auto* sharedNote = new QLabel(ToQt(SharedCaption), this);
     sharedNote->setWordWrap(true);
+    bankNote_ = new QLabel(this);
+    bankNote_->setWordWrap(true);
+    bandNote_ = new QLabel(ToQt(BandClickNote), this);
+    bandNote_->setWordWrap(true);
     saveButton_ = new QPushButton(QStringLiteral("Save as..."), this);
 
     auto* side = new QVBoxLayout;
     side->addWidget(legend_, 1);
     side->addWidget(sharedNote);
+    side->addWidget(bankNote_);
+    side->addWidget(bandNote_);
     auto* middle = new QHBoxLayout;
     middle->addWidget(view_, 4);
     middle->addLayout(side, 1);
@@ -159,6 +192,8 @@ MemoryMapWindow::MemoryMapWindow(QWidget* parent, MessageSink messages)
     layout->addLayout(bottom);
 
     connect(view_, &MemoryMapView::variableClicked, this, &MemoryMapWindow::variableClicked);
+    connect(view_, &MemoryMapView::variablesAtAddressRequested, this,
+            &MemoryMapWindow::variablesAtAddressRequested);
     connect(saveButton_, &QPushButton::clicked, this, &MemoryMapWindow::chooseFileAndSave);
     resize(1100, 700);
     rebuild();
@@ -167,8 +202,9 @@ MemoryMapWindow::MemoryMapWindow(QWidget* parent, MessageSink messages)
 MemoryMapWindow::~MemoryMapWindow() = default;
 
 void MemoryMapWindow::setAnalysis(std::shared_ptr<const ListingAnalysis> analysis,
-                                  const QString& projectFileName) {
+                                  const QString& projectFileName, DeviceFamily family) {
     analysis_ = std::move(analysis);
+    family_ = family;
     projectFileName_ = FromQt(projectFileName);
     if (analysis_) {
         const std::vector<std::string>& units = analysis_->unitList;
@@ -189,9 +225,13 @@ void MemoryMapWindow::highlightVariable(const VariableItem* variable) { view_->h
 
 void MemoryMapWindow::rebuild() {
     setWindowTitle(ToQt(MemoryMapTitle(projectFileName_, unit_)));
-    view_->setMap(analysis_, unit_);
+    view_->setMap(analysis_, unit_, family_);
     const MemoryMap& map = view_->map();
     totals_->setText(ToQt(TotalsText(map.Totals())));
+    const std::uint32_t bankSize = RamBankSize(family_);
+    bankNote_->setText(bankSize ? ToQt(BankCaption(bankSize)) : QString());
+    bankNote_->setVisible(bankSize != 0);
+    bandNote_->setVisible(map.HasVariableBands());
     legend_->clear();
     QList<QTreeWidgetItem*> items;
     for (const LegendEntry& entry : map.Legend()) {
@@ -213,7 +253,10 @@ bool MemoryMapWindow::saveAs(const QString& fileName) {
     if (fileName.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
         static const AnalysisTables none;
         std::ostringstream svg;
-        WriteMemoryMapSvg(MemoryMapOf(analysis_ ? analysis_->tables : none, unit_, SvgRowWidth), title, svg);
+        // The SVG shows every band collapsed, whatever the window has expanded.
+        WriteMemoryMapSvg(
+            MemoryMapOf(analysis_ ? analysis_->tables : none, unit_, MapOptionsFor(family_, SvgRowWidth)),
+            title, svg);
         const std::string bytes = svg.str();
         QFile file(fileName);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

@@ -1,6 +1,7 @@
 // The memory map window: the map of one unit/module with its legend and totals, and "Save as..." (PNG, SVG).
 #pragma once
 
+#include "core/listing/DeviceFamily.h"
 #include "core/listing/Engine.h"
 #include "core/map/MemoryMap.h"
 #include "gui/Application.h"
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -23,13 +25,14 @@ class MemoryMapView;
 // The tallest picture "Save as..." writes as PNG; a taller map is cut with a note (its SVG is whole).
 inline constexpr int MaxImageHeight = 8192;
 
-// The whole map as a picture: title, totals, legend at the right, rows (all of them up to
-// maxHeight) as the window paints them.
+// The whole map as a picture: title, totals, legend and what the marks mean at the right, rows (all
+// of them up to maxHeight) as the window paints them.
 QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int maxHeight = MaxImageHeight);
 
-// A top-level window. The main window keeps one, hands it the analysis after every (re)load and
-// the selected unit after every selection, forwards the selected variable to highlightVariable,
-// and selects the row of a variable that variableClicked names.
+// A top-level window. The main window keeps one, hands it the analysis (and the project's device
+// family, for the RAM banks) after every (re)load and the selected unit after every selection,
+// forwards the selected variable to highlightVariable, selects the row of a variable that
+// variableClicked names, and shows the variables at the address variablesAtAddressRequested names.
 class MemoryMapWindow : public QWidget {
     Q_OBJECT
 
@@ -39,9 +42,11 @@ public:
     explicit MemoryMapWindow(QWidget* parent = nullptr, MessageSink messages = {});
     ~MemoryMapWindow() override;
 
-    // The listing's analysis (kept alive by the window) and the project file's name (for the
-    // title). The unit chosen before stays when the new listing still has it.
-    void setAnalysis(std::shared_ptr<const ListingAnalysis> analysis, const QString& projectFileName);
+    // The listing's analysis (kept alive by the window), the project file's name (for the title)
+    // and the device family its discovery found (PIC10/12/16 and PIC18 RAM is drawn in banks).
+    // The unit chosen before stays when the new listing still has it.
+    void setAnalysis(std::shared_ptr<const ListingAnalysis> analysis, const QString& projectFileName,
+                     DeviceFamily family = DeviceFamily::Unknown);
     // The unit/module whose variables the map shows (a unit list entry, as the window shows it).
     void setUnit(const QString& unit);
     QString unit() const;
@@ -56,6 +61,9 @@ public:
 signals:
     // A click on a variable's bar in the map.
     void variableClicked(const VariableItem* variable);
+    // A click on a byte that two or more variables share: the table is to show the variables at
+    // that address. Sent before variableClicked when the click was on a bar too.
+    void variablesAtAddressRequested(std::uint64_t address);
 
 private:
     void rebuild();
@@ -65,8 +73,11 @@ private:
     std::shared_ptr<const ListingAnalysis> analysis_;
     std::string projectFileName_;
     std::string unit_;
+    DeviceFamily family_ = DeviceFamily::Unknown;
     MemoryMapView* view_ = nullptr;
     QLabel* totals_ = nullptr;
+    QLabel* bankNote_ = nullptr;
+    QLabel* bandNote_ = nullptr;
     QTreeWidget* legend_ = nullptr;
     QPushButton* saveButton_ = nullptr;
 };

@@ -9,7 +9,7 @@ output=${1:?usage: scripts/fuzz-seeds.sh OUTPUT_FOLDER}
 corpus=${KAVREL_CORPUS_DIR:-$PWD/../shared/corpus}
 
 rm -rf "$output"
-for target in listing definition ini wine_registry; do
+for target in listing definition ini wine_registry baseline; do
   mkdir -p "$output/$target"
   cp fuzz/seeds/$target/* "$output/$target/" 2>/dev/null || true
   cp tests/fixtures/fuzz/$target/* "$output/$target/" 2>/dev/null || true
@@ -20,6 +20,8 @@ import os, sys, glob
 
 output, corpus = sys.argv[1], sys.argv[2]
 languages = {'vp': 0, 'vc': 1, 'vb': 2}  # the listing target's first byte: .vpas, .c, .vbas
+project_extensions = {'.' + language + 'x' + family
+                      for language in ('vp', 'vc', 'vb') for family in ('pi', 'ds', '32')}
 
 def listing_excerpt(data):
     """The head of the code part, the routines section and the variables section, each cut short,
@@ -45,7 +47,9 @@ for folder in sorted(glob.glob(os.path.join(corpus, 'listings', '*'))):
     listing = os.path.join(folder, 'Project.lst')
     if not os.path.exists(listing):
         continue
-    projects = [p for p in glob.glob(os.path.join(folder, 'Project.*')) if not p.endswith('.lst')]
+    # The project file by its extension: the folder also holds the listing and often the build log.
+    projects = [p for p in glob.glob(os.path.join(folder, 'Project.*'))
+                if os.path.splitext(p)[1].lower() in project_extensions]
     choice = 0
     for project in projects:
         choice = languages.get(os.path.splitext(project)[1][1:3].lower(), 0)
@@ -58,6 +62,17 @@ for path in sorted(glob.glob(os.path.join(corpus, 'defs', '*'))):
     write('definition', 'corpus-' + os.path.basename(path), b'\n'.join(lines[max(0, marker - 5):marker + 120]))
 EOF
 
-for target in listing definition ini wine_registry; do
+# The baseline target: the JSON reports of the corpus projects, as CI keeps them, when a build of
+# kavrel-report is there (make test builds it before the fuzz stage).
+report=${KAVREL_REPORT:-build/kavrel-report}
+if [[ -x $report ]]; then
+  for project in "$corpus"/listings/*/Project.v[pcb]x*; do
+    name=$(basename "$(dirname "$project")")
+    "$report" --unit All__ --order size --format json "$project" >"$output/baseline/corpus-$name.json" 2>/dev/null ||
+      rm -f "$output/baseline/corpus-$name.json"
+  done
+fi
+
+for target in listing definition ini wine_registry baseline; do
   echo "seeds for $target: $(ls "$output/$target" | wc -l)"
 done

@@ -21,6 +21,7 @@ targets=(
   "definition    16000   8192 fuzz/definition.dict"
   "ini            6000   4096 fuzz/ini.dict"
   "wine_registry 40000   8192 fuzz/wine_registry.dict"
+  "baseline      10000  16384 fuzz/baseline.dict"
 )
 
 status=0

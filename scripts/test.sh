@@ -6,8 +6,13 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 generator=Ninja
 
+echo "== house rules"
+# Formatting as .clang-format says, and includes that point down only; both say what to fix.
+bash scripts/check-format.sh
+bash scripts/check-layers.sh
+
 echo "== normal build"
-cmake -S . -B build -G "$generator" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G "$generator" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVREL_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
@@ -18,7 +23,7 @@ bash scripts/smoke-test.sh build
 bash scripts/package-check.sh
 
 echo "== sanitizer build"
-cmake -S . -B build-asan -G "$generator" -DCMAKE_BUILD_TYPE=Debug -DKAVREL_SANITIZE=ON
+cmake -S . -B build-asan -G "$generator" -DCMAKE_BUILD_TYPE=Debug -DKAVREL_SANITIZE=ON -DKAVREL_WERROR=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"

@@ -3,6 +3,7 @@
 
 #include "core/listing/ListingParser.h"
 #include "core/reports/ReportFormats.h"
+#include "core/reports/ReportJson.h"
 #include "core/reports/VariableRows.h"
 #include "core/text/ByteText.h"
 #include "core/text/FileNames.h"
@@ -56,43 +57,17 @@ bool LooksLikeListing(const ListingText& listing) {
 }
 
 BuildSnapshot SnapshotOfListing(const std::string& path, std::string bytes,
-                                const std::vector<std::string>& registers,
-                                const std::string& sourceExtension) {
+                                const std::vector<std::string>& registers, const std::string& sourceExtension,
+                                DeviceFamily family) {
     const ListingText listing(std::move(bytes));
     if (!LooksLikeListing(listing)) {
         throw KavrelError(BaselineName(path) + " is not a listing: it has no routines or variables section.");
     }
     try {
-        return SnapshotOf(path, AnalyseListingText(listing, registers, sourceExtension));
+        return SnapshotOf(path, AnalyseListingText(listing, registers, sourceExtension), family);
     } catch (const KavrelError& error) {
         throw KavrelError(BaselineName(path) + ": " + error.what());
     }
-}
-
-// A member of a JSON object, or the message that says what is missing.
-const Json& Member(const Json& object, const char* key, const std::string& where) {
-    auto found = object.find(key);
-    if (found == object.end()) throw std::runtime_error(where + "has no \"" + key + "\"");
-    return *found;
-}
-
-std::string TextMember(const Json& object, const char* key, const std::string& where) {
-    const Json& value = Member(object, key, where);
-    std::string text;
-    if (!value.is_string() || !Utf8ToLatin1(value.get_ref<const std::string&>(), text)) {
-        throw std::runtime_error(where + "has a \"" + key + "\" that is not a text of Latin-1 characters");
-    }
-    return text;
-}
-
-std::uint64_t NumberMember(const Json& object, const char* key, const std::string& where,
-                           std::uint64_t limit = UINT64_MAX) {
-    const Json& value = Member(object, key, where);
-    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > limit) {
-        throw std::runtime_error(where + "has a \"" + key + "\" that is not a whole number from 0 to " +
-                                 std::to_string(limit));
-    }
-    return value.get<std::uint64_t>();
 }
 
 std::string SignedText(std::int64_t value) { return (value > 0 ? "+" : "") + std::to_string(value); }
@@ -174,11 +149,12 @@ const std::vector<std::string> ReownedHeader = {"Name",
                                                 "Size",
                                                 "Address"};
 
-const std::vector<std::string> UnitHeader = {"Unit/Module", "Variables", "Bytes", "RAM in use", "Code"};
+const std::vector<std::string> UnitHeader = {"Unit/Module", "Variables", "Bytes",
+                                             "RAM in use",  "Code",      "Constants"};
 
 }  // namespace
 
-BuildSnapshot SnapshotOf(const std::string& fileName, const ListingAnalysis& analysis) {
+BuildSnapshot SnapshotOf(const std::string& fileName, const ListingAnalysis& analysis, DeviceFamily family) {
     BuildSnapshot snapshot;
     snapshot.FileName = fileName;
     std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
@@ -186,75 +162,51 @@ BuildSnapshot SnapshotOf(const std::string& fileName, const ListingAnalysis& ana
     snapshot.Variables.reserve(rows.size());
     for (const VariableRow& row : rows) snapshot.Variables.push_back(VariableOf(*row.variable));
     snapshot.Units = UnitTotalsTable(analysis.tables, analysis.unitList);
+    snapshot.Program = ProgramMemoryOfBuild(analysis.tables, family);
     return snapshot;
 }
 
 BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileName) {
-    Json document;
+    ReportJsonContent content;
     try {
-        document = Json::parse(text);
-    } catch (const Json::parse_error& error) {
-        // nlohmann's messages start with "[json.exception.parse_error.101] "; the rest is for users.
-        std::string reason = error.what();
-        if (auto bracket = reason.find("] "); bracket != std::string::npos) reason.erase(0, bracket + 2);
-        throw KavrelError(BaselineName(fileName) + " is not valid JSON: " + reason);
-    }
-    try {
-        if (!document.is_object()) throw std::runtime_error("it is not an object");
-        const std::string unit = TextMember(document, "unit", "it ");
-        if (unit != AllModules) throw std::runtime_error("it shows unit \"" + unit + "\", not \"All__\"");
-        const Json& variables = Member(document, "variables", "it ");
-        const Json& unitTotals = Member(document, "unitTotals", "it ");
-        if (!variables.is_array()) throw std::runtime_error("its \"variables\" is not a list");
-        if (!unitTotals.is_array()) throw std::runtime_error("its \"unitTotals\" is not a list");
-
-        std::vector<VariableItem> items;
-        items.reserve(variables.size());
-        for (std::size_t i = 0; i < variables.size(); ++i) {
-            const Json& variable = variables[i];
-            const std::string where = "its variable " + std::to_string(i + 1) + " ";
-            if (!variable.is_object()) throw std::runtime_error(where + "is not an object");
-            VariableItem item;
-            item.Name = TextMember(variable, "name", where);
-            item.Size = std::uint32_t(NumberMember(variable, "size", where, UINT32_MAX));
-            item.Address = std::uint32_t(NumberMember(variable, "address", where, UINT32_MAX));
-            item.Module = TextMember(variable, "unit", where);
-            // The report shows the procedure less one leading "_"; put one back so that the
-            // table's order, which compares the shown text, sees the same text again.
-            const std::string procedure = TextMember(variable, "procedure", where);
-            item.Procedure = StartsWith(procedure, "_") ? "_" + procedure : procedure;
-            items.push_back(std::move(item));
+        content = ReadReportJson(text);
+    } catch (const ReportJsonError& error) {
+        if (error.kind() == ReportJsonError::Kind::NotJson) {
+            throw KavrelError(BaselineName(fileName) + " is not valid JSON: " + error.what());
         }
-        std::vector<UnitTotals> rows;
-        rows.reserve(unitTotals.size());
-        for (std::size_t i = 0; i < unitTotals.size(); ++i) {
-            const Json& entry = unitTotals[i];
-            const std::string where = "its unit total " + std::to_string(i + 1) + " ";
-            if (!entry.is_object()) throw std::runtime_error(where + "is not an object");
-            rows.push_back(
-                UnitTotals{TextMember(entry, "name", where), NumberMember(entry, "variables", where),
-                           NumberMember(entry, "bytes", where), NumberMember(entry, "ramInUse", where),
-                           NumberMember(entry, "codeSize", where)});
-        }
-        BuildSnapshot snapshot;
-        snapshot.FileName = fileName;
-        snapshot.Units = UnitTotalsTable(std::move(rows));
-        if (snapshot.Units.Find(AllModules) == nullptr)
-            throw std::runtime_error("its \"unitTotals\" has no All__");
-        // A report in the order by name lists the variables exactly as the table does; another
-        // order is put back into it.
-        const auto order = document.find("order");
-        if (order != document.end() && order->is_string() && *order == OrderItems[0]) {
-            snapshot.Variables.reserve(items.size());
-            for (const VariableItem& item : items) snapshot.Variables.push_back(VariableOf(item));
-        } else {
-            snapshot.Variables = InTableOrder(items);
-        }
-        return snapshot;
-    } catch (const std::runtime_error& problem) {
-        throw KavrelError(BaselineName(fileName) + " is not " + JsonBaselineShape + ": " + problem.what() +
+        throw KavrelError(BaselineName(fileName) + " is not " + JsonBaselineShape + ": " + error.what() +
                           ".");
     }
+    auto wrongShape = [&](const std::string& reason) {
+        return KavrelError(BaselineName(fileName) + " is not " + JsonBaselineShape + ": " + reason + ".");
+    };
+    if (content.unit != AllModules) throw wrongShape("it shows unit \"" + content.unit + "\", not \"All__\"");
+    BuildSnapshot snapshot;
+    snapshot.FileName = fileName;
+    snapshot.Units = UnitTotalsTable(std::move(content.unitTotals));
+    if (snapshot.Units.Find(AllModules) == nullptr) throw wrongShape("its \"unitTotals\" has no All__");
+    // A report in the order by name lists the variables exactly as the table does; another order
+    // is put back into it.
+    if (content.order == OrderItems[0]) {
+        snapshot.Variables.reserve(content.variables.size());
+        for (const VariableItem& item : content.variables) snapshot.Variables.push_back(VariableOf(item));
+    } else {
+        snapshot.Variables = InTableOrder(content.variables);
+    }
+    if (content.hasProgramMemory) {
+        BuildProgramMemory program;
+        for (auto [items, read] : {std::pair{&program.Routines, &content.routines},
+                                   std::pair{&program.Constants, &content.constants}}) {
+            items->reserve(read->size());
+            for (const ReportProgramItem& item : *read)
+                items->push_back(BuildProgramItem{item.unit, item.name, item.size, item.address});
+            *items = InViewOrder(std::move(*items));
+        }
+        program.RomUsed = content.romUsed;
+        program.RomUnit = content.romUnit;
+        snapshot.Program = std::move(program);
+    }
+    return snapshot;
 }
 
 BuildSnapshot ReadBaseline(const std::string& path, const DiscoveryResult& project) {
@@ -272,7 +224,8 @@ BuildSnapshot ReadBaseline(const std::string& path, const DiscoveryResult& proje
         return BaselineFromJson(bytes, path);
     }
     if (EqualsIgnoringCase(FileExtension(path), ".lst")) {
-        return SnapshotOfListing(path, std::move(bytes), project.RegisterNames, project.SourceExtension);
+        return SnapshotOfListing(path, std::move(bytes), project.RegisterNames, project.SourceExtension,
+                                 project.Family);
     }
     if (!IsProjectExtension(path)) {
         throw KavrelError(BaselineName(path) + " is neither a project file, a listing (.lst) nor " +
@@ -291,15 +244,16 @@ BuildSnapshot ReadBaseline(const std::string& path, const DiscoveryResult& proje
     } catch (const KavrelError& error) {
         throw KavrelError(BaselineName(path) + ": " + error.what());
     }
-    BuildSnapshot snapshot = SnapshotOfListing(baseline.ListingFileName, std::move(listing),
-                                               baseline.RegisterNames, baseline.SourceExtension);
+    BuildSnapshot snapshot =
+        SnapshotOfListing(baseline.ListingFileName, std::move(listing), baseline.RegisterNames,
+                          baseline.SourceExtension, baseline.Family);
     snapshot.FileName = path;
     return snapshot;
 }
 
 bool BuildComparison::NothingChanged() const {
     return Before == After && Units.empty() && Added.empty() && Removed.empty() && Resized.empty() &&
-           Moved.empty() && Reowned.empty();
+           Moved.empty() && Reowned.empty() && Program.NothingChanged();
 }
 
 BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot& project) {
@@ -312,13 +266,23 @@ BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot
     };
     comparison.Before = whole(baseline.Units);
     comparison.After = whole(project.Units);
+    // Two reports written before routines were reported (a baseline compared with itself) have no
+    // program memory to compare: nothing changed there.
+    if (baseline.Program || project.Program) {
+        comparison.Program =
+            CompareProgramMemory(baseline.Program, project.Program ? *project.Program : BuildProgramMemory{});
+    }
+    // A baseline written before constants were reported has none: the project's are not a change.
+    const bool constantsKnown = baseline.Program.has_value() || !project.Program.has_value();
 
     // Units/modules: those of the project, then those only the baseline has. "All__" and
     // "All__without_Unknown" are the totals and not listed again.
     auto addUnit = [&](const std::string& name, const UnitTotals* before, const UnitTotals* after) {
         if (name == AllModules || name == AllWithoutUnknown) return;
         UnitChange change{name, before ? *before : UnitTotals{name}, after ? *after : UnitTotals{name}};
-        if (!(change.Before == change.After)) comparison.Units.push_back(std::move(change));
+        UnitTotals compared = change.After;
+        if (!constantsKnown) compared.ConstantsSize = change.Before.ConstantsSize;
+        if (!(change.Before == compared)) comparison.Units.push_back(std::move(change));
     };
     for (const UnitTotals& after : project.Units.Rows())
         addUnit(after.Name, baseline.Units.Find(after.Name), &after);
@@ -394,9 +358,10 @@ TextReport ComparisonTextReport(const BuildComparison& comparison) {
     report.Title = "Comparison of project \"" + ReportProjectName(comparison.ProjectFileName) +
                    "\" with baseline \"" + FileNameOf(comparison.BaselineFileName) + "\"";
     if (comparison.NothingChanged()) {
-        report.Lines.push_back("Nothing changed: project \"" + ReportProjectName(comparison.ProjectFileName) +
-                               "\" has the same variables, units/modules and code sizes as baseline \"" +
-                               FileNameOf(comparison.BaselineFileName) + "\".");
+        report.Lines.push_back(
+            "Nothing changed: project \"" + ReportProjectName(comparison.ProjectFileName) +
+            "\" has the same variables, routines, constants, units/modules and sizes as baseline \"" +
+            FileNameOf(comparison.BaselineFileName) + "\".");
         return report;
     }
     auto& lines = report.Lines;
@@ -413,12 +378,19 @@ TextReport ComparisonTextReport(const BuildComparison& comparison) {
     auto totalsRow = [](const char* what, std::uint64_t b, std::uint64_t a) {
         return std::vector<std::string>{what, std::to_string(b), std::to_string(a), SignedText(Change(b, a))};
     };
-    section("Totals", TableLines({"", "Before", "After", "Change"},
-                                 {totalsRow("Variables", before.Variables, after.Variables),
-                                  totalsRow("Bytes", before.Bytes, after.Bytes),
-                                  totalsRow("RAM in use", before.RamInUse, after.RamInUse),
-                                  totalsRow("Code", before.CodeSize, after.CodeSize)},
-                                 {false, true, true, true}));
+    std::vector<std::vector<std::string>> totals = {totalsRow("Variables", before.Variables, after.Variables),
+                                                    totalsRow("Bytes", before.Bytes, after.Bytes),
+                                                    totalsRow("RAM in use", before.RamInUse, after.RamInUse),
+                                                    totalsRow("Code", before.CodeSize, after.CodeSize)};
+    const bool constantsKnown = comparison.Program.InBaseline;
+    if (constantsKnown) {
+        totals.push_back(totalsRow("Constants", before.ConstantsSize, after.ConstantsSize));
+    } else {
+        totals.push_back({"Constants", "-", std::to_string(after.ConstantsSize), "-"});
+    }
+    for (std::vector<std::string>& row : ProgramTotalsRows(comparison.Program))
+        totals.push_back(std::move(row));
+    section("Totals", TableLines({"", "Before", "After", "Change"}, totals, {false, true, true, true}));
 
     if (!comparison.Units.empty()) {
         std::vector<std::vector<std::string>> rows;
@@ -426,10 +398,13 @@ TextReport ComparisonTextReport(const BuildComparison& comparison) {
             rows.push_back({unit.Name, BeforeAfterText(unit.Before.Variables, unit.After.Variables),
                             BeforeAfterText(unit.Before.Bytes, unit.After.Bytes),
                             BeforeAfterText(unit.Before.RamInUse, unit.After.RamInUse),
-                            BeforeAfterText(unit.Before.CodeSize, unit.After.CodeSize)});
+                            BeforeAfterText(unit.Before.CodeSize, unit.After.CodeSize),
+                            constantsKnown
+                                ? BeforeAfterText(unit.Before.ConstantsSize, unit.After.ConstantsSize)
+                                : "-"});
         }
         section("Units/modules whose totals changed",
-                TableLines(UnitHeader, rows, {false, true, true, true, true}));
+                TableLines(UnitHeader, rows, {false, true, true, true, true, true}));
     }
     const std::vector<bool> variableAlignment = {false, true, false, false, false};
     auto variables = [&](const std::string& heading, const std::vector<BuildVariable>& list) {
@@ -463,6 +438,8 @@ TextReport ComparisonTextReport(const BuildComparison& comparison) {
                                                 AddressChangeText(c.Before.Address, c.After.Address)};
             },
             {false, false, false, false, false, true, false});
+    for (std::string& line : ProgramComparisonSections(comparison.Program, TableLines))
+        lines.push_back(std::move(line));
     return report;
 }
 
@@ -478,16 +455,25 @@ void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out) {
     WriteCsvLine(totalsRow("Bytes", before.Bytes, after.Bytes), out);
     WriteCsvLine(totalsRow("RAM in use", before.RamInUse, after.RamInUse), out);
     WriteCsvLine(totalsRow("Code", before.CodeSize, after.CodeSize), out);
+    const bool constantsKnown = comparison.Program.InBaseline;
+    WriteCsvLine(constantsKnown
+                     ? totalsRow("Constants", before.ConstantsSize, after.ConstantsSize)
+                     : std::vector<std::string>{"Constants", "-", std::to_string(after.ConstantsSize), "-"},
+                 out);
+    for (const std::vector<std::string>& row : ProgramTotalsRows(comparison.Program)) WriteCsvLine(row, out);
 
     out << "\r\n";
     WriteCsvLine({"Unit/Module", "Variables before", "Variables after", "Bytes before", "Bytes after",
-                  "RAM in use before", "RAM in use after", "Code before", "Code after"},
+                  "RAM in use before", "RAM in use after", "Code before", "Code after", "Constants before",
+                  "Constants after"},
                  out);
     for (const UnitChange& unit : comparison.Units) {
         WriteCsvLine({unit.Name, std::to_string(unit.Before.Variables), std::to_string(unit.After.Variables),
                       std::to_string(unit.Before.Bytes), std::to_string(unit.After.Bytes),
                       std::to_string(unit.Before.RamInUse), std::to_string(unit.After.RamInUse),
-                      std::to_string(unit.Before.CodeSize), std::to_string(unit.After.CodeSize)},
+                      std::to_string(unit.Before.CodeSize), std::to_string(unit.After.CodeSize),
+                      constantsKnown ? std::to_string(unit.Before.ConstantsSize) : "-",
+                      std::to_string(unit.After.ConstantsSize)},
                      out);
     }
     auto variables = [&](const char* first, const std::vector<BuildVariable>& list) {
@@ -522,6 +508,7 @@ void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out) {
                                                 AddressText(c.Before.Address),
                                                 AddressText(c.After.Address)};
             });
+    WriteProgramComparisonCsv(comparison.Program, out);
 }
 
 void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
@@ -531,6 +518,7 @@ void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
         json["bytes"] = Change(before.Bytes, after.Bytes);
         json["ramInUse"] = Change(before.RamInUse, after.RamInUse);
         json["codeSize"] = Change(before.CodeSize, after.CodeSize);
+        json["constantsSize"] = Change(before.ConstantsSize, after.ConstantsSize);
         return json;
     };
     auto variable = [](const BuildVariable& v) {
@@ -550,6 +538,12 @@ void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
     document["totals"]["before"] = TotalsJson(comparison.Before, false);
     document["totals"]["after"] = TotalsJson(comparison.After, false);
     document["totals"]["change"] = change(comparison.Before, comparison.After);
+    AddProgramTotalsJson(comparison.Program, document["totals"]);
+    if (!comparison.Program.InBaseline) {
+        // A baseline written before constants were reported: their figure before is not known.
+        document["totals"]["before"]["constantsSize"] = nullptr;
+        document["totals"]["change"]["constantsSize"] = nullptr;
+    }
     document["units"] = Json::array();
     for (const UnitChange& unit : comparison.Units) {
         Json json = Json::object();
@@ -557,6 +551,10 @@ void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
         json["before"] = TotalsJson(unit.Before, false);
         json["after"] = TotalsJson(unit.After, false);
         json["change"] = change(unit.Before, unit.After);
+        if (!comparison.Program.InBaseline) {
+            json["before"]["constantsSize"] = nullptr;
+            json["change"]["constantsSize"] = nullptr;
+        }
         document["units"].push_back(std::move(json));
     }
     Json& variables = document["variables"] = Json::object();
@@ -588,13 +586,15 @@ void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
         json["after"].erase("name");
         variables["reowned"].push_back(std::move(json));
     }
+    AddProgramComparisonJson(comparison.Program, document);
     WriteJsonDocument(document, out);
 }
 
 TextReport ComparisonReport(const std::string& baselinePath, const std::string& projectFileName,
                             const DiscoveryResult& discovery, const ListingAnalysis& listing) {
     const BuildSnapshot baseline = ReadBaseline(baselinePath, discovery);
-    return ComparisonTextReport(CompareBuilds(baseline, SnapshotOf(projectFileName, listing)));
+    return ComparisonTextReport(
+        CompareBuilds(baseline, SnapshotOf(projectFileName, listing, discovery.Family)));
 }
 
 TextReport ComparisonReport(const std::string& baselinePath, const ProjectAnalysis& project) {

@@ -1,6 +1,7 @@
 // What changed between two builds: unit totals and variables paired across a baseline and the project now.
 #pragma once
 
+#include "core/compare/ProgramComparison.h"
 #include "core/listing/Discovery.h"
 #include "core/listing/Engine.h"
 #include "core/reports/TextReports.h"
@@ -29,10 +30,13 @@ struct BuildSnapshot {
     std::string FileName;                  // the file it was read from, as given
     std::vector<BuildVariable> Variables;  // in the order of the "All__" table by name
     UnitTotalsTable Units;                 // every entry of its unit list, "All__" included
+    // Its routines, constants and ROM used; none for a JSON report written before they were reported.
+    std::optional<BuildProgramMemory> Program;
 };
 
-// The project analysed now.
-BuildSnapshot SnapshotOf(const std::string& fileName, const ListingAnalysis& analysis);
+// The project analysed now; `family` is the project's, for ROM used (see ProgramMemoryOf).
+BuildSnapshot SnapshotOf(const std::string& fileName, const ListingAnalysis& analysis,
+                         DeviceFamily family = DeviceFamily::Unknown);
 
 // A baseline file: a project file (its listing is read), a listing (.lst, read with the register
 // names and source extension of the project it is compared with), or the JSON report of
@@ -66,6 +70,7 @@ struct BuildComparison {
     std::vector<VariableChange> Resized;  // same unit, procedure and name; size changed
     std::vector<VariableChange> Moved;    // same unit, procedure and name; address changed
     std::vector<VariableChange> Reowned;  // same name, unique on both sides; other unit or procedure
+    ProgramComparison Program;            // routines, constants and ROM used
 
     bool NothingChanged() const;
     // The change of the whole program's RAM in use (negative when it shrank).

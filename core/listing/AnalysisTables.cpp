@@ -91,6 +91,8 @@ void AnalysisTables::AddModule(const std::string& name) {
 void AnalysisTables::Clear() {
     Procedures.clear();
     Variables.clear();
+    Constants.clear();
+    CodePart = CodePartCounts{};
     Modules.clear();
     moduleIndex_.clear();
     ModuleCount = 0;

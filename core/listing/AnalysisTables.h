@@ -1,6 +1,8 @@
 // What is known about the one listing loaded: routines, variables, units/modules and address use.
 #pragma once
 
+#include "core/listing/DeviceFamily.h"
+
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -12,6 +14,32 @@ struct ProcedureItem {
     std::string Name;            // the routine's name, less its unit/module prefix once that is found
     std::string Module;          // the unit/module whose source holds the routine's code; may stay empty
     std::uint64_t CodeSize = 0;  // the size between its brackets, in program-memory units; 0 when no number
+    std::uint32_t Address = 0;   // its first address in program memory, as listed; 0 when no number
+};
+
+// One entry of the listing's constants section (string literals, tables): program memory, not RAM.
+struct ConstantItem {
+    std::string Name;           // shown name: rewritten, unit/module prefix removed
+    std::uint32_t Size = 0;     // the size between its brackets, in the listing's units; 0 when no number
+    std::uint32_t Address = 0;  // as listed; 0 when no number
+    std::string Module;         // a Modules name, "_Global__" or "_Unknown__"
+};
+
+// What the code part lists, counted in one pass over its code lines ("0x<address><TAB>0x<opcode>"):
+// instructions and constant data lines (" ;<name>+<offset>" in place of an instruction). Opcodes
+// are counted in hexadecimal digits, the one measure that all families share: a PIC10/12/16 word
+// is 4 digits, PIC18 instructions are 4 or 8, dsPIC/PIC24 ones 6 or 12 (24-bit words), PIC32 ones 8.
+struct CodePartCounts {
+    std::uint64_t InstructionLines = 0;
+    std::uint64_t DataLines = 0;
+    std::uint64_t InstructionDigits = 0;  // outside the boot flash
+    std::uint64_t DataDigits = 0;         // outside the boot flash
+    std::uint64_t BootDigits = 0;         // instructions and data in PIC32 boot flash (0x1FC00000 and up)
+    // The family the shape of the code lines gives (address width, opcode widths, odd addresses);
+    // Unknown when nothing tells.
+    DeviceFamily ShapeFamily = DeviceFamily::Unknown;
+
+    bool operator==(const CodePartCounts&) const = default;
 };
 
 struct VariableItem {
@@ -76,6 +104,8 @@ struct AnalysisTables {
 
     std::vector<ProcedureItem> Procedures;
     std::vector<VariableItem> Variables;
+    std::vector<ConstantItem> Constants;  // in the constants section's order; empty without one
+    CodePartCounts CodePart;
     std::vector<ModuleItem> Modules;
     std::uint32_t ModuleCount = 0;
     AddressUseMap AddressUse;

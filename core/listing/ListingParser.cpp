@@ -7,6 +7,7 @@
 #include "core/text/SortKeys.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <limits>
 #include <string_view>
@@ -141,14 +142,16 @@ void FindSection(const ListingText& listing, std::string_view Title, std::uint32
     };
     constexpr std::string_view Marker = "//**";
     if (Title.find(Marker) == std::string_view::npos) {
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = listing.FirstKeptLine(); i < count; ++i) {
             if (examine(i)) break;
         }
     } else {
         // Only lines that hold "//**" can be a title or end a section: they are found with a
         // search over the whole buffer instead of a look at every line.
         const std::string_view bytes = listing.Bytes();
-        std::size_t from = 0;
+        const std::size_t kept = listing.FirstKeptLine();
+        std::size_t from =
+            kept < count ? std::size_t(listing.Line(kept).data() - bytes.data()) : bytes.size();
         while (from < bytes.size()) {
             const std::size_t offset = bytes.find(Marker, from);
             if (offset == std::string_view::npos) break;
@@ -225,6 +228,102 @@ std::string RewriteVariableName(std::string_view name) {
     return std::string(name);
 }
 
+std::string RewriteConstantName(std::string_view name) {
+    constexpr std::string_view InitialValue = "?ICS";
+    if (!StartsWith(name, InitialValue) || name.size() == InitialValue.size())
+        return RewriteVariableName(name);
+    return RewriteVariableName(name.substr(InitialValue.size())) + " (ICS)";
+}
+
+namespace {
+
+// The value of each byte as a hexadecimal digit, or -1: one look-up per byte of a code line, as
+// there is one code line for most lines of a listing.
+constexpr std::array<signed char, 256> HexDigits = [] {
+    std::array<signed char, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[std::size_t(c)] = c >= '0' && c <= '9'   ? static_cast<signed char>(c - '0')
+                                : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
+                                : c >= 'A' && c <= 'F' ? static_cast<signed char>(c - 'A' + 10)
+                                                       : static_cast<signed char>(-1);
+    }
+    return table;
+}();
+
+int HexDigitAt(std::string_view line, std::size_t at) {
+    return at < line.size() ? HexDigits[static_cast<unsigned char>(line[at])] : -1;
+}
+
+// The length of the run of hexadecimal digits that starts at `at`.
+std::size_t HexRunLength(std::string_view line, std::size_t at) {
+    std::size_t end = at;
+    while (HexDigitAt(line, end) >= 0) ++end;
+    return end - at;
+}
+
+// The families by how much a code line of theirs tells: a sign of a later one outweighs one of
+// an earlier one.
+constexpr int ShapeRank(DeviceFamily family) {
+    switch (family) {
+        case DeviceFamily::Pic32:
+            return 4;
+        case DeviceFamily::Dspic:
+            return 3;
+        case DeviceFamily::Pic18:
+            return 2;
+        case DeviceFamily::Pic16:
+            return 1;
+        case DeviceFamily::Unknown:
+            break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool CountCodeLine(std::string_view line, CodePartCounts& counts) {
+    if (line.size() < 3 || line[0] != '0' || line[1] != 'x') return false;
+    const std::size_t addressDigits = HexRunLength(line, 2);
+    std::size_t at = 2 + addressDigits;
+    if (addressDigits == 0 || at >= line.size() || (line[at] != '\t' && line[at] != ' ')) return false;
+    while (at < line.size() && (line[at] == '\t' || line[at] == ' ')) ++at;
+    if (at + 2 >= line.size() || line[at] != '0' || line[at + 1] != 'x') return false;
+    const std::size_t digits = HexRunLength(line, at + 2);
+    if (digits == 0) return false;
+    at += 2 + digits;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    const bool data = at < line.size() && line[at] == ';';
+    if (data) {
+        ++counts.DataLines;
+        counts.DataDigits += digits;
+    } else {
+        ++counts.InstructionLines;
+        counts.InstructionDigits += digits;
+    }
+
+    // The shape of the line tells the family, the most telling sign winning: eight-digit
+    // addresses only on PIC32, 24-bit words only on dsPIC/PIC24, two-word (eight-digit)
+    // instructions at four-digit addresses only on PIC18, and an instruction at an odd address
+    // only on PIC10/12/16 (PIC18 instructions stand at even byte addresses).
+    DeviceFamily shape = DeviceFamily::Unknown;
+    if (addressDigits == 8) {
+        // PIC32 boot flash: physical addresses 0x1FC00000 and up (0xBFC00000, 0x9FC00000 in the
+        // listing).
+        std::uint32_t address = 0;
+        for (std::size_t i = 2; i < 10; ++i) address = (address << 4) | std::uint32_t(HexDigitAt(line, i));
+        if ((address & 0x1FFFFFFFu) >= 0x1FC00000u) counts.BootDigits += digits;
+        shape = DeviceFamily::Pic32;
+    } else if (!data && (digits == 6 || digits == 12)) {
+        shape = DeviceFamily::Dspic;
+    } else if (!data && digits == 8) {
+        shape = DeviceFamily::Pic18;
+    } else if (!data && (HexDigitAt(line, 1 + addressDigits) & 1) != 0) {
+        shape = DeviceFamily::Pic16;
+    }
+    if (ShapeRank(shape) > ShapeRank(counts.ShapeFamily)) counts.ShapeFamily = shape;
+    return true;
+}
+
 bool SourceLineModule(std::string_view line, const std::string& SourceExtension, std::string& module) {
     if (!IsSourceFileLine(line, SourceExtension)) return false;
     std::string_view rest = line.substr(line.empty() ? 0 : 1);
@@ -258,6 +357,29 @@ bool LabelName(std::string_view line, std::string& name) {
     return true;
 }
 
+void LabelLines::Add(const ListingText& listing, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+        const std::string_view line = listing.Line(i);
+        CountCodeLine(line, codePart_);
+        // The labels waiting take the first source file line after them, this one.
+        if (waiting_ < labels_.size() && IsSourceFileLine(line, sourceExtension_)) {
+            Source source;
+            source.line = std::uint32_t(i);
+            try {
+                SourceLineModule(line, sourceExtension_, source.module);
+            } catch (const KavrelError& error) {
+                source.error = error.what();
+            }
+            sources_.push_back(std::move(source));
+            for (; waiting_ < labels_.size(); ++waiting_)
+                labels_[waiting_].source = std::uint32_t(sources_.size() - 1);
+        }
+        if (MayBeLabel(line) && LabelName(line, name_))
+            labels_.push_back(Label{std::uint32_t(i), NoSource, name_});
+    }
+    seen_ = std::max(seen_, to);
+}
+
 namespace {
 
 // At most one entry per line of a section, and never more than a listing may hold: a table is
@@ -266,6 +388,16 @@ namespace {
 std::size_t EntryBound(const ListingText& listing, std::uint32_t first, std::uint32_t last) {
     const std::size_t sectionLines = last >= first ? std::size_t(last - first) + 1 : 0;
     return std::min(std::min(sectionLines, listing.LineCount()), AnalysisTables::MaxEntries);
+}
+
+// The address of a routines or constants line: like the sizes there, a text that is no number in
+// range gives 0 rather than stopping the parse.
+std::uint32_t ProgramAddressOf(std::string_view line, const DataLine& data) {
+    std::int64_t address = 0;
+    if (!TryParseInteger(DataLineAddressText(line, data), address) || address < 0 ||
+        address > MaxStoredNumber)
+        return 0;
+    return std::uint32_t(address);
 }
 
 void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t last, AnalysisTables& tables,
@@ -283,11 +415,13 @@ void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t
         // The size is for the totals only: a text that is not a number must not stop the parse.
         std::int64_t codeSize = 0;
         if (!TryParseInteger(DataLineSizeText(line, data), codeSize) || codeSize < 0) codeSize = 0;
-        tables.Procedures.push_back(
-            ProcedureItem{std::string(DataLineName(line, data)), std::string(), std::uint64_t(codeSize)});
+        tables.Procedures.push_back(ProcedureItem{std::string(DataLineName(line, data)), std::string(),
+                                                  std::uint64_t(codeSize), ProgramAddressOf(line, data)});
     }
 }
 
+// The code part's labels of routines, each with the unit/module of the source file line after it,
+// looked for line by line (a label's way to its source line passes over the labels between).
 void ScanLabels(const ListingText& listing, std::uint32_t first, const std::vector<std::string>& RoutineNames,
                 const std::string& SourceExtension, AnalysisTables& tables, std::size_t& currentLine,
                 ProgressTicker& ticker) {
@@ -334,6 +468,41 @@ void ScanLabels(const ListingText& listing, std::uint32_t first, const std::vect
             }
         }
         j = k + 1;
+    }
+}
+
+// The same from the label lines gathered as the file was read: every label that the scan above
+// would look at is among them, with the first source file line after it.
+void ScanGatheredLabels(const ListingText& listing, std::uint32_t first, const LabelLines& labelLines,
+                        const std::vector<std::string>& RoutineNames, AnalysisTables& tables,
+                        std::size_t& currentLine, ProgressTicker& ticker) {
+    if (listing.Empty()) return;
+    const FirstIndexByUpperName routineIndex(
+        RoutineNames.size(), [&](std::size_t i) -> const std::string& { return RoutineNames[i]; });
+    const std::size_t lastLine = listing.LineCount() - 1;
+    const std::size_t limit = std::min<std::size_t>(first, lastLine);
+    std::string upperLabel;
+    std::size_t next = 0;  // the first line not passed over
+    for (const LabelLines::Label& label : labelLines.Labels()) {
+        if (label.line < next) continue;
+        if (label.line >= first || label.line > lastLine) break;
+        ticker.Step(label.line);
+        currentLine = label.line;
+        const std::ptrdiff_t routine = routineIndex.Find(UpperCaseInto(label.name, upperLabel));
+        if (routine < 0) continue;
+        // No source file line up to the limit: the scan ends here.
+        if (label.source == LabelLines::NoSource) break;
+        const LabelLines::Source& source = labelLines.Sources()[label.source];
+        if (source.line > limit) break;
+        currentLine = source.line;
+        if (!source.error.empty()) throw KavrelError(source.error);
+        ProcedureItem& procedure = tables.Procedures[std::size_t(routine)];
+        procedure.Module = source.module;
+        tables.AddModule(source.module);
+        if (!source.module.empty() && StartsWith(procedure.Name, source.module)) {
+            procedure.Name.erase(0, source.module.size());
+        }
+        next = std::size_t(source.line) + 1;
     }
 }
 
@@ -415,15 +584,113 @@ void AttributeVariables(AnalysisTables& tables) {
     }
 }
 
+// The constants section: data lines shaped like the routines section's, read as leniently
+// (a size or address that is no number gives 0).
+void ReadConstants(const ListingText& listing, std::uint32_t first, std::uint32_t last,
+                   AnalysisTables& tables, std::size_t& currentLine) {
+    tables.Constants.reserve(EntryBound(listing, first, last));
+    for (std::size_t i = first; i <= last && i < listing.LineCount(); ++i) {
+        currentLine = i;
+        const std::string_view line = listing.Line(i);
+        DataLine data;
+        if (!ReadDataLine(line, data)) continue;
+        if (tables.Constants.size() >= AnalysisTables::MaxEntries) {
+            throw KavrelError("The listing has more than 65536 constants.");
+        }
+        std::int64_t size = 0;
+        if (!TryParseInteger(DataLineSizeText(line, data), size) || size < 0 || size > MaxStoredNumber)
+            size = 0;
+        tables.Constants.push_back(ConstantItem{RewriteConstantName(DataLineName(line, data)),
+                                                std::uint32_t(size), ProgramAddressOf(line, data),
+                                                std::string()});
+    }
+}
+
+// Constants are attributed as variables are: a unit/module prefix of the rewritten name gives the
+// unit (and leaves the name), else a routine prefix gives the routine's unit (the name keeps the
+// routine, as the constants table has no routine column), else a leading "_" or "?" makes it a
+// global. Where the name carries no unit this cannot be done: the initial values of library
+// globals ("?ICS_vref_mask") become "_Global__" although the code part's line that introduces
+// their data names the library's source file, and names with neither prefix stay "_Unknown__".
+void AttributeConstants(AnalysisTables& tables) {
+    const FirstIndexByUpperName moduleIndex(
+        tables.Modules.size(), [&](std::size_t i) -> const std::string& { return tables.Modules[i].Name; });
+    const FirstIndexByUpperName routineIndex(tables.Procedures.size(), [&](std::size_t i) {
+        const std::string& name = tables.Procedures[i].Name;
+        return name.empty() ? std::string() : name.substr(1);
+    });
+    std::string upperBuffer;
+    for (ConstantItem& constant : tables.Constants) {
+        const std::string_view upper = UpperCaseInto(constant.Name, upperBuffer);
+        std::size_t entry = 0;
+        std::size_t length = LongestPrefixMatch(moduleIndex, upper, entry);
+        if (length > 0) {
+            constant.Module = tables.Modules[entry].Name;
+            constant.Name.erase(0, length + 1);
+            continue;
+        }
+        length = LongestPrefixMatch(routineIndex, upper, entry);
+        if (length > 0 && !tables.Procedures[entry].Module.empty()) {
+            constant.Module = tables.Procedures[entry].Module;
+            continue;
+        }
+        if (!constant.Name.empty() && (constant.Name[0] == '_' || constant.Name[0] == '?')) {
+            constant.Name.erase(0, 1);
+            constant.Module = GlobalModule;
+        } else {
+            constant.Module = UnknownModule;
+        }
+    }
+}
+
+// The code part of a listing analysed whole: every line before the first section title (the
+// routines title in a listing, or the variables title, which the caller found, without one),
+// counted on the variables' thread while the calling thread scans the same lines for labels. A
+// listing read from its file has its code lines counted as they are read (LabelLines).
+void CountCodePart(const ListingText& listing, std::size_t end, CodePartCounts& counts,
+                   ProgressTicker& ticker) {
+    end = std::min(end, listing.LineCount());
+    for (std::size_t i = 0; i < end; ++i) {
+        ticker.Step(i);
+        const std::string_view line = listing.Line(i);
+        if (CountCodeLine(line, counts)) continue;
+        if (!line.empty() && line[0] == '/' && TrimView(line) == RoutinesTitle) break;
+    }
+}
+
+// The constants section, after the sections before it: FindSection's rules, looked for from
+// line `from` on (the sections that follow the code part are short).
+void FindSectionAfter(const ListingText& listing, std::string_view title, std::size_t from,
+                      std::uint32_t& first, std::uint32_t& last) {
+    first = 0;
+    last = 0;
+    const std::size_t count = listing.LineCount();
+    for (std::size_t i = from; i < count; ++i) {
+        const std::string_view line = listing.Line(i);
+        if (!Contains(line, "//**")) continue;
+        if (TrimView(line) == title) first = std::uint32_t(i + 3);
+        if (first != 0 && first < i) {
+            last = std::uint32_t(i - 1);
+            return;
+        }
+    }
+    if (first != 0) last = std::uint32_t(count - 1);
+}
+
 // The variables section, read and ordered by name on a thread of its own while the calling
 // thread takes the routines and the code part apart: the two need nothing of each other until
 // the variables are attributed. An error is kept, with its listing line, until the join.
 class VariablesReader {
 public:
-    VariablesReader(const ListingText& listing, const std::vector<std::string>& registerNames,
-                    const AnalysisOptions& options)
+    // The section's data lines run from `first` to `last`; first == 0 or last == 0: no section.
+    // `countCodePart`: the code part's lines are still there and its code lines not yet counted.
+    VariablesReader(const ListingText& listing, std::uint32_t first, std::uint32_t last,
+                    const std::vector<std::string>& registerNames, const AnalysisOptions& options,
+                    bool countCodePart)
         : options_{nullptr, options.cancel},
-          thread_([this, &listing, &registerNames] { Run(listing, registerNames); }) {}
+          countCodePart_(countCodePart),
+          thread_(
+              [this, &listing, first, last, &registerNames] { Run(listing, first, last, registerNames); }) {}
     ~VariablesReader() {
         if (thread_.joinable()) thread_.join();
     }
@@ -433,22 +700,24 @@ public:
         if (error_) std::rethrow_exception(error_);
         return std::move(variables_);
     }
+    // The code part's counts, once Take() has returned.
+    const CodePartCounts& CodePart() const { return codePart_; }
 
 private:
-    void Run(const ListingText& listing, const std::vector<std::string>& registerNames) {
+    void Run(const ListingText& listing, std::uint32_t first, std::uint32_t last,
+             const std::vector<std::string>& registerNames) {
         constexpr std::size_t NoLine = std::numeric_limits<std::size_t>::max();
         std::size_t currentLine = NoLine;
         try {
             ProgressTicker ticker(options_);  // the cancel flag only: progress is the caller's
-            std::uint32_t first = 0;
-            std::uint32_t last = 0;
-            FindSection(listing, VariablesTitle, first, last);
             if (first != 0 && last != 0) {
                 ticker.BeginPhase(0, 1, last >= first ? last - first + 1 : 1);
                 ReadVariables(listing, first, last, registerNames, variables_, currentLine, ticker);
             }
             currentLine = NoLine;
             SortVariablesByName(variables_);
+            if (countCodePart_)
+                CountCodePart(listing, first >= 3 ? first - 3 : listing.LineCount(), codePart_, ticker);
         } catch (const KavrelError& error) {
             variables_.clear();
             error_ = currentLine == NoLine
@@ -462,6 +731,8 @@ private:
 
     AnalysisOptions options_;
     std::vector<VariableItem> variables_;
+    CodePartCounts codePart_;
+    bool countCodePart_ = true;
     std::exception_ptr error_;
     std::thread thread_;  // last: it starts once everything above is there
 };
@@ -470,17 +741,22 @@ private:
 
 void AnalyseListing(const ListingText& listing, const std::vector<std::string>& RegisterNames,
                     const std::string& SourceExtension, AnalysisTables& tables, ProgressTicker& ticker,
-                    ListingText* releaseWhenRead) {
+                    ListingText* releaseWhenRead, const LabelLines* codeLabels) {
     tables.Clear();
     // Shares of the progress: most of the time goes into the code part's label scan.
     const std::size_t lines = listing.LineCount();
     constexpr std::size_t NoLine = std::numeric_limits<std::size_t>::max();
     std::size_t currentLine = NoLine;
     try {
-        VariablesReader variablesReader(listing, RegisterNames, ticker.Options());
         std::uint32_t first = 0;
         std::uint32_t last = 0;
         ticker.BeginPhase(0.0, 0.05, 1);
+        // Both sections are found before any line is given back.
+        std::uint32_t variablesFirst = 0;
+        std::uint32_t variablesLast = 0;
+        FindSection(listing, VariablesTitle, variablesFirst, variablesLast);
+        VariablesReader variablesReader(listing, variablesFirst, variablesLast, RegisterNames,
+                                        ticker.Options(), codeLabels == nullptr);
         FindSection(listing, RoutinesTitle, first, last);
         const bool haveRoutines = first != 0 && last != 0;
         if (haveRoutines) {
@@ -502,17 +778,27 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
             RoutineNames.reserve(tables.Procedures.size());
             for (const ProcedureItem& procedure : tables.Procedures) RoutineNames.push_back(procedure.Name);
             ticker.BeginPhase(0.1, 0.7, std::min<std::size_t>(first, lines));
-            ScanLabels(listing, first, RoutineNames, SourceExtension, tables, currentLine, ticker);
+            if (codeLabels != nullptr) {
+                ScanGatheredLabels(listing, first, *codeLabels, RoutineNames, tables, currentLine, ticker);
+            } else {
+                ScanLabels(listing, first, RoutineNames, SourceExtension, tables, currentLine, ticker);
+            }
             currentLine = NoLine;
         }
 
         // The variables section's problems come after those of the parts above, as they are met
         // in the listing's order of work.
+        FindSectionAfter(listing, ConstantsTitle, haveRoutines ? last : 0, first, last);
+        if (first != 0 && last != 0) ReadConstants(listing, first, last, tables, currentLine);
+        currentLine = NoLine;
+
         ticker.BeginPhase(0.8, 0.2, 1);
         tables.Variables = variablesReader.Take();
+        tables.CodePart = codeLabels != nullptr ? codeLabels->CodePart() : variablesReader.CodePart();
         // Nothing below reads the listing's lines: its bytes go before the tables grow further.
         if (releaseWhenRead != nullptr) *releaseWhenRead = ListingText();
         if (!tables.Variables.empty()) AttributeVariables(tables);
+        if (!tables.Constants.empty()) AttributeConstants(tables);
         tables.AddressUse.Build(tables.Variables);
     } catch (const KavrelError& error) {
         tables.Clear();

@@ -8,15 +8,18 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kavrel {
 
 inline constexpr std::string_view RoutinesTitle = "//** Routines locations **";
 inline constexpr std::string_view VariablesTitle = "//** Variables locations **";
+inline constexpr std::string_view ConstantsTitle = "//** Constants locations **";
 
 // First and Last data line (0-based line numbers) of the section whose trimmed title line
-// equals Title; both 0 when the title does not occur. Last < First: no data lines.
+// equals Title; both 0 when the title does not occur. Last < First: no data lines. Lines given
+// back (before listing.FirstKeptLine()) are not looked at: they must hold no "//**".
 void FindSection(const ListingText& listing, std::string_view Title, std::uint32_t& First,
                  std::uint32_t& Last);
 
@@ -30,16 +33,69 @@ std::string RewriteVariableName(std::string_view name);
 // not a source file line.
 bool SourceLineModule(std::string_view line, const std::string& SourceExtension, std::string& module);
 
+// The name of a constants section entry as the constants table shows it, before its unit/module
+// prefix is taken off: "?ICS" (an initial value the start-up code copies into RAM) becomes the
+// suffix " (ICS)", and the rest is rewritten as a variable's name ("?ICS?lstr1_Main" gives
+// "Main_?lstr1 (ICS)").
+std::string RewriteConstantName(std::string_view name);
+
+// Adds one code line of the code part ("0x<address><TAB>0x<opcode>...") to the counts; false
+// (and nothing counted) when the line is not a code line.
+bool CountCodeLine(std::string_view line, CodePartCounts& counts);
+
 // Routine label of a code-part line ("_main:" gives "_main"), or false when it is no label.
 bool LabelName(std::string_view line, std::string& name);
 
-// Rebuilds tables from the listing: routines, pseudo-units, label scan, variables, attribution
-// and address use. Throws KavrelError (conversion or range, naming the listing line) and then
-// leaves tables empty; AnalysisCancelled when the ticker sees the cancel flag. Without a
-// routines section the four pseudo-units are still added. A `releaseWhenRead` (the listing
-// itself, when the caller has no further use for it) is emptied as soon as every line is read.
+// The code part's lines that may be routine labels, each with the first source file line after it,
+// gathered in one pass over the lines in their order (while the file is read, see LoadListing):
+// the label scan then needs the lines no more. Errors of a source line are kept for the scan,
+// which meets them where the plain scan would.
+class LabelLines {
+public:
+    explicit LabelLines(std::string sourceExtension) : sourceExtension_(std::move(sourceExtension)) {}
+    // Looks at the lines [from, to), which follow those looked at before.
+    void Add(const ListingText& listing, std::size_t from, std::size_t to);
+    // The lines looked at so far.
+    std::size_t LinesSeen() const { return seen_; }
+    // About the bytes held for the labels.
+    std::size_t BytesHeld() const { return held_; }
+
+    struct Source {
+        std::uint32_t line = 0;
+        std::string module;  // its unit/module, when error is empty
+        std::string error;   // why the unit/module could not be had
+    };
+    struct Label {
+        std::uint32_t line = 0;
+        std::uint32_t source = NoSource;  // index into Sources(), or NoSource: none after it
+        std::string name;
+    };
+    static constexpr std::uint32_t NoSource = 0xFFFFFFFFu;
+    const std::vector<Label>& Labels() const { return labels_; }
+    const std::vector<Source>& Sources() const { return sources_; }
+    // The code lines among the lines looked at (the sections' data lines are no code lines).
+    const CodePartCounts& CodePart() const { return codePart_; }
+
+private:
+    std::string sourceExtension_;
+    std::vector<Label> labels_;
+    std::vector<Source> sources_;
+    CodePartCounts codePart_;
+    std::size_t waiting_ = 0;  // labels_ from here on wait for a source line
+    std::size_t seen_ = 0;
+    std::size_t held_ = 0;
+    std::string name_;
+};
+
+// Rebuilds tables from the listing: routines, pseudo-units, label scan, variables, constants,
+// attribution, address use and the code part's counts. Throws KavrelError (conversion or range, naming the
+// listing line) and then leaves tables empty; AnalysisCancelled when the ticker sees the cancel flag. Without
+// a routines section the four pseudo-units are still added. A `releaseWhenRead` (the listing itself, when the
+// caller has no further use for it) is emptied as soon as every line is read. `codeLabels`, when given, holds
+// the label lines of every line of the listing (gathered with SourceExtension as the file was read); the code
+// part's lines are then not looked at, and its code lines are counted with them.
 void AnalyseListing(const ListingText& listing, const std::vector<std::string>& RegisterNames,
                     const std::string& SourceExtension, AnalysisTables& tables, ProgressTicker& ticker,
-                    ListingText* releaseWhenRead = nullptr);
+                    ListingText* releaseWhenRead = nullptr, const LabelLines* codeLabels = nullptr);
 
 }  // namespace kavrel

@@ -1,11 +1,15 @@
-// The memory map's layout: address rows and collapsed bands, variable pieces, shared bytes, legend, totals.
+// The memory map's layout: address rows and collapsed bands, variable pieces, shared bytes, banks, legend,
+// totals.
 #include "core/map/MemoryMap.h"
 
 #include "core/reports/TextReports.h"
 #include "core/text/ByteText.h"
 
 #include <algorithm>
-#include <cstring>
+#include <functional>
+#include <queue>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace kavrel {
@@ -53,51 +57,57 @@ std::string Hex(std::uint64_t value, int digits) {
     return std::string(reversed.rbegin(), reversed.rend());
 }
 
-// Light colours that dark text stays readable on, far from the grey of "_Unknown__", and told apart easily.
-constexpr MapColour Palette[] = {
-    {141, 211, 199}, {255, 237, 111}, {190, 186, 218}, {251, 128, 114}, {128, 177, 211}, {253, 180, 98},
-    {179, 222, 105}, {252, 205, 229}, {188, 128, 189}, {204, 235, 197}, {166, 206, 227}, {251, 154, 153},
-    {202, 178, 214}, {102, 194, 165}, {252, 141, 98},  {141, 160, 203}, {231, 138, 195}, {166, 216, 84},
-    {229, 196, 148}, {127, 201, 127}, {255, 255, 153}, {240, 200, 120}, {120, 200, 230}, {210, 160, 110}};
-constexpr std::size_t PaletteSize = sizeof Palette / sizeof Palette[0];
-constexpr MapColour UnknownGrey = {176, 176, 176};
+// The legend's order of unit names: as the unit list orders them, bytes deciding among equals.
+bool LegendOrder(std::string_view a, std::string_view b) {
+    const int order = CompareOrderText(a, b);
+    return order != 0 ? order < 0 : a < b;
+}
 
-// FNV-1a over the name's bytes: the same in every run, on every platform.
-std::size_t PaletteIndex(std::string_view unit) {
-    std::uint32_t hash = 2166136261u;
-    for (unsigned char c : unit) {
-        hash ^= c;
-        hash *= 16777619u;
-    }
-    return hash % PaletteSize;
+std::string Plural(std::uint64_t number, const char* one, const char* many) {
+    return GroupedNumber(number) + (number == 1 ? one : many);
 }
 
 }  // namespace
 
-MapColour UnitColour(std::string_view unit) {
-    if (unit == UnknownModule) return UnknownGrey;
-    return Palette[PaletteIndex(unit)];
+MapOptions MapOptionsFor(DeviceFamily family, std::uint32_t rowWidth) {
+    MapOptions options;
+    options.rowWidth = rowWidth;
+    options.bankSize = RamBankSize(family);
+    return options;
 }
 
 MapColour MemoryMap::ColourOf(std::string_view unit) const {
     if (unit == UnknownModule) return UnknownGrey;
     auto it = std::lower_bound(colours_.begin(), colours_.end(), unit,
                                [](const auto& entry, std::string_view value) { return entry.first < value; });
-    return it != colours_.end() && it->first == unit ? it->second : UnitColour(unit);
-}
-
-std::string ColourHex(MapColour colour) {
-    std::string text = "#";
-    text += Hex(colour.red, 2);
-    text += Hex(colour.green, 2);
-    text += Hex(colour.blue, 2);
-    return LowerCase(text);
+    return it != colours_.end() && it->first == unit ? it->second : PaletteColour(0);
 }
 
 MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow>& rows,
                      std::uint32_t rowWidth)
-    : rowWidth_(rowWidth == 16 || rowWidth == 32 || rowWidth == 64 ? rowWidth : 32),
+    : MemoryMap(tables, rows, MapOptions{rowWidth, 0, {}}) {}
+
+MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow>& rows,
+                     const MapOptions& options)
+    : rowWidth_(options.rowWidth == 16 || options.rowWidth == 32 || options.rowWidth == 64 ? options.rowWidth
+                                                                                           : 32),
       addressUse_(&tables.AddressUse) {
+    // Banks are marked at row starts: a bank is a whole number of rows.
+    if (options.bankSize >= rowWidth_ && options.bankSize % rowWidth_ == 0) bankSize_ = options.bankSize;
+
+    // Colours: every unit of the listing that has variables, shown or not, in the legend's order,
+    // so that each unit's map colours it alike.
+    std::unordered_set<std::string_view> units;
+    for (const VariableItem& variable : tables.Variables) {
+        if (variable.Module != UnknownModule) units.insert(variable.Module);
+    }
+    for (std::string_view unit : units) colours_.emplace_back(std::string(unit), MapColour{});
+    std::sort(colours_.begin(), colours_.end(),
+              [](const auto& a, const auto& b) { return LegendOrder(a.first, b.first); });
+    for (std::size_t i = 0; i < colours_.size(); ++i) colours_[i].second = PaletteColour(i);
+    std::sort(colours_.begin(), colours_.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+
     variables_.reserve(rows.size());
     for (const VariableRow& row : rows) {
         if (row.variable) variables_.push_back(row.variable);
@@ -116,14 +126,13 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
     totals_.variables = variables_.size();
     if (variables_.empty()) return;
 
-    // Rows: the lines (address / width) that hold a variable's byte, with short gaps kept as empty
-    // rows and long ones collapsed into a band.
     std::vector<Interval> shown, counted;
     shown.reserve(variables_.size());
     for (const VariableItem* variable : variables_) {
         shown.push_back({variable->Address, EndOf(*variable)});
         if (IsCounted(*variable)) counted.push_back(shown.back());
     }
+    const std::size_t countedShown = counted.size();
     shown = Merged(std::move(shown));
     counted = Merged(std::move(counted));
     totals_.lowest = shown.front().begin;
@@ -131,41 +140,20 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
     totals_.span = totals_.highest - totals_.lowest + 1;
     totals_.addressesInUse = CoveredBytes(counted);
 
-    std::vector<Interval> lines;  // [first line, last line + 1)
-    for (const Interval& interval : shown) {
-        Interval line{interval.begin / rowWidth_, (interval.end - 1) / rowWidth_ + 1};
-        if (!lines.empty() && line.begin <= lines.back().end) {
-            lines.back().end = std::max(lines.back().end, line.end);
-        } else {
-            lines.push_back(line);
-        }
-    }
-    for (const Interval& line : lines) {
-        if (!blocks_.empty()) {
-            Block& previous = blocks_.back();
-            const std::uint64_t gap = line.begin - (previous.firstLine + previous.lines);
-            if (gap > MaxEmptyRowsShown) {
-                blocks_.push_back({previous.firstLine + previous.lines, gap, true, rowCount_});
-                rowCount_ += 1;
-            } else {
-                previous.lines += gap + (line.end - line.begin);
-                rowCount_ += gap + (line.end - line.begin);
-                continue;
-            }
-        }
-        blocks_.push_back({line.begin, line.end - line.begin, false, rowCount_});
-        rowCount_ += line.end - line.begin;
-    }
-
     // Shared bytes: counts over every counted variable of the listing (as the Overlaid column
-    // has them), kept where a counted variable shown sits.
+    // has them), kept where a counted variable shown sits. A run ends at every edge of a counted
+    // variable, so its sharers are the same all through.
     std::vector<std::pair<std::uint64_t, int>> edges;
     edges.reserve(tables.Variables.size() * 2);
+    std::vector<Interval> everything;  // every variable of the listing, for the free space
+    everything.reserve(tables.Variables.size());
     for (const VariableItem& variable : tables.Variables) {
+        everything.push_back({variable.Address, EndOf(variable)});
         if (!IsCounted(variable)) continue;
         edges.emplace_back(variable.Address, +1);
         edges.emplace_back(EndOf(variable), -1);
     }
+    wholeListing_ = edges.size() / 2 == countedShown;
     std::sort(edges.begin(), edges.end());
     std::vector<Run> runs;
     std::uint64_t count = 0;
@@ -174,13 +162,7 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
         for (; i < edges.size() && edges[i].first == at; ++i)
             count += std::uint64_t(std::int64_t(edges[i].second));
         if (i == edges.size()) break;
-        const std::uint64_t next = edges[i].first;
-        if (count < 2) continue;
-        if (!runs.empty() && runs.back().end == at && runs.back().sharers == count) {
-            runs.back().end = next;
-        } else {
-            runs.push_back({at, next, count});
-        }
+        if (count >= 2) runs.push_back({at, edges[i].first, count});
     }
     std::size_t c = 0;
     for (const Run& run : runs) {
@@ -193,49 +175,149 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
     }
     for (const Run& run : shared_) totals_.sharedAddresses += run.end - run.begin;
 
-    // Colours: every unit of the listing, shown or not, so each unit's map colours it alike.
-    for (const VariableItem& variable : tables.Variables) {
-        if (variable.Module != UnknownModule) colours_.emplace_back(variable.Module, MapColour{});
-    }
-    std::sort(colours_.begin(), colours_.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    colours_.erase(std::unique(colours_.begin(), colours_.end(),
-                               [](const auto& a, const auto& b) { return a.first == b.first; }),
-                   colours_.end());
-    std::vector<bool> taken(PaletteSize, false);
-    std::size_t free = PaletteSize;
-    for (auto& [unit, colour] : colours_) {
-        std::size_t index = PaletteIndex(unit);
-        if (free > 0) {
-            while (taken[index]) index = (index + 1) % PaletteSize;
-            taken[index] = true;
-            --free;
+    // Free space: the longest gap between the listing's variables, whatever their unit.
+    everything = Merged(std::move(everything));
+    for (std::size_t i = 1; i < everything.size(); ++i) {
+        const std::uint64_t gap = everything[i].begin - everything[i - 1].end;
+        if (gap > totals_.largestFreeBytes) {
+            totals_.largestFreeBytes = gap;
+            totals_.largestFreeBegin = everything[i - 1].end;
         }
-        colour = Palette[index];
     }
 
-    // Legend: per unit/module, its bytes and the distinct addresses its variables use.
-    std::vector<const VariableItem*> byUnit = variables_;
-    std::stable_sort(byUnit.begin(), byUnit.end(),
-                     [](const VariableItem* a, const VariableItem* b) { return a->Module < b->Module; });
-    for (std::size_t i = 0; i < byUnit.size();) {
-        LegendEntry entry;
-        entry.unit = byUnit[i]->Module;
-        entry.colour = ColourOf(entry.unit);
-        DistinctAddressCounter addresses;
-        for (; i < byUnit.size() && byUnit[i]->Module == entry.unit; ++i) {
-            // Within a unit the variables stay ordered by address.
-            addresses.Add(byUnit[i]->Address, EndOf(*byUnit[i]));
-            entry.bytes += byUnit[i]->Size;
-            ++entry.variables;
+    // Rows: the lines (address / width) that hold a variable's byte, with short gaps kept as empty
+    // rows and long ones collapsed into a band; then long runs that one variable holds alone
+    // collapsed into its band.
+    std::vector<Interval> lines;  // [first line, last line + 1)
+    for (const Interval& interval : shown) {
+        Interval line{interval.begin / rowWidth_, (interval.end - 1) / rowWidth_ + 1};
+        if (!lines.empty() && line.begin <= lines.back().end) {
+            lines.back().end = std::max(lines.back().end, line.end);
+        } else {
+            lines.push_back(line);
         }
-        entry.addresses = addresses.Count();
-        legend_.push_back(std::move(entry));
     }
-    std::sort(legend_.begin(), legend_.end(), [](const LegendEntry& a, const LegendEntry& b) {
-        int order = CompareOrderText(a.unit, b.unit);
-        return order != 0 ? order < 0 : a.unit < b.unit;
-    });
+    std::vector<Block> plain;  // bytes blocks and empty bands
+    for (const Interval& line : lines) {
+        if (!plain.empty()) {
+            Block& previous = plain.back();
+            const std::uint64_t gap = line.begin - (previous.firstLine + previous.lines);
+            if (gap > MaxEmptyRowsShown) {
+                plain.push_back({previous.firstLine + previous.lines, gap, BlockKind::Band});
+            } else {
+                previous.lines += gap + (line.end - line.begin);
+                continue;
+            }
+        }
+        plain.push_back({line.begin, line.end - line.begin, BlockKind::Bytes});
+    }
+    const std::vector<Held> held = HeldRuns(options.expanded);
+    std::size_t h = 0;
+    for (const Block& block : plain) {
+        if (block.kind != BlockKind::Bytes) {
+            AddBlock(block);
+            continue;
+        }
+        std::uint64_t line = block.firstLine;
+        const std::uint64_t endLine = block.firstLine + block.lines;
+        for (; h < held.size() && held[h].firstLine < endLine; ++h) {
+            if (held[h].firstLine > line) AddBlock({line, held[h].firstLine - line, BlockKind::Bytes});
+            AddBlock({held[h].firstLine, held[h].endLine - held[h].firstLine, BlockKind::VariableBand, 0,
+                      held[h].variable});
+            line = held[h].endLine;
+        }
+        if (line < endLine) AddBlock({line, endLine - line, BlockKind::Bytes});
+    }
+
+    // Legend: per unit/module, its bytes and the distinct addresses its variables use. The
+    // variables come by address, so each unit's counter sees its own in address order.
+    std::unordered_map<std::string_view, std::size_t> entryOf;
+    std::vector<DistinctAddressCounter> addresses;
+    for (const VariableItem* variable : variables_) {
+        auto [it, added] = entryOf.try_emplace(variable->Module, legend_.size());
+        if (added) {
+            legend_.push_back({variable->Module, ColourOf(variable->Module)});
+            addresses.emplace_back();
+        }
+        LegendEntry& entry = legend_[it->second];
+        addresses[it->second].Add(variable->Address, EndOf(*variable));
+        entry.bytes += variable->Size;
+        ++entry.variables;
+    }
+    for (std::size_t i = 0; i < legend_.size(); ++i) legend_[i].addresses = addresses[i].Count();
+    std::sort(legend_.begin(), legend_.end(),
+              [](const LegendEntry& a, const LegendEntry& b) { return LegendOrder(a.unit, b.unit); });
+}
+
+void MemoryMap::AddBlock(Block block) {
+    block.firstRow = rowCount_;
+    rowCount_ += block.Rows();
+    if (block.kind == BlockKind::VariableBand) ++variableBands_;
+    blocks_.push_back(block);
+}
+
+std::vector<MemoryMap::Held> MemoryMap::HeldRuns(const std::vector<const VariableItem*>& expanded) const {
+    // One sweep over the shown variables' edges finds the stretches that exactly one of them
+    // occupies; with one variable left, the sum of the indices present is its index.
+    std::vector<std::pair<std::uint64_t, std::int64_t>> edges;  // address, +(index + 1) or -(index + 1)
+    for (std::size_t i = 0; i < variables_.size(); ++i) {
+        // Only a variable longer than the rows shown can hold more of them than that.
+        if (EndOf(*variables_[i]) - variables_[i]->Address <= MaxHeldRowsShown * rowWidth_) continue;
+        edges.emplace_back(variables_[i]->Address, std::int64_t(i) + 1);
+        edges.emplace_back(EndOf(*variables_[i]), -(std::int64_t(i) + 1));
+    }
+    // The small variables cut the stretches too: they are edges without an owner of their own.
+    std::vector<Interval> small;
+    for (const VariableItem* variable : variables_) {
+        if (EndOf(*variable) - variable->Address <= MaxHeldRowsShown * rowWidth_)
+            small.push_back({variable->Address, EndOf(*variable)});
+    }
+    if (edges.empty()) return {};
+    small = Merged(std::move(small));
+    std::sort(edges.begin(), edges.end());
+
+    std::vector<Held> held;
+    auto addStretch = [&](std::uint64_t begin, std::uint64_t end, const VariableItem* owner) {
+        if (std::find(expanded.begin(), expanded.end(), owner) != expanded.end()) return;
+        // Whole lines only, and none with a shared byte or a small variable's byte in it.
+        std::vector<Interval> cuts;
+        auto cut = [&](std::uint64_t from, std::uint64_t to) {
+            cuts.push_back({from / rowWidth_, (to - 1) / rowWidth_ + 1});
+        };
+        auto s = std::upper_bound(shared_.begin(), shared_.end(), begin,
+                                  [](std::uint64_t value, const Run& run) { return value < run.end; });
+        for (; s != shared_.end() && s->begin < end; ++s) cut(s->begin, s->end);
+        auto m = std::upper_bound(
+            small.begin(), small.end(), begin,
+            [](std::uint64_t value, const Interval& interval) { return value < interval.end; });
+        for (; m != small.end() && m->begin < end; ++m) cut(m->begin, m->end);
+        std::sort(cuts.begin(), cuts.end(),
+                  [](const Interval& a, const Interval& b) { return a.begin < b.begin; });
+        std::uint64_t line = (begin + rowWidth_ - 1) / rowWidth_;
+        const std::uint64_t endLine = end / rowWidth_;
+        auto take = [&](std::uint64_t upTo) {
+            if (upTo > line && upTo - line > MaxHeldRowsShown) held.push_back({line, upTo, owner});
+        };
+        for (const Interval& blocked : cuts) {
+            if (blocked.begin >= endLine) break;
+            take(blocked.begin);
+            line = std::max(line, blocked.end);
+        }
+        take(endLine);
+    };
+    std::int64_t count = 0, sum = 0;
+    for (std::size_t i = 0; i < edges.size();) {
+        const std::uint64_t at = edges[i].first;
+        for (; i < edges.size() && edges[i].first == at; ++i) {
+            count += edges[i].second > 0 ? 1 : -1;
+            sum += edges[i].second;
+        }
+        if (i == edges.size()) break;
+        if (count == 1) addStretch(at, edges[i].first, variables_[std::size_t(sum - 1)]);
+    }
+    std::sort(held.begin(), held.end(),
+              [](const Held& a, const Held& b) { return a.firstLine < b.firstLine; });
+    return held;
 }
 
 std::size_t MemoryMap::BlockOfRow(std::size_t row) const {
@@ -257,13 +339,16 @@ std::optional<std::size_t> MemoryMap::BlockOfLine(std::uint64_t line) const {
 MapRow MemoryMap::Row(std::size_t index) const {
     if (index >= rowCount_) return {};
     const Block& block = blocks_[BlockOfRow(index)];
-    if (block.band) return {MapRowKind::Band, block.firstLine * rowWidth_, block.lines * rowWidth_};
+    switch (block.kind) {
+        case BlockKind::Band:
+            return {MapRowKind::Band, block.firstLine * rowWidth_, block.lines * rowWidth_};
+        case BlockKind::VariableBand:
+            return {MapRowKind::VariableBand, block.firstLine * rowWidth_, block.lines * rowWidth_,
+                    block.variable};
+        case BlockKind::Bytes:
+            break;
+    }
     return {MapRowKind::Bytes, (block.firstLine + (index - block.firstRow)) * rowWidth_, rowWidth_};
-}
-
-std::uint64_t MemoryMap::RowEnd(std::size_t row) const {
-    const MapRow mapRow = Row(row);
-    return mapRow.address + mapRow.bytes;
 }
 
 std::optional<std::size_t> MemoryMap::RowOf(std::uint64_t address) const {
@@ -271,7 +356,8 @@ std::optional<std::size_t> MemoryMap::RowOf(std::uint64_t address) const {
     const std::optional<std::size_t> index = BlockOfLine(line);
     if (!index) return std::nullopt;
     const Block& block = blocks_[*index];
-    return block.band ? block.firstRow : block.firstRow + std::size_t(line - block.firstLine);
+    return block.kind != BlockKind::Bytes ? block.firstRow
+                                          : block.firstRow + std::size_t(line - block.firstLine);
 }
 
 std::vector<std::size_t> MemoryMap::Overlapping(std::uint64_t begin, std::uint64_t end) const {
@@ -296,25 +382,29 @@ std::vector<MapPiece> MemoryMap::PiecesInRows(std::size_t firstRow, std::size_t 
     endRow = std::min(endRow, rowCount_);
     std::vector<MapPiece> pieces;
     if (firstRow >= endRow) return pieces;
-    const std::uint64_t low = Row(firstRow).address;
-    const std::uint64_t high = RowEnd(endRow - 1);
     std::vector<std::size_t> order;  // the variable's place in variables_, for ties
-    for (std::size_t index : Overlapping(low, high)) {
-        const VariableItem* variable = variables_[index];
-        const std::uint64_t begin = variable->Address, end = EndOf(*variable);
-        const std::uint64_t from = std::max(begin, low), to = std::min(end, high);
-        // A variable's bytes are never inside a band, so all its rows are in one block of rows.
-        const Block& block = blocks_[*BlockOfLine(from / rowWidth_)];
-        for (std::uint64_t line = from / rowWidth_; line <= (to - 1) / rowWidth_; ++line) {
-            MapPiece piece;
-            piece.variable = variable;
-            piece.row = block.firstRow + std::size_t(line - block.firstLine);
-            piece.begin = std::max(from, line * rowWidth_);
-            piece.end = std::min(to, (line + 1) * rowWidth_);
-            piece.first = piece.begin == begin;
-            piece.last = piece.end == end;
-            pieces.push_back(piece);
-            order.push_back(index);
+    for (std::size_t b = BlockOfRow(firstRow); b < blocks_.size() && blocks_[b].firstRow < endRow; ++b) {
+        const Block& block = blocks_[b];
+        if (block.kind != BlockKind::Bytes) continue;
+        const std::size_t from = std::max(firstRow, block.firstRow);
+        const std::size_t to = std::min(endRow, block.firstRow + block.Rows());
+        const std::uint64_t low = (block.firstLine + (from - block.firstRow)) * rowWidth_;
+        const std::uint64_t high = (block.firstLine + (to - block.firstRow)) * rowWidth_;
+        for (std::size_t index : Overlapping(low, high)) {
+            const VariableItem* variable = variables_[index];
+            const std::uint64_t begin = variable->Address, end = EndOf(*variable);
+            const std::uint64_t a = std::max(begin, low), z = std::min(end, high);
+            for (std::uint64_t line = a / rowWidth_; line <= (z - 1) / rowWidth_; ++line) {
+                MapPiece piece;
+                piece.variable = variable;
+                piece.row = block.firstRow + std::size_t(line - block.firstLine);
+                piece.begin = std::max(a, line * rowWidth_);
+                piece.end = std::min(z, (line + 1) * rowWidth_);
+                piece.first = piece.begin == begin;
+                piece.last = piece.end == end;
+                pieces.push_back(piece);
+                order.push_back(index);
+            }
         }
     }
     std::vector<std::size_t> sorted(pieces.size());
@@ -333,23 +423,35 @@ std::vector<MapPiece> MemoryMap::PiecesInRows(std::size_t firstRow, std::size_t 
 
     // Lanes: pieces that overlap, directly or through others, form a group of the row; each takes
     // the lowest lane of its group free at its first byte, and the group's lanes share the height.
-    std::vector<std::uint64_t> laneEnds;
+    // Heaps of the lanes in use (by end) and of the free ones keep this n log n when thousands of
+    // variables share a byte.
+    using LaneEnd = std::pair<std::uint64_t, std::uint32_t>;  // end, lane
+    std::priority_queue<LaneEnd, std::vector<LaneEnd>, std::greater<>> busy;
+    std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> free;
     for (std::size_t start = 0; start < result.size();) {
         std::size_t stop = start;
         std::uint64_t groupEnd = 0;
-        laneEnds.clear();
+        std::uint32_t lanes = 0;
+        busy = {};
+        free = {};
         for (; stop < result.size() && result[stop].row == result[start].row &&
                (stop == start || result[stop].begin < groupEnd);
              ++stop) {
             MapPiece& piece = result[stop];
-            std::size_t lane = 0;
-            while (lane < laneEnds.size() && laneEnds[lane] > piece.begin) ++lane;
-            if (lane == laneEnds.size()) laneEnds.push_back(0);
-            laneEnds[lane] = piece.end;
-            piece.lane = std::uint32_t(lane);
+            while (!busy.empty() && busy.top().first <= piece.begin) {
+                free.push(busy.top().second);
+                busy.pop();
+            }
+            if (free.empty()) {
+                piece.lane = lanes++;
+            } else {
+                piece.lane = free.top();
+                free.pop();
+            }
+            busy.push({piece.end, piece.lane});
             groupEnd = std::max(groupEnd, piece.end);
         }
-        for (std::size_t i = start; i < stop; ++i) result[i].lanes = std::uint32_t(laneEnds.size());
+        for (std::size_t i = start; i < stop; ++i) result[i].lanes = lanes;
         start = stop;
     }
     return result;
@@ -359,20 +461,43 @@ std::vector<SharedRun> MemoryMap::SharedInRows(std::size_t firstRow, std::size_t
     endRow = std::min(endRow, rowCount_);
     std::vector<SharedRun> result;
     if (firstRow >= endRow) return result;
-    const std::uint64_t low = Row(firstRow).address;
-    const std::uint64_t high = RowEnd(endRow - 1);
-    auto it = std::upper_bound(shared_.begin(), shared_.end(), low,
-                               [](std::uint64_t value, const Run& run) { return value < run.end; });
-    for (; it != shared_.end() && it->begin < high; ++it) {
-        const std::uint64_t from = std::max(it->begin, low), to = std::min(it->end, high);
-        const Block& block = blocks_[*BlockOfLine(from / rowWidth_)];
-        for (std::uint64_t line = from / rowWidth_; line <= (to - 1) / rowWidth_; ++line) {
-            result.push_back({block.firstRow + std::size_t(line - block.firstLine),
-                              std::max(from, line * rowWidth_), std::min(to, (line + 1) * rowWidth_),
-                              it->sharers});
+    for (std::size_t b = BlockOfRow(firstRow); b < blocks_.size() && blocks_[b].firstRow < endRow; ++b) {
+        const Block& block = blocks_[b];
+        if (block.kind != BlockKind::Bytes) continue;
+        const std::size_t from = std::max(firstRow, block.firstRow);
+        const std::size_t to = std::min(endRow, block.firstRow + block.Rows());
+        const std::uint64_t low = (block.firstLine + (from - block.firstRow)) * rowWidth_;
+        const std::uint64_t high = (block.firstLine + (to - block.firstRow)) * rowWidth_;
+        auto it = std::upper_bound(shared_.begin(), shared_.end(), low,
+                                   [](std::uint64_t value, const Run& run) { return value < run.end; });
+        for (; it != shared_.end() && it->begin < high; ++it) {
+            const std::uint64_t a = std::max(it->begin, low), z = std::min(it->end, high);
+            for (std::uint64_t line = a / rowWidth_; line <= (z - 1) / rowWidth_; ++line) {
+                result.push_back({block.firstRow + std::size_t(line - block.firstLine),
+                                  std::max(a, line * rowWidth_), std::min(z, (line + 1) * rowWidth_),
+                                  it->sharers, it->begin, it->end});
+            }
         }
     }
     return result;
+}
+
+std::vector<BankMark> MemoryMap::BankMarksInRows(std::size_t firstRow, std::size_t endRow) const {
+    endRow = std::min(endRow, rowCount_);
+    std::vector<BankMark> marks;
+    if (bankSize_ == 0) return marks;
+    for (std::size_t index = firstRow; index < endRow; ++index) {
+        const MapRow row = Row(index);
+        const std::uint64_t firstStart = (row.address + bankSize_ - 1) / bankSize_;  // bank numbers
+        const std::uint64_t lastStart = (row.address + row.bytes - 1) / bankSize_;
+        if (firstStart <= lastStart) {
+            marks.push_back({index, firstStart, lastStart, row.address % bankSize_ == 0});
+        } else if (index == 0) {
+            // The map starts inside a bank: say which.
+            marks.push_back({index, row.address / bankSize_, row.address / bankSize_, false});
+        }
+    }
+    return marks;
 }
 
 std::vector<const VariableItem*> MemoryMap::VariablesAt(std::uint64_t address) const {
@@ -385,9 +510,49 @@ std::uint64_t MemoryMap::SharersAt(std::uint64_t address) const {
     return addressUse_ ? addressUse_->CountAt(address) : 0;
 }
 
+bool MemoryMap::SharedAt(std::uint64_t address) const {
+    auto it = std::upper_bound(shared_.begin(), shared_.end(), address,
+                               [](std::uint64_t value, const Run& run) { return value < run.end; });
+    return it != shared_.end() && it->begin <= address;
+}
+
 std::vector<std::string> MemoryMap::DetailsOf(const VariableItem& variable) const {
     static const AddressUseMap none;
     return VariableDetails(variable, addressUse_ ? *addressUse_ : none);
+}
+
+std::vector<std::string> MemoryMap::HoverLines(std::uint64_t address, std::size_t maxLines) const {
+    maxLines = std::max<std::size_t>(maxLines, 3);
+    const std::vector<const VariableItem*> variables = VariablesAt(address);
+    std::vector<std::string> lines;
+    std::string head = MapAddressText(address) + ": ";
+    if (SharedAt(address)) {
+        head += "shared by " + GroupedNumber(SharersAt(address)) + " variables";
+        if (!wholeListing_) {
+            const std::size_t here = std::size_t(std::count_if(
+                variables.begin(), variables.end(), [](const VariableItem* v) { return IsCounted(*v); }));
+            head += ", " + GroupedNumber(here) + " of this unit";
+        }
+    } else if (variables.empty()) {
+        head += "no variable shown";
+    } else {
+        head += Plural(variables.size(), " variable", " variables");
+    }
+    lines.push_back(head);
+    if (variables.size() == 1 && maxLines >= 2 + 6) {
+        lines.push_back("");
+        for (std::string& line : DetailsOf(*variables.front())) lines.push_back(std::move(line));
+        return lines;
+    }
+    const std::size_t listed = 1 + variables.size() <= maxLines ? variables.size() : maxLines - 2;
+    for (std::size_t i = 0; i < listed; ++i) lines.push_back(VariableLine(*variables[i]));
+    if (listed < variables.size())
+        lines.push_back("and " + GroupedNumber(variables.size() - listed) + " more");
+    return lines;
+}
+
+MemoryMap MemoryMapOf(const AnalysisTables& tables, std::string_view unit, const MapOptions& options) {
+    return MemoryMap(tables, VariableRowsOf(tables, unit), options);
 }
 
 MemoryMap MemoryMapOf(const AnalysisTables& tables, std::string_view unit, std::uint32_t rowWidth) {
@@ -412,7 +577,21 @@ std::string GroupedNumber(std::uint64_t number) {
 }
 
 std::string BandText(std::uint64_t bytes) {
-    return GroupedNumber(bytes) + (bytes == 1 ? " byte" : " bytes") + " without a variable shown";
+    return Plural(bytes, " byte", " bytes") + " without a variable shown";
+}
+
+std::string VariableBandText(const VariableItem& variable) {
+    return variable.Name + ": " + Plural(variable.Size, " byte", " bytes") + ", " +
+           MapAddressText(variable.Address) + " to " + MapAddressText(EndOf(variable) - 1);
+}
+
+std::string BankText(const BankMark& mark) {
+    if (mark.firstBank == mark.lastBank) return "Bank " + std::to_string(mark.firstBank);
+    return "Banks " + std::to_string(mark.firstBank) + "-" + std::to_string(mark.lastBank);
+}
+
+std::string BankCaption(std::uint32_t bankSize) {
+    return "Blue lines: where each RAM bank of " + GroupedNumber(bankSize) + " bytes starts";
 }
 
 std::string MemoryMapTitle(const std::string& projectFileName, const std::string& unit) {
@@ -421,16 +600,18 @@ std::string MemoryMapTitle(const std::string& projectFileName, const std::string
 
 std::string TotalsText(const MapTotals& totals) {
     if (totals.variables == 0) return "No variables shown";
-    return "Addresses in use: " + GroupedNumber(totals.addressesInUse) +
-           "; shared addresses: " + GroupedNumber(totals.sharedAddresses) +
-           "; span: " + MapAddressText(totals.lowest) + " to " + MapAddressText(totals.highest) + ", " +
-           GroupedNumber(totals.span) + (totals.span == 1 ? " byte" : " bytes");
+    std::string text = Plural(totals.addressesInUse, " byte", " bytes") + " in use, " +
+                       GroupedNumber(totals.sharedAddresses) + " of them shared; ";
+    if (totals.largestFreeBytes == 0) return text + "no free byte between the variables";
+    text += "largest free block " + MapAddressText(totals.largestFreeBegin);
+    if (totals.largestFreeBytes > 1)
+        text += " to " + MapAddressText(totals.largestFreeBegin + totals.largestFreeBytes - 1);
+    return text + ", " + Plural(totals.largestFreeBytes, " byte", " bytes");
 }
 
 std::string LegendText(const LegendEntry& entry) {
-    return GroupedNumber(entry.variables) + (entry.variables == 1 ? " variable, " : " variables, ") +
-           GroupedNumber(entry.bytes) + (entry.bytes == 1 ? " byte, " : " bytes, ") +
-           GroupedNumber(entry.addresses) + (entry.addresses == 1 ? " address" : " addresses");
+    return Plural(entry.variables, " variable, ", " variables, ") +
+           Plural(entry.bytes, " byte, ", " bytes, ") + Plural(entry.addresses, " address", " addresses");
 }
 
 std::vector<std::string> VariableDetails(const VariableItem& variable, const AddressUseMap& addressUse) {
@@ -445,6 +626,14 @@ std::vector<std::string> VariableDetails(const VariableItem& variable, const Add
         }
     }
     return lines;
+}
+
+std::string VariableLine(const VariableItem& variable) {
+    std::string line = variable.Name + ": " + Plural(variable.Size, " byte", " bytes") + " at " +
+                       MapAddressText(variable.Address) + ", ";
+    const std::string_view procedure = ProcedureText(variable.Procedure);
+    if (!procedure.empty()) line += std::string(procedure) + " in ";
+    return line + (variable.Module.empty() ? std::string("(none)") : variable.Module);
 }
 
 }  // namespace kavrel

@@ -1,6 +1,8 @@
 // The memory map as a standalone SVG 1.1 document, for kavrel-report and the map window's "Save as...".
 #include "core/map/MemoryMapSvg.h"
 
+#include "core/map/MapScene.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -9,15 +11,15 @@ namespace kavrel {
 namespace {
 
 // Geometry in SVG user units (pixels at 100 %).
-constexpr int Margin = 16;
-constexpr int LabelWidth = 84;
-constexpr int BytesWidth = 640;  // a row of any width
-constexpr int RowHeight = 26;
-constexpr int LegendGap = 28;
-constexpr int LegendWidth = 400;
-constexpr int LegendLine = 18;
-constexpr int HeaderHeight = 78;         // title, totals, offsets above the rows
+constexpr double Margin = 16;
+constexpr double CellWidth = 24;
+constexpr double RowHeight = 30;  // three lanes fit above a shared strip
+constexpr double LegendGap = 28;
+constexpr double LegendWidth = 420;
+constexpr double LegendLine = 18;
+constexpr double HeaderHeight = 78;      // title, totals, offsets above the rows
 constexpr std::size_t RowsAtOnce = 512;  // rows laid out per pass: memory stays small on huge maps
+const char* const BankBlue = "#2f5fb3";
 
 // A number with at most one decimal, independent of the C locale.
 std::string Num(double value) {
@@ -25,15 +27,30 @@ std::string Num(double value) {
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
     std::string text(buffer, result.ptr);
     if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
+    if (text == "-0") text = "0";
     return text;
 }
 
-// The name as far as it fits into `width` units at about 6.6 units a character (11 units font).
-std::string FittingName(const std::string& name, double width) {
-    const std::size_t fits = width < 8 ? 0 : std::size_t((width - 4) / 6.6);
-    if (name.size() <= fits) return name;
-    if (fits < 3) return {};
-    return name.substr(0, fits - 1) + "~";  // the cut shows
+std::string Rect(const MapBox& box) {
+    return "x=\"" + Num(box.x) + "\" y=\"" + Num(box.y) + "\" width=\"" + Num(box.width) + "\" height=\"" +
+           Num(box.height) + "\"";
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + XmlText(lines[i]);
+    return text;
+}
+
+void WriteText(const SceneText& text, const char* fill, std::ostream& out) {
+    const double baseline = text.box.y + text.box.height / 2 + text.style.size * 0.35;
+    out << "<text x=\"" << Num(text.box.x) << "\" y=\"" << Num(baseline) << "\" font-size=\""
+        << Num(text.style.size) << '"';
+    if (text.style.bold) out << " font-weight=\"bold\"";
+    if (text.style.italic) out << " font-style=\"italic\"";
+    if (text.style.mono) out << " font-family=\"DejaVu Sans Mono, monospace\"";
+    if (fill) out << " fill=\"" << fill << '"';
+    out << '>' << XmlText(text.text) << "</text>";
 }
 
 }  // namespace
@@ -73,134 +90,181 @@ std::string XmlText(std::string_view latin1) {
 }
 
 void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostream& out) {
-    const double cell = double(BytesWidth) / map.RowWidth();
-    const int mapX = Margin + LabelWidth;
-    const int mapY = Margin + HeaderHeight;
-    const int legendX = mapX + BytesWidth + LegendGap;
-    const std::size_t legendLines = map.Legend().size() + 3;
-    const std::uint64_t rowsHeight = std::uint64_t(map.RowCount()) * RowHeight;
-    const std::uint64_t height =
-        mapY + std::max<std::uint64_t>(rowsHeight, legendLines * LegendLine + 8) + Margin;
-    const int width = legendX + LegendWidth + Margin;
+    const TextWidth measure = EstimatedTextWidth;
+    MapSceneGeometry g;
+    g.left = Margin;
+    g.bankWidth = BankColumnWidth(map, RowHeight, measure);
+    g.addressWidth = AddressColumnWidth(map, RowHeight, measure);
+    g.cellWidth = CellWidth;
+    g.rowHeight = RowHeight;
+    g.top = Margin + HeaderHeight;
+    g.maxNameSize = 11;
+    const double bytesWidth = CellWidth * map.RowWidth();
+    const double legendX = g.BytesLeft() + bytesWidth + LegendGap;
+    const double width = legendX + LegendWidth + Margin;
+
+    // The legend's lines: units, then what the marks mean.
+    const TextStyle legendStyle{11, false, false, false};
+    struct Note {
+        enum Kind { Hatched, BankLine, VariableBand } kind;
+        std::vector<std::string> lines;
+    };
+    std::vector<Note> notes;
+    notes.push_back({Note::Hatched, WrappedLines(SharedCaption, legendStyle, LegendWidth - 20, measure)});
+    if (map.BankSize() != 0)
+        notes.push_back({Note::BankLine,
+                         WrappedLines(BankCaption(map.BankSize()), legendStyle, LegendWidth - 20, measure)});
+    if (map.HasVariableBands())
+        notes.push_back(
+            {Note::VariableBand, WrappedLines(VariableBandCaption, legendStyle, LegendWidth - 20, measure)});
+    std::size_t legendLines = 1 + map.Legend().size();
+    for (const Note& note : notes) legendLines += note.lines.size() + 1;
+    const double rowsHeight = double(map.RowCount()) * RowHeight;
+    const double height = g.top + std::max(rowsHeight, double(legendLines) * LegendLine + 8) + Margin;
 
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\""
-        << width << "\" height=\"" << height << "\" viewBox=\"0 0 " << width << ' ' << height << "\">\n";
+        << Num(width) << "\" height=\"" << Num(height) << "\" viewBox=\"0 0 " << Num(width) << ' '
+        << Num(height) << "\">\n";
     out << "<title>" << XmlText(title) << "</title>\n";
     out << "<defs>\n"
            "<pattern id=\"cells\" width=\""
-        << Num(cell) << "\" height=\"8\" patternUnits=\"userSpaceOnUse\" x=\"" << mapX
-        << "\"><rect x=\"0\" y=\"0\" width=\"1\" height=\"8\" fill=\"#dddddd\"/></pattern>\n"
-           "<pattern id=\"shared\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
-           "patternTransform=\"rotate(45)\"><rect x=\"0\" y=\"0\" width=\"2\" height=\"6\" fill=\"#000000\" "
-           "fill-opacity=\"0.45\"/></pattern>\n"
+        << Num(CellWidth) << "\" height=\"8\" patternUnits=\"userSpaceOnUse\" x=\"" << Num(g.BytesLeft())
+        << "\"><rect x=\"0\" y=\"0\" width=\"1\" height=\"8\" fill=\"#e4e4e4\"/></pattern>\n"
+           "<pattern id=\"shared\" width=\"5\" height=\"5\" patternUnits=\"userSpaceOnUse\" "
+           "patternTransform=\"rotate(45)\"><rect x=\"0\" y=\"0\" width=\"1.6\" height=\"5\" "
+           "fill=\"#000000\" "
+           "fill-opacity=\"0.55\"/></pattern>\n"
            "</defs>\n";
-    out << "<rect x=\"0\" y=\"0\" width=\"" << width << "\" height=\"" << height << "\" fill=\"#ffffff\"/>\n";
+    out << "<rect x=\"0\" y=\"0\" width=\"" << Num(width) << "\" height=\"" << Num(height)
+        << "\" fill=\"#ffffff\"/>\n";
     out << "<g font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"11\" fill=\"#000000\">\n";
-    out << "<text x=\"" << Margin << "\" y=\"" << Margin + 16 << "\" font-size=\"16\" font-weight=\"bold\">"
-        << XmlText(title) << "</text>\n";
-    out << "<text class=\"totals\" x=\"" << Margin << "\" y=\"" << Margin + 38 << "\" font-size=\"12\">"
-        << XmlText(TotalsText(map.Totals())) << "</text>\n";
+    out << "<text x=\"" << Num(Margin) << "\" y=\"" << Num(Margin + 16)
+        << "\" font-size=\"16\" font-weight=\"bold\">" << XmlText(title) << "</text>\n";
+    out << "<text class=\"totals\" x=\"" << Num(Margin) << "\" y=\"" << Num(Margin + 38)
+        << "\" font-size=\"12\">" << XmlText(TotalsText(map.Totals())) << "</text>\n";
 
     // Legend, at the right of the rows.
-    int y = mapY;
+    double y = g.top;
     out << "<g class=\"legend\">\n";
-    out << "<text x=\"" << legendX << "\" y=\"" << y + 11 << "\" font-weight=\"bold\">Unit/Module</text>\n";
+    out << "<text x=\"" << Num(legendX) << "\" y=\"" << Num(y + 11)
+        << "\" font-weight=\"bold\">Unit/Module</text>\n";
     y += LegendLine;
     for (const LegendEntry& entry : map.Legend()) {
-        out << "<rect x=\"" << legendX << "\" y=\"" << y << "\" width=\"12\" height=\"12\" fill=\""
+        out << "<rect x=\"" << Num(legendX) << "\" y=\"" << Num(y) << "\" width=\"12\" height=\"12\" fill=\""
             << ColourHex(entry.colour) << "\" stroke=\"#555555\" stroke-width=\"0.6\"/>"
-            << "<text x=\"" << legendX + 18 << "\" y=\"" << y + 10 << "\">"
+            << "<text x=\"" << Num(legendX + 18) << "\" y=\"" << Num(y + 10) << "\">"
             << XmlText((entry.unit.empty() ? std::string("(none)") : entry.unit) + ": " + LegendText(entry))
             << "</text>\n";
         y += LegendLine;
     }
-    out << "<rect x=\"" << legendX << "\" y=\"" << y
-        << "\" width=\"12\" height=\"12\" fill=\"url(#shared)\" "
-           "stroke=\"#555555\" stroke-width=\"0.6\"/><text x=\""
-        << legendX + 18 << "\" y=\"" << y + 10
-        << "\">Hatched: shared by counted variables (their number)</text>\n";
+    for (const Note& note : notes) {
+        y += LegendLine;
+        switch (note.kind) {
+            case Note::Hatched:
+                out << "<rect x=\"" << Num(legendX) << "\" y=\"" << Num(y)
+                    << "\" width=\"12\" height=\"12\" fill=\"url(#shared)\" stroke=\"#000000\" "
+                       "stroke-width=\"0.8\"/>";
+                break;
+            case Note::BankLine:
+                out << "<line x1=\"" << Num(legendX) << "\" y1=\"" << Num(y + 6) << "\" x2=\""
+                    << Num(legendX + 12) << "\" y2=\"" << Num(y + 6) << "\" stroke=\"" << BankBlue
+                    << "\" stroke-width=\"2\"/>";
+                break;
+            case Note::VariableBand:
+                out << "<rect x=\"" << Num(legendX) << "\" y=\"" << Num(y)
+                    << "\" width=\"12\" height=\"12\" fill=\"#ffffff\" stroke=\"#404040\" "
+                       "stroke-width=\"0.8\" "
+                       "stroke-dasharray=\"3 2\"/>";
+                break;
+        }
+        for (const std::string& line : note.lines) {
+            out << "<text x=\"" << Num(legendX + 18) << "\" y=\"" << Num(y + 10) << "\">" << XmlText(line)
+                << "</text>";
+            y += LegendLine;
+        }
+        out << '\n';
+    }
     out << "</g>\n";
 
     if (map.Empty()) {
-        out << "<text x=\"" << mapX << "\" y=\"" << mapY + 16
+        out << "<text x=\"" << Num(g.BytesLeft()) << "\" y=\"" << Num(g.top + 16)
             << "\">No variables shown</text>\n</g>\n</svg>\n";
         return;
     }
 
     // Byte offsets above the rows.
     for (std::uint32_t offset = 0; offset < map.RowWidth(); offset += 8) {
-        out << "<text x=\"" << Num(mapX + offset * cell + 2) << "\" y=\"" << mapY - 6
+        out << "<text x=\"" << Num(g.BytesLeft() + offset * CellWidth + 2) << "\" y=\"" << Num(g.top - 6)
             << "\" fill=\"#666666\" font-family=\"DejaVu Sans Mono, monospace\">+" << offset << "</text>\n";
     }
 
     for (std::size_t first = 0; first < map.RowCount(); first += RowsAtOnce) {
         const std::size_t end = std::min(map.RowCount(), first + RowsAtOnce);
+        MapSceneGeometry part = g;
+        part.top = g.top + double(first) * RowHeight;
+        const MapScene scene = SceneOfRows(map, part, first, end, measure);
         out << "<g class=\"rows\">\n";
-        for (std::size_t index = first; index < end; ++index) {
-            const MapRow row = map.Row(index);
-            const std::uint64_t rowY = mapY + std::uint64_t(index) * RowHeight;
-            if (row.kind == MapRowKind::Band) {
-                out << "<rect class=\"band\" x=\"" << mapX << "\" y=\"" << rowY + 1 << "\" width=\""
-                    << BytesWidth << "\" height=\"" << RowHeight - 2
-                    << "\" fill=\"#f0f0f0\" stroke=\"#b0b0b0\" stroke-dasharray=\"4 3\"/>"
-                    << "<text x=\"" << mapX + BytesWidth / 2 << "\" y=\"" << rowY + RowHeight / 2 + 4
-                    << "\" text-anchor=\"middle\" font-style=\"italic\" fill=\"#555555\">"
-                    << XmlText(BandText(row.bytes)) << "</text>\n";
-            } else {
-                out << "<rect class=\"row\" x=\"" << mapX << "\" y=\"" << rowY + 1 << "\" width=\""
-                    << BytesWidth << "\" height=\"" << RowHeight - 2
-                    << "\" fill=\"url(#cells)\" stroke=\"#c8c8c8\" stroke-width=\"0.8\"/>";
+        for (const SceneRow& row : scene.rows) {
+            switch (row.mapRow.kind) {
+                case MapRowKind::Bytes:
+                    out << "<rect class=\"row\" " << Rect(row.box)
+                        << " fill=\"url(#cells)\" stroke=\"#c8c8c8\" stroke-width=\"0.8\"/>\n";
+                    break;
+                case MapRowKind::Band:
+                    out << "<rect class=\"band\" " << Rect(row.box)
+                        << " fill=\"#f0f0f0\" stroke=\"#b0b0b0\" stroke-dasharray=\"4 3\"><title>"
+                        << XmlText(MapAddressText(row.mapRow.address) + " to " +
+                                   MapAddressText(row.mapRow.address + row.mapRow.bytes - 1) + ": " +
+                                   BandText(row.mapRow.bytes))
+                        << "</title></rect>\n";
+                    break;
+                case MapRowKind::VariableBand:
+                    out << "<rect class=\"variable-band\" " << Rect(row.box) << " fill=\""
+                        << ColourHex(row.colour)
+                        << "\" stroke=\"#404040\" stroke-width=\"0.8\" stroke-dasharray=\"6 3\"><title>"
+                        << XmlText(VariableBandText(*row.mapRow.variable)) << "\n"
+                        << Lines(map.DetailsOf(*row.mapRow.variable)) << "</title></rect>\n";
+                    break;
             }
-            out << "<text x=\"" << mapX - 6 << "\" y=\"" << rowY + RowHeight / 2 + 4
-                << "\" text-anchor=\"end\" font-family=\"DejaVu Sans Mono, monospace\">"
-                << XmlText(MapAddressText(row.address)) << "</text>\n";
         }
         out << "</g>\n<g class=\"pieces\">\n";
-        for (const MapPiece& piece : map.PiecesInRows(first, end)) {
-            const std::uint64_t rowAddress = map.Row(piece.row).address;
-            const double laneHeight = double(RowHeight - 4) / piece.lanes;
-            const double x = mapX + double(piece.begin - rowAddress) * cell + 1;
-            const double w = double(piece.end - piece.begin) * cell - 2;
-            const double pieceY =
-                double(mapY + std::uint64_t(piece.row) * RowHeight + 2) + piece.lane * laneHeight;
-            const VariableItem& variable = *piece.variable;
-            out << "<rect class=\"piece\" x=\"" << Num(x) << "\" y=\"" << Num(pieceY) << "\" width=\""
-                << Num(w) << "\" height=\"" << Num(std::max(laneHeight - 1, 1.0)) << "\" fill=\""
-                << ColourHex(map.ColourOf(variable.Module))
-                << "\" stroke=\"#404040\" stroke-width=\"0.6\"><title>";
-            const std::vector<std::string> details = map.DetailsOf(variable);
-            for (std::size_t i = 0; i < details.size(); ++i) out << (i ? "\n" : "") << XmlText(details[i]);
-            out << "</title></rect>";
-            const std::string name = laneHeight >= 10 ? FittingName(variable.Name, w) : std::string();
-            if (!name.empty()) {
-                const double fontSize = std::min(11.0, laneHeight - 2);
-                out << "<text x=\"" << Num(x + 3) << "\" y=\""
-                    << Num(pieceY + laneHeight / 2 + fontSize * 0.35) << "\" font-size=\"" << Num(fontSize)
-                    << "\" pointer-events=\"none\">" << XmlText(name) << "</text>";
-            }
-            out << '\n';
+        for (const SceneBar& bar : scene.bars) {
+            out << "<rect class=\"piece\" " << Rect(bar.box) << " fill=\"" << ColourHex(bar.colour)
+                << "\" stroke=\"#404040\" stroke-width=\"0.6\"><title>" << Lines(map.DetailsOf(*bar.variable))
+                << "</title></rect>\n";
         }
-        out << "</g>\n<g class=\"shared\" pointer-events=\"none\">\n";
-        for (const SharedRun& run : map.SharedInRows(first, end)) {
-            const std::uint64_t rowAddress = map.Row(run.row).address;
-            const double x = mapX + double(run.begin - rowAddress) * cell;
-            const double w = double(run.end - run.begin) * cell;
-            const std::uint64_t rowY = mapY + std::uint64_t(run.row) * RowHeight;
-            out << "<rect x=\"" << Num(x) << "\" y=\"" << rowY + 1 << "\" width=\"" << Num(w)
-                << "\" height=\"" << RowHeight - 2
-                << "\" fill=\"url(#shared)\" stroke=\"#000000\" stroke-width=\"0.8\"/>";
-            const std::string count = std::to_string(run.sharers);
-            const double countWidth = 6.0 * count.size() + 4;
-            if (countWidth <= w) {
-                const double cx = x + w / 2;
-                out << "<rect x=\"" << Num(cx - countWidth / 2) << "\" y=\"" << rowY + RowHeight / 2 - 6
-                    << "\" width=\"" << Num(countWidth)
-                    << "\" height=\"12\" rx=\"2\" fill=\"#ffffff\" "
-                       "stroke=\"#000000\" stroke-width=\"0.6\"/><text x=\""
-                    << Num(cx) << "\" y=\"" << rowY + RowHeight / 2 + 4
-                    << "\" text-anchor=\"middle\" font-size=\"10\" font-weight=\"bold\">" << count
-                    << "</text>";
+        out << "</g>\n<g class=\"shared\">\n";
+        for (const SceneShared& strip : scene.shared) {
+            out << "<rect class=\"shared\" " << Rect(strip.box)
+                << " fill=\"url(#shared)\" stroke=\"#000000\" stroke-width=\"0.8\"><title>"
+                << Lines(map.HoverLines(strip.begin)) << "</title></rect>\n";
+        }
+        out << "</g>\n<g class=\"banks\">\n";
+        for (const SceneBankLine& line : scene.bankLines) {
+            out << "<line x1=\"" << Num(line.x1) << "\" y1=\"" << Num(line.y) << "\" x2=\"" << Num(line.x2)
+                << "\" y2=\"" << Num(line.y) << "\" stroke=\"" << BankBlue << "\" stroke-width=\"2\"/>\n";
+        }
+        out << "</g>\n<g class=\"texts\" pointer-events=\"none\">\n";
+        for (const SceneText& text : scene.texts) {
+            switch (text.kind) {
+                case SceneTextKind::Count:
+                    // A white badge under the number, so that it reads on the hatching.
+                    out << "<rect x=\"" << Num(text.box.x - 2) << "\" y=\"" << Num(text.box.y)
+                        << "\" width=\"" << Num(text.box.width + 4) << "\" height=\"" << Num(text.box.height)
+                        << "\" rx=\"2\" fill=\"#ffffff\" stroke=\"#000000\" stroke-width=\"0.5\"/>";
+                    WriteText(text, nullptr, out);
+                    break;
+                case SceneTextKind::Bank:
+                    WriteText(text, BankBlue, out);
+                    break;
+                case SceneTextKind::Band:
+                    WriteText(text, text.style.italic ? "#555555" : nullptr, out);
+                    break;
+                case SceneTextKind::Address:
+                case SceneTextKind::Name:
+                    WriteText(text, nullptr, out);
+                    break;
             }
             out << '\n';
         }
@@ -210,8 +274,9 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
 }
 
 void WriteMemoryMapSvg(const AnalysisTables& tables, const std::string& unit,
-                       const std::string& projectFileName, std::ostream& out) {
-    WriteMemoryMapSvg(MemoryMapOf(tables, unit, SvgRowWidth), MemoryMapTitle(projectFileName, unit), out);
+                       const std::string& projectFileName, DeviceFamily family, std::ostream& out) {
+    WriteMemoryMapSvg(MemoryMapOf(tables, unit, MapOptionsFor(family, SvgRowWidth)),
+                      MemoryMapTitle(projectFileName, unit), out);
 }
 
 }  // namespace kavrel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/listing/AnalysisTables.h"
+#include "core/listing/DeviceFamily.h"
 #include "core/map/MemoryMap.h"
 
 #include <ostream>
@@ -14,12 +15,13 @@ namespace kavrel {
 inline constexpr std::uint32_t SvgRowWidth = 32;
 
 // Writes the map (laid out in rows of any width; SvgRowWidth is the one kavrel-report uses) under
-// the title: totals, legend, rows and bands, a bar with a <title> per variable piece, shared bytes
-// hatched with their number of sharers where it fits.
+// the title: totals, legend, rows and bands, bank lines, a bar with a <title> per variable piece,
+// shared bytes hatched with the number of their sharers, names where they fit.
 void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostream& out);
-// The map of a unit/module of a listing, in rows of SvgRowWidth bytes.
+// The map of a unit/module of a listing, in rows of SvgRowWidth bytes, with the banks of the
+// project's family.
 void WriteMemoryMapSvg(const AnalysisTables& tables, const std::string& unit,
-                       const std::string& projectFileName, std::ostream& out);
+                       const std::string& projectFileName, DeviceFamily family, std::ostream& out);
 
 // Text or attribute content from the listing's Latin-1 bytes: UTF-8, markup characters and
 // quotes escaped, a byte XML does not allow (control characters but tab and line breaks) as U+FFFD.

@@ -107,6 +107,7 @@ Json TotalsJson(const UnitTotals& totals, bool withName) {
     json["bytes"] = totals.Bytes;
     json["ramInUse"] = totals.RamInUse;
     json["codeSize"] = totals.CodeSize;
+    json["constantsSize"] = totals.ConstantsSize;
     return json;
 }
 

@@ -32,7 +32,7 @@ inline Json JsonText(std::string_view latin1) { return Json(Latin1ToUtf8(latin1)
 // them reads well. Ends with "\n".
 void WriteJsonDocument(const Json& document, std::ostream& out);
 
-// {"variables", "bytes", "ramInUse", "codeSize"} of a unit, with "name" first when withName.
+// {"variables", "bytes", "ramInUse", "codeSize", "constantsSize"} of a unit, with "name" first when withName.
 Json TotalsJson(const UnitTotals& totals, bool withName);
 
 }  // namespace kavrel

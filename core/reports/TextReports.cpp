@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <ostream>
+#include <string_view>
 #include <utility>
 
 namespace kavrel {
@@ -88,19 +90,22 @@ std::array<std::size_t, VariableColumnCount> VariablesReportColumnEnds(const std
     return ColumnEnd;
 }
 
-TextReport VariablesReport(const std::string& ProjectFileName, const std::string& SelectedModuleName,
-                           const std::vector<VariableRow>& rows) {
+namespace {
+
+std::string VariablesReportTitle(const std::string& ProjectFileName, const std::string& SelectedModuleName) {
+    return "Variables of project " + Quoted(ReportProjectName(ProjectFileName)) + ", unit " +
+           Quoted(SelectedModuleName);
+}
+
+// The lines of the variables report after its title, each handed to `sink` as a view of a buffer
+// that the next line reuses: the rule, the header, the rule, one line per row, the rule.
+template <class LineSink>
+void VariablesReportBody(const std::vector<VariableRow>& rows, LineSink&& sink) {
     const auto ColumnEnd = VariablesReportColumnEnds(rows);
     // As long as a line whose last cell is a longest one: that cell starts at ColumnEnd[4] and
     // ColumnEnd[5] counts its gap of 3 after it.
     const std::string rule(ColumnEnd[VariableColumnCount - 1] - 4, '-');
-
-    TextReport report;
-    report.Title = "Variables of project " + Quoted(ReportProjectName(ProjectFileName)) + ", unit " +
-                   Quoted(SelectedModuleName);
-    report.Lines.reserve(rows.size() + 5);
-    report.Lines.push_back(report.Title);
-    report.Lines.push_back(rule);
+    sink(std::string_view(rule));
     // Every column starts at the end of the one before (the texts are never wider than their
     // column, whose end counts the gap after the longest), padded with blanks up to there even
     // when its text is empty. Cells are appended where they stand, with no text made per cell.
@@ -113,8 +118,8 @@ TextReport VariablesReport(const std::string& ProjectFileName, const std::string
         padTo(line, c);
         line += VariableTableHeaders[c];
     }
-    report.Lines.push_back(line);
-    report.Lines.push_back(rule);
+    sink(std::string_view(line));
+    sink(std::string_view(rule));
     char number[32];
     for (const VariableRow& row : rows) {
         const VariableItem& variable = *row.variable;
@@ -131,10 +136,41 @@ TextReport VariablesReport(const std::string& ProjectFileName, const std::string
         line += ProcedureText(variable.Procedure);
         padTo(line, OverlaidColumn);
         if (row.overlaidPercent) line += OverlaidText(row.overlaidPercent);
-        report.Lines.push_back(line);
+        sink(std::string_view(line));
     }
-    report.Lines.push_back(rule);
+    sink(std::string_view(rule));
+}
+
+}  // namespace
+
+TextReport VariablesReport(const std::string& ProjectFileName, const std::string& SelectedModuleName,
+                           const std::vector<VariableRow>& rows) {
+    TextReport report;
+    report.Title = VariablesReportTitle(ProjectFileName, SelectedModuleName);
+    report.Lines.reserve(rows.size() + 5);
+    report.Lines.push_back(report.Title);
+    VariablesReportBody(rows, [&report](std::string_view line) { report.Lines.emplace_back(line); });
     return report;
+}
+
+void WriteVariablesReport(const std::string& ProjectFileName, const std::string& SelectedModuleName,
+                          const std::vector<VariableRow>& rows, std::ostream& out) {
+    // The lines gather in one buffer that is written whenever it holds a good piece: few writes,
+    // and never the whole report in memory at once.
+    constexpr std::size_t Piece = std::size_t(1) << 16;
+    std::string text;
+    text.reserve(2 * Piece);
+    auto append = [&text, &out](std::string_view line) {
+        text.append(line);
+        text.push_back('\n');
+        if (text.size() >= Piece) {
+            out.write(text.data(), std::streamsize(text.size()));
+            text.clear();
+        }
+    };
+    append(VariablesReportTitle(ProjectFileName, SelectedModuleName));
+    VariablesReportBody(rows, append);
+    out.write(text.data(), std::streamsize(text.size()));
 }
 
 TextReport VariablesReport(const std::string& ProjectFileName, const std::string& SelectedModuleName,

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ TextReport VariablesReport(const std::string& ProjectFileName, const std::string
 // ", names containing "<filter>"" (an empty filter gives the report above).
 TextReport VariablesReport(const std::string& ProjectFileName, const std::string& SelectedModuleName,
                            const std::vector<VariableRow>& rows, const std::string& nameFilter);
+// The lines of the first VariablesReport, each ended by LF, written to `out` in large pieces (kavrel-report's
+// text).
+void WriteVariablesReport(const std::string& ProjectFileName, const std::string& SelectedModuleName,
+                          const std::vector<VariableRow>& rows, std::ostream& out);
 
 // ColumnEnd of the six columns: ColumnEnd[c] is the sum over the columns 0 to c of their
 // longest text (header included) plus 3. Column c >= 1 starts at ColumnEnd[c - 1] (1-based),

@@ -1,4 +1,4 @@
-// Per-unit totals: variables, bytes, RAM in use and code size of every entry of the unit list.
+// Per-unit totals: variables, bytes, RAM in use, code and constants sizes of every entry of the unit list.
 #include "core/reports/UnitTotals.h"
 
 #include <algorithm>
@@ -59,6 +59,17 @@ UnitTotalsTable::UnitTotalsTable(const AnalysisTables& tables, const std::vector
         withoutUnknown.CodeSize += procedure.CodeSize;
         auto found = index_.find(procedure.Module);
         if (found != index_.end()) rows_[found->second].CodeSize += procedure.CodeSize;
+    }
+
+    for (const ConstantItem& constant : tables.Constants) {
+        all.ConstantsSize += constant.Size;
+        if (constant.Module.empty() || constant.Module == UnknownModule) {
+            if (unknown != index_.end()) rows_[unknown->second].ConstantsSize += constant.Size;
+            continue;
+        }
+        withoutUnknown.ConstantsSize += constant.Size;
+        auto found = index_.find(constant.Module);
+        if (found != index_.end()) rows_[found->second].ConstantsSize += constant.Size;
     }
 
     all.RamInUse = withoutUnknown.RamInUse = tables.AddressUse.AddressesInUse();

@@ -1,4 +1,4 @@
-// Per-unit totals: variables, bytes, RAM in use and code size of every entry of the unit list.
+// Per-unit totals: variables, bytes, RAM in use, code and constants sizes of every entry of the unit list.
 #pragma once
 
 #include "core/listing/AnalysisTables.h"
@@ -23,6 +23,8 @@ struct UnitTotals {
     // The sum of the routines' sizes, in the listing's program-memory units: "All__" every
     // routine, "All__without_Unknown" those with a unit/module, "_Unknown__" those without.
     std::uint64_t CodeSize = 0;
+    // The sum of the constants' sizes, divided among the entries as CodeSize is.
+    std::uint64_t ConstantsSize = 0;
 
     bool operator==(const UnitTotals&) const = default;
 };

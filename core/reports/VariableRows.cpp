@@ -3,9 +3,9 @@
 
 #include "core/text/ByteText.h"
 #include "core/text/QuickSortScheme.h"
+#include "core/text/SortKeys.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace kavrel {
 
@@ -95,31 +95,37 @@ std::vector<VariableRow> VariableRowsOf(const AnalysisTables& tables, std::strin
 namespace {
 
 // Dense ranks of texts in the orders' text comparison: texts equal but for the letter case of
-// a to z share a rank, and ranks compare as the texts do. The distinct texts are few (locals
-// named "i", "tmp" or "p0 (FARG)" recur all over a listing), so they are sorted once and every
-// comparison of the sort is one of integers.
+// a to z share a rank, and ranks compare as the texts do. The texts are ordered once, on their
+// first sixteen upper-cased bytes as two integers (the texts themselves only where those are
+// equal), so that every comparison of the rows' sort is one of integers.
 template <class TextOf>
 std::vector<std::uint32_t> OrderTextRanks(std::size_t count, TextOf textOf) {
-    std::unordered_map<std::string, std::uint32_t> idOf;
-    idOf.reserve(count);
-    std::vector<std::string_view> distinct;  // views of the map's keys, which stay where they are
-    std::vector<std::uint32_t> ranks(count);
-    std::string upper;
+    struct Entry {
+        PrefixKey16 key;
+        std::uint32_t length;
+        std::uint32_t index;
+    };
+    std::vector<Entry> order(count);
     for (std::size_t i = 0; i < count; ++i) {
-        UpperCaseInto(textOf(i), upper);
-        const auto [entry, added] = idOf.try_emplace(upper, std::uint32_t(distinct.size()));
-        if (added) distinct.push_back(entry->first);
-        ranks[i] = entry->second;
+        const std::string_view text = textOf(i);
+        order[i] = Entry{PrefixKey16(text, true),
+                         std::uint32_t(std::min<std::size_t>(text.size(), 0xFFFFFFFFu)), std::uint32_t(i)};
     }
-    // Upper-cased texts compared byte by byte (unsigned, a shorter one first) compare as the
-    // orders compare the texts themselves.
-    std::vector<std::uint32_t> order(distinct.size());
-    for (std::uint32_t id = 0; id < order.size(); ++id) order[id] = id;
-    std::sort(order.begin(), order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return distinct[a] < distinct[b]; });
-    std::vector<std::uint32_t> rankOfId(distinct.size());
-    for (std::uint32_t rank = 0; rank < order.size(); ++rank) rankOfId[order[rank]] = rank;
-    for (std::uint32_t& rank : ranks) rank = rankOfId[rank];
+    // Texts with equal keys agree in their first sixteen bytes (zero bytes padding the shorter):
+    // when one of them is no longer than that, it is a prefix of the other and the shorter comes
+    // first; only two longer ones need a look at their bytes.
+    auto compare = [&](const Entry& a, const Entry& b) {
+        if (!(a.key == b.key)) return a.key < b.key ? -1 : 1;
+        if (a.length <= 16 || b.length <= 16) return a.length < b.length ? -1 : (b.length < a.length ? 1 : 0);
+        return CompareOrderText(textOf(a.index), textOf(b.index));
+    };
+    std::sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) { return compare(a, b) < 0; });
+    std::vector<std::uint32_t> ranks(count);
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0 && compare(order[i - 1], order[i]) != 0) ++rank;
+        ranks[order[i].index] = rank;
+    }
     return ranks;
 }
 

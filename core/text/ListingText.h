@@ -3,8 +3,10 @@
 
 #include "core/text/TextFile.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,13 @@ namespace kavrel {
 
 // Lines end at CR LF, LF or CR; a final line break adds no empty line; bytes stay as they are.
 // One allocation for the bytes and four bytes of index per line: no string per line.
+class ListingText;
+
+// Called as a file's lines arrive: linesRead(listing, from, to) may look at the lines [from, to)
+// of the listing read so far, which are complete, and at every line before them not given back.
+// It returns the line before which no line will be looked at again.
+using LinesRead = std::function<std::size_t(const ListingText& listing, std::size_t from, std::size_t to)>;
+
 class ListingText {
 public:
     ListingText() = default;
@@ -27,9 +36,11 @@ public:
         text_ = std::move(other.text_);
         file_ = std::move(other.file_);
         lineStarts_ = std::move(other.lineStarts_);
+        keptFrom_ = other.keptFrom_;
         view_ = file_.data() != nullptr ? file_.view() : std::string_view(text_);
         other.view_ = std::string_view();
         other.lineStarts_.clear();
+        other.keptFrom_ = 0;
         return *this;
     }
     ListingText(const ListingText&) = delete;
@@ -48,13 +59,34 @@ public:
     std::size_t LineOfOffset(std::size_t offset) const;
 
     std::string_view Bytes() const { return view_; }
+
+    // Gives the memory of the lines before `line` back to the system, as far as whole large pages
+    // of a file read allow (a text taken from a string keeps its bytes). The caller promises never
+    // to look at those lines again, nor at Bytes() before the start of `line`; the index stays.
+    void ReleaseLinesBefore(std::size_t line) {
+        line = std::min(line, LineCount());
+        if (line <= keptFrom_) return;
+        keptFrom_ = line;
+        if (file_.data() != nullptr && line < LineCount()) file_.Release(lineStarts_[line]);
+    }
+    // The first line that may still be looked at: 0 unless lines were given back.
+    std::size_t FirstKeptLine() const { return keptFrom_; }
     bool Empty() const { return LineCount() == 0; }
 
     // The lines as separate strings, for callers that keep them (tests, small files).
     std::vector<std::string> Lines() const;
 
 private:
+    friend ListingText ReadListingText(const std::string& path, const LinesRead& linesRead);
+
     void IndexLines();
+    // Room in the index for the lines of `size` bytes; the first line's start.
+    void BeginIndex(std::size_t size);
+    // Records the starts of the lines after the line breaks among the bytes [from, to) of data;
+    // `available` bytes (at least to) may be looked at: a CR at to - 1 needs the byte after it.
+    void IndexBreaks(const char* data, std::size_t from, std::size_t to, std::size_t available);
+    // The end of the last line, once every byte of `size` is indexed.
+    void EndIndex(std::size_t size);
 
     // The bytes are held by one of the two, and seen through view_.
     std::string text_;
@@ -63,9 +95,15 @@ private:
     // Offsets of the first byte of every line, then the size of the bytes: line i runs from
     // lineStarts_[i] up to lineStarts_[i + 1], its line break included.
     std::vector<std::uint32_t> lineStarts_;
+    std::size_t keptFrom_ = 0;  // the lines before it were given back
 };
 
-// Reads a whole file (regular files only, see ReadWholeTextFile) into a ListingText.
+// Reads a whole file (regular files only, see ReadWholeTextFile) into a ListingText; its lines are
+// indexed piece by piece as the file is read.
 ListingText ReadListingText(const std::string& path);
+// The same, handing the lines over as they arrive, piece by piece while the piece is still in the
+// processor's cache; the memory of the lines that linesRead no longer needs is given back as it
+// goes (see ReleaseLinesBefore), so that a file need not be held whole at any time.
+ListingText ReadListingText(const std::string& path, const LinesRead& linesRead);
 
 }  // namespace kavrel

@@ -5,6 +5,7 @@
 #include "core/text/ListingText.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -25,6 +26,10 @@
 namespace kavrel {
 
 namespace {
+
+// The most that one read asks for when the bytes are looked at as they arrive: the piece is still
+// in the processor's cache when it is looked at.
+constexpr std::size_t ReadPiece = std::size_t(256) << 10;
 
 // The message of a file that could not be opened or read: the file and the system's reason.
 std::string CannotOpenMessage(const std::string& path, const std::string& reason) {
@@ -49,7 +54,7 @@ std::string SystemReason(DWORD code) {
 
 // Read sharing only: a file that another program holds open for writing cannot be opened,
 // so a listing the compiler is still writing is not read half-way.
-FileBytes ReadWholeFile(const std::string& path) {
+FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBytes&)>& afterRead) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -65,7 +70,7 @@ FileBytes ReadWholeFile(const std::string& path) {
         GetFileSizeEx(file, &fileSize) && fileSize.QuadPart > 0 ? std::size_t(fileSize.QuadPart) + 1 : 65536);
     for (;;) {
         if (content.Room() == 0) content.Reserve(content.size() * 2);
-        const DWORD wanted = DWORD(std::min<std::size_t>(content.Room(), 1u << 30));
+        const DWORD wanted = DWORD(std::min<std::size_t>(content.Room(), afterRead ? ReadPiece : 1u << 30));
         DWORD got = 0;
         if (!ReadFile(file, content.End(), wanted, &got, nullptr)) {
             DWORD code = GetLastError();
@@ -74,12 +79,20 @@ FileBytes ReadWholeFile(const std::string& path) {
         }
         if (got == 0) break;
         content.Grow(got);
+        if (afterRead) {
+            try {
+                afterRead(content);
+            } catch (...) {
+                CloseHandle(file);
+                throw;
+            }
+        }
     }
     CloseHandle(file);
     return content;
 }
 #else
-FileBytes ReadWholeFile(const std::string& path) {
+FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBytes&)>& afterRead) {
     // Opened without waiting, so that a named pipe cannot hold the program until a writer comes.
     int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0) throw KavrelError(CannotOpenMessage(path, std::strerror(errno)));
@@ -101,7 +114,8 @@ FileBytes ReadWholeFile(const std::string& path) {
     content.Reserve(status.st_size > 0 ? static_cast<std::size_t>(status.st_size) + 1 : 65536);
     for (;;) {
         if (content.Room() == 0) content.Reserve(content.size() * 2);
-        ssize_t got = ::read(file, content.End(), content.Room());
+        ssize_t got =
+            ::read(file, content.End(), afterRead ? std::min(content.Room(), ReadPiece) : content.Room());
         if (got < 0) {
             if (errno == EINTR) continue;
             int code = errno;
@@ -110,6 +124,14 @@ FileBytes ReadWholeFile(const std::string& path) {
         }
         if (got == 0) break;
         content.Grow(static_cast<std::size_t>(got));
+        if (afterRead) {
+            try {
+                afterRead(content);
+            } catch (...) {
+                ::close(file);
+                throw;
+            }
+        }
     }
     ::close(file);
     return content;
@@ -155,13 +177,33 @@ void FileBytes::Reserve(std::size_t capacity) {
     capacity_ = capacity;
 }
 
-std::vector<std::string> LoadTextFile(const std::string& path) {
-    return SplitLines(ReadWholeFile(path).view());
+void FileBytes::Release(std::size_t end) {
+#if defined(__linux__)
+    // Only whole large pages of a buffer that is aligned to them: a part of a page would split it.
+    constexpr std::size_t HugePage = std::size_t(2) << 20;
+    const auto address = reinterpret_cast<std::uintptr_t>(data_.get());
+    if (address % HugePage != 0 || capacity_ < 2 * HugePage) return;
+    const std::size_t to = std::min(end, size_) / HugePage * HugePage;
+    if (to <= released_) return;
+    if (madvise(data_.get() + released_, to - released_, MADV_DONTNEED) == 0) released_ = to;
+#else
+    (void)end;
+#endif
 }
 
-std::string ReadWholeTextFile(const std::string& path) { return std::string(ReadWholeFile(path).view()); }
+std::vector<std::string> LoadTextFile(const std::string& path) {
+    return SplitLines(ReadWholeFile(path, nullptr).view());
+}
 
-FileBytes ReadWholeFileBytes(const std::string& path) { return ReadWholeFile(path); }
+std::string ReadWholeTextFile(const std::string& path) {
+    return std::string(ReadWholeFile(path, nullptr).view());
+}
+
+FileBytes ReadWholeFileBytes(const std::string& path) { return ReadWholeFile(path, nullptr); }
+
+FileBytes ReadWholeFileBytes(const std::string& path, const std::function<void(FileBytes&)>& afterRead) {
+    return ReadWholeFile(path, afterRead);
+}
 
 std::vector<std::string> SplitLines(std::string_view text) {
     // One rule for every file: the listing's line index splits the small files too.

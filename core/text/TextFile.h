@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,16 +19,22 @@ public:
         data_ = std::move(other.data_);
         size_ = other.size_;
         capacity_ = other.capacity_;
-        other.size_ = other.capacity_ = 0;
+        released_ = other.released_;
+        other.size_ = other.capacity_ = other.released_ = 0;
         return *this;
     }
 
     const char* data() const { return data_.get(); }
     std::size_t size() const { return size_; }
+    // The bytes there is room for: the file's size (and one) once its read has started.
+    std::size_t capacity() const { return capacity_; }
     std::string_view view() const { return std::string_view(data_.get(), size_); }
 
     // Room for at least `capacity` bytes, the bytes so far kept.
     void Reserve(std::size_t capacity);
+    // Gives the memory of the whole large pages among the bytes [0, end) back to the system, where
+    // it allows that; those bytes must not be looked at again (they may read as zeros).
+    void Release(std::size_t end);
     char* End() { return data_.get() + size_; }
     std::size_t Room() const { return capacity_ - size_; }
     void Grow(std::size_t added) { size_ += added; }
@@ -39,6 +46,7 @@ private:
     std::unique_ptr<char[], Free> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    std::size_t released_ = 0;  // the bytes before this offset are given back
 };
 
 // True for an existing file; a folder is not a file.
@@ -54,6 +62,10 @@ std::vector<std::string> LoadTextFile(const std::string& path);
 std::string ReadWholeTextFile(const std::string& path);
 // The same read into a FileBytes, for large files (listings): one copy of the bytes, no zero fill.
 FileBytes ReadWholeFileBytes(const std::string& path);
+// The same, handing the bytes over as they arrive: after each read of at most 256 KiB,
+// afterRead(bytes) sees every byte read so far, while the newest are still in the cache. What
+// afterRead throws ends the read and is passed on.
+FileBytes ReadWholeFileBytes(const std::string& path, const std::function<void(FileBytes&)>& afterRead);
 
 std::vector<std::string> SplitLines(std::string_view text);
 

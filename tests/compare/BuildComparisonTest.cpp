@@ -143,57 +143,70 @@ TEST_F(BuildComparisonTest, TextReport) {
     ToolRun run = Tool({"--compare", before, after});
     ASSERT_EQ(run.exit, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, JoinLines({
-                           "Comparison of project \"Blink\" with baseline \"Blink.vpxpi\"",
-                           "=========================================================",
-                           "",
-                           "Totals",
-                           "             Before   After   Change",
-                           "------------------------------------",
-                           "Variables         9      10       +1",
-                           "Bytes            21      28       +7",
-                           "RAM in use       20      27       +7",
-                           "Code             36      46      +10",
-                           "",
-                           "Units/modules whose totals changed",
-                           "Unit/Module     Variables           Bytes      RAM in use            Code",
-                           "-------------------------------------------------------------------------",
-                           "Blink         3 -> 4 (+1)   10 -> 16 (+6)   10 -> 16 (+6)              12",
-                           "Uart          0 -> 1 (+1)     0 -> 2 (+2)     0 -> 2 (+2)     0 -> 6 (+6)",
-                           "Motor         4 -> 3 (-1)     6 -> 5 (-1)     6 -> 5 (-1)   24 -> 28 (+4)",
-                           "",
-                           "Variables added",
-                           "Name    Size   Address   Unit/Module   Procedure/Function",
-                           "---------------------------------------------------------",
-                           "baud       2   $0044     Uart",
-                           "extra      2   $0040     Blink",
-                           "",
-                           "Variables removed",
-                           "Name    Size   Address   Unit/Module   Procedure/Function",
-                           "---------------------------------------------------------",
-                           "flags      1   $0029     Blink",
-                           "",
-                           "Variables resized",
-                           "Name     Unit/Module   Procedure/Function   Size before   Size after   Change",
-                           "-----------------------------------------------------------------------------",
-                           "buffer   Blink                                        8           12       +4",
-                           "",
-                           "Variables moved",
-                           "Name   Unit/Module   Procedure/Function   Address before   Address after",
-                           "------------------------------------------------------------------------",
-                           "t      Motor         Stop                 $002A            $0042",
-                           "",
-                           "Variables re-owned",
-                           "Name    Unit/Module before   Procedure/Function before   Unit/Module after   "
-                           "Procedure/Function after   "
-                           "Size   Address",
-                           "---------------------------------------------------------------------------------"
-                           "--------------------"
-                           "-----------------",
-                           "level   Motor                                            Blink                   "
-                           "                          "
-                           "1   $002C",
-                       }) + "\n");
+    EXPECT_EQ(run.out,
+              JoinLines({
+                  "Comparison of project \"Blink\" with baseline \"Blink.vpxpi\"",
+                  "=========================================================",
+                  "",
+                  "Totals",
+                  "                           Before   After   Change",
+                  "--------------------------------------------------",
+                  "Variables                       9      10       +1",
+                  "Bytes                          21      28       +7",
+                  "RAM in use                     20      27       +7",
+                  "Code                           36      46      +10",
+                  "Constants                       0       0        0",
+                  "ROM used (program words)        2       3       +1",
+                  "",
+                  "Units/modules whose totals changed",
+                  "Unit/Module     Variables           Bytes      RAM in use            Code   Constants",
+                  "-------------------------------------------------------------------------------------",
+                  "Blink         3 -> 4 (+1)   10 -> 16 (+6)   10 -> 16 (+6)              12           0",
+                  "Uart          0 -> 1 (+1)     0 -> 2 (+2)     0 -> 2 (+2)     0 -> 6 (+6)           0",
+                  "Motor         4 -> 3 (-1)     6 -> 5 (-1)     6 -> 5 (-1)   24 -> 28 (+4)           0",
+                  "",
+                  "Variables added",
+                  "Name    Size   Address   Unit/Module   Procedure/Function",
+                  "---------------------------------------------------------",
+                  "baud       2   $0044     Uart",
+                  "extra      2   $0040     Blink",
+                  "",
+                  "Variables removed",
+                  "Name    Size   Address   Unit/Module   Procedure/Function",
+                  "---------------------------------------------------------",
+                  "flags      1   $0029     Blink",
+                  "",
+                  "Variables resized",
+                  "Name     Unit/Module   Procedure/Function   Size before   Size after   Change",
+                  "-----------------------------------------------------------------------------",
+                  "buffer   Blink                                        8           12       +4",
+                  "",
+                  "Variables moved",
+                  "Name   Unit/Module   Procedure/Function   Address before   Address after",
+                  "------------------------------------------------------------------------",
+                  "t      Motor         Stop                 $002A            $0042",
+                  "",
+                  "Variables re-owned",
+                  "Name    Unit/Module before   Procedure/Function before   Unit/Module after   "
+                  "Procedure/Function after   "
+                  "Size   Address",
+                  "---------------------------------------------------------------------------------"
+                  "--------------------"
+                  "-----------------",
+                  "level   Motor                                            Blink                   "
+                  "                          "
+                  "1   $002C",
+                  "",
+                  "Routines added",
+                  "Name   Size   Address   Unit/Module",
+                  "-----------------------------------",
+                  "Send      6   $0030     Uart",
+                  "",
+                  "Routines resized",
+                  "Name    Unit/Module   Size before   Size after   Change",
+                  "-------------------------------------------------------",
+                  "Start   Motor                  16           20       +4",
+              }) + "\n");
 }
 
 // Splits RFC 4180 text of the tool (no quoted line breaks here) into sections of rows.
@@ -217,11 +230,11 @@ TEST_F(BuildComparisonTest, CsvHasOneSectionPerTable) {
     ASSERT_EQ(run.exit, 0) << run.err;
     const std::vector<std::vector<std::string>> expected = {
         {"Total,Before,After,Change", "Variables,9,10,+1", "Bytes,21,28,+7", "RAM in use,20,27,+7",
-         "Code,36,46,+10"},
+         "Code,36,46,+10", "Constants,0,0,0", "ROM used (program words),2,3,+1"},
         {"Unit/Module,Variables before,Variables after,Bytes before,Bytes after,RAM in use before,RAM in use "
          "after,"
-         "Code before,Code after",
-         "Blink,3,4,10,16,10,16,12,12", "Uart,0,1,0,2,0,2,0,6", "Motor,4,3,6,5,6,5,24,28"},
+         "Code before,Code after,Constants before,Constants after",
+         "Blink,3,4,10,16,10,16,12,12,0,0", "Uart,0,1,0,2,0,2,0,6,0,0", "Motor,4,3,6,5,6,5,24,28,0,0"},
         {"Added variable,Size,Address,Unit/Module,Procedure/Function", "baud,2,$0044,Uart,",
          "extra,2,$0040,Blink,"},
         {"Removed variable,Size,Address,Unit/Module,Procedure/Function", "flags,1,$0029,Blink,"},
@@ -233,6 +246,12 @@ TEST_F(BuildComparisonTest, CsvHasOneSectionPerTable) {
          "after,Procedure/Function after,"
          "Size before,Size after,Address before,Address after",
          "level,Motor,,Blink,,1,1,$002C,$002C"},
+        {"Added routine,Size,Address,Unit/Module", "Send,6,$0030,Uart"},
+        {"Removed routine,Size,Address,Unit/Module"},
+        {"Resized routine,Unit/Module,Size before,Size after,Change", "Start,Motor,16,20,+4"},
+        {"Added constant,Size,Address,Unit/Module"},
+        {"Removed constant,Size,Address,Unit/Module"},
+        {"Resized constant,Unit/Module,Size before,Size after,Change"},
     };
     EXPECT_EQ(CsvSections(run.out), expected);
 }
@@ -245,16 +264,21 @@ TEST_F(BuildComparisonTest, JsonHoldsTotalsUnitsAndVariables) {
     EXPECT_EQ(json["baseline"], before);
     EXPECT_EQ(json["project"], after);
     EXPECT_EQ(json["totals"]["before"],
-              nlohmann::json::parse(R"({"variables":9,"bytes":21,"ramInUse":20,"codeSize":36})"));
-    EXPECT_EQ(json["totals"]["after"],
-              nlohmann::json::parse(R"({"variables":10,"bytes":28,"ramInUse":27,"codeSize":46})"));
+              nlohmann::json::parse(
+                  R"({"variables":9,"bytes":21,"ramInUse":20,"codeSize":36,"constantsSize":0,"romUsed":2})"));
+    EXPECT_EQ(
+        json["totals"]["after"],
+        nlohmann::json::parse(
+            R"({"variables":10,"bytes":28,"ramInUse":27,"codeSize":46,"constantsSize":0,"romUsed":3})"));
     EXPECT_EQ(json["totals"]["change"],
-              nlohmann::json::parse(R"({"variables":1,"bytes":7,"ramInUse":7,"codeSize":10})"));
+              nlohmann::json::parse(
+                  R"({"variables":1,"bytes":7,"ramInUse":7,"codeSize":10,"constantsSize":0,"romUsed":1})"));
+    EXPECT_EQ(json["totals"]["romUnit"], "program words");
     ASSERT_EQ(json["units"].size(), 3u);
     EXPECT_EQ(json["units"][2], nlohmann::json::parse(R"({"name":"Motor",
-        "before":{"variables":4,"bytes":6,"ramInUse":6,"codeSize":24},
-        "after":{"variables":3,"bytes":5,"ramInUse":5,"codeSize":28},
-        "change":{"variables":-1,"bytes":-1,"ramInUse":-1,"codeSize":4}})"));
+        "before":{"variables":4,"bytes":6,"ramInUse":6,"codeSize":24,"constantsSize":0},
+        "after":{"variables":3,"bytes":5,"ramInUse":5,"codeSize":28,"constantsSize":0},
+        "change":{"variables":-1,"bytes":-1,"ramInUse":-1,"codeSize":4,"constantsSize":0}})"));
     const nlohmann::json& variables = json["variables"];
     EXPECT_EQ(variables["added"], nlohmann::json::parse(R"([
         {"name":"baud","size":2,"address":68,"unit":"Uart","procedure":""},
@@ -302,8 +326,8 @@ TEST_F(BuildComparisonTest, ABuildComparedWithItselfSaysNothingChanged) {
         ToolRun run = Tool({"--compare", baseline, after});
         ASSERT_EQ(run.exit, 0) << run.err;
         EXPECT_EQ(run.out,
-                  "Nothing changed: project \"Blink\" has the same variables, units/modules and code sizes "
-                  "as baseline \"" +
+                  "Nothing changed: project \"Blink\" has the same variables, routines, constants, "
+                  "units/modules and sizes as baseline \"" +
                       std::string(baseline == json ? "self.json" : "Blink.vpxpi") + "\".\n");
     }
     const nlohmann::json report =
@@ -311,6 +335,23 @@ TEST_F(BuildComparisonTest, ABuildComparedWithItselfSaysNothingChanged) {
     EXPECT_TRUE(report["units"].empty());
     for (const char* list : {"added", "removed", "resized", "moved", "reowned"}) {
         EXPECT_TRUE(report["variables"][list].empty()) << list;
+    }
+}
+
+TEST_F(BuildComparisonTest, AReportReadBackAsABaselineMatchesItsOwnProject) {
+    std::vector<std::string> projects = {std::string(KAVREL_SOURCE_DIR) + "/examples/Blink/Blink.vpxpi",
+                                         after};
+    for (const std::string& name : CorpusListingNames()) projects.push_back(CorpusProjectFile(name));
+    for (const std::string& project : projects) {
+        SCOPED_TRACE(project);
+        for (const char* order : {"name", "overlaid"}) {
+            const ToolRun json = Tool({"--unit", "All__", "--order", order, "--format", "json", project});
+            ASSERT_EQ(json.exit, 0) << json.err;
+            const BuildComparison comparison =
+                CompareBuilds(BaselineFromJson(json.out, "report.json"),
+                              SnapshotOf(project, AnalyseProject(project).listing));
+            EXPECT_TRUE(comparison.NothingChanged()) << ComparisonTextReport(comparison).Lines.size();
+        }
     }
 }
 
@@ -360,13 +401,17 @@ TEST_F(BuildComparisonTest, CommandLineFormsAndUsageErrors) {
         {{"-h"}, 0, "--max-growth BYTES"},
         {{"--units", "--format", "csv", after},
          0,
-         "Name,Variables,Bytes,RAM in use,Code\r\nAll__,10,28,27,46\r\n"},
+         "Name,Variables,Bytes,RAM in use,Code,Constants\r\nAll__,10,28,27,46,0\r\n"},
         {{"--max-growth", "5", after}, 2, "--max-growth needs --compare BASELINE"},
         {{"--max-ram", "lots", after}, 2, "--max-ram needs a number of bytes, not 'lots'"},
         {{"--max-ram", "-1", after}, 2, "--max-ram needs a number of bytes, not '-1'"},
         {{after, "--compare"}, 2, "--compare needs a value"},
-        {{"--compare", before, "--units", after}, 2, "leave out --units, --unit and --order"},
-        {{"--compare", before, "--order", "size", after}, 2, "leave out --units, --unit and --order"},
+        {{"--compare", before, "--units", after},
+         2,
+         "leave out --units, --routines, --constants, --unit and --order"},
+        {{"--compare", before, "--order", "size", after},
+         2,
+         "leave out --units, --routines, --constants, --unit and --order"},
         {{"--frobnicate", after}, 2, "unknown option '--frobnicate'"},
         {{after, "--", "-x"}, 2, "'-x' is one too many"},
         {{"--unit", "Motor"}, 2, "no project file given"},
@@ -395,6 +440,12 @@ TEST_F(BuildComparisonTest, BadBaselinesAreRefusedWithAMessageAndNoOutput) {
         json.erase(key);
         return json.dump();
     };
+    // The whole report with one value replaced, at a JSON pointer.
+    auto With = [&](const char* pointer, const nlohmann::json& value) {
+        nlohmann::json json = whole;
+        json[nlohmann::json::json_pointer(pointer)] = value;
+        return json.dump();
+    };
     const std::string motorJson = Tool({"--unit", "Motor", "--format", "json", after}).out;
     nlohmann::json badSize = whole;
     badSize["variables"][1]["size"] = "two";
@@ -420,6 +471,27 @@ TEST_F(BuildComparisonTest, BadBaselinesAreRefusedWithAMessageAndNoOutput) {
         {"novars.json", without("variables"), "it has no \"variables\"."},
         {"badsize.json", badSize.dump(),
          "its variable 2 has a \"size\" that is not a whole number from 0 to 4294967295."},
+        // Numbers the JSON library cannot hold, or of another kind than a size.
+        {"huge.json", "{\"size\": 1e400}", "huge.json\" is not valid JSON: number overflow parsing '1e400'"},
+        {"hugesize.json", With("/variables/0/size", nlohmann::json::parse("1e300")),
+         "its variable 1 has a \"size\" that is not a whole number from 0 to 4294967295."},
+        {"negative.json", With("/variables/0/address", -1),
+         "its variable 1 has a \"address\" that is not a whole number from 0 to 4294967295."},
+        {"fraction.json", With("/unitTotals/0/bytes", 2.5),
+         "its unit total 1 has a \"bytes\" that is not a whole number from 0 to 18446744073709551615."},
+        {"nullname.json", With("/variables/0/name", nullptr),
+         "its variable 1 has a \"name\" that is not a text of Latin-1 characters."},
+        {"euro.json", With("/variables/0/name", "\u20ac"),
+         "its variable 1 has a \"name\" that is not a text of Latin-1 characters."},
+        {"unitnumber.json", With("/unit", 7), "it has a \"unit\" that is not a text of Latin-1 characters."},
+        {"varobject.json", With("/variables", nlohmann::json::object()), "its \"variables\" is not a list."},
+        {"entry.json", With("/unitTotals/0", "All__"), "its unit total 1 is not an object."},
+        {"null.json", "null", "it is not an object."},
+        {"nested.json", std::string(100000, '[') + std::string(100000, ']'), "it is not an object."},
+        {"deep.json",
+         "{\"unit\": \"All__\", \"variables\": " + std::string(50000, '[') + std::string(50000, ']') +
+             ", \"unitTotals\": []}",
+         "its variable 1 is not an object."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

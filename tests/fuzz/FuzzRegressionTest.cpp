@@ -23,10 +23,9 @@ struct TargetFolders {
 };
 
 const std::vector<TargetFolders> Targets = {
-    {"listing", kavrel_fuzz::FuzzListing},
-    {"definition", kavrel_fuzz::FuzzDefinition},
-    {"ini", kavrel_fuzz::FuzzIni},
-    {"wine_registry", kavrel_fuzz::FuzzWineRegistry},
+    {"listing", kavrel_fuzz::FuzzListing},   {"definition", kavrel_fuzz::FuzzDefinition},
+    {"ini", kavrel_fuzz::FuzzIni},           {"wine_registry", kavrel_fuzz::FuzzWineRegistry},
+    {"baseline", kavrel_fuzz::FuzzBaseline},
 };
 
 // The committed seeds and the regression inputs of a target.
@@ -57,6 +56,7 @@ TEST(FuzzRegressionTest, Listing) { RunAll(Targets[0]); }
 TEST(FuzzRegressionTest, Definition) { RunAll(Targets[1]); }
 TEST(FuzzRegressionTest, Ini) { RunAll(Targets[2]); }
 TEST(FuzzRegressionTest, WineRegistry) { RunAll(Targets[3]); }
+TEST(FuzzRegressionTest, Baseline) { RunAll(Targets[4]); }
 
 // The checks themselves catch what they are there for.
 TEST(FuzzRegressionTest, TheChecksFail) {

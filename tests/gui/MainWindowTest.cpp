@@ -812,6 +812,30 @@ TEST_F(MemoryMapOfWindowTest, TheTableRowAndTheMapPointAtTheSameVariable) {
     ExpectUsable(opened, "after the click in the map");
 }
 
+// A click on a shared byte of the map shows the variables at that byte in the table; the click's
+// variable is then selected without losing that filter.
+TEST_F(MemoryMapOfWindowTest, ASharedByteOfTheMapShowsItsVariablesInTheTable) {
+    MainWindow& opened = Loaded();
+    opened.memoryMapButton()->click();
+    MemoryMapWindow* map = opened.memoryMap();
+    ASSERT_NE(map, nullptr);
+    const VariableItem* speed = Variable(opened, "speed");
+    ASSERT_NE(speed, nullptr);
+    QTest::keyClicks(opened.filterEdit(), "i");
+    emit map->variablesAtAddressRequested(0x21);
+    emit map->variableClicked(speed);  // hidden by the name filter, not by the address
+    EXPECT_TRUE(opened.tablePane()->addressFilterChip()->isVisible());
+    EXPECT_EQ(Text(opened.tablePane()->addressFilterLabel()), "Variables at $0021");
+    EXPECT_EQ(opened.filterEdit()->text(), "");
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"i", "speed"}));
+    EXPECT_EQ(CurrentVariable(opened), speed);
+    EXPECT_EQ(opened.selectedUnit(), "All__");
+    // An address no variable can have (beyond 32 bits) changes nothing.
+    emit map->variablesAtAddressRequested(0x1'0000'0000ull);
+    EXPECT_EQ(Text(opened.tablePane()->addressFilterLabel()), "Variables at $0021");
+    ExpectUsable(opened, "after the shared byte");
+}
+
 // "Compare..." and Ctrl+D with a baseline the test hands over in place of the file dialog.
 class CompareTest : public LoadedWindowTest {
 protected:

@@ -23,13 +23,15 @@ struct ParsedSvg {
     QString rootVersion;
     std::vector<QString> pieceTitles;  // the <title> of every bar, in document order
     int sharedMarks = 0;
-    std::vector<QString> texts;  // every <text>
+    int bankLines = 0;                  // lines along the rows where a bank starts
+    std::vector<QString> sharedTitles;  // the <title> of every shared strip
+    std::vector<QString> texts;         // every <text>
 };
 
 ParsedSvg Parse(const std::string& svg) {
     ParsedSvg parsed;
     QXmlStreamReader xml(QByteArray::fromStdString(svg));
-    bool inPiece = false;
+    bool inPiece = false, inStrip = false, inBanks = false;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
@@ -37,10 +39,16 @@ ParsedSvg Parse(const std::string& svg) {
             if (xml.name() == u"svg") parsed.rootVersion = attributes.value("version").toString();
             if (xml.name() == u"rect" && attributes.value("class") == u"piece") inPiece = true;
             if (xml.name() == u"rect" && attributes.value("fill") == u"url(#shared)") ++parsed.sharedMarks;
+            if (xml.name() == u"rect" && attributes.value("class") == u"shared") inStrip = true;
+            if (xml.name() == u"g") inBanks = attributes.value("class") == u"banks";
+            if (xml.name() == u"line" && inBanks) ++parsed.bankLines;
             if (xml.name() == u"title" && inPiece) parsed.pieceTitles.push_back(xml.readElementText());
+            if (xml.name() == u"title" && inStrip) parsed.sharedTitles.push_back(xml.readElementText());
             if (xml.name() == u"text") parsed.texts.push_back(xml.readElementText());
         } else if (xml.isEndElement() && xml.name() == u"rect") {
-            inPiece = false;
+            inPiece = inStrip = false;
+        } else if (xml.isEndElement() && xml.name() == u"g") {
+            inBanks = false;
         }
     }
     if (xml.hasError()) parsed.error = xml.errorString() + " at line " + QString::number(xml.lineNumber());
@@ -49,6 +57,13 @@ ParsedSvg Parse(const std::string& svg) {
 
 bool HasText(const ParsedSvg& parsed, const QString& text) {
     return std::find(parsed.texts.begin(), parsed.texts.end(), text) != parsed.texts.end();
+}
+
+// Whether the texts, one after another with a blank between, hold the words (a caption wrapped over lines).
+bool HasWords(const ParsedSvg& parsed, const std::string& words) {
+    QStringList texts;
+    for (const QString& text : parsed.texts) texts << text;
+    return texts.join(' ').contains(QString::fromStdString(words));
 }
 
 TEST(MemoryMapSvgTest, WellFormedWithOneBarPerPieceAndItsDetails) {
@@ -77,7 +92,14 @@ TEST(MemoryMapSvgTest, WellFormedWithOneBarPerPieceAndItsDetails) {
         EXPECT_EQ(parsed.pieceTitles[i].toStdString(), details);
     }
     EXPECT_EQ(parsed.sharedMarks, 1 + 1);  // the marked bytes, and the legend's swatch
-    EXPECT_TRUE(HasText(parsed, "2")) << "the sharers' number fits in two bytes of 20 units";
+    EXPECT_TRUE(HasText(parsed, "2")) << "the sharers' number fits in two bytes of 24 units";
+    ASSERT_EQ(parsed.sharedTitles.size(), 1u);
+    EXPECT_EQ(
+        parsed.sharedTitles[0].toStdString(),
+        "$0022: shared by 2 variables\nA: 4 bytes at $0020, _Global__\nB: 2 bytes at $0022, Work in Unit1\n"
+        "D: 1 byte at $0022, _Unknown__");
+    EXPECT_TRUE(HasWords(parsed, SharedCaption)) << "the caption, wrapped over lines";
+    EXPECT_EQ(parsed.bankLines, 0) << "no family, no banks";
     EXPECT_TRUE(HasText(parsed, QString::fromStdString(BandText(0x400 - 0x60))));
     EXPECT_TRUE(HasText(parsed, "$0020"));
     EXPECT_TRUE(HasText(parsed, "Memory map of project \"P\", unit \"All__\""));
@@ -89,7 +111,7 @@ TEST(MemoryMapSvgTest, NamesAreLatin1AndBytesXmlForbidsBecomeReplacementCharacte
     const std::string name = std::string("a\x01") + '\0' + "b\xE9<&>\"'\x7F";
     const AnalysisTables tables = TablesOf({{name, 8, 0x100, "Unit\xFC", ""}});
     std::ostringstream out;
-    WriteMemoryMapSvg(tables, "Unit\xFC", "/p/Pr\xF6ject.vpxpi", out);
+    WriteMemoryMapSvg(tables, "Unit\xFC", "/p/Pr\xF6ject.vpxpi", DeviceFamily::Unknown, out);
     const ParsedSvg parsed = Parse(out.str());
     ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
     ASSERT_EQ(parsed.pieceTitles.size(), 1u);
@@ -100,10 +122,38 @@ TEST(MemoryMapSvgTest, NamesAreLatin1AndBytesXmlForbidsBecomeReplacementCharacte
     EXPECT_TRUE(HasText(parsed, expected)) << "the name on its bar (8 bytes of 20 units)";
 }
 
+TEST(MemoryMapSvgTest, BanksAndVariableBandsAreDrawnAsInTheWindow) {
+    // PIC16: 128-byte banks; "Table" holds the rows $00A0 to $013F alone.
+    const AnalysisTables tables = TablesOf({
+        {"head", 4, 0x20, "U", ""},
+        {"Table", 0xC0, 0x90, "U", ""},
+        {"tail", 2, 0x150, "U", ""},
+    });
+    std::ostringstream pic16, dspic;
+    WriteMemoryMapSvg(tables, AllModules, "P.vpxpi", DeviceFamily::Pic16, pic16);
+    WriteMemoryMapSvg(tables, AllModules, "P.vpxds", DeviceFamily::Dspic, dspic);
+    const ParsedSvg banked = Parse(pic16.str()), plain = Parse(dspic.str());
+    ASSERT_TRUE(banked.error.isEmpty()) << banked.error.toStdString();
+    ASSERT_TRUE(plain.error.isEmpty()) << plain.error.toStdString();
+    // Bank 1 starts at $0080, a row of its own; bank 2 at $0100, inside Table's band.
+    EXPECT_EQ(banked.bankLines, 1);
+    for (const char* label : {"Bank 0", "Bank 1", "Bank 2"}) EXPECT_TRUE(HasText(banked, label)) << label;
+    EXPECT_TRUE(HasWords(banked, BankCaption(128))) << "the legend says what the lines are";
+    EXPECT_FALSE(HasWords(plain, BankCaption(128)));
+    EXPECT_TRUE(HasWords(banked, VariableBandCaption));
+    EXPECT_EQ(plain.bankLines, 0);
+    EXPECT_FALSE(HasText(plain, "Bank 0"));
+    for (const ParsedSvg* parsed : {&banked, &plain}) {
+        EXPECT_TRUE(HasText(*parsed, "Table: 192 bytes, $0090 to $014F"));
+        EXPECT_EQ(std::count(parsed->texts.begin(), parsed->texts.end(), QStringLiteral("Table")), 2)
+            << "its first and its last row";
+    }
+}
+
 TEST(MemoryMapSvgTest, EmptyMapIsADocumentToo) {
     const AnalysisTables tables;
     std::ostringstream out;
-    WriteMemoryMapSvg(tables, AllModules, "Empty.vpxpi", out);
+    WriteMemoryMapSvg(tables, AllModules, "Empty.vpxpi", DeviceFamily::Pic18, out);
     const ParsedSvg parsed = Parse(out.str());
     ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
     EXPECT_TRUE(parsed.pieceTitles.empty());
@@ -156,6 +206,10 @@ TEST(MemoryMapSvgTest, ReportToolWritesTheMapOrFailsAsTheOtherFormatsDo) {
             EXPECT_EQ(text.err, run.err);
         }
     }
+    // The family comes from the project: the example is a PIC16 (P16F887), its map starts in bank 0.
+    const ParsedSvg blink = Parse(RunReportTool(folder, {"--format", "svg", "--unit", "All__", example}).out);
+    EXPECT_TRUE(HasText(blink, "Bank 0"));
+
     const ToolRun wrongFormat = RunReportTool(folder, {"--format", "svgz", example});
     EXPECT_EQ(wrongFormat.exitCode, 2);
     EXPECT_NE(wrongFormat.err.find("give text, csv, json or svg"), std::string::npos) << wrongFormat.err;

@@ -7,12 +7,15 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
 using namespace kavrel;
 
@@ -22,14 +25,6 @@ std::shared_ptr<const ListingAnalysis> Example() {
     setenv("WINEPREFIX", KAVREL_SOURCE_DIR "/examples/wineprefix", 1);
     return std::make_shared<ListingAnalysis>(
         AnalyseProject(KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi").listing);
-}
-
-const VariableItem* Find(const ListingAnalysis& analysis, const std::string& name,
-                         const std::string& procedure) {
-    for (const VariableItem& variable : analysis.tables.Variables) {
-        if (variable.Name == name && ProcedureText(variable.Procedure) == procedure) return &variable;
-    }
-    return nullptr;
 }
 
 // 400 variables of 16 bytes one after another: 400 rows of 16, far more than the view shows.
@@ -49,7 +44,7 @@ void Settle(QWidget& widget) {
     QApplication::processEvents();
 }
 
-TEST(MemoryMapViewTest, HoverAtASharedByteListsEveryVariableThere) {
+TEST(MemoryMapViewTest, HoverAtASharedByteListsTheVariablesThereOnALineEach) {
     const auto analysis = Example();
     MemoryMapView view;
     view.resize(700, 300);
@@ -57,50 +52,173 @@ TEST(MemoryMapViewTest, HoverAtASharedByteListsEveryVariableThere) {
     Settle(view);
     const QRect shared = view.byteRect(0x25);
     ASSERT_FALSE(shared.isEmpty());
-    const std::string text = FromQt(view.toolTipAt(shared.center()));
-    EXPECT_NE(text.find("$0025: shared by 3 counted variables"), std::string::npos) << text;
-    for (const char* line :
-         {"\nbits\n", "\ncarry\n", "\ncount (FARG)\n", "local to Procedure/Function: Show_Pattern",
-          "local to Procedure/Function: Rotate_Left", "Overlaid: 100%"}) {
-        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
-    }
+    EXPECT_EQ(
+        FromQt(view.toolTipAt(shared.center())),
+        JoinLines({"$0025: shared by 3 variables", "count (FARG): 2 bytes at $0024, Wait_Ticks in Blink",
+                   "carry: 1 byte at $0025, Rotate_Left in Leds",
+                   "bits: 1 byte at $0025, Show_Pattern in Leds",
+                   "Click to show these variables in the table"}));
     const std::string free = FromQt(view.toolTipAt(view.byteRect(0x29).center()));
     EXPECT_EQ(free, "$0029: no variable shown");
     const std::string global = FromQt(view.toolTipAt(view.byteRect(0x20).center()));
     EXPECT_NE(global.find("$0020: 1 variable\n\npattern\n"), std::string::npos) << global;
+
+    // In Leds' map the byte says how many of its sharers are Leds'.
+    view.setMap(analysis, "Leds");
+    const std::string unit = FromQt(view.toolTipAt(view.byteRect(0x25).center()));
+    EXPECT_EQ(unit.substr(0, unit.find('\n')), "$0025: shared by 3 variables, 2 of this unit");
 }
 
-TEST(MemoryMapViewTest, ClickNamesTheVariableOfTheLaneUnderThePointer) {
+TEST(MemoryMapViewTest, HoverTextsNeverHaveMoreThanTwelveLines) {
+    // 30 locals of one routine each share $0100.
+    auto analysis = std::make_shared<ListingAnalysis>();
+    for (int i = 0; i < 30; ++i)
+        analysis->tables.Variables.push_back(
+            {"local" + std::to_string(i), 2, 0x100, "U", "_r" + std::to_string(i)});
+    analysis->tables.AddressUse.Build(analysis->tables.Variables);
+    analysis->unitList = {AllModules, "U"};
+    MemoryMapView view;
+    view.resize(700, 300);
+    view.setMap(analysis, AllModules);
+    Settle(view);
+    for (std::uint64_t address : {0x100u, 0x101u}) {
+        const QStringList lines = view.toolTipAt(view.byteRect(address).center()).split('\n');
+        ASSERT_EQ(lines.size(), qsizetype(MaxHoverLines)) << lines.join('|').toStdString();
+        EXPECT_EQ(lines[0].toStdString(), MapAddressText(address) + ": shared by 30 variables");
+        EXPECT_EQ(lines[10], QStringLiteral("and 21 more"));
+        EXPECT_EQ(lines[11], QStringLiteral("Click to show these variables in the table"));
+    }
+}
+
+TEST(MemoryMapViewTest, ClickOnASharedByteAsksForItsVariablesAndNamesTheLaneUnderThePointer) {
     const auto analysis = Example();
     MemoryMapView view;
     view.resize(700, 300);
     view.setMap(analysis, AllModules);
     Settle(view);
-    std::vector<const VariableItem*> clicked;
-    QObject::connect(&view, &MemoryMapView::variableClicked,
-                     [&clicked](const VariableItem* variable) { clicked.push_back(variable); });
-    // count (FARG) on top, then the listing's order: Rotate_Left_carry before Show_Pattern_bits.
-    const QRect byte = view.byteRect(0x25);
-    ASSERT_FALSE(byte.isEmpty());
-    const struct {
-        double part;  // of the row's height, from its top
-        const VariableItem* expected;
-    } cases[] = {
-        {0.2, Find(*analysis, "count (FARG)", "Wait_Ticks")},
-        {0.5, Find(*analysis, "carry", "Rotate_Left")},
-        {0.8, Find(*analysis, "bits", "Show_Pattern")},
-    };
-    for (const auto& c : cases) {
-        ASSERT_NE(c.expected, nullptr);
-        const QPointF at(byte.center().x(), byte.top() + c.part * byte.height());
+    std::vector<std::string> sent;  // in the order sent
+    QObject::connect(&view, &MemoryMapView::variableClicked, [&sent](const VariableItem* variable) {
+        sent.push_back("variable " + variable->Name + "/" + std::string(ProcedureText(variable->Procedure)));
+    });
+    QObject::connect(&view, &MemoryMapView::variablesAtAddressRequested, [&sent](std::uint64_t address) {
+        sent.push_back("address " + MapAddressText(address));
+    });
+    auto click = [&](const QPointF& at) {
         QMouseEvent press(QEvent::MouseButtonPress, at, view.viewport()->mapToGlobal(at), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view.viewport(), &press);
-        ASSERT_EQ(clicked.size(), 1u);
-        EXPECT_EQ(clicked[0], c.expected) << c.part;
-        clicked.clear();
-        EXPECT_EQ(view.highlightedVariable(), c.expected);
+        const std::string texts = JoinLines(sent);
+        sent.clear();
+        return texts;
+    };
+    // The bars drawn at $0025, one lane each: count (FARG) on top, then the listing's order.
+    const MapScene scene = view.visibleScene();
+    std::vector<const SceneBar*> bars;
+    for (const SceneBar& bar : scene.bars) {
+        if (bar.begin <= 0x25 && bar.end > 0x25) bars.push_back(&bar);
     }
+    ASSERT_EQ(bars.size(), 3u);
+    const std::string expected[] = {"count (FARG)/Wait_Ticks", "carry/Rotate_Left", "bits/Show_Pattern"};
+    const double x = view.byteRect(0x25).center().x();
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(click(QPointF(x, bars[i]->box.y + bars[i]->box.height / 2)),
+                  JoinLines({"address $0025", "variable " + expected[i]}));
+        EXPECT_EQ(view.highlightedVariable(), bars[i]->variable);
+    }
+    // On the hatched strip: the variables at the byte, no one of them.
+    const SceneShared* strip = nullptr;
+    for (const SceneShared& candidate : scene.shared) {
+        if (candidate.begin <= 0x25 && candidate.end > 0x25) strip = &candidate;
+    }
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(click(QPointF(x, strip->box.y + strip->box.height / 2)), "address $0025");
+    // A byte no one shares: the variable only.
+    EXPECT_EQ(click(view.byteRect(0x20).center()), "variable pattern/");
+}
+
+TEST(MemoryMapViewTest, AClickOnAVariablesBandShowsItsRows) {
+    // "Big" fills rows $0100 to $01FF alone, between two small variables.
+    auto analysis = std::make_shared<ListingAnalysis>();
+    analysis->tables.Variables = {
+        {"before", 2, 0xF0, "U", ""}, {"Big", 256, 0x100, "U", ""}, {"after", 2, 0x200, "U", ""}};
+    analysis->tables.AddressUse.Build(analysis->tables.Variables);
+    analysis->unitList = {AllModules, "U"};
+    MemoryMapView view;
+    view.resize(600, 400);
+    view.setMap(analysis, AllModules);
+    Settle(view);
+    const std::optional<std::size_t> band = view.map().RowOf(0x180);
+    ASSERT_TRUE(band);
+    ASSERT_EQ(view.map().Row(*band).kind, MapRowKind::VariableBand);
+    const QRect box = view.rowRect(*band);
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_EQ(FromQt(view.toolTipAt(box.center())), "Big: 256 bytes, $0100 to $01FF\nClick to show its rows");
+    const std::size_t rowsBefore = view.map().RowCount();
+
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(box.center()),
+                      view.viewport()->mapToGlobal(QPointF(box.center())), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &press);
+    EXPECT_GT(view.map().RowCount(), rowsBefore);
+    EXPECT_FALSE(view.map().HasVariableBands());
+    EXPECT_EQ(view.map().Row(*view.map().RowOf(0x180)).kind, MapRowKind::Bytes);
+    // Another unit shown starts collapsed again.
+    view.setMap(analysis, "U");
+    EXPECT_TRUE(view.map().HasVariableBands());
+}
+
+TEST(MemoryMapViewTest, BankLinesFollowTheFamily) {
+    // 600 bytes of PIC RAM from $0020: banks start at $0080, $0100, $0180, $0200.
+    auto analysis = std::make_shared<ListingAnalysis>();
+    for (int i = 0; i < 75; ++i)
+        analysis->tables.Variables.push_back(
+            {"v" + std::to_string(i), 8, std::uint32_t(0x20 + 8 * i), "U", ""});
+    analysis->tables.AddressUse.Build(analysis->tables.Variables);
+    analysis->unitList = {AllModules, "U"};
+    MemoryMapView view;
+    view.resize(800, 1200);
+    const struct {
+        DeviceFamily family;
+        std::vector<std::uint64_t> banks;
+    } cases[] = {{DeviceFamily::Pic16, {1, 2, 3, 4}},
+                 {DeviceFamily::Pic18, {1, 2}},
+                 {DeviceFamily::Dspic, {}},
+                 {DeviceFamily::Pic32, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(DeviceFamilyName(c.family)));
+        view.setMap(analysis, AllModules, c.family);
+        Settle(view);
+        ASSERT_EQ(view.firstVisibleRow(), 0u);
+        ASSERT_GE(view.visibleRowCount(), view.map().RowCount()) << "every row on screen";
+        std::vector<std::uint64_t> lines;
+        for (const SceneBankLine& line : view.visibleScene().bankLines) lines.push_back(line.bank);
+        EXPECT_EQ(lines, c.banks);
+    }
+}
+
+TEST(MemoryMapViewTest, ASmallMapUsesTheWidthAndHeightOfTheView) {
+    const auto analysis = Example();
+    MemoryMapView view;
+    view.resize(1200, 500);
+    view.setMap(analysis, AllModules);
+    Settle(view);
+    // Twelve bytes: one row of 16 across the view, taller than a row of a long map.
+    EXPECT_EQ(view.rowWidth(), 16u);
+    ASSERT_EQ(view.map().RowCount(), 1u);
+    const QRect row = view.rowRect(0);
+    EXPECT_GT(row.width(), view.viewport()->width() * 3 / 4);
+    EXPECT_LE(row.right(), view.viewport()->width());
+    const int tall = view.rowHeight();
+    view.setMap(Tall(), AllModules);
+    EXPECT_GT(tall, view.rowHeight());
+    // With room to spare, the overlaid locals have their names.
+    view.setMap(analysis, AllModules);
+    std::set<std::string> names;
+    for (const SceneText& text : view.visibleScene().texts) {
+        if (text.kind == SceneTextKind::Name) names.insert(text.text);
+    }
+    for (const char* name : {"pattern", "speed", "FLOC", "carry", "bits", "start", "Phase", "tick_count"})
+        EXPECT_TRUE(names.count(name)) << name;
 }
 
 TEST(MemoryMapViewTest, HighlightScrollsTheVariableIntoView) {
@@ -196,6 +314,60 @@ TEST_F(MemoryMapWindowTest, TitleFollowsTheUnitAndSaveWritesPngOrSvg) {
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].rfind("The memory map could not be saved to \"" + bad + "\": ", 0), 0u)
             << messages[0];
+    }
+}
+
+TEST_F(MemoryMapWindowTest, ForwardsTheAddressOfASharedByteAndSaysWhatTheMarksMean) {
+    const auto analysis = Example();
+    MemoryMapWindow window(nullptr, recorder);
+    window.resize(1000, 500);
+    window.setAnalysis(analysis, QStringLiteral(KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi"),
+                       DeviceFamily::Pic16);
+    Settle(window);
+    QSignalSpy addresses(&window, &MemoryMapWindow::variablesAtAddressRequested);
+    const QPointF at = window.view()->byteRect(0x24).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, window.view()->viewport()->mapToGlobal(at),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.view()->viewport(), &press);
+    ASSERT_EQ(addresses.count(), 1);
+    EXPECT_EQ(addresses[0][0].value<std::uint64_t>(), 0x24u);
+
+    std::vector<std::string> notes;
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->isVisible()) notes.push_back(FromQt(label->text()));
+    }
+    EXPECT_NE(std::find(notes.begin(), notes.end(), SharedCaption), notes.end());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), BankCaption(128)), notes.end());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), TotalsText(window.view()->map().Totals())), notes.end());
+    EXPECT_EQ(TotalsText(window.view()->map().Totals()),
+              "11 bytes in use, 3 of them shared; largest free block $0029, 1 byte");
+    // A dsPIC project has no banks to explain.
+    window.setAnalysis(analysis, QStringLiteral("Blink.vpxds"), DeviceFamily::Dspic);
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->isVisible()) {
+            EXPECT_NE(FromQt(label->text()), BankCaption(128));
+        }
+    }
+}
+
+TEST_F(MemoryMapWindowTest, ControlsStayInsideTheWindowWithoutOverlapping) {
+    const auto analysis = Example();
+    for (const QSize size : {QSize(640, 400), QSize(1280, 900)}) {
+        MemoryMapWindow window(nullptr, recorder);
+        window.resize(size);
+        window.setAnalysis(analysis, QStringLiteral("Blink.vpxpi"), DeviceFamily::Pic16);
+        Settle(window);
+        std::vector<QRect> boxes;
+        for (QWidget* child : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!child->isVisible()) continue;
+            const QRect box = child->geometry();
+            EXPECT_TRUE(window.rect().contains(box))
+                << child->metaObject()->className() << " at " << size.width();
+            for (const QRect& other : boxes)
+                EXPECT_FALSE(box.intersects(other)) << child->metaObject()->className();
+            boxes.push_back(box);
+        }
+        EXPECT_GE(boxes.size(), 5u);  // totals, map, legend, two notes, "Save as..."
     }
 }
 

@@ -51,14 +51,6 @@ protected:
         window.reset();
         return lines;
     }
-
-    // The folder's project file, by its extension (the folder may hold the build log too).
-    static std::string ProjectOf(const std::string& corpusFolder) {
-        for (const auto& entry : std::filesystem::directory_iterator(corpusFolder)) {
-            if (IsProjectFileName(entry.path().string())) return entry.path().string();
-        }
-        return {};
-    }
 };
 
 std::vector<std::string> SplitOutputLines(const std::string& text) {
@@ -117,7 +109,7 @@ TEST_F(ReportToolTest, TextReportsEqualTheWindowsViewerOnTheCorpus) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.listing);
-        std::string project = ProjectOf(CorpusListingFolder(c.listing));
+        std::string project = CorpusProjectFile(c.listing);
         std::vector<std::string> arguments = {"--order", std::to_string(c.order), project};
         if (c.units) arguments.insert(arguments.begin(), "--units");
         ToolRun run = Run(arguments);
@@ -129,7 +121,7 @@ TEST_F(ReportToolTest, TextReportsEqualTheWindowsViewerOnTheCorpus) {
 
 TEST_F(ReportToolTest, CsvReadsBackAsTheGrid) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
-    std::string project = ProjectOf(CorpusListingFolder("c-pic24ep-voltmeter"));
+    std::string project = CorpusProjectFile("c-pic24ep-voltmeter");
     ToolRun run = Run({"--format", "csv", "--order", "overlaid", project});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::vector<std::string>> rows = ParseCsv(run.out);
@@ -155,7 +147,7 @@ TEST_F(ReportToolTest, JsonParsesAndItsTotalsAgreeWithTheRows) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     for (const char* listing : {"pas-pic18-thermostat", "c-pic32-voltmeter", "bas-pic12-battery-guard"}) {
         SCOPED_TRACE(listing);
-        std::string project = ProjectOf(CorpusListingFolder(listing));
+        std::string project = CorpusProjectFile(listing);
         ToolRun run = Run({"--format", "json", "--unit", "All__", project});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         QJsonParseError error;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
 using namespace kavrel;
@@ -21,8 +22,10 @@ const VariableItem& Named(const AnalysisTables& tables, const std::string& name)
 }
 
 std::string RowText(const MapRow& row) {
-    return (row.kind == MapRowKind::Band ? "band " : "") + MapAddressText(row.address) + " " +
-           std::to_string(row.bytes);
+    const std::string kind = row.kind == MapRowKind::Band           ? "band "
+                             : row.kind == MapRowKind::VariableBand ? row.variable->Name + " band "
+                                                                    : "";
+    return kind + MapAddressText(row.address) + " " + std::to_string(row.bytes);
 }
 
 // A: a global overlaid by B; D a register inside both (not counted); C wraps into the next row;
@@ -86,6 +89,18 @@ TEST(MemoryMapTest, PiecesWrapFromRowToRowAndOverlappingOnesTakeLanes) {
     EXPECT_EQ(second[0].variable->Name, "C");
     EXPECT_EQ(second[0].row, 1u);
 
+    // A lane is free again after its last piece: "Long" keeps lane 0, the short ones reuse lane 1.
+    const AnalysisTables nested = TablesOf({{"Long", 4, 0x40, "U", ""},
+                                            {"s1", 1, 0x40, "U", ""},
+                                            {"s2", 1, 0x41, "V", ""},
+                                            {"s3", 2, 0x42, "W", ""},
+                                            {"s4", 1, 0x42, "W", ""}});
+    std::vector<std::string> lanes;
+    for (const MapPiece& piece : MemoryMapOf(nested, AllModules, 16).PiecesInRows(0, 1))
+        lanes.push_back(piece.variable->Name + " " + std::to_string(piece.lane) + "/" +
+                        std::to_string(piece.lanes));
+    EXPECT_EQ(JoinLines(lanes), JoinLines({"Long 0/3", "s1 1/3", "s2 1/3", "s3 1/3", "s4 2/3"}));
+
     std::vector<std::string> at;
     for (const VariableItem* variable : map.VariablesAt(0x22)) at.push_back(variable->Name);
     EXPECT_EQ(JoinLines(at), JoinLines({"A", "B", "D"}));
@@ -115,6 +130,8 @@ TEST(MemoryMapTest, SharedBytesCountCountedVariablesOfTheWholeListing) {
             EXPECT_EQ(runs[0].begin, 0x22u);
             EXPECT_EQ(runs[0].end, 0x24u);
             EXPECT_EQ(runs[0].sharers, 2u);
+            EXPECT_EQ(runs[0].runBegin, 0x22u);
+            EXPECT_EQ(runs[0].runEnd, 0x24u);
             EXPECT_EQ(map.Totals().sharedAddresses, 2u);
         }
     }
@@ -142,8 +159,13 @@ TEST(MemoryMapTest, LegendAndTotals) {
     EXPECT_EQ(totals.lowest, 0x20u);
     EXPECT_EQ(totals.highest, 0x2B0u);
     EXPECT_EQ(totals.span, 0x291u);
+    // Free space between every variable of the listing, registers too: $0032 to $01FF.
+    EXPECT_EQ(totals.largestFreeBegin, 0x32u);
+    EXPECT_EQ(totals.largestFreeBytes, 0x1CEu);
     EXPECT_EQ(TotalsText(totals),
-              "Addresses in use: 11; shared addresses: 2; span: $0020 to $02B0, 657 bytes");
+              "11 bytes in use, 2 of them shared; largest free block $0032 to $01FF, 462 bytes");
+    // A unit's map names the listing's free block too: free RAM is free of every unit.
+    EXPECT_EQ(MemoryMapOf(tables, "Unit2", 32).Totals().largestFreeBegin, 0x32u);
 
     const MemoryMap none = MemoryMapOf(tables, "NoSuchUnit", 32);
     EXPECT_TRUE(none.Empty());
@@ -152,52 +174,65 @@ TEST(MemoryMapTest, LegendAndTotals) {
     EXPECT_EQ(TotalsText(none.Totals()), "No variables shown");
 }
 
-TEST(MemoryMapTest, ColoursAreStableAndDistinctWithinAListing) {
-    // Pinned: a hash that changes between runs or platforms (std::hash) would change them.
-    EXPECT_EQ(ColourHex(UnitColour("Blink")), "#ffed6f");
-    EXPECT_EQ(ColourHex(UnitColour("Leds")), "#7fc97f");
-    EXPECT_EQ(ColourHex(UnitColour(UnknownModule)), "#b0b0b0");
-    // Grey belongs to "_Unknown__" alone.
-    for (const char* unit : {"", "Blink", "Leds", "_Global__", "__Lib_Math", "main", "Unit1", "Unit2"}) {
-        const MapColour colour = UnitColour(unit);
-        EXPECT_FALSE(colour.red == colour.green && colour.green == colour.blue) << unit;
-    }
-
-    // Unit9 and Unit14 pick the same palette entry; in one listing they get two colours, the
-    // same in the map of every unit, and Unit14 (first by name, bytes compared) keeps its own.
-    ASSERT_EQ(UnitColour("Unit9"), UnitColour("Unit14"));
-    const AnalysisTables tables = TablesOf(
-        {{"a", 1, 0x10, "Unit9", ""}, {"b", 1, 0x11, "Unit14", ""}, {"r", 1, 0x12, UnknownModule, ""}});
+TEST(MemoryMapTest, UnitsTakeThePaletteInTheLegendsOrderInEveryMapOfTheListing) {
+    // Unit names out of order, "_Unknown__" among them, and a unit without a variable shown in
+    // Unit2's map: the colours follow the legend's order over the whole listing.
+    const AnalysisTables tables = TablesOf({{"a", 1, 0x10, "zeta", ""},
+                                            {"b", 1, 0x11, "Alpha", ""},
+                                            {"r", 1, 0x12, UnknownModule, ""},
+                                            {"c", 1, 0x13, "beta", ""},
+                                            {"d", 1, 0x14, GlobalModule, ""}});
     const MemoryMap all = MemoryMapOf(tables, AllModules, 16);
-    EXPECT_NE(all.ColourOf("Unit9"), all.ColourOf("Unit14"));
-    EXPECT_EQ(all.ColourOf("Unit14"), MemoryMapOf(tables, "Unit14", 16).ColourOf("Unit14"));
-    EXPECT_EQ(all.ColourOf("Unit14"), MemoryMapOf(tables, "Unit9", 32).ColourOf("Unit14"));
-    EXPECT_EQ(all.ColourOf("Unit14"), UnitColour("Unit14"));
-    EXPECT_EQ(all.ColourOf(UnknownModule), UnitColour(UnknownModule));
+    std::vector<std::string> order;
+    for (const LegendEntry& entry : all.Legend()) order.push_back(entry.unit);
+    EXPECT_EQ(JoinLines(order), JoinLines({"Alpha", "beta", "zeta", "_Global__", "_Unknown__"}));
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(all.ColourOf(order[i]), PaletteColour(i)) << order[i];
+    EXPECT_EQ(all.ColourOf(UnknownModule), UnknownGrey);
     for (const LegendEntry& entry : all.Legend())
         EXPECT_EQ(entry.colour, all.ColourOf(entry.unit)) << entry.unit;
+    for (const char* unit : {"zeta", "beta", GlobalModule.c_str()}) {
+        const MemoryMap one = MemoryMapOf(tables, unit, 32);
+        for (const std::string& other : order)
+            EXPECT_EQ(one.ColourOf(other), all.ColourOf(other)) << unit << " " << other;
+        ASSERT_EQ(one.Legend().size(), 1u);
+        EXPECT_EQ(one.Legend()[0].colour, all.ColourOf(unit));
+    }
 }
 
 TEST(MemoryMapTest, FarApartAndHugeVariablesNeedNoRowObjects) {
-    // A variable of 256 MiB and one at the top of the address range: 2^24 rows and a band.
+    // A variable of 256 MiB and one at the top of the address range.
     const AnalysisTables tables = TablesOf({
         {"Low", 1, 0x0, "U", ""},
         {"Huge", 0x10000000, 0x100, "U", ""},
         {"Top", 4, 0x1FFFFFFC, "U", ""},
     });
+    // Collapsed: the huge variable is one band between its first and its last row.
     const MemoryMap map = MemoryMapOf(tables, AllModules, 16);
-    EXPECT_EQ(map.RowCount(), 0x1000004u);
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < map.RowCount(); ++i) rows.push_back(RowText(map.Row(i)));
+    EXPECT_EQ(JoinLines(rows), JoinLines({"$0000 16", "band $0010 240", "Huge band $0100 268435456",
+                                          "band $10000100 268435184", "$1FFFFFF0 16"}));
+    EXPECT_EQ(map.Row(2).kind, MapRowKind::VariableBand);
+    EXPECT_EQ(map.Row(2).variable->Name, "Huge");
+    EXPECT_EQ(map.RowOf(0x8000000), std::optional<std::size_t>(2));
+    EXPECT_EQ(map.VariablesAt(0x1FFFFFFF).size(), 1u);
+    EXPECT_EQ(map.Totals().span, 0x20000000u);
+
+    // Expanded, its 2^24 rows are rows, still without an object per row.
+    MapOptions options;
+    options.rowWidth = 16;
+    options.expanded = {&tables.Variables[1]};
+    const MemoryMap expanded = MemoryMapOf(tables, AllModules, options);
+    EXPECT_EQ(expanded.RowCount(), 0x1000004u);
     const std::size_t middle = 0x800000;
-    const std::vector<MapPiece> pieces = map.PiecesInRows(middle, middle + 3);
+    const std::vector<MapPiece> pieces = expanded.PiecesInRows(middle, middle + 3);
     ASSERT_EQ(pieces.size(), 3u);
     for (const MapPiece& piece : pieces) {
         EXPECT_EQ(piece.variable->Name, "Huge");
         EXPECT_EQ(piece.end - piece.begin, 16u);
     }
-    EXPECT_EQ(map.Row(map.RowCount() - 1).address, 0x1FFFFFF0u);
-    EXPECT_EQ(map.Row(map.RowCount() - 2).kind, MapRowKind::Band);
-    EXPECT_EQ(map.VariablesAt(0x1FFFFFFF).size(), 1u);
-    EXPECT_EQ(map.Totals().span, 0x20000000u);
+    EXPECT_EQ(expanded.Row(expanded.RowCount() - 1).address, 0x1FFFFFF0u);
+    EXPECT_EQ(expanded.Row(expanded.RowCount() - 2).kind, MapRowKind::Band);
 }
 
 TEST(MemoryMapTest, TextsOfTheMap) {
@@ -267,10 +302,229 @@ TEST(MemoryMapTest, ExampleShowsOverlaidLocalsAsSharedBytes) {
         runs.push_back(MapAddressText(run.begin) + "-" + MapAddressText(run.end) + " " +
                        std::to_string(run.sharers));
     }
-    EXPECT_EQ(JoinLines(runs), JoinLines({"$0024-$0026 3", "$0026-$0027 2"}));
+    // $0024 and $0025 have three sharers each, but not the same three: two runs.
+    EXPECT_EQ(JoinLines(runs), JoinLines({"$0024-$0025 3", "$0025-$0026 3", "$0026-$0027 2"}));
     EXPECT_TRUE(map.VariablesAt(0x29).empty());
     EXPECT_EQ(map.Totals().addressesInUse, 11u);
     EXPECT_EQ(map.Totals().span, 12u);
+}
+
+TEST(MemoryMapTest, LongRunsOfRowsOfOneVariableCollapseIntoItsBand) {
+    // Big: 200 bytes from $0105 to $01CC. Small sits in its row $0150: the rows $0110 to $0140 (four)
+    // stay rows, $0160 to $01B0 (six) become Big's band; the rows Big shares with nothing but its
+    // own start and end stay rows.
+    const AnalysisTables tables = TablesOf({
+        {"Big", 200, 0x105, "U", ""},
+        {"Small", 1, 0x150, "U", ""},
+        {"After", 2, 0x1D0, "U", ""},
+    });
+    const MemoryMap map = MemoryMapOf(tables, AllModules, 16);
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < map.RowCount(); ++i) rows.push_back(RowText(map.Row(i)));
+    EXPECT_EQ(JoinLines(rows), JoinLines({"$0100 16", "$0110 16", "$0120 16", "$0130 16", "$0140 16",
+                                          "$0150 16", "Big band $0160 96", "$01C0 16", "$01D0 16"}));
+    const MapRow band = map.Row(6);
+    ASSERT_EQ(band.kind, MapRowKind::VariableBand);
+    EXPECT_EQ(band.variable, &tables.Variables[0]);
+    EXPECT_EQ(VariableBandText(*band.variable), "Big: 200 bytes, $0105 to $01CC");
+    EXPECT_TRUE(map.HasVariableBands());
+    EXPECT_EQ(map.RowOf(0x1A7), std::optional<std::size_t>(6));
+    EXPECT_EQ(map.RowOf(0x1C0), std::optional<std::size_t>(7));
+    // The rows on either side hold Big's pieces; the band none.
+    for (const MapPiece& piece : map.PiecesInRows(5, 8)) EXPECT_NE(piece.row, 6u) << piece.variable->Name;
+    std::vector<std::string> pieces;
+    for (const MapPiece& piece : map.PiecesInRows(5, 8))
+        pieces.push_back(piece.variable->Name + " " + std::to_string(piece.row) + " " +
+                         MapAddressText(piece.begin) + "-" + MapAddressText(piece.end) +
+                         (piece.last ? " last" : ""));
+    EXPECT_EQ(JoinLines(pieces),
+              JoinLines({"Big 5 $0150-$0160", "Small 5 $0150-$0151 last", "Big 7 $01C0-$01CD last"}));
+
+    // Expanded, the band is rows again; four rows are too few for a band.
+    MapOptions options;
+    options.rowWidth = 16;
+    options.expanded = {&tables.Variables[0]};
+    EXPECT_EQ(MemoryMapOf(tables, AllModules, options).RowCount(), 14u);
+    EXPECT_FALSE(MemoryMapOf(tables, AllModules, options).HasVariableBands());
+    EXPECT_EQ(MemoryMapOf(tables, AllModules, 64).RowCount(), 4u) << "no run of more than four rows of 64";
+
+    // A variable of another unit that overlays Big is not shown in U's map, but its shared bytes
+    // are: they stay rows.
+    const AnalysisTables overlaid = TablesOf({{"Big", 200, 0x105, "U", ""}, {"Other", 1, 0x180, "V", ""}});
+    const MemoryMap unitMap = MemoryMapOf(overlaid, "U", 16);
+    rows.clear();
+    for (std::size_t i = 0; i < unitMap.RowCount(); ++i) rows.push_back(RowText(unitMap.Row(i)));
+    EXPECT_EQ(JoinLines(rows), JoinLines({"$0100 16", "Big band $0110 112", "$0180 16", "$0190 16",
+                                          "$01A0 16", "$01B0 16", "$01C0 16"}));
+}
+
+TEST(MemoryMapTest, BanksAreMarkedWhereTheyStart) {
+    // PIC16 banks of 128 bytes: variables from $0020 to $01EF over four banks, one empty gap.
+    const AnalysisTables tables = TablesOf({
+        {"a", 0x60, 0x20, "U", ""},
+        {"b", 0x20, 0xA0, "U", ""},
+        {"c", 0x10, 0x120, "U", ""},
+        {"d", 0x10, 0x1E0, "U", ""},
+    });
+    for (std::uint32_t width : {16u, 32u, 64u}) {
+        SCOPED_TRACE(width);
+        const MemoryMap map = MemoryMapOf(tables, AllModules, MapOptionsFor(DeviceFamily::Pic16, width));
+        EXPECT_EQ(map.BankSize(), 128u);
+        std::vector<std::string> marks;
+        for (const BankMark& mark : map.BankMarksInRows(0, map.RowCount())) {
+            const MapRow row = map.Row(mark.row);
+            marks.push_back(BankText(mark) + " " + MapAddressText(row.address) +
+                            (mark.atRowStart ? " line" : "") +
+                            (row.kind == MapRowKind::Bytes ? "" : " band"));
+        }
+        // In rows of 64 the first row starts at bank 0; in the others the map starts inside bank 0,
+        // and its first row says which bank it is in, without a line.
+        if (width == 64) {
+            EXPECT_EQ(JoinLines(marks), JoinLines({"Bank 0 $0000 line", "Bank 1 $0080 line",
+                                                   "Bank 2 $0100 line", "Bank 3 $0180 line"}));
+        } else {
+            EXPECT_EQ(JoinLines(marks).substr(0, 12), "Bank 0 $0020") << JoinLines(marks);
+            // Every multiple of 0x80 up to the last variable starts a row with a line (no band
+            // here swallows one: the gap $0130 to $01DF holds the start of bank 3).
+            for (std::uint64_t start : {0x80u, 0x100u, 0x180u}) {
+                const std::optional<std::size_t> row = map.RowOf(start);
+                ASSERT_TRUE(row);
+                bool found = false;
+                for (const BankMark& mark : map.BankMarksInRows(*row, *row + 1)) {
+                    found |= mark.firstBank <= start / 128 && start / 128 <= mark.lastBank &&
+                             (map.Row(*row).kind != MapRowKind::Bytes || mark.atRowStart);
+                }
+                EXPECT_TRUE(found) << MapAddressText(start);
+            }
+        }
+    }
+    // None on a dsPIC (or PIC32) project, and none when the family is not known.
+    for (DeviceFamily family : {DeviceFamily::Dspic, DeviceFamily::Pic32, DeviceFamily::Unknown}) {
+        const MemoryMap map = MemoryMapOf(tables, AllModules, MapOptionsFor(family, 16));
+        EXPECT_EQ(map.BankSize(), 0u);
+        EXPECT_TRUE(map.BankMarksInRows(0, map.RowCount()).empty());
+    }
+    EXPECT_EQ(BankText({0, 6, 15, true}), "Banks 6-15");
+    EXPECT_EQ(BankCaption(256), "Blue lines: where each RAM bank of 256 bytes starts");
+}
+
+TEST(MemoryMapTest, HoverTextsHaveAtMostTwelveLinesAndSayWhatTheUnitHoldsOfTheSharers) {
+    // 20 counted variables share $0100: 3 of unit U, 17 of unit V; a register there too.
+    std::vector<VariableItem> variables;
+    for (int i = 0; i < 20; ++i)
+        variables.push_back({"v" + std::to_string(10 + i), std::uint32_t(1 + i % 3), 0x100, i < 3 ? "U" : "V",
+                             "_Routine" + std::to_string(i)});
+    variables.push_back({"R0", 1, 0x100, UnknownModule, ""});
+    variables.push_back({"alone", 2, 0x200, "U", ""});
+    const AnalysisTables tables = TablesOf(variables);
+
+    const MemoryMap unitMap = MemoryMapOf(tables, "U", 16);
+    std::vector<std::string> lines = unitMap.HoverLines(0x100);
+    EXPECT_EQ(
+        JoinLines(lines),
+        JoinLines({"$0100: shared by 20 variables, 3 of this unit", "v12: 3 bytes at $0100, Routine2 in U",
+                   "v11: 2 bytes at $0100, Routine1 in U", "v10: 1 byte at $0100, Routine0 in U"}));
+
+    const MemoryMap all = MemoryMapOf(tables, AllModules, 16);
+    EXPECT_TRUE(all.ShowsWholeListing());
+    EXPECT_FALSE(unitMap.ShowsWholeListing());
+    lines = all.HoverLines(0x100);
+    ASSERT_EQ(lines.size(), MaxHoverLines);
+    EXPECT_EQ(lines.front(), "$0100: shared by 20 variables");
+    EXPECT_EQ(lines.back(), "and 11 more");  // 21 shown there (the register too), 10 listed
+    lines = all.HoverLines(0x100, 11);
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines.back(), "and 12 more");
+
+    // One variable alone: all its details; a free byte: one line.
+    EXPECT_EQ(JoinLines(all.HoverLines(0x201)),
+              JoinLines({"$0201: 1 variable", "", "alone", "Size: 2", "Address: $0200",
+                         "local to Unit/Module: U", "Overlaid: 0%"}));
+    EXPECT_EQ(JoinLines(all.HoverLines(0x150)), "$0150: no variable shown");
+    // The registers' own map shares nothing (registers are not counted), but lists what is there.
+    EXPECT_EQ(MemoryMapOf(tables, UnknownModule, 16).HoverLines(0x100).front(), "$0100: 1 variable");
+}
+
+// The corpus' projects, analysed as a user without the compiler installed would (registers under
+// "_Unknown__").
+class CorpusMapTest : public ::testing::TestWithParam<std::string> {
+protected:
+    static ProjectAnalysis Analyse(const std::string& name) {
+        TemporaryFolder empty;
+        ScopedWinePrefix prefix(empty.Path().string());
+        for (const auto& entry : std::filesystem::directory_iterator(CorpusListingFolder(name))) {
+            const std::string extension = entry.path().extension().string();
+            if (extension != ".lst" && extension != ".log") return AnalyseProject(entry.path().string());
+        }
+        throw std::runtime_error("no project file in " + name);
+    }
+};
+
+TEST_P(CorpusMapTest, HoverTextsStayShortAndBanksFollowTheFamily) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    const ProjectAnalysis project = Analyse(GetParam());
+    const AnalysisTables& tables = project.listing.tables;
+    const std::uint32_t bankSize = RamBankSize(project.discovery.Family);
+    for (const std::string& unit : project.listing.unitList) {
+        const MemoryMap map = MemoryMapOf(tables, unit, MapOptionsFor(project.discovery.Family, 32));
+        EXPECT_EQ(map.BankSize(), bankSize);
+        for (const SharedRun& run : map.SharedInRows(0, map.RowCount())) {
+            for (std::uint64_t address = run.begin; address < run.end; ++address)
+                EXPECT_LE(map.HoverLines(address).size(), MaxHoverLines)
+                    << unit << " " << MapAddressText(address);
+        }
+        if (map.Empty() || bankSize == 0) continue;
+        // Every bank start inside the map is marked on its row: a line where the row starts there.
+        for (std::uint64_t start = (map.Totals().lowest + bankSize - 1) / bankSize * bankSize;
+             start <= map.Totals().highest; start += bankSize) {
+            const std::optional<std::size_t> row = map.RowOf(start);
+            ASSERT_TRUE(row) << unit << " " << MapAddressText(start);
+            bool marked = false;
+            for (const BankMark& mark : map.BankMarksInRows(*row, *row + 1)) {
+                marked |= mark.firstBank <= start / bankSize && start / bankSize <= mark.lastBank &&
+                          (map.Row(*row).address != start || mark.atRowStart);
+            }
+            EXPECT_TRUE(marked) << unit << " " << MapAddressText(start);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, CorpusMapTest, testing::ValuesIn(CorpusListingNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+TEST(MemoryMapTest, ThermostatTaskdataIsOneBandAndTheTotalsNameTheLargestFreeBlock) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    TemporaryFolder empty;
+    ScopedWinePrefix prefix(empty.Path().string());
+    const ProjectAnalysis project =
+        AnalyseProject(CorpusListingFolder("pas-pic18-thermostat") + "/Project.vpxpi");
+    ASSERT_EQ(project.discovery.Family, DeviceFamily::Pic18);
+    for (std::uint32_t width : {16u, 32u, 64u}) {
+        SCOPED_TRACE(width);
+        const MemoryMap map =
+            MemoryMapOf(project.listing.tables, AllModules, MapOptionsFor(project.discovery.Family, width));
+        std::vector<std::string> bands;
+        for (std::size_t i = 0; i < map.RowCount(); ++i) {
+            const MapRow row = map.Row(i);
+            if (row.kind == MapRowKind::VariableBand) bands.push_back(VariableBandText(*row.variable));
+        }
+        EXPECT_EQ(std::count(bands.begin(), bands.end(), "Taskdata: 400 bytes, $03E9 to $0578"), 1)
+            << JoinLines(bands);
+        // Bank 4 and bank 5 start inside Taskdata's band: the band says so.
+        const std::optional<std::size_t> band = map.RowOf(0x500);
+        ASSERT_TRUE(band);
+        ASSERT_EQ(map.Row(*band).kind, MapRowKind::VariableBand);
+        const std::vector<BankMark> marks = map.BankMarksInRows(*band, *band + 1);
+        ASSERT_EQ(marks.size(), 1u);
+        EXPECT_EQ(BankText(marks[0]), "Banks 4-5");
+        // The RAM ends at $05E0 and the registers start at $0F62.
+        EXPECT_EQ(TotalsText(map.Totals()),
+                  "1,473 bytes in use, 44 of them shared; largest free block $05E1 to $0F61, 2,433 bytes");
+    }
 }
 
 }  // namespace

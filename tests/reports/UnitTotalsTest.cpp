@@ -106,3 +106,19 @@ TEST(UnitTotalsTest, AgreeWithTheVariableRowsOnTheCorpus) {
 }
 
 }  // namespace
+
+TEST(UnitTotalsTest, ConstantsAreDividedAmongTheEntriesAsTheRoutinesAre) {
+    // Motor's table by its prefix, a global's initial value, one that nothing claims.
+    const ListingAnalysis analysis = Analyse(
+        "Motor_Start:\n;Motor.vpas,10 :: begin\n0x0010\t0x1283\n"
+        "//** Routines locations **\n//\n//\n0x0010 [16] Motor_Start\n"
+        "//** Constants locations ** \n//\n//\n"
+        "0x0100 [10] Motor_Steps\n0x010A [3] ?ICS_mode\n0x010D [5] Table\n");
+    const UnitTotalsTable totals(analysis.tables, analysis.unitList);
+    std::vector<std::pair<std::string, std::uint64_t>> constants;
+    for (const UnitTotals& unit : totals.Rows()) constants.emplace_back(unit.Name, unit.ConstantsSize);
+    const std::vector<std::pair<std::string, std::uint64_t>> expected = {
+        {"All__", 18}, {"All__without_Unknown", 13}, {"Motor", 10}, {"_Global__", 3}, {"_Unknown__", 5}};
+    EXPECT_EQ(constants, expected);
+    EXPECT_EQ(totals.Find("Motor")->CodeSize, 16u);
+}

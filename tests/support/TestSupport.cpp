@@ -1,6 +1,9 @@
 // Helpers shared by the tests: temporary folders, writing and reading files, fixtures.
 #include "support/TestSupport.h"
 
+#include "core/listing/Discovery.h"
+#include "core/text/ByteText.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -99,6 +102,18 @@ std::vector<std::string> CorpusListingNames() {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string CorpusProjectFile(const std::string& name) {
+    // By its extension, one of the nine: the folder also holds the listing and, often, the log.
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(CorpusListingFolder(name), error)) {
+        const std::string extension = kavrel::UpperCase(entry.path().extension().string());
+        for (const kavrel::CompilerVariant& variant : kavrel::CompilerVariants) {
+            if (extension == variant.ProjectExtension) return entry.path().string();
+        }
+    }
+    return std::string();
 }
 
 std::string CorpusMissing() {

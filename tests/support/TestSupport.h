@@ -31,6 +31,8 @@ std::string FixturePath(const std::string& name);
 // A folder of ../shared/corpus/listings/, and the names of all of them (none without the corpus).
 std::string CorpusListingFolder(const std::string& name);
 std::vector<std::string> CorpusListingNames();
+// The project file of a corpus folder (by its extension, one of the nine); empty when none.
+std::string CorpusProjectFile(const std::string& name);
 // The corpus of real listings lies beside the repository, not in it: a clone without it runs
 // the tests that need it as skipped. Empty when it is there, else the line to skip with.
 std::string CorpusMissing();

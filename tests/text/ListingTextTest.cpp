@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,61 @@ TEST(ListingTextTest, ReadFromAFileKeepsEveryByte) {
     EXPECT_EQ(listing.Bytes(), bytes);
     EXPECT_EQ(listing.Lines(),
               (std::vector<std::string>{"first", "second", "third", std::string("\0fourth", 7)}));
+}
+
+TEST(ListingTextTest, AFileReadInPiecesIsIndexedAsAWholeText) {
+    // Several pieces of the read, with CR, LF and CR LF in every neighbourhood of their borders
+    // (a CR LF split by a border is one break); lines handed over once each, complete, in order.
+    const char alphabet[] = {'\r', '\n', 'x', 'y', 'z', '\r', '\n', 'x', 'y', 'z', 'w'};
+    std::uint32_t state = 11;
+    for (const std::size_t size : {std::size_t(3) << 20, (std::size_t(1) << 20) + 1}) {
+        std::string bytes;
+        for (std::size_t i = 0; i < size; ++i) {
+            state = state * 1103515245u + 12345u;
+            bytes += alphabet[(state >> 16) % sizeof alphabet];
+        }
+        TemporaryFolder folder;
+        const std::string path = folder.Write("P.lst", bytes);
+        const ListingText whole{std::string(bytes)};
+        std::size_t next = 0;
+        std::size_t calls = 0;
+        const ListingText read =
+            ReadListingText(path, [&](const ListingText& text, std::size_t from, std::size_t to) {
+                EXPECT_EQ(from, next);
+                EXPECT_LT(from, to);
+                for (std::size_t i = from; i < to; ++i)
+                    EXPECT_EQ(text.Line(i), whole.Line(i)) << "line " << i;
+                next = to;
+                ++calls;
+                return std::size_t(0);
+            });
+        EXPECT_GT(calls, 3u);
+        EXPECT_EQ(next, whole.LineCount());
+        EXPECT_EQ(read.Bytes(), bytes);
+        EXPECT_EQ(read.Lines(), whole.Lines());
+    }
+}
+
+TEST(ListingTextTest, LinesGivenBackOnTheWayLeaveTheLaterOnesIntact) {
+    // Ten megabytes, so that whole large pages are given back behind the read.
+    std::string bytes;
+    for (std::size_t i = 0; bytes.size() < (std::size_t(10) << 20); ++i)
+        bytes += "line " + std::to_string(i) + (i % 3 == 0 ? "\r\n" : "\n");
+    TemporaryFolder folder;
+    const ListingText whole{std::string(bytes)};
+    std::size_t kept = 0;
+    const ListingText read = ReadListingText(folder.Write("P.lst", bytes),
+                                             [&](const ListingText& text, std::size_t from, std::size_t to) {
+                                                 for (std::size_t i = std::max(from, kept); i < to; ++i) {
+                                                     EXPECT_EQ(text.Line(i), whole.Line(i)) << "line " << i;
+                                                 }
+                                                 kept = to - 1;  // the last line is looked at again
+                                                 EXPECT_EQ(text.Line(kept), whole.Line(kept));
+                                                 return kept;
+                                             });
+    EXPECT_EQ(read.LineCount(), whole.LineCount());
+    EXPECT_EQ(read.FirstKeptLine(), kept);
+    EXPECT_EQ(read.Line(kept), whole.Line(kept));
 }
 
 TEST(ListingTextTest, AnEmptyTextHasNoLines) {

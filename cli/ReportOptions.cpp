@@ -1,0 +1,218 @@
+// kavrel-report's command line: its options, read with CLI11, and its usage text.
+#include "cli/ReportOptions.h"
+
+#include "core/reports/ProgramReports.h"
+#include "core/text/ByteText.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+
+namespace kavrel {
+
+namespace {
+
+const std::vector<std::string> OrderNames = {"name", "size", "address", "unit", "procedure", "overlaid"};
+
+VariableOrder ParseOrder(const std::string& text) {
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '5') return OrderFromItemIndex(text[0] - '0');
+    for (std::size_t i = 0; i < OrderNames.size(); ++i) {
+        if (EqualsIgnoringCase(text, OrderNames[i])) return OrderFromItemIndex(static_cast<int>(i));
+    }
+    throw UsageProblem("unknown order '" + text +
+                       "': give 0 to 5, or one of name, size, address, unit, "
+                       "procedure, overlaid");
+}
+
+// A budget in bytes: decimal digits only.
+std::uint64_t ParseBytes(const std::string& option, const std::string& text) {
+    std::uint64_t value = 0;
+    const bool digits = !text.empty() && text.size() <= 19 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits) throw UsageProblem(option + " needs a number of bytes, not '" + text + "'");
+    for (char c : text) value = value * 10 + std::uint64_t(c - '0');
+    return value;
+}
+
+// A share of program memory: a number from 0 to 100 with at most two decimals, in hundredths.
+std::uint64_t ParsePercent(const std::string& option, const std::string& text) {
+    const std::size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    auto digits = [](const std::string& part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || whole.size() > 3 || fraction.size() > 2 || !digits(whole) || !digits(fraction) ||
+        (point != std::string::npos && fraction.empty())) {
+        throw UsageProblem(option + " needs a percentage from 0 to 100, not '" + text + "'");
+    }
+    std::uint64_t hundredths = std::stoull(whole) * 100;
+    if (!fraction.empty()) hundredths += std::stoull(fraction) * (fraction.size() == 1 ? 10 : 1);
+    if (hundredths > 10000)
+        throw UsageProblem(option + " needs a percentage from 0 to 100, not '" + text + "'");
+    return hundredths;
+}
+
+// A size of program memory in the compiler's units: decimal digits only.
+std::uint64_t ParseRomSize(const std::string& option, const std::string& text) {
+    const bool digits = !text.empty() && text.size() <= 19 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits)
+        throw UsageProblem(option + " needs a whole number (bytes, or program words), not '" + text + "'");
+    return std::stoull(text);
+}
+
+}  // namespace
+
+ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bool& help, bool& version) {
+    ReportOptions options;
+    std::string order, format, maxRam, maxGrowth, compare, unit;
+    std::string maxRomPercent, romSize, maxRomGrowth;
+    bool routines = false, constants = false;
+    std::vector<std::string> projects;
+    CLI::App app;
+    app.set_help_flag();  // --help is ours: its text is ReportToolUsage()
+    app.allow_extras();   // unknown options and extra files are told apart below
+    app.add_flag("-h,--help", help);
+    app.add_flag("--version", version);
+    app.add_flag("--units", options.units);
+    app.add_flag("--routines", routines);
+    app.add_flag("--constants", constants);
+    // A repeated option keeps its last value, as a shell script that appends options expects.
+    auto option = [&](const char* name, std::string& value) {
+        return app.add_option(name, value)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    };
+    CLI::Option* unitOption = option("--unit", unit);
+    CLI::Option* orderOption = option("--order", order);
+    CLI::Option* formatOption = option("--format", format);
+    CLI::Option* compareOption = option("--compare", compare);
+    CLI::Option* maxRamOption = option("--max-ram", maxRam);
+    CLI::Option* maxGrowthOption = option("--max-growth", maxGrowth);
+    CLI::Option* maxRomPercentOption = option("--max-rom-percent", maxRomPercent);
+    CLI::Option* romSizeOption = option("--rom-size", romSize);
+    CLI::Option* maxRomGrowthOption = option("--max-rom-growth", maxRomGrowth);
+    app.add_option("project", projects);
+
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ArgumentMismatch& mismatch) {
+        // "--unit: 1 required TEXT missing": the option given last without its value.
+        const std::string message = mismatch.what();
+        throw UsageProblem(message.substr(0, message.find(':')) + " needs a value");
+    } catch (const CLI::ParseError& error) {
+        throw UsageProblem(error.what());
+    }
+    // What CLI11 left: options it does not know, and, after "--", files beyond the first.
+    bool optionsEnded = false;
+    for (const std::string& rest : app.remaining()) {
+        if (!optionsEnded && rest == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && rest.size() > 1 && rest[0] == '-') {
+            throw UsageProblem("unknown option '" + rest + "'");
+        } else {
+            projects.push_back(rest);
+        }
+    }
+    if (projects.size() > 1) {
+        throw UsageProblem("only one project file, please: '" + projects[1] + "' is one too many");
+    }
+
+    if (unitOption->count()) options.unit = unit;
+    if (routines && constants) throw UsageProblem("--routines and --constants are two reports: give one");
+    if (routines) options.programTable = ProgramTable::Routines;
+    if (constants) options.programTable = ProgramTable::Constants;
+    if (orderOption->count()) {
+        options.orderText = order;
+        if (options.programTable) {
+            const std::optional<ProgramOrder> programOrder = ProgramOrderFromText(order);
+            if (!programOrder) {
+                throw UsageProblem("unknown order '" + order + "' for " +
+                                   (routines ? "--routines" : "--constants") +
+                                   ": give 0 to 3, or one of name, size, address, unit");
+            }
+            options.programOrder = *programOrder;
+        } else {
+            options.order = ParseOrder(order);
+        }
+    }
+    if (formatOption->count()) {
+        options.format = format;
+        if (format != "text" && format != "csv" && format != "json" && format != "svg") {
+            throw UsageProblem("unknown format '" + format + "': give text, csv, json or svg");
+        }
+    }
+    if (compareOption->count()) options.compare = compare;
+    if (maxRamOption->count()) options.maxRam = ParseBytes("--max-ram", maxRam);
+    if (maxGrowthOption->count()) options.maxGrowth = ParseBytes("--max-growth", maxGrowth);
+    if (maxRomPercentOption->count())
+        options.maxRomHundredths = ParsePercent("--max-rom-percent", maxRomPercent);
+    if (romSizeOption->count()) options.romSize = ParseRomSize("--rom-size", romSize);
+    if (maxRomGrowthOption->count()) options.maxRomGrowth = ParseRomSize("--max-rom-growth", maxRomGrowth);
+    if (help || version) return options;
+
+    if (projects.empty()) throw UsageProblem("no project file given");
+    options.project = projects.front();
+    if (options.compare && (options.units || options.unit || options.orderText || options.programTable)) {
+        throw UsageProblem(
+            "--compare makes its own report: leave out --units, --routines, --constants, --unit and --order");
+    }
+    if (options.units && options.programTable) {
+        throw UsageProblem(std::string("--units and ") + (routines ? "--routines" : "--constants") +
+                           " are two reports: give one");
+    }
+    if (options.programTable && options.format == "svg") {
+        throw UsageProblem(std::string(routines ? "--routines" : "--constants") +
+                           " writes text, csv or json, not svg");
+    }
+    if (options.compare && options.format == "svg") {
+        throw UsageProblem("--compare writes text, csv or json, not svg");
+    }
+    if (options.maxGrowth && !options.compare) throw UsageProblem("--max-growth needs --compare BASELINE");
+    if (options.maxRomGrowth && !options.compare)
+        throw UsageProblem("--max-rom-growth needs --compare BASELINE");
+    return options;
+}
+
+std::string ReportToolUsage() {
+    return "Usage: kavrel-report [--units | --routines | --constants] [--unit NAME] [--order ORDER]\n"
+           "                     [--format text|csv|json|svg] [--compare BASELINE] [--max-ram BYTES]\n"
+           "                     [--max-growth BYTES] [--max-rom-percent P] [--rom-size N]\n"
+           "                     [--max-rom-growth N] PROJECT_FILE\n"
+           "\n"
+           "Shows how the RAM and program memory of a microcontroller program are used, from the compiler's "
+           "listing\n"
+           "(PROJECT_FILE with the extension .lst), as the Kavrel window shows it.\n"
+           "\n"
+           "  --units             the units/modules report instead of the variables report (with csv:\n"
+           "                      each unit's variables, bytes, RAM in use and code size)\n"
+           "  --routines          the routines of the unit/module instead of its variables\n"
+           "  --constants         the constants of the unit/module instead of its variables\n"
+           "  --unit NAME         the variables of this unit/module (default: the first in the list)\n"
+           "  --order ORDER       0 to 5, or name, size, address, unit, procedure, overlaid (default name);\n"
+           "                      with --routines or --constants 0 to 3, or name, size, address, unit\n"
+           "  --format FORMAT     text (the viewer's report, default), csv (the grid), json, or\n"
+           "                      svg (the memory map of the unit/module, rows of 32 bytes)\n"
+           "  --compare BASELINE  what changed since BASELINE: an earlier project file, its listing\n"
+           "                      (.lst), or the JSON of kavrel-report --unit All__ --format json\n"
+           "  --max-ram BYTES     fail (exit code 3) when the program's RAM in use exceeds BYTES\n"
+           "  --max-growth BYTES  with --compare: fail (exit code 3) when RAM in use grew by more\n"
+           "  --max-rom-percent P fail (exit code 3) when ROM used is more than P% of the device's\n"
+           "                      program memory (from --rom-size)\n"
+           "  --rom-size N        the device's program memory, in the compiler's units (program words\n"
+           "                      on PIC10/12/16, bytes otherwise)\n"
+           "  --max-rom-growth N  with --compare: fail (exit code 3) when ROM used grew by more than N\n"
+           "  --help              this text\n"
+           "  --version           the version\n"
+           "\n"
+           "RAM in use: the distinct addresses of the variables that are not in _Unknown__ (overlaid\n"
+           "bytes counted once). ROM used: the program memory as the compiler counts it, from the\n"
+           "listing. The report is written whether a budget fails or not.\n"
+           "\n"
+           "Exit codes: 0 report written, 1 listing or baseline missing, unreadable or not analysable,\n"
+           "2 usage error, 3 a budget (--max-ram, --max-growth, --max-rom-percent, --max-rom-growth)\n"
+           "exceeded or not checkable.\n";
+}
+
+}  // namespace kavrel

@@ -1,0 +1,54 @@
+// kavrel-report's command line: its options, read with CLI11, and its usage text.
+#pragma once
+
+#include "core/reports/ProgramRows.h"
+#include "core/reports/VariableRows.h"
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kavrel {
+
+// What the command line asks for.
+struct ReportOptions {
+    bool units = false;
+    std::optional<std::string> unit;
+    std::optional<std::string> orderText;
+    VariableOrder order = VariableOrder::Name;
+    std::string format = "text";
+    std::optional<std::string> compare;
+    std::optional<std::uint64_t> maxRam;
+    std::optional<std::uint64_t> maxGrowth;
+    std::string project;
+
+    // Program memory: the Routines or Constants view instead of the variables, in its order.
+    std::optional<ProgramTable> programTable;
+    ProgramOrder programOrder = ProgramOrder::Name;
+    // ROM budgets: the share of the device's program memory in hundredths of a percent, the
+    // capacity where no build log gives it, the growth since a baseline (the compiler's units).
+    std::optional<std::uint64_t> maxRomHundredths;
+    std::optional<std::uint64_t> romSize;
+    std::optional<std::uint64_t> maxRomGrowth;
+};
+
+// A command line that cannot be followed; what() is the one line the user sees.
+class UsageProblem : public std::exception {
+public:
+    explicit UsageProblem(std::string message) : message_(std::move(message)) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+// Reads the arguments (without the program's path). help and version are set when asked for;
+// otherwise every problem throws UsageProblem.
+ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bool& help, bool& version);
+
+// The usage text of --help.
+std::string ReportToolUsage();
+
+}  // namespace kavrel

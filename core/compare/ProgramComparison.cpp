@@ -1,0 +1,260 @@
+// What changed in program memory between two builds: routines and constants paired, added, removed, resized.
+#include "core/compare/ProgramComparison.h"
+
+#include "core/reports/VariableRows.h"
+#include "core/text/ByteText.h"
+
+#include <deque>
+#include <unordered_map>
+
+namespace kavrel {
+
+namespace {
+
+std::string SignedText(std::int64_t value) { return (value > 0 ? "+" : "") + std::to_string(value); }
+
+std::int64_t Change(std::uint64_t before, std::uint64_t after) {
+    return std::int64_t(after) - std::int64_t(before);
+}
+
+std::vector<BuildProgramItem> ItemsOf(const std::vector<ProgramRow>& rows) {
+    std::vector<BuildProgramItem> items;
+    items.reserve(rows.size());
+    for (const ProgramRow& row : rows)
+        items.push_back(
+            BuildProgramItem{std::string(row.Module), std::string(row.Name), row.Size, row.Address});
+    return items;
+}
+
+const std::vector<std::string> ItemHeader = {"Name", "Size", "Address", "Unit/Module"};
+std::vector<std::string> ItemCells(const BuildProgramItem& item) {
+    return {item.Name, std::to_string(item.Size), AddressText(item.Address), item.Unit};
+}
+
+const std::vector<std::string> ResizedHeader = {"Name", "Unit/Module", "Size before", "Size after", "Change"};
+std::vector<std::string> ResizedCells(const ProgramItemChange& c) {
+    return {c.After.Name, c.After.Unit, std::to_string(c.Before.Size), std::to_string(c.After.Size),
+            SignedText(Change(c.Before.Size, c.After.Size))};
+}
+
+const char* const NotInBaseline =
+    "Routines and constants were not in the baseline (a JSON report written before they were "
+    "reported): only the variables are compared.";
+
+}  // namespace
+
+BuildProgramMemory ProgramMemoryOfBuild(const AnalysisTables& tables, DeviceFamily projectFamily) {
+    BuildProgramMemory memory;
+    for (auto [table, items] : {std::pair{ProgramTable::Routines, &memory.Routines},
+                                std::pair{ProgramTable::Constants, &memory.Constants}}) {
+        std::vector<ProgramRow> rows = ProgramRowsOf(tables, table, AllModules);
+        SortProgramRows(rows, ProgramOrder::Name);
+        *items = ItemsOf(rows);
+    }
+    const ProgramMemoryUse use = ProgramMemoryOf(tables, projectFamily);
+    memory.RomUsed = use.RomUsed;
+    memory.RomUnit = std::string(use.RomUnit);
+    return memory;
+}
+
+std::vector<BuildProgramItem> InViewOrder(std::vector<BuildProgramItem> items) {
+    std::vector<ProgramRow> rows;
+    rows.reserve(items.size());
+    for (const BuildProgramItem& item : items)
+        rows.push_back(ProgramRow{item.Name, item.Unit, item.Size, item.Address});
+    SortProgramRows(rows, ProgramOrder::Name);
+    return ItemsOf(rows);
+}
+
+ProgramItemChanges CompareProgramItems(const std::vector<BuildProgramItem>& baseline,
+                                       const std::vector<BuildProgramItem>& project) {
+    ProgramItemChanges changes;
+    auto key = [](const BuildProgramItem& item) {
+        return std::to_string(item.Unit.size()) + ':' + item.Unit + item.Name;
+    };
+    std::unordered_map<std::string, std::deque<std::size_t>> waiting;
+    waiting.reserve(baseline.size());
+    for (std::size_t i = 0; i < baseline.size(); ++i) waiting[key(baseline[i])].push_back(i);
+    std::vector<bool> paired(baseline.size(), false);
+    std::vector<std::size_t> afterLeft;
+    auto pair = [&](const BuildProgramItem& before, const BuildProgramItem& after) {
+        if (before.Size != after.Size) changes.Resized.push_back(ProgramItemChange{before, after});
+    };
+    for (std::size_t j = 0; j < project.size(); ++j) {
+        auto found = waiting.find(key(project[j]));
+        if (found == waiting.end() || found->second.empty()) {
+            afterLeft.push_back(j);
+            continue;
+        }
+        const std::size_t i = found->second.front();
+        found->second.pop_front();
+        paired[i] = true;
+        pair(baseline[i], project[j]);
+    }
+    // Leftovers whose name occurs once among the leftovers of each side: the same item in
+    // another unit/module.
+    std::unordered_map<std::string, std::size_t> beforeCount, afterCount, afterIndex;
+    for (std::size_t i = 0; i < baseline.size(); ++i) {
+        if (!paired[i]) ++beforeCount[baseline[i].Name];
+    }
+    for (std::size_t j : afterLeft) {
+        ++afterCount[project[j].Name];
+        afterIndex[project[j].Name] = j;
+    }
+    std::vector<bool> pairedAfter(project.size(), false);
+    for (std::size_t i = 0; i < baseline.size(); ++i) {
+        if (paired[i]) continue;
+        const BuildProgramItem& before = baseline[i];
+        auto count = afterCount.find(before.Name);
+        if (beforeCount[before.Name] == 1 && count != afterCount.end() && count->second == 1) {
+            const std::size_t j = afterIndex[before.Name];
+            pairedAfter[j] = true;
+            pair(before, project[j]);
+        } else {
+            changes.Removed.push_back(before);
+        }
+    }
+    for (std::size_t j : afterLeft) {
+        if (!pairedAfter[j]) changes.Added.push_back(project[j]);
+    }
+    return changes;
+}
+
+bool ProgramComparison::NothingChanged() const {
+    return InBaseline && Routines.Empty() && Constants.Empty() && RomBefore == RomAfter;
+}
+
+std::optional<std::int64_t> ProgramComparison::RomGrowth() const {
+    if (!RomBefore || !RomAfter) return std::nullopt;
+    return Change(*RomBefore, *RomAfter);
+}
+
+ProgramComparison CompareProgramMemory(const std::optional<BuildProgramMemory>& baseline,
+                                       const BuildProgramMemory& project) {
+    ProgramComparison comparison;
+    comparison.RomAfter = project.RomUsed;
+    comparison.RomUnit = project.RomUnit;
+    if (!baseline) {
+        comparison.InBaseline = false;
+        return comparison;
+    }
+    // Figures in two units (a baseline of another family) are not compared.
+    if (baseline->RomUnit == project.RomUnit) comparison.RomBefore = baseline->RomUsed;
+    comparison.Routines = CompareProgramItems(baseline->Routines, project.Routines);
+    comparison.Constants = CompareProgramItems(baseline->Constants, project.Constants);
+    return comparison;
+}
+
+std::vector<std::vector<std::string>> ProgramTotalsRows(const ProgramComparison& comparison) {
+    auto text = [](const std::optional<std::uint64_t>& value) {
+        return value ? std::to_string(*value) : std::string("-");
+    };
+    const std::optional<std::int64_t> growth = comparison.RomGrowth();
+    const std::string label =
+        comparison.RomUnit.empty() ? std::string("ROM used") : "ROM used (" + comparison.RomUnit + ")";
+    return {
+        {label, text(comparison.RomBefore), text(comparison.RomAfter), growth ? SignedText(*growth) : "-"}};
+}
+
+std::vector<std::string> ProgramComparisonSections(const ProgramComparison& comparison, TableLayout table) {
+    std::vector<std::string> lines;
+    if (!comparison.InBaseline) {
+        lines.push_back("");
+        lines.push_back(NotInBaseline);
+        return lines;
+    }
+    auto section = [&](const std::string& heading, std::vector<std::string> tableLines) {
+        lines.push_back("");
+        lines.push_back(heading);
+        lines.insert(lines.end(), tableLines.begin(), tableLines.end());
+    };
+    for (auto [what, changes] :
+         {std::pair{"Routines", &comparison.Routines}, std::pair{"Constants", &comparison.Constants}}) {
+        auto items = [&](const char* verb, const std::vector<BuildProgramItem>& list) {
+            if (list.empty()) return;
+            std::vector<std::vector<std::string>> rows;
+            for (const BuildProgramItem& item : list) rows.push_back(ItemCells(item));
+            section(std::string(what) + " " + verb, table(ItemHeader, rows, {false, true, false, false}));
+        };
+        items("added", changes->Added);
+        items("removed", changes->Removed);
+        if (!changes->Resized.empty()) {
+            std::vector<std::vector<std::string>> rows;
+            for (const ProgramItemChange& change : changes->Resized) rows.push_back(ResizedCells(change));
+            section(std::string(what) + " resized",
+                    table(ResizedHeader, rows, {false, false, true, true, true}));
+        }
+    }
+    return lines;
+}
+
+void WriteProgramComparisonCsv(const ProgramComparison& comparison, std::ostream& out) {
+    if (!comparison.InBaseline) {
+        out << "\r\n";
+        WriteCsvLine({"Note"}, out);
+        WriteCsvLine({NotInBaseline}, out);
+    }
+    for (auto [what, changes] :
+         {std::pair{"routine", &comparison.Routines}, std::pair{"constant", &comparison.Constants}}) {
+        auto items = [&](const char* verb, const std::vector<BuildProgramItem>& list) {
+            out << "\r\n";
+            std::vector<std::string> header = ItemHeader;
+            header[0] = std::string(verb) + " " + what;
+            WriteCsvLine(header, out);
+            for (const BuildProgramItem& item : list) WriteCsvLine(ItemCells(item), out);
+        };
+        items("Added", changes->Added);
+        items("Removed", changes->Removed);
+        out << "\r\n";
+        std::vector<std::string> header = ResizedHeader;
+        header[0] = std::string("Resized ") + what;
+        WriteCsvLine(header, out);
+        for (const ProgramItemChange& change : changes->Resized) WriteCsvLine(ResizedCells(change), out);
+    }
+}
+
+void AddProgramTotalsJson(const ProgramComparison& comparison, Json& totals) {
+    auto value = [](const std::optional<std::uint64_t>& figure) {
+        return figure ? Json(*figure) : Json(nullptr);
+    };
+    totals["before"]["romUsed"] = value(comparison.RomBefore);
+    totals["after"]["romUsed"] = value(comparison.RomAfter);
+    const std::optional<std::int64_t> growth = comparison.RomGrowth();
+    totals["change"]["romUsed"] = growth ? Json(*growth) : Json(nullptr);
+    totals["romUnit"] = comparison.RomUnit.empty() ? Json(nullptr) : Json(comparison.RomUnit);
+}
+
+void AddProgramComparisonJson(const ProgramComparison& comparison, Json& document) {
+    auto item = [](const BuildProgramItem& item) {
+        Json json = Json::object();
+        json["name"] = JsonText(item.Name);
+        json["size"] = item.Size;
+        json["address"] = item.Address;
+        json["unit"] = JsonText(item.Unit);
+        return json;
+    };
+    for (auto [key, changes] :
+         {std::pair{"routines", &comparison.Routines}, std::pair{"constants", &comparison.Constants}}) {
+        if (!comparison.InBaseline) {
+            document[key] = nullptr;
+            continue;
+        }
+        Json json = Json::object();
+        json["added"] = Json::array();
+        for (const BuildProgramItem& added : changes->Added) json["added"].push_back(item(added));
+        json["removed"] = Json::array();
+        for (const BuildProgramItem& removed : changes->Removed) json["removed"].push_back(item(removed));
+        json["resized"] = Json::array();
+        // As it is now, with its size before and after.
+        for (const ProgramItemChange& c : changes->Resized) {
+            Json resized = item(c.After);
+            resized.erase("size");
+            resized["sizeBefore"] = c.Before.Size;
+            resized["sizeAfter"] = c.After.Size;
+            json["resized"].push_back(std::move(resized));
+        }
+        document[key] = std::move(json);
+    }
+}
+
+}  // namespace kavrel

@@ -1,0 +1,98 @@
+// What changed in program memory between two builds: routines and constants paired, added, removed, resized.
+#pragma once
+
+#include "core/listing/AnalysisTables.h"
+#include "core/listing/ProgramMemory.h"
+#include "core/reports/ProgramRows.h"
+#include "core/reports/ReportFormats.h"
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kavrel {
+
+// One routine or constant as the "All__" view shows it.
+struct BuildProgramItem {
+    std::string Unit;
+    std::string Name;
+    std::uint64_t Size = 0;
+    std::uint32_t Address = 0;
+
+    bool operator==(const BuildProgramItem&) const = default;
+};
+
+// The program memory of one build as a comparison needs it.
+struct BuildProgramMemory {
+    std::vector<BuildProgramItem> Routines;   // in the order of the "All__" view by name
+    std::vector<BuildProgramItem> Constants;  // likewise
+    std::optional<std::uint64_t> RomUsed;     // as the compiler counts it; none where not known
+    std::string RomUnit;                      // "program words" or "bytes"; empty where not known
+};
+
+// The program memory of an analysed listing; `projectFamily` as ProgramMemoryOf() takes it.
+BuildProgramMemory ProgramMemoryOfBuild(const AnalysisTables& tables, DeviceFamily projectFamily);
+// Items in any order put into the order of the "All__" view by name.
+std::vector<BuildProgramItem> InViewOrder(std::vector<BuildProgramItem> items);
+
+struct ProgramItemChange {
+    BuildProgramItem Before;
+    BuildProgramItem After;
+};
+
+// The changes of one table (routines or constants).
+struct ProgramItemChanges {
+    std::vector<BuildProgramItem> Added;     // in the project's order
+    std::vector<BuildProgramItem> Removed;   // in the baseline's order
+    std::vector<ProgramItemChange> Resized;  // paired, size changed
+
+    bool Empty() const { return Added.empty() && Removed.empty() && Resized.empty(); }
+};
+
+// Pairs the items as the variables are paired: on (unit, name) in order, then the leftovers whose
+// name occurs once among the leftovers of each side (a routine that moved to another unit). A pair
+// whose size changed is resized; a new address alone is no change (every routine after a grown
+// one moves). The rest are added or removed.
+ProgramItemChanges CompareProgramItems(const std::vector<BuildProgramItem>& baseline,
+                                       const std::vector<BuildProgramItem>& project);
+
+// Both tables compared, with the ROM figures; `InBaseline` false when the baseline holds no
+// program memory (a JSON report written before routines were reported): then nothing is paired.
+struct ProgramComparison {
+    bool InBaseline = true;
+    ProgramItemChanges Routines;
+    ProgramItemChanges Constants;
+    std::optional<std::uint64_t> RomBefore;
+    std::optional<std::uint64_t> RomAfter;
+    std::string RomUnit;  // the project's
+
+    bool NothingChanged() const;
+    // The change of ROM used, when both figures are known in one unit.
+    std::optional<std::int64_t> RomGrowth() const;
+};
+
+ProgramComparison CompareProgramMemory(const std::optional<BuildProgramMemory>& baseline,
+                                       const BuildProgramMemory& project);
+
+// The rows the totals table gains: "ROM used (<unit>)" before, after and change ("-" where a
+// figure is not known).
+std::vector<std::vector<std::string>> ProgramTotalsRows(const ProgramComparison& comparison);
+// The sections of the text report: the note when the baseline had no routines, then one per
+// non-empty list, each preceded by an empty line. `table` lays out a header and rows as the
+// report's other tables.
+using TableLayout = std::vector<std::string> (*)(const std::vector<std::string>& header,
+                                                 const std::vector<std::vector<std::string>>& rows,
+                                                 const std::vector<bool>& rightAligned);
+std::vector<std::string> ProgramComparisonSections(const ProgramComparison& comparison, TableLayout table);
+// The CSV sections, one per list, each after an empty line, every one there, empty or not; a
+// baseline without routines writes them empty and says so in a "Note" section.
+void WriteProgramComparisonCsv(const ProgramComparison& comparison, std::ostream& out);
+// The JSON: "romUsed" in the totals' before, after and change objects (null where not known) and
+// "romUnit" beside them; "routines" and "constants" ({"added", "removed", "resized"}, or null when
+// the baseline had none).
+void AddProgramTotalsJson(const ProgramComparison& comparison, Json& totals);
+void AddProgramComparisonJson(const ProgramComparison& comparison, Json& document);
+
+}  // namespace kavrel

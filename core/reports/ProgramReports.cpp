@@ -1,0 +1,64 @@
+// The Routines and Constants views as CSV and JSON, and the program-memory figures of the JSON totals.
+#include "core/reports/ProgramReports.h"
+
+#include "core/text/ByteText.h"
+
+namespace kavrel {
+
+std::optional<ProgramOrder> ProgramOrderFromText(std::string_view text) {
+    static constexpr std::string_view Names[ProgramOrderCount] = {"name", "size", "address", "unit"};
+    if (text.size() == 1 && text[0] >= '0' && text[0] < '0' + ProgramOrderCount)
+        return ProgramOrderFromItemIndex(text[0] - '0');
+    for (int i = 0; i < ProgramOrderCount; ++i) {
+        if (EqualsIgnoringCase(text, Names[i])) return ProgramOrderFromItemIndex(i);
+    }
+    return std::nullopt;
+}
+
+void WriteProgramCsv(const std::vector<ProgramRow>& rows, std::ostream& out) {
+    WriteCsvLine(std::vector<std::string>(ProgramTableHeaders.begin(), ProgramTableHeaders.end()), out);
+    std::vector<std::string> fields(ProgramColumnCount);
+    for (const ProgramRow& row : rows) {
+        for (std::size_t c = 0; c < ProgramColumnCount; ++c)
+            fields[c] = ProgramCellText(row, ProgramColumn(c));
+        WriteCsvLine(fields, out);
+    }
+}
+
+Json ProgramRowsJson(const std::vector<ProgramRow>& rows) {
+    Json list = Json::array();
+    for (const ProgramRow& row : rows) {
+        Json json = Json::object();
+        json["name"] = JsonText(row.Name);
+        json["size"] = row.Size;
+        json["address"] = row.Address;
+        json["unit"] = JsonText(row.Module);
+        list.push_back(std::move(json));
+    }
+    return list;
+}
+
+Json ProgramViewJson(const std::string& project, const std::string& device, ProgramTable table,
+                     const std::string& unit, ProgramOrder order, const std::vector<ProgramRow>& rows) {
+    const char* const list = table == ProgramTable::Routines ? "routines" : "constants";
+    Json document = Json::object();
+    document["project"] = JsonText(project);
+    document["device"] = JsonText(device);
+    document["unit"] = JsonText(unit);
+    document["order"] = JsonText(ProgramOrderItems[std::size_t(order)]);
+    document[list] = ProgramRowsJson(rows);
+    std::uint64_t size = 0;
+    for (const ProgramRow& row : rows) size += row.Size;
+    Json& totals = document["totals"] = Json::object();
+    totals[list] = rows.size();
+    totals["size"] = size;
+    return document;
+}
+
+void AddProgramMemoryTotals(const ProgramMemoryUse& use, Json& totals) {
+    totals["romUsed"] = use.RomUsed ? Json(*use.RomUsed) : Json(nullptr);
+    totals["romUnit"] = use.RomUnit.empty() ? Json(nullptr) : Json(std::string(use.RomUnit));
+    totals["codeOutsideRoutines"] = use.CodeOutsideRoutines;
+}
+
+}  // namespace kavrel

@@ -1,0 +1,159 @@
+// The rows of the Routines and Constants views of a unit, typed, with their four orders, texts and reports.
+#include "core/reports/ProgramRows.h"
+
+#include "core/reports/VariableRows.h"
+#include "core/text/ByteText.h"
+#include "core/text/QuickSortScheme.h"
+
+#include <algorithm>
+
+namespace kavrel {
+
+namespace {
+
+template <class T>
+int CompareValues(const T& a, const T& b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+bool IsShownIn(std::string_view module, std::string_view selectedUnit) {
+    if (module == selectedUnit || selectedUnit == AllModules) return true;
+    return selectedUnit == AllWithoutUnknown && module != UnknownModule;
+}
+
+constexpr std::size_t ColumnGap = 3;
+
+}  // namespace
+
+ProgramOrder ProgramOrderFromItemIndex(int itemIndex) {
+    return itemIndex >= 0 && itemIndex < ProgramOrderCount ? static_cast<ProgramOrder>(itemIndex)
+                                                           : ProgramOrder::Name;
+}
+
+std::vector<ProgramRow> ProgramRowsOf(const AnalysisTables& tables, ProgramTable table,
+                                      std::string_view selectedUnit) {
+    std::vector<ProgramRow> rows;
+    if (table == ProgramTable::Routines) {
+        rows.reserve(tables.Procedures.size());
+        for (const ProcedureItem& procedure : tables.Procedures) {
+            // A routine whose unit/module was not found is "_Unknown__"'s, as in the unit totals.
+            const std::string_view module = procedure.Module.empty() ? std::string_view(UnknownModule)
+                                                                     : std::string_view(procedure.Module);
+            if (!IsShownIn(module, selectedUnit)) continue;
+            rows.push_back(
+                ProgramRow{ProcedureText(procedure.Name), module, procedure.CodeSize, procedure.Address});
+        }
+    } else {
+        rows.reserve(tables.Constants.size());
+        for (const ConstantItem& constant : tables.Constants) {
+            if (!IsShownIn(constant.Module, selectedUnit)) continue;
+            rows.push_back(ProgramRow{constant.Name, constant.Module, constant.Size, constant.Address});
+        }
+    }
+    return rows;
+}
+
+void SortProgramRows(std::vector<ProgramRow>& rows, ProgramOrder order) {
+    if (rows.size() < 2) return;
+    // A few hundred rows at most in a real listing (65,536 at the most): the texts are compared
+    // where they lie.
+    auto compare = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
+        const ProgramRow& x = rows[std::size_t(i)];
+        const ProgramRow& y = rows[std::size_t(j)];
+        int result = 0;
+        switch (order) {
+            case ProgramOrder::Name:
+                break;
+            case ProgramOrder::Size:
+                result = -CompareValues(x.Size, y.Size);
+                break;
+            case ProgramOrder::Address:
+                result = CompareValues(x.Address, y.Address);
+                break;
+            case ProgramOrder::Unit:
+                result = CompareOrderText(x.Module, y.Module);
+                break;
+        }
+        if (result == 0) result = CompareOrderText(x.Name, y.Name);
+        if (result == 0) result = CompareOrderText(x.Module, y.Module);
+        return result;
+    };
+    auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
+        std::swap(rows[std::size_t(i)], rows[std::size_t(j)]);
+    };
+    QuickSortScheme(0, std::ptrdiff_t(rows.size()) - 1, compare, swap);
+}
+
+std::string ProgramCellText(const ProgramRow& row, ProgramColumn column) {
+    switch (column) {
+        case ProgramNameColumn:
+            return std::string(row.Name);
+        case ProgramSizeColumn:
+            return std::to_string(row.Size);
+        case ProgramAddressColumn:
+            return AddressText(row.Address);
+        case ProgramUnitColumn:
+            return std::string(row.Module);
+        case ProgramColumnCount:
+            break;
+    }
+    return std::string();
+}
+
+TextReport ProgramReport(const std::string& projectFileName, ProgramTable table,
+                         const std::string& selectedUnit, const std::vector<ProgramRow>& rows,
+                         const std::string& nameFilter) {
+    // Every column ends at the sum of the longest texts (header included) up to it, plus a gap of 3
+    // after each, as in the variables report.
+    std::array<std::size_t, ProgramColumnCount> columnEnd{};
+    for (std::size_t c = 0; c < ProgramColumnCount; ++c) columnEnd[c] = ProgramTableHeaders[c].size();
+    std::vector<std::array<std::string, ProgramColumnCount>> cells;
+    cells.reserve(rows.size());
+    for (const ProgramRow& row : rows) {
+        std::array<std::string, ProgramColumnCount> line;
+        for (std::size_t c = 0; c < ProgramColumnCount; ++c) {
+            line[c] = ProgramCellText(row, ProgramColumn(c));
+            columnEnd[c] = std::max(columnEnd[c], line[c].size());
+        }
+        cells.push_back(std::move(line));
+    }
+    for (std::size_t c = 0; c < ProgramColumnCount; ++c) {
+        columnEnd[c] += ColumnGap;
+        if (c >= 1) columnEnd[c] += columnEnd[c - 1];
+    }
+    const std::string rule(columnEnd[ProgramColumnCount - 1] - 4, '-');
+    auto lineOf = [&columnEnd](const auto& texts) {
+        std::string line;
+        for (std::size_t c = 0; c < ProgramColumnCount; ++c) {
+            const std::size_t start = c == 0 ? 0 : columnEnd[c - 1] - 1;
+            if (line.size() < start) line.append(start - line.size(), ' ');
+            line += texts[c];
+        }
+        return line;
+    };
+
+    TextReport report;
+    report.Title = std::string(table == ProgramTable::Routines ? "Routines" : "Constants") +
+                   " of project \"" + ReportProjectName(projectFileName) + "\", unit \"" + selectedUnit +
+                   "\"";
+    if (!nameFilter.empty()) report.Title += ", names containing \"" + nameFilter + "\"";
+    report.Lines.reserve(rows.size() + 5);
+    report.Lines.push_back(report.Title);
+    report.Lines.push_back(rule);
+    report.Lines.push_back(lineOf(ProgramTableHeaders));
+    report.Lines.push_back(rule);
+    for (const auto& line : cells) report.Lines.push_back(lineOf(line));
+    report.Lines.push_back(rule);
+    return report;
+}
+
+std::uint64_t UnitRom(const UnitTotals& totals) { return totals.CodeSize + totals.ConstantsSize; }
+
+std::string UnitRomText(const UnitTotals& totals) { return std::to_string(UnitRom(totals)); }
+
+std::string UnitRomToolTip(const UnitTotals& totals) {
+    return std::to_string(totals.CodeSize) + " in routines, " + std::to_string(totals.ConstantsSize) +
+           " in constants";
+}
+
+}  // namespace kavrel

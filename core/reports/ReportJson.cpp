@@ -1,0 +1,214 @@
+// The JSON report of a unit's variables: written by kavrel-report, read back as a comparison's baseline.
+#include "core/reports/ReportJson.h"
+
+#include "core/listing/ProgramMemory.h"
+#include "core/reports/ProgramReports.h"
+#include "core/reports/ProgramRows.h"
+#include "core/text/ByteText.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+
+namespace kavrel {
+
+namespace {
+
+Json TextOrNull(const std::string& text) { return text.empty() ? Json(nullptr) : JsonText(text); }
+
+// nlohmann's messages start with "[json.exception.parse_error.101] "; the rest is for users.
+std::string ReasonOf(const Json::exception& error) {
+    std::string reason = error.what();
+    if (auto bracket = reason.find("] "); bracket != std::string::npos) reason.erase(0, bracket + 2);
+    return reason;
+}
+
+ReportJsonError Shape(const std::string& reason) {
+    return ReportJsonError(ReportJsonError::Kind::WrongShape, reason);
+}
+
+// A member of a JSON object, or the error that says what is missing.
+const Json& Member(const Json& object, const char* key, const std::string& where) {
+    auto found = object.find(key);
+    if (found == object.end()) throw Shape(where + "has no \"" + key + "\"");
+    return *found;
+}
+
+std::string TextMember(const Json& object, const char* key, const std::string& where) {
+    const Json& value = Member(object, key, where);
+    std::string text;
+    if (!value.is_string() || !Utf8ToLatin1(value.get_ref<const std::string&>(), text)) {
+        throw Shape(where + "has a \"" + key + "\" that is not a text of Latin-1 characters");
+    }
+    return text;
+}
+
+std::uint64_t NumberMember(const Json& object, const char* key, const std::string& where,
+                           std::uint64_t limit = UINT64_MAX) {
+    const Json& value = Member(object, key, where);
+    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > limit) {
+        throw Shape(where + "has a \"" + key + "\" that is not a whole number from 0 to " +
+                    std::to_string(limit));
+    }
+    return value.get<std::uint64_t>();
+}
+
+// The routines and constants of a report written since they were reported, and its ROM used.
+void ReadProgramMemory(const Json& document, ReportJsonContent& content) {
+    const bool routines = document.contains("routines"), constants = document.contains("constants");
+    if (!routines && !constants) return;
+    if (!routines || !constants)
+        throw Shape(std::string("it has \"") + (routines ? "routines" : "constants") + "\" without \"" +
+                    (routines ? "constants" : "routines") + "\"");
+    content.hasProgramMemory = true;
+    for (auto [key, label, items] : {std::tuple{"routines", "routine", &content.routines},
+                                     std::tuple{"constants", "constant", &content.constants}}) {
+        const Json& list = document[key];
+        if (!list.is_array()) throw Shape(std::string("its \"") + key + "\" is not a list");
+        items->reserve(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::string where = std::string("its ") + label + " " + std::to_string(i + 1) + " ";
+            if (!list[i].is_object()) throw Shape(where + "is not an object");
+            items->push_back(
+                ReportProgramItem{TextMember(list[i], "name", where), TextMember(list[i], "unit", where),
+                                  NumberMember(list[i], "size", where),
+                                  std::uint32_t(NumberMember(list[i], "address", where, UINT32_MAX))});
+        }
+    }
+    const auto totals = document.find("totals");
+    if (totals == document.end() || !totals->is_object()) return;
+    const auto romUsed = totals->find("romUsed");
+    if (romUsed == totals->end() || romUsed->is_null()) return;
+    content.romUsed = NumberMember(*totals, "romUsed", "its totals ");
+    content.romUnit = TextMember(*totals, "romUnit", "its totals ");
+}
+
+ReportJsonContent ContentOf(const Json& document) {
+    if (!document.is_object()) throw Shape("it is not an object");
+    ReportJsonContent content;
+    content.unit = TextMember(document, "unit", "it ");
+    const Json& variables = Member(document, "variables", "it ");
+    const Json& unitTotals = Member(document, "unitTotals", "it ");
+    if (!variables.is_array()) throw Shape("its \"variables\" is not a list");
+    if (!unitTotals.is_array()) throw Shape("its \"unitTotals\" is not a list");
+
+    content.variables.reserve(variables.size());
+    for (std::size_t i = 0; i < variables.size(); ++i) {
+        const Json& variable = variables[i];
+        const std::string where = "its variable " + std::to_string(i + 1) + " ";
+        if (!variable.is_object()) throw Shape(where + "is not an object");
+        VariableItem item;
+        item.Name = TextMember(variable, "name", where);
+        item.Size = std::uint32_t(NumberMember(variable, "size", where, UINT32_MAX));
+        item.Address = std::uint32_t(NumberMember(variable, "address", where, UINT32_MAX));
+        item.Module = TextMember(variable, "unit", where);
+        // The report shows the procedure less one leading "_"; put one back so that the table's
+        // order, which compares the shown text, sees the same text again.
+        const std::string procedure = TextMember(variable, "procedure", where);
+        item.Procedure = StartsWith(procedure, "_") ? "_" + procedure : procedure;
+        content.variables.push_back(std::move(item));
+    }
+    content.unitTotals.reserve(unitTotals.size());
+    for (std::size_t i = 0; i < unitTotals.size(); ++i) {
+        const Json& entry = unitTotals[i];
+        const std::string where = "its unit total " + std::to_string(i + 1) + " ";
+        if (!entry.is_object()) throw Shape(where + "is not an object");
+        content.unitTotals.push_back(
+            UnitTotals{TextMember(entry, "name", where), NumberMember(entry, "variables", where),
+                       NumberMember(entry, "bytes", where), NumberMember(entry, "ramInUse", where),
+                       NumberMember(entry, "codeSize", where)});
+        // Written since constants were reported; an older report has none.
+        if (entry.contains("constantsSize"))
+            content.unitTotals.back().ConstantsSize = NumberMember(entry, "constantsSize", where);
+    }
+    ReadProgramMemory(document, content);
+    const auto order = document.find("order");
+    if (order != document.end() && order->is_string())
+        Utf8ToLatin1(order->get_ref<const std::string&>(), content.order);
+    return content;
+}
+
+// The totals' program memory: the shown unit's constants, as its code size; the program's ROM
+// used and the code outside its routines, which belong to no unit.
+void AddProgramMemory(const ReportJsonSource& source, Json& totals) {
+    const UnitTotals* shown = source.unitTotals.Find(source.unit);
+    totals["constantsSize"] = shown ? shown->ConstantsSize : 0;
+    AddProgramMemoryTotals(ProgramMemoryOf(source.project.listing.tables, source.project.discovery.Family),
+                           totals);
+}
+
+}  // namespace
+
+Json ReportJsonDocument(const ReportJsonSource& source) {
+    const DiscoveryResult& discovered = source.project.discovery;
+    Json document = Json::object();
+    document["project"] = JsonText(source.project.projectFileName);
+    document["device"] = JsonText(discovered.DeviceName);
+    document["compilerFolder"] = TextOrNull(discovered.CompilerFolder);
+    document["unit"] = JsonText(source.unit);
+    document["order"] = JsonText(OrderItems[static_cast<std::size_t>(source.order)]);
+    Json& units = document["units"] = Json::array();
+    for (const std::string& unit : source.project.listing.unitList) units.push_back(JsonText(unit));
+    Json& variables = document["variables"] = Json::array();
+    std::uint64_t bytes = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    ranges.reserve(source.rows.size());
+    for (const VariableRow& row : source.rows) {
+        const VariableItem& variable = *row.variable;
+        Json json = Json::object();
+        json["name"] = JsonText(variable.Name);
+        json["size"] = variable.Size;
+        json["address"] = variable.Address;
+        json["unit"] = JsonText(variable.Module);
+        json["procedure"] = JsonText(ProcedureText(variable.Procedure));
+        json["overlaid"] = row.overlaidPercent ? Json(*row.overlaidPercent) : Json(nullptr);
+        variables.push_back(std::move(json));
+        bytes += variable.Size;
+        ranges.emplace_back(variable.Address, std::uint64_t(variable.Address) + variable.Size);
+    }
+    // Distinct addresses that the shown variables occupy, those of "_Unknown__" included.
+    std::sort(ranges.begin(), ranges.end());
+    DistinctAddressCounter distinct;
+    for (const auto& [begin, end] : ranges) distinct.Add(begin, end);
+    Json& totals = document["totals"] = Json::object();
+    totals["variables"] = source.rows.size();
+    totals["bytes"] = bytes;
+    totals["addressesInUse"] = distinct.Count();
+    // RAM in use and code of the shown unit, by the one definition the unit totals use.
+    const UnitTotals* shown = source.unitTotals.Find(source.unit);
+    totals["ramInUse"] = shown ? shown->RamInUse : 0;
+    totals["codeSize"] = shown ? shown->CodeSize : 0;
+    AddProgramMemory(source, totals);
+    Json& unitRows = document["unitTotals"] = Json::array();
+    for (const UnitTotals& unit : source.unitTotals.Rows()) unitRows.push_back(TotalsJson(unit, true));
+    for (ProgramTable table : {ProgramTable::Routines, ProgramTable::Constants}) {
+        std::vector<ProgramRow> rows = ProgramRowsOf(source.project.listing.tables, table, source.unit);
+        SortProgramRows(rows, ProgramOrder::Name);
+        document[table == ProgramTable::Routines ? "routines" : "constants"] = ProgramRowsJson(rows);
+    }
+    return document;
+}
+
+void WriteReportJson(const ReportJsonSource& source, std::ostream& out) {
+    WriteJsonDocument(ReportJsonDocument(source), out);
+}
+
+ReportJsonContent ReadReportJson(std::string_view text) {
+    Json document;
+    try {
+        document = Json::parse(text.begin(), text.end());
+    } catch (const Json::exception& error) {
+        // A syntax error, and also a number beyond what a double holds ("1e400").
+        throw ReportJsonError(ReportJsonError::Kind::NotJson, ReasonOf(error));
+    }
+    try {
+        return ContentOf(document);
+    } catch (const Json::exception& error) {
+        // Whatever the checks above let through to the library is a shape it cannot read.
+        throw Shape(ReasonOf(error));
+    }
+}
+
+}  // namespace kavrel

@@ -1,0 +1,98 @@
+// The JSON report read back: what was written comes back, and what cannot be read is refused.
+#include "core/reports/ReportJson.h"
+
+#include "core/listing/Engine.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace kavrel;
+
+namespace {
+
+std::string Written(const ProjectAnalysis& project, const std::string& unit, VariableOrder order,
+                    std::vector<VariableRow>& rows, UnitTotalsTable& totals) {
+    rows = VariableRowsOf(project.listing.tables, unit);
+    SortVariableRows(rows, order);
+    totals = UnitTotalsTable(project.listing.tables, project.listing.unitList);
+    std::ostringstream out;
+    WriteReportJson(ReportJsonSource{project, unit, order, rows, totals}, out);
+    return out.str();
+}
+
+// What is written is read back: unit, order, every variable in the report's order, every unit's totals.
+void ExpectRoundTrip(const ProjectAnalysis& project, const std::string& unit, VariableOrder order) {
+    std::vector<VariableRow> rows;
+    UnitTotalsTable totals;
+    const ReportJsonContent content = ReadReportJson(Written(project, unit, order, rows, totals));
+    EXPECT_EQ(content.unit, unit);
+    EXPECT_EQ(content.order, OrderItems[std::size_t(order)]);
+    ASSERT_EQ(content.variables.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const VariableItem& written = *rows[i].variable;
+        const VariableItem& read = content.variables[i];
+        EXPECT_EQ(read.Name, written.Name);
+        EXPECT_EQ(read.Size, written.Size);
+        EXPECT_EQ(read.Address, written.Address);
+        EXPECT_EQ(read.Module, written.Module);
+        // The report shows the procedure as the table does; read back, it orders as the original.
+        EXPECT_EQ(ProcedureText(read.Procedure), ProcedureText(written.Procedure));
+    }
+    EXPECT_EQ(content.unitTotals, totals.Rows());
+}
+
+}  // namespace
+
+TEST(ReportJson, TheExampleAndEveryCorpusProjectComeBackAsWritten) {
+    ExpectRoundTrip(AnalyseProject(std::string(KAVREL_SOURCE_DIR) + "/examples/Blink/Blink.vpxpi"),
+                    AllModules, VariableOrder::Size);
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    for (const std::string& name : CorpusListingNames()) {
+        SCOPED_TRACE(name);
+        ExpectRoundTrip(AnalyseProject(CorpusProjectFile(name)), AllModules, VariableOrder::Name);
+    }
+}
+
+TEST(ReportJson, NamesKeepEveryByteOfTheListing) {
+    // Latin-1 bytes, a quote, a backslash and control characters in names and units.
+    const std::string name = std::string("caf\xE9_\xFF\"\\\x01\x7F", 10);
+    ProjectAnalysis project;
+    project.projectFileName = "P\xE9.vpxpi";
+    project.listing.tables =
+        TablesOf({{name, 2, 0x20, "Unit\xE0", "_main\xE9"}, {"b", 1, 0x20, "_Global__", ""}});
+    project.listing.unitList = UnitListOf(project.listing.tables);
+    ExpectRoundTrip(project, AllModules, VariableOrder::Name);
+}
+
+TEST(ReportJson, WhatIsNotJsonIsToldApartFromJsonOfAnotherShape) {
+    struct Case {
+        std::string text;
+        ReportJsonError::Kind kind;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"", ReportJsonError::Kind::NotJson, "syntax error"},
+        {"{\"unit\": ", ReportJsonError::Kind::NotJson, "syntax error"},
+        {"[1e400]", ReportJsonError::Kind::NotJson, "number overflow parsing '1e400'"},
+        {"\xFF\xFE{}", ReportJsonError::Kind::NotJson, "syntax error"},
+        {"{}", ReportJsonError::Kind::WrongShape, "it has no \"unit\""},
+        {"{\"unit\": \"All__\", \"variables\": [], \"unitTotals\": [{\"name\": \"All__\", \"variables\": "
+         "1e300}]}",
+         ReportJsonError::Kind::WrongShape,
+         "its unit total 1 has a \"variables\" that is not a whole number"},
+        {"{\"unit\": \"All__\", \"variables\": [{\"name\": \"a\", \"size\": -2}], \"unitTotals\": []}",
+         ReportJsonError::Kind::WrongShape, "its variable 1 has a \"size\" that is not a whole number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            ReadReportJson(c.text);
+            ADD_FAILURE() << "read";
+        } catch (const ReportJsonError& error) {
+            EXPECT_EQ(error.kind(), c.kind);
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+        }
+    }
+}
