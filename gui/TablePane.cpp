@@ -31,8 +31,10 @@ namespace {
 // The order group's items with their mnemonics, in the orders' order.
 const std::vector<std::string> OrderCaptions = {
     "&Name", "&Size", "&Address", "Unit/Mo&dule", "&Procedure/Function", "&Overlaid"};
-// The least a column of names is narrowed to when the table is short of room.
+// The least a column of units or procedures is narrowed to when the table is short of room.
 constexpr int LeastTextColumnWidth = 60;
+// The least the name column is narrowed to: below it the table scrolls sideways instead.
+constexpr int LeastNameWidth = 160;
 
 }  // namespace
 
@@ -53,9 +55,8 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setStretchLastSection(false);
-    header->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
-    for (int column = SizeColumn; column < VariableColumnCount; ++column)
-        header->setSectionResizeMode(column, QHeaderView::Interactive);
+    // Every column's width is fitted to the table (fitColumns); the user may still drag them.
+    header->setSectionResizeMode(QHeaderView::Interactive);
     header->setMinimumSectionSize(40);
 
     heading_ = PaneHeading("Var&iable", "variableHeading", variableTable_, this);
@@ -277,7 +278,8 @@ void TablePane::measureContents() {
 void TablePane::fitColumns() {
     // Every column is as wide as its header; the name column takes the rest. When the table is
     // short of room, the columns of units and procedures give up what their texts do not need
-    // before the names are cut.
+    // before the names are cut, and the names keep enough to be read: the table scrolls sideways
+    // rather than cutting them to a few letters.
     QHeaderView* header = variableTable_->horizontalHeader();
     std::array<int, VariableColumnCount> widths{};
     int others = 0;
@@ -296,7 +298,11 @@ void TablePane::fitColumns() {
         width -= given;
         shortOf -= given;
     }
-    for (int column = SizeColumn; column < VariableColumnCount; ++column) {
+    int rest = variableTable_->viewport()->width();
+    for (int column = SizeColumn; column < VariableColumnCount; ++column) rest -= widths[std::size_t(column)];
+    widths[NameColumn] =
+        std::max(rest, std::min(nameNeeds, std::max(LeastNameWidth, header->sectionSizeHint(NameColumn))));
+    for (int column = 0; column < VariableColumnCount; ++column) {
         if (header->sectionSize(column) != widths[std::size_t(column)])
             header->resizeSection(column, widths[std::size_t(column)]);
     }

@@ -253,6 +253,15 @@ TEST_F(LoadedWindowTest, ControlsStayInsideWithoutOverlappingFrom640x400Up) {
         QHeaderView* header = opened.variableTable()->horizontalHeader();
         EXPECT_EQ(header->length(),
                   header->viewport()->width() + opened.variableTable()->horizontalScrollBar()->maximum());
+        // However narrow, the names are not cut to a few letters: the table scrolls sideways.
+        int longestName = 0;
+        for (int row = 0; row < opened.variableModel()->rowCount(); ++row) {
+            longestName =
+                std::max(longestName, opened.variableTable()
+                                          ->sizeHintForIndex(opened.variableModel()->index(row, NameColumn))
+                                          .width());
+        }
+        EXPECT_GE(header->sectionSize(NameColumn), std::min(longestName, 160)) << size.width();
     }
     // The name column takes what the window gains; the others keep their widths.
     QHeaderView* header = opened.variableTable()->horizontalHeader();
