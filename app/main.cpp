@@ -3,12 +3,18 @@
 #include "app/StartDirectory.h"
 #include "app/StartOptions.h"
 #include "core/platform/IniFile.h"
+#include "core/reports/VariableRows.h"
 #include "gui/Application.h"
+#include "gui/GridView.h"
+#include "gui/LoadWorker.h"
 #include "gui/MainWindow.h"
+
+#include <QHeaderView>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -70,22 +76,45 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The command line's project is read while the toolkit and the window are made.
+    const std::string projectFileName = ProjectFileNameFromCommandLine(commandLine);
+    std::shared_ptr<EarlyLoad> early = projectFileName.empty() ? nullptr : EarlyLoad::Start(projectFileName);
+
     KavrelApplication application(argc, argv);
     // The executable's real file name (argv[0] may lack ".exe" or be a link's name).
     const std::string settingsFileName =
         ComputeDefaultIniFileName(workingDirectory, FromQt(QCoreApplication::applicationFilePath()));
 
-    MainWindow window(ProjectFileNameFromCommandLine(commandLine), settingsFileName);
-    // KAVREL_TRACE_STARTUP=1: how long the start took until both tables were filled, once.
+    MainWindow window(projectFileName, settingsFileName);
+    // KAVREL_TRACE_STARTUP=1: how long the start took until both tables were filled, once; and
+    // after every fill where the variable table's headers are in the window, for a test that
+    // clicks one.
     if (qEnvironmentVariable("KAVREL_TRACE_STARTUP") == QLatin1String("1")) {
-        QObject::connect(&window, &MainWindow::tablesFilled, &window, [mainStart, traced = false]() mutable {
-            if (traced) return;
-            traced = true;
-            std::fprintf(stderr, "kavrel: tables filled %lld ms after the process started\n",
-                         static_cast<long long>(MillisecondsSinceProcessStart(mainStart)));
-            std::fflush(stderr);
-        });
+        QObject::connect(
+            &window, &MainWindow::tablesFilled, &window, [mainStart, &window, traced = false]() mutable {
+                if (!traced) {
+                    traced = true;
+                    // With the processor time of all its threads: on a busy machine the wall time
+                    // says more of the other programs than of this one.
+                    std::fprintf(
+                        stderr,
+                        "kavrel: tables filled %lld ms after the process started (processor %lld ms)\n",
+                        static_cast<long long>(MillisecondsSinceProcessStart(mainStart)),
+                        static_cast<long long>(double(std::clock()) * 1000.0 / CLOCKS_PER_SEC));
+                }
+                const QHeaderView* header = window.variableTable()->horizontalHeader();
+                for (int column = 0; column < VariableColumnCount; ++column) {
+                    const QPoint centre = header->viewport()->mapTo(
+                        &window,
+                        QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                               header->height() / 2));
+                    std::fprintf(stderr, "kavrel: header \"%s\" at %d %d\n",
+                                 VariableTableHeaders[std::size_t(column)].c_str(), centre.x(), centre.y());
+                }
+                std::fflush(stderr);
+            });
     }
+    window.startUp(std::move(early));
     window.show();
     return application.exec();
 }

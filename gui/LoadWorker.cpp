@@ -1,13 +1,72 @@
-// Loading a listing on a worker thread: progress and the result come back as queued signals.
+// Discovering a project and loading its listing on a worker thread; results come back queued.
 #include "gui/LoadWorker.h"
 
 #include "core/listing/Engine.h"
 
 #include <QThread>
 
+#include <chrono>
 #include <exception>
 
 namespace kavrel {
+
+LoadOutcome LoadProject(const std::string& projectFileName, std::optional<DiscoveryResult> discovery,
+                        const AnalysisOptions& options) {
+    LoadOutcome outcome;
+    try {
+        if (discovery) {
+            outcome.discovery = std::move(discovery);
+        } else {
+            // The registry and the definition file are read only for a listing that exists.
+            outcome.discovery = DiscoverProject(projectFileName);
+            outcome.discoveredAnew = true;
+        }
+        outcome.analysis = std::make_shared<const ListingAnalysis>(LoadListing(*outcome.discovery, options));
+        outcome.unitTotals =
+            std::make_shared<const UnitTotalsTable>(outcome.analysis->tables, outcome.analysis->unitList);
+        outcome.kind = LoadOutcome::Kind::Loaded;
+    } catch (const ListingUnavailable& unavailable) {
+        outcome.kind = unavailable.reason() == ListingUnavailable::Reason::Missing
+                           ? LoadOutcome::Kind::Missing
+                           : LoadOutcome::Kind::Unreadable;
+        outcome.message = unavailable.what();
+    } catch (const AnalysisCancelled&) {
+        outcome.kind = LoadOutcome::Kind::Cancelled;
+    } catch (const std::exception& error) {
+        outcome.kind = LoadOutcome::Kind::Failed;
+        outcome.message = error.what();
+    } catch (...) {
+        outcome.kind = LoadOutcome::Kind::Failed;
+        outcome.message = "Unexpected error";
+    }
+    return outcome;
+}
+
+std::shared_ptr<EarlyLoad> EarlyLoad::Start(const std::string& projectFileName) {
+    std::shared_ptr<EarlyLoad> early(new EarlyLoad(projectFileName));
+    EarlyLoad* load = early.get();
+    // The thread uses only the object, which waits for it before it goes.
+    early->outcome_ = std::async(std::launch::async, [load] {
+        AnalysisOptions options;
+        options.cancel = &load->cancel_;
+        options.progress = [load](double share) { load->share_ = share; };
+        return LoadProject(load->projectFileName_, std::nullopt, options);
+    });
+    return early;
+}
+
+EarlyLoad::~EarlyLoad() {
+    cancel();
+    if (outcome_.valid()) outcome_.wait();
+}
+
+LoadOutcome EarlyLoad::wait(const std::function<void(double)>& progress) {
+    if (!outcome_.valid()) return LoadOutcome();  // taken already: a cancelled load
+    while (outcome_.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        if (progress) progress(share_);
+    }
+    return outcome_.get();
+}
 
 LoadWorker::LoadWorker(QObject* parent) : QObject(parent) { qRegisterMetaType<LoadOutcome>(); }
 
@@ -16,45 +75,50 @@ LoadWorker::~LoadWorker() { stop(); }
 void LoadWorker::stop() {
     if (!thread_) return;
     cancel_ = true;
+    if (early_) early_->cancel();
     thread_->wait();
     delete thread_;
     thread_ = nullptr;
+    early_.reset();
 }
 
-void LoadWorker::cancel() { cancel_ = true; }
+void LoadWorker::cancel() {
+    cancel_ = true;
+    if (early_) early_->cancel();
+}
+
+void LoadWorker::abandon() {
+    ++generation_;
+    stop();
+}
 
 bool LoadWorker::isRunning() const { return thread_ && thread_->isRunning(); }
 
-void LoadWorker::start(const DiscoveryResult& discovery) {
+unsigned LoadWorker::start(const std::string& projectFileName, std::optional<DiscoveryResult> discovery,
+                           std::shared_ptr<EarlyLoad> early) {
     stop();
     cancel_ = false;
+    // An early load serves only the first load of its own project.
+    if (early && (discovery || early->projectFileName() != projectFileName)) early.reset();
+    early_ = early;
     const unsigned generation = ++generation_;
-    thread_ = QThread::create([this, discovery, generation] {
+    thread_ = QThread::create([this, projectFileName, discovery = std::move(discovery), early, generation] {
+        const auto progress = [this](double share) { emit progressed(share); };
         LoadOutcome outcome;
-        AnalysisOptions options;
-        options.cancel = &cancel_;
-        options.progress = [this](double share) { emit progressed(share); };
-        try {
-            outcome.analysis = std::make_shared<const ListingAnalysis>(LoadListing(discovery, options));
-            outcome.kind = LoadOutcome::Kind::Loaded;
-        } catch (const ListingUnavailable& unavailable) {
-            outcome.kind = unavailable.reason() == ListingUnavailable::Reason::Missing
-                               ? LoadOutcome::Kind::Missing
-                               : LoadOutcome::Kind::Unreadable;
-            outcome.message = unavailable.what();
-        } catch (const AnalysisCancelled&) {
-            outcome.kind = LoadOutcome::Kind::Cancelled;
-        } catch (const std::exception& error) {
-            outcome.kind = LoadOutcome::Kind::Failed;
-            outcome.message = error.what();
-        } catch (...) {
-            outcome.kind = LoadOutcome::Kind::Failed;
-            outcome.message = "Unexpected error";
+        if (early) {
+            outcome = early->wait(progress);
+        } else {
+            AnalysisOptions options;
+            options.cancel = &cancel_;
+            options.progress = progress;
+            outcome = LoadProject(projectFileName, discovery, options);
         }
+        outcome.load = generation;
         // A load replaced by a newer one says nothing.
         if (generation == generation_) emit finished(outcome);
     });
     thread_->start();
+    return generation;
 }
 
 }  // namespace kavrel

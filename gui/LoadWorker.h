@@ -1,12 +1,18 @@
-// Loading a listing on a worker thread: progress and the result come back as queued signals.
+// Discovering a project and loading its listing on a worker thread; results come back queued.
 #pragma once
 
 #include "core/listing/Discovery.h"
-#include "gui/TableModels.h"
+#include "core/listing/Progress.h"
+#include "core/reports/UnitTotals.h"
+#include "gui/AnalysisRows.h"
 
 #include <QObject>
 
 #include <atomic>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
 #include <string>
 
 class QThread;
@@ -17,13 +23,46 @@ namespace kavrel {
 struct LoadOutcome {
     enum class Kind { Loaded, Missing, Unreadable, Failed, Cancelled };
     Kind kind = Kind::Cancelled;
+    unsigned load = 0;  // the number LoadWorker::start gave the load
+    // The discovery the load used: made anew on this load, or the one it was given.
+    std::optional<DiscoveryResult> discovery;
+    bool discoveredAnew = false;
     SharedAnalysis analysis;  // for Loaded
-    std::string message;      // the user's message for Missing, Unreadable and Failed
+    // The unit list's totals of `analysis`, computed on the worker's thread too.
+    std::shared_ptr<const UnitTotalsTable> unitTotals;
+    std::string message;  // the user's message for Missing, Unreadable and Failed
 };
 
-// Runs LoadListing for a discovery on its own thread, one load at a time. The signals are
-// emitted from that thread and reach receivers of the window's thread queued, so a load never
-// runs window code halfway through. Destroying the worker cancels a running load and waits.
+// The whole load on the calling thread: the discovery (unless one is given), the listing, the
+// unit list's totals. Every error ends in the outcome, none leaves.
+LoadOutcome LoadProject(const std::string& projectFileName, std::optional<DiscoveryResult> discovery,
+                        const AnalysisOptions& options);
+
+// A load started with the program, on a thread of its own, before the toolkit and the window
+// are made: the listing of the command line's project is read meanwhile. The session's worker
+// takes it over (LoadWorker::start).
+class EarlyLoad {
+public:
+    static std::shared_ptr<EarlyLoad> Start(const std::string& projectFileName);
+    ~EarlyLoad();
+
+    const std::string& projectFileName() const { return projectFileName_; }
+    void cancel() { cancel_ = true; }
+    // Waits for the outcome, telling `progress` the share done about every 50 ms meanwhile.
+    LoadOutcome wait(const std::function<void(double)>& progress);
+
+private:
+    explicit EarlyLoad(std::string projectFileName) : projectFileName_(std::move(projectFileName)) {}
+
+    std::string projectFileName_;
+    std::atomic<bool> cancel_{false};
+    std::atomic<double> share_{0.0};
+    std::future<LoadOutcome> outcome_;
+};
+
+// Runs LoadProject on its own thread, one load at a time. The signals are emitted from that
+// thread and reach receivers of the window's thread queued, so a load never runs window code
+// halfway through. Destroying the worker cancels a running load and waits.
 class LoadWorker : public QObject {
     Q_OBJECT
 public:
@@ -31,8 +70,15 @@ public:
     ~LoadWorker() override;
 
     // Starts loading; a load still running is cancelled first and its result never arrives.
-    void start(const DiscoveryResult& discovery);
+    // Without a discovery the project file is discovered first (device, compiler folder,
+    // register names), on the same thread. An early load of the same project, without a
+    // discovery, is waited for instead of loading again. Gives the load's number, which its
+    // outcome carries.
+    unsigned start(const std::string& projectFileName, std::optional<DiscoveryResult> discovery,
+                   std::shared_ptr<EarlyLoad> early = nullptr);
     void cancel();
+    // Ends a running load and waits for its thread; its result never arrives.
+    void abandon();
     bool isRunning() const;
 
 signals:
@@ -44,6 +90,7 @@ private:
     void stop();
 
     QThread* thread_ = nullptr;
+    std::shared_ptr<EarlyLoad> early_;
     std::atomic<bool> cancel_{false};
     // Counts the loads, so that a cancelled load's queued result is recognised and dropped.
     std::atomic<unsigned> generation_{0};

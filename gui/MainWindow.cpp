@@ -1,128 +1,124 @@
-// The main window: the unit list, the variable table, the order group, loading and reloading.
+// The main window: menus, the unit pane and the table pane in a splitter, the status bar; it
+// observes the project session and opens the viewer and the memory map.
 #include "gui/MainWindow.h"
 
-#include "core/compare/BuildComparison.h"
 #include "core/text/ByteText.h"
 #include "core/text/FileNames.h"
-#include "core/text/TextFile.h"
+#include "core/text/KavrelError.h"
 #include "gui/GridView.h"
 #include "gui/LoadWorker.h"
 #include "gui/MemoryMapWindow.h"
+#include "gui/ProjectSession.h"
 #include "gui/RadioGroup.h"
 #include "gui/ReportViewer.h"
-#include "gui/SettingsControls.h"
+#include "gui/ScreenPlacement.h"
+#include "gui/StatusPane.h"
+#include "gui/TablePane.h"
+#include "gui/UnitPane.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
-#include <QGridLayout>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
-#include <QStyle>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QTime>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <array>
+#include <climits>
 #include <exception>
-#include <optional>
 #include <utility>
 
 namespace kavrel {
 
 namespace {
 
-// The client area as designed; every control stands where the design puts it at this size.
-constexpr int DesignClientWidth = 1008;
-constexpr int DesignClientHeight = 519;
-// The designed widths of the variable table's columns, the least each one gets.
-constexpr std::array<int, VariableColumnCount> DesignColumnWidths = {225, 53, 51, 160, 156, 47};
-constexpr int UnitListWidth = 265;
-constexpr int DesignTableWidth = 720;
-constexpr int OrderGroupWidth = 145;
-constexpr int OrderGroupHeight = 129;
-const QSize ReportButtonSize(91, 17);
+// The window's size on a first start, as far as the screen allows.
+const QSize FirstSize(1024, 640);
+constexpr int FirstUnitListWidth = 280;
 // The status texts of the busy protocol.
-const std::string Initialising = "Initialising...";
 const std::string LoadingVariableInfo = "Loading Variable info...";
-const std::string Sorting = "Sorting...";
-// A load that takes longer than this shows its progress.
-constexpr int ProgressDelayMs = 300;
-// The comparison's variable tables show before and after side by side: wider than the variables
-// report's 750.
-constexpr int ComparisonReportWidth = 900;
-// Where the last baseline compared with is kept in the settings file.
-const std::string CompareSection = "Compare";
-const std::string BaselineKey = "Baseline";
+const std::string Comparing = "Comparing...";
+const QString OpenHint = QStringLiteral("Open a project file (Ctrl+O) or drop one here");
 
-QLabel* BlueLabel(const char* name, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    QPalette blue = label->palette();
-    blue.setColor(QPalette::WindowText, Qt::blue);
-    label->setPalette(blue);
-    label->setFocusPolicy(Qt::NoFocus);
-    return label;
+std::string Caption(const std::string& projectFileName) {
+    return std::string("Kavrel (v") + KAVREL_VERSION + "),   Project: " + FileNameOf(projectFileName);
 }
 
-// A heading 10 points high where the window's text is 8: as much larger than the system font.
-QLabel* Heading(const char* text, const char* name, QWidget* parent) {
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 10.0 / 8.0);
-    label->setFont(font);
-    label->setFocusPolicy(Qt::NoFocus);
-    return label;
+// The patterns of the nine project extensions, for the file dialogs.
+QString ProjectPatterns() {
+    QString patterns;
+    for (const CompilerVariant& variant : CompilerVariants) {
+        if (!patterns.isEmpty()) patterns += QLatin1Char(' ');
+        patterns += QStringLiteral("*") + QString::fromLatin1(variant.ProjectExtension).toLower();
+    }
+    return patterns;
 }
 
-QPushButton* ReportButton(const char* name, QWidget* parent, const char* caption = "To ClipBoard") {
-    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    button->setFixedSize(ReportButtonSize);
-    // Hidden while busy or empty, and the controls around it stay where they are.
-    QSizePolicy policy = button->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    button->setSizePolicy(policy);
-    button->hide();
-    return button;
+// The file dialog of "Open Project...".
+QString ProjectFromDialog(QWidget* parent, const QString& suggested) {
+    return QFileDialog::getOpenFileName(
+        parent, QStringLiteral("Open Project"), suggested,
+        QStringLiteral("Project files (") + ProjectPatterns() + QStringLiteral(");;All files (*)"), nullptr,
+        QFileDialog::HideNameFilterDetails);
 }
 
 // The file dialog of "Compare...": the project files of every compiler, listings, JSON reports.
 QString BaselineFromDialog(QWidget* parent, const QString& suggested) {
-    QString patterns;
-    for (const CompilerVariant& variant : CompilerVariants) {
-        patterns +=
-            QStringLiteral("*") + QString::fromLatin1(variant.ProjectExtension).toLower() + QLatin1Char(' ');
-    }
-    patterns += QStringLiteral("*.lst *.json");
     return QFileDialog::getOpenFileName(parent, QStringLiteral("Compare with baseline"), suggested,
                                         QStringLiteral("Project files, listings and JSON reports (") +
-                                            patterns + QStringLiteral(");;All files (*)"),
+                                            ProjectPatterns() +
+                                            QStringLiteral(" *.lst *.json);;All files (*)"),
                                         nullptr, QFileDialog::HideNameFilterDetails);  // the list is long
 }
 
-// Whether `name` contains `upperFilter`, the letters a to z taken as upper case as Find does.
-bool NameContains(const std::string& name, const std::string& upperFilter) {
-    return UpperCase(name).find(upperFilter) != std::string::npos;
+QAction* MenuAction(QMenu* menu, const char* text, const char* name, const QKeySequence& keys = {}) {
+    QAction* action = menu->addAction(QString::fromLatin1(text));
+    action->setObjectName(QString::fromLatin1(name));
+    if (!keys.isEmpty()) action->setShortcut(keys);
+    return action;
 }
 
 }  // namespace
+
+bool IsProjectFileName(const std::string& fileName) {
+    const std::string extension = UpperCase(FileExtension(fileName));
+    return std::any_of(
+        CompilerVariants.begin(), CompilerVariants.end(),
+        [&extension](const CompilerVariant& variant) { return extension == variant.ProjectExtension; });
+}
+
+QString ProjectFileIn(const QMimeData& data) {
+    if (!data.hasUrls()) return {};
+    for (const QUrl& url : data.urls()) {
+        if (!url.isLocalFile()) continue;
+        const QString path = url.toLocalFile();
+        if (IsProjectFileName(FromQt(path))) return path;
+    }
+    return {};
+}
 
 BusyScope::BusyScope(MainWindow& window, const std::string& status) : window_(window) {
     window_.setBusy(true);
@@ -133,611 +129,531 @@ BusyScope::~BusyScope() { window_.setBusy(false); }
 
 MainWindow::MainWindow(std::string projectFileName, std::string settingsFileName, MessageSink messages,
                        QWidget* parent)
-    : QWidget(parent),
-      projectFileName_(std::move(projectFileName)),
-      settings_(settingsFileName),
-      messages_(messages ? std::move(messages) : MessageBoxSink(this)) {
+    : QMainWindow(parent),
+      settings_(std::move(settingsFileName)),
+      messages_(messages ? std::move(messages) : MessageBoxSink(this)),
+      startProject_(std::move(projectFileName)) {
     setObjectName(QStringLiteral("mainWindow"));
-    setWindowTitle(
-        ToQt(std::string("Kavrel (v") + KAVREL_VERSION + "),   Project: " + FileNameOf(projectFileName_)));
-    setAutoFillBackground(true);
-    QPalette windowPalette = palette();
-    windowPalette.setColor(QPalette::Window, windowPalette.color(QPalette::Button));
-    setPalette(windowPalette);
-
-    buildControls();
-    resize(DesignClientWidth, DesignClientHeight);
+    setAcceptDrops(true);
+    session_ = new ProjectSession(this);
+    buildPanes();
+    buildMenus();
+    viewer_ = new ReportViewer(this);
+    connectSession();
+    tablePane_->setOrder(settings_.order());
+    // The caption names the project to open from the start.
+    setWindowTitle(ToQt(Caption(startProject_)));
+    resize(FirstSize);
 
     startUpTimer_ = new QTimer(this);
     startUpTimer_->setSingleShot(true);
-    startUpTimer_->setInterval(100);
-    connect(startUpTimer_, &QTimer::timeout, this, &MainWindow::startUp);
-
-    // The next build rewrites the listing: once it has stayed unchanged for half a second it is
-    // read again.
-    reloadTimer_ = new QTimer(this);
-    reloadTimer_->setSingleShot(true);
-    reloadTimer_->setInterval(500);
-    connect(reloadTimer_, &QTimer::timeout, this, &MainWindow::reloadIfChanged);
-    watcher_ = new QFileSystemWatcher(this);
-    connect(watcher_, &QFileSystemWatcher::fileChanged, this, &MainWindow::listingMayHaveChanged);
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &MainWindow::listingMayHaveChanged);
-
-    worker_ = new LoadWorker(this);
-    connect(worker_, &LoadWorker::finished, this, &MainWindow::loadFinishedWith);
-    connect(worker_, &LoadWorker::progressed, this, [this](double share) {
-        if (loadClock_.isValid() && loadClock_.elapsed() >= ProgressDelayMs) {
-            progressBar_->setValue(int(share * 100));
-            progressBar_->show();
-        }
-    });
-
-    viewer_ = new ReportViewer(this);
+    startUpTimer_->setInterval(0);
+    connect(startUpTimer_, &QTimer::timeout, this, [this] { startUp(); });
     updateControlState();
 }
 
 MainWindow::~MainWindow() {
-    // The load goes first: its thread must not report to a window half destroyed.
-    delete worker_;
-    worker_ = nullptr;
+    // The load and the comparison go first: their threads must not report to a window half
+    // destroyed.
+    session_->stop();
     loadBusy_.reset();
 }
 
-void MainWindow::buildControls() {
-    reloadButton_ = new QPushButton(QStringLiteral("Reload"), this);
-    reloadButton_->setObjectName(QStringLiteral("reloadButton"));
-    reloadButton_->setAutoDefault(false);
-    reloadButton_->setFixedSize(89, 25);
-    reloadButton_->setEnabled(false);
-    reloadButton_->setToolTip(QStringLiteral("Read the listing again (F5)"));
+void MainWindow::buildPanes() {
+    unitPane_ = new UnitPane(this);
+    tablePane_ = new TablePane(this);
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName(QStringLiteral("splitter"));
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(unitPane_);
+    splitter_->addWidget(tablePane_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({FirstUnitListWidth, FirstSize.width() - FirstUnitListWidth});
 
-    statusLabel_ = BlueLabel("statusLabel", this);
-    // A long text (a listing's path) is cut rather than pushing the controls aside.
-    statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    progressBar_ = new QProgressBar(this);
-    progressBar_->setObjectName(QStringLiteral("progressBar"));
-    progressBar_->setRange(0, 100);
-    progressBar_->setFixedWidth(100);
-    progressBar_->setMaximumHeight(statusLabel_->sizeHint().height() + 2);
-    progressBar_->setTextVisible(false);
-    progressBar_->hide();
+    openHint_ = new QLabel(OpenHint, this);
+    openHint_->setObjectName(QStringLiteral("openHint"));
+    openHint_->setAlignment(Qt::AlignCenter);
+    openHint_->setWordWrap(true);
+    QFont hintFont = openHint_->font();
+    hintFont.setPointSizeF(hintFont.pointSizeF() * 1.25);
+    openHint_->setFont(hintFont);
+    QPalette grey = openHint_->palette();
+    grey.setColor(QPalette::WindowText, grey.color(QPalette::Disabled, QPalette::WindowText));
+    openHint_->setPalette(grey);
 
-    unitHeading_ = Heading("Unit", "unitHeading", this);
-    variableHeading_ = Heading("Variable", "variableHeading", this);
+    // The hint while no project is open, the panes once one is.
+    pages_ = new QStackedWidget(this);
+    pages_->addWidget(openHint_);
+    auto* projectPage = new QWidget(this);
+    auto* projectLayout = new QVBoxLayout(projectPage);
+    projectLayout->setContentsMargins(8, 6, 8, 4);
+    projectLayout->addWidget(splitter_);
+    pages_->addWidget(projectPage);
+    setCentralWidget(pages_);
+    // With a project on the command line the panes show from the start.
+    pages_->setCurrentIndex(startProject_.empty() ? 0 : 1);
 
-    unitModel_ = new UnitListModel(this);
-    unitList_ = new GridView(this);
-    unitList_->setObjectName(QStringLiteral("unitList"));
-    unitList_->setModel(unitModel_);
-    unitList_->setSelectionMode(QAbstractItemView::SingleSelection);
-    // The columns share the list's width: no sideways scrolling, the names get what the
-    // figures leave (fitUnitColumns).
-    unitList_->horizontalHeader()->setStretchLastSection(false);
-    unitList_->horizontalHeader()->setSectionResizeMode(UnitListModel::NameColumn, QHeaderView::Stretch);
-    unitList_->setFixedWidth(UnitListWidth);
-    fitUnitColumns();
+    statusPane_ = new StatusPane(this);
+    setStatusBar(statusPane_);
 
-    variableModel_ = new VariableTableModel(this);
-    variableTable_ = new GridView(this);
-    variableTable_->setObjectName(QStringLiteral("variableTable"));
-    variableTable_->setModel(variableModel_);
-    variableTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    fitColumns();
+    // Tab order: the unit list, the table and what acts on it, the unit list's own buttons.
+    setTabOrder(unitList(), variableTable());
+    setTabOrder(compareButton(), unitsReportButton());
+    setTabOrder(unitsReportButton(), reloadButton());
 
-    orderGroup_ = new RadioGroup(QStringLiteral(" Order by "),
-                                 std::vector<std::string>(OrderItems.begin(), OrderItems.end()), this);
-    orderGroup_->setObjectName(QStringLiteral("orderGroup"));
-    orderGroup_->setItemIndex(0);
-    // Six items in the designed height: each as high as its text needs, no more.
-    for (int item = 0; item < orderGroup_->itemCount(); ++item) {
-        orderGroup_->button(item)->setFixedHeight(orderGroup_->fontMetrics().height() + 2);
-    }
-    // The designed size suits the designed font; a larger system font must not cut an item.
-    orderGroup_->setFixedSize(std::max(OrderGroupWidth, orderGroup_->sizeHint().width()),
-                              std::max(OrderGroupHeight, orderGroup_->sizeHint().height()));
+    connect(unitPane_, &UnitPane::unitSelected, this, &MainWindow::unitSelected);
+    connect(unitPane_->reportButton(), &QPushButton::clicked, this, &MainWindow::showUnitsReport);
+    connect(unitPane_->reloadButton(), &QPushButton::clicked, this, &MainWindow::reload);
+    connect(tablePane_, &TablePane::orderChosen, this, &MainWindow::orderChosen);
+    connect(tablePane_, &TablePane::reportRequested, this, &MainWindow::showVariablesReport);
+    connect(tablePane_, &TablePane::memoryMapRequested, this, &MainWindow::openMemoryMap);
+    connect(tablePane_, &TablePane::compareRequested, this, &MainWindow::compareWithBaseline);
+    connect(tablePane_, &TablePane::currentVariableChanged, this, [this] { highlightCurrentVariable(); });
+    connect(tablePane_, &TablePane::rowsChanged, this, &MainWindow::updateControlState);
+}
 
-    filterLabel_ = new QLabel(QStringLiteral("Filter:"), this);
-    filterLabel_->setObjectName(QStringLiteral("filterLabel"));
-    filterLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    filterEdit_ = new QLineEdit(this);
-    filterEdit_->setObjectName(QStringLiteral("filterEdit"));
-    filterEdit_->setPlaceholderText(QStringLiteral("part of a name"));
-    filterEdit_->setClearButtonEnabled(true);
-    // "Filter:" and the field together about 300 pixels wide.
-    filterEdit_->setFixedWidth(250);
-    filterLabel_->setBuddy(filterEdit_);
-    // Escape empties the filter.
-    filterEdit_->installEventFilter(this);
+void MainWindow::buildMenus() {
+    fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu_->setObjectName(QStringLiteral("fileMenu"));
+    openAction_ = MenuAction(fileMenu_, "&Open Project...", "openAction", QKeySequence(Qt::CTRL | Qt::Key_O));
+    recentMenu_ = fileMenu_->addMenu(QStringLiteral("Open &Recent"));
+    recentMenu_->setObjectName(QStringLiteral("recentMenu"));
+    reloadAction_ = MenuAction(fileMenu_, "Re&load", "reloadAction", QKeySequence(Qt::Key_F5));
+    compareAction_ =
+        MenuAction(fileMenu_, "&Compare with...", "compareAction", QKeySequence(Qt::CTRL | Qt::Key_D));
+    fileMenu_->addSeparator();
+    quitAction_ = MenuAction(fileMenu_, "&Quit", "quitAction", QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    variableCountLabel_ = BlueLabel("variableCountLabel", this);
-    unitCountLabel_ = BlueLabel("unitCountLabel", this);
-    unitsReportButton_ = ReportButton("unitsReportButton", this);
-    variablesReportButton_ = ReportButton("variablesReportButton", this);
-    memoryMapButton_ = ReportButton("memoryMapButton", this, "Memory Map");
-    memoryMapButton_->setToolTip(QStringLiteral("Where the selected unit's variables lie in RAM"));
-    compareButton_ = ReportButton("compareButton", this, "Compare...");
-    compareButton_->setToolTip(QStringLiteral("Compare with an earlier build (Ctrl+D)"));
+    viewMenu_ = menuBar()->addMenu(QStringLiteral("&View"));
+    viewMenu_->setObjectName(QStringLiteral("viewMenu"));
+    memoryMapAction_ =
+        MenuAction(viewMenu_, "&Memory Map", "memoryMapAction", QKeySequence(Qt::CTRL | Qt::Key_M));
+    viewMenu_->addSeparator();
+    unitsReportAction_ = MenuAction(viewMenu_, "&Units Report", "unitsReportAction");
+    variablesReportAction_ = MenuAction(viewMenu_, "&Variables Report", "variablesReportAction");
 
-    // Headings: "Unit" over the unit list, "Variable" over the table, both at their designed
-    // distance from the left edge.
-    auto* unitHeadingRow = new QHBoxLayout;
-    unitHeadingRow->addSpacing(128);
-    unitHeadingRow->addWidget(unitHeading_);
-    unitHeadingRow->addStretch(1);
-    auto* variableHeadingRow = new QHBoxLayout;
-    variableHeadingRow->addSpacing(304);
-    variableHeadingRow->addWidget(variableHeading_);
-    variableHeadingRow->addStretch(1);
+    helpMenu_ = menuBar()->addMenu(QStringLiteral("&Help"));
+    helpMenu_->setObjectName(QStringLiteral("helpMenu"));
+    shortcutsAction_ = MenuAction(helpMenu_, "&Keyboard Shortcuts", "shortcutsAction");
+    aboutAction_ = MenuAction(helpMenu_, "&About Kavrel", "aboutAction");
 
-    // Below the unit list: its count and its report button, the Reload button at the bottom.
-    auto* unitCountRow = new QHBoxLayout;
-    unitCountRow->setSpacing(0);
-    auto* unitCountColumn = new QVBoxLayout;
-    unitCountColumn->addSpacing(8);
-    unitCountColumn->addWidget(unitCountLabel_);
-    unitCountColumn->addStretch(1);
-    unitCountRow->addLayout(unitCountColumn);
-    unitCountRow->addStretch(1);
-    unitCountRow->addWidget(unitsReportButton_, 0, Qt::AlignTop);
-    auto* unitBottom = new QVBoxLayout;
-    unitBottom->setSpacing(0);
-    unitBottom->addSpacing(7);
-    unitBottom->addLayout(unitCountRow);
-    unitBottom->addStretch(1);
-    unitBottom->addWidget(reloadButton_, 0, Qt::AlignLeft);
-    unitBottom->addSpacing(4);
+    // The window holds the actions too, so their keys work wherever the focus is in it.
+    addActions({openAction_, reloadAction_, compareAction_, quitAction_, memoryMapAction_});
 
-    // Below the table: the order group; the status with the progress and the filter right of
-    // it; the count; the report button with the column for more buttons under it.
-    auto* orderColumn = new QVBoxLayout;
-    orderColumn->setSpacing(0);
-    orderColumn->addSpacing(7);
-    orderColumn->addWidget(orderGroup_);
-    orderColumn->addStretch(1);
-    auto* statusRow = new QHBoxLayout;
-    statusRow->setSpacing(6);
-    statusRow->addWidget(statusLabel_, 1);
-    statusRow->addWidget(progressBar_);
-    auto* filterRow = new QHBoxLayout;
-    filterRow->setSpacing(6);
-    filterRow->addWidget(filterLabel_);
-    filterRow->addWidget(filterEdit_);
-    filterRow->addStretch(1);
-    auto* middleColumn = new QVBoxLayout;
-    middleColumn->setSpacing(0);
-    middleColumn->addSpacing(14);
-    middleColumn->addLayout(statusRow);
-    middleColumn->addStretch(1);
-    middleColumn->addLayout(filterRow);
-    middleColumn->addStretch(4);
-    auto* countColumn = new QVBoxLayout;
-    countColumn->setSpacing(0);
-    countColumn->addSpacing(14);
-    countColumn->addWidget(variableCountLabel_);
-    countColumn->addStretch(1);
-    // Wide enough for "12345 of 65534 variables", left-aligned where the design puts it.
-    variableCountLabel_->setFixedWidth(ReportButtonSize.width() + 54);
-    auto* reportButtonPanel = new QWidget(this);
-    reportButtonPanel->setObjectName(QStringLiteral("reportButtonPanel"));
-    reportButtonColumn_ = new QVBoxLayout(reportButtonPanel);
-    reportButtonColumn_->setContentsMargins(0, 0, 0, 0);
-    reportButtonColumn_->setSpacing(5);
-    reportButtonColumn_->addWidget(memoryMapButton_);
-    reportButtonColumn_->addWidget(compareButton_);
-    auto* buttonColumn = new QVBoxLayout;
-    buttonColumn->setSpacing(5);
-    buttonColumn->addSpacing(6 - 5);
-    buttonColumn->addWidget(variablesReportButton_);
-    buttonColumn->addWidget(reportButtonPanel);
-    buttonColumn->addStretch(1);
-    auto* variableBottom = new QHBoxLayout;
-    variableBottom->setSpacing(0);
-    variableBottom->addLayout(orderColumn);
-    variableBottom->addSpacing(7);
-    variableBottom->addLayout(middleColumn, 8);
-    variableBottom->addStretch(1);
-    variableBottom->addLayout(countColumn);
-    variableBottom->addLayout(buttonColumn);
+    connect(openAction_, &QAction::triggered, this, &MainWindow::chooseProject);
+    connect(recentMenu_, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
+    connect(reloadAction_, &QAction::triggered, this, &MainWindow::reload);
+    connect(compareAction_, &QAction::triggered, this, &MainWindow::compareWithBaseline);
+    connect(quitAction_, &QAction::triggered, this, &MainWindow::close);
+    connect(memoryMapAction_, &QAction::triggered, this, &MainWindow::openMemoryMap);
+    connect(unitsReportAction_, &QAction::triggered, this, &MainWindow::showUnitsReport);
+    connect(variablesReportAction_, &QAction::triggered, this, &MainWindow::showVariablesReport);
+    connect(shortcutsAction_, &QAction::triggered, this, &MainWindow::showShortcuts);
+    connect(aboutAction_, &QAction::triggered, this, &MainWindow::showAbout);
+    fillRecentMenu();
+}
 
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(8, 8, 8, 6);
-    grid->setHorizontalSpacing(7);
-    grid->setVerticalSpacing(0);
-    grid->addLayout(unitHeadingRow, 0, 0);
-    grid->addLayout(variableHeadingRow, 0, 1);
-    grid->addWidget(unitList_, 1, 0);
-    grid->addWidget(variableTable_, 1, 1);
-    grid->addLayout(unitBottom, 2, 0);
-    grid->addLayout(variableBottom, 2, 1);
-    grid->setRowStretch(1, 1);
-    grid->setColumnStretch(1, 1);
-    // The headings' row ends where the tables begin, 16 pixels down, whatever the font.
-    grid->setRowMinimumHeight(0, 16);
-
-    setTabOrder(reloadButton_, variableTable_);
-    setTabOrder(variableTable_, orderGroup_);
-    setTabOrder(orderGroup_, filterEdit_);
-    setTabOrder(filterEdit_, unitList_);
-    setTabOrder(unitList_, variablesReportButton_);
-    setTabOrder(variablesReportButton_, memoryMapButton_);
-    setTabOrder(memoryMapButton_, compareButton_);
-    setTabOrder(compareButton_, unitsReportButton_);
-
-    connect(reloadButton_, &QPushButton::clicked, this, &MainWindow::reload);
-    auto* reloadKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    connect(reloadKey, &QShortcut::activated, this, [this] {
-        if (reloadButton_->isEnabled()) reload();
+void MainWindow::connectSession() {
+    connect(session_, &ProjectSession::projectChanged, this, &MainWindow::projectChanged);
+    connect(session_, &ProjectSession::loadStarted, this, [this] {
+        // The load that opens a project is no reload; every one after it is, F5's or the next build's.
+        loadIsReload_ = !openingLoad_;
+        openingLoad_ = false;
+        if (!loadBusy_) loadBusy_ = std::make_unique<BusyScope>(*this, LoadingVariableInfo);
     });
-    connect(unitsReportButton_, &QPushButton::clicked, this, &MainWindow::showUnitsReport);
-    connect(variablesReportButton_, &QPushButton::clicked, this, &MainWindow::showVariablesReport);
-    connect(memoryMapButton_, &QPushButton::clicked, this, &MainWindow::openMemoryMap);
-    connect(compareButton_, &QPushButton::clicked, this, &MainWindow::compareWithBaseline);
-    auto* compareKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
-    connect(compareKey, &QShortcut::activated, this, [this] {
-        if (!isBusy() && compareButton_->isVisibleTo(this)) compareWithBaseline();
+    connect(session_, &ProjectSession::progressed, this,
+            [this](double share) { statusPane_->showProgress(share); });
+    connect(session_, &ProjectSession::analysisChanged, this,
+            [this](const SharedAnalysis&, bool automatic) { analysisArrived(automatic); });
+    connect(session_, &ProjectSession::loadFinished, this,
+            [this](const LoadOutcome& outcome, bool automatic) { loadEnded(outcome, automatic); });
+    connect(session_, &ProjectSession::warning, this, [this](const QString& text) { message(FromQt(text)); });
+    connect(session_, &ProjectSession::comparisonFinished, this, [this](const TextReport& report) {
+        statusPane_->hideProgress();
+        if (!isBusy()) setStatus("");
+        updateControlState();
+        showReport(report);
+        emit comparisonFinished();
     });
-    // The map outlines the variable of the table's current row.
-    connect(variableTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { highlightCurrentVariable(); });
-    connect(variableTable_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { highlightCurrentVariable(); });
-    connect(orderGroup_, &RadioGroup::itemClicked, this, &MainWindow::chooseOrder);
-    connect(unitList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex&, const QModelIndex&) {
-                if (!fillingUnits_ && !isBusy()) showVariables();
-            });
-    connect(filterEdit_, &QLineEdit::textChanged, this, [this] {
-        if (analysis_ && !isBusy()) applyFilter();
+    connect(session_, &ProjectSession::comparisonFailed, this, [this](const QString& failure) {
+        statusPane_->hideProgress();
+        if (!isBusy()) setStatus("");
+        updateControlState();
+        message(FromQt(failure));
+        emit comparisonFinished();
     });
 }
 
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == filterEdit_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !filterEdit_->text().isEmpty()) {
-        filterEdit_->clear();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+const std::string& MainWindow::projectFileName() const {
+    return session_->hasProject() ? session_->projectFileName() : startProject_;
 }
 
-void MainWindow::fitColumns() {
-    // Every header fits its column in the window's font; the design's widths are the least,
-    // but the name column gives up what the others need beyond the table's designed width.
-    QHeaderView* header = variableTable_->horizontalHeader();
-    std::array<int, VariableColumnCount> widths{};
-    int total = 0;
-    for (int column = 0; column < VariableColumnCount; ++column) {
-        widths[std::size_t(column)] =
-            std::max(DesignColumnWidths[std::size_t(column)], header->sectionSizeHint(column));
-        total += widths[std::size_t(column)];
-    }
-    const int room = DesignTableWidth - 2 * variableTable_->frameWidth() -
-                     variableTable_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int nameLeast = std::max(header->sectionSizeHint(NameColumn), DesignColumnWidths[NameColumn] / 2);
-    if (total > room) widths[NameColumn] = std::max(nameLeast, widths[NameColumn] - (total - room));
-    for (int column = 0; column < VariableColumnCount; ++column)
-        header->resizeSection(column, widths[std::size_t(column)]);
-}
+const DiscoveryResult& MainWindow::discovery() const { return session_->discovery(); }
 
-void MainWindow::fitUnitColumns() {
-    // The figures' columns are as wide as their header or their widest figure, whichever is
-    // more; the name column stretches over the rest.
-    QHeaderView* header = unitList_->horizontalHeader();
-    const QFontMetrics metrics(unitList_->font());
-    const int padding =
-        2 * (unitList_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, unitList_) + 1) +
-        unitList_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, unitList_);
-    for (int column : {int(UnitListModel::RamColumn), int(UnitListModel::CodeColumn)}) {
-        int width = header->sectionSizeHint(column);
-        for (int row = 0; row < unitModel_->rowCount(); ++row) {
-            const QString text = unitModel_->index(row, column).data().toString();
-            width = std::max(width, metrics.horizontalAdvance(text) + padding);
-        }
-        header->setSectionResizeMode(column, QHeaderView::Fixed);
-        header->resizeSection(column, width);
-    }
-}
+const ListingAnalysis* MainWindow::analysis() const { return session_->analysis().get(); }
 
-QSize MainWindow::reportButtonSize() const { return ReportButtonSize; }
+SharedAnalysis MainWindow::sharedAnalysis() const { return session_->analysis(); }
 
 QString MainWindow::selectedUnit() const { return ToQt(selectedUnit_); }
 
-const std::vector<VariableRow>& MainWindow::shownRows() const { return variableModel_->rows(); }
+const std::vector<VariableRow>& MainWindow::shownRows() const { return variableModel()->rows(); }
 
-bool MainWindow::isLoading() const { return worker_ && worker_->isRunning(); }
+bool MainWindow::isLoading() const { return session_->isLoading(); }
+
+bool MainWindow::isComparing() const { return session_->isComparing(); }
+
+QPushButton* MainWindow::reloadButton() const { return unitPane_->reloadButton(); }
+QLabel* MainWindow::statusLabel() const { return statusPane_->statusLabel(); }
+QProgressBar* MainWindow::progressBar() const { return statusPane_->progressBar(); }
+QLabel* MainWindow::unitHeading() const { return unitPane_->heading(); }
+QLabel* MainWindow::variableHeading() const { return tablePane_->heading(); }
+GridView* MainWindow::unitList() const { return unitPane_->unitList(); }
+GridView* MainWindow::variableTable() const { return tablePane_->variableTable(); }
+UnitListModel* MainWindow::unitModel() const { return unitPane_->unitModel(); }
+VariableTableModel* MainWindow::variableModel() const { return tablePane_->variableModel(); }
+RadioGroup* MainWindow::orderGroup() const { return tablePane_->orderGroup(); }
+QLineEdit* MainWindow::filterEdit() const { return tablePane_->filterEdit(); }
+QLabel* MainWindow::variableCountLabel() const { return tablePane_->countLabel(); }
+QLabel* MainWindow::unitCountLabel() const { return unitPane_->countLabel(); }
+QPushButton* MainWindow::unitsReportButton() const { return unitPane_->reportButton(); }
+QPushButton* MainWindow::variablesReportButton() const { return tablePane_->reportButton(); }
+QPushButton* MainWindow::memoryMapButton() const { return tablePane_->memoryMapButton(); }
+QPushButton* MainWindow::compareButton() const { return tablePane_->compareButton(); }
+QTimer* MainWindow::reloadTimer() const { return session_->reloadTimer(); }
 
 void MainWindow::message(const std::string& text) { messages_(text); }
 
-void MainWindow::setStatus(const std::string& text) {
-    statusLabel_->setText(ToQt(text));
-    statusLabel_->setToolTip(ToQt(text));
-}
+void MainWindow::setStatus(const std::string& text) { statusPane_->setStatus(text); }
 
 void MainWindow::setBusy(bool busy) {
     if (busy) {
-        if (busyDepth_++ == 0) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        if (busyDepth_++ == 0) {
+            // Disabling the control that has the focus moves the focus away; it comes back after.
+            QWidget* focused = QApplication::focusWidget();
+            focusBeforeBusy_ = focused && isAncestorOf(focused) ? focused : nullptr;
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        }
     } else {
         if (busyDepth_ == 0) return;
         if (--busyDepth_ == 0) {
             setStatus("");
-            progressBar_->hide();
+            statusPane_->hideProgress();
             QGuiApplication::restoreOverrideCursor();
         }
     }
     updateControlState();
-}
-
-void MainWindow::enableControls(bool enable) {
-    // Nothing to read again before the start-up has found the listing.
-    reloadButton_->setEnabled(enable && discovered_);
-    unitList_->setEnabled(enable);
-    variableTable_->setEnabled(enable);
-    orderGroup_->setEnabled(enable);
-    filterEdit_->setEnabled(enable);
-    reportButtonColumn_->parentWidget()->setEnabled(enable);
+    if (!busy && busyDepth_ == 0 && focusBeforeBusy_ && focusBeforeBusy_->isEnabled() &&
+        focusBeforeBusy_->isVisible())
+        focusBeforeBusy_->setFocus();
 }
 
 void MainWindow::updateControlState() {
-    enableControls(!isBusy());
-    unitsReportButton_->setVisible(!isBusy() && unitModel_->rowCount() > 0);
-    variablesReportButton_->setVisible(!isBusy() && variableModel_->rowCount() > 0);
-    // A map or a comparison needs an analysis, not necessarily a variable in the unit shown.
-    memoryMapButton_->setVisible(!isBusy() && analysis_ != nullptr);
-    compareButton_->setVisible(!isBusy() && analysis_ != nullptr);
+    const bool busy = isBusy();
+    const bool hasAnalysis = session_->analysis() != nullptr;
+    unitPane_->setEnabled(!busy);
+    tablePane_->setEnabled(!busy);
+    // Nothing to read again without a project.
+    reloadButton()->setEnabled(!busy && session_->hasProject());
+    reloadAction_->setEnabled(reloadButton()->isEnabled());
+    unitsReportButton()->setVisible(!busy && unitModel()->rowCount() > 0);
+    tablePane_->updateButtons(busy);
+    compareButton()->setEnabled(!isComparing());
+    openAction_->setEnabled(!busy);
+    recentMenu_->setEnabled(!busy);
+    compareAction_->setEnabled(!busy && hasAnalysis && !isComparing());
+    memoryMapAction_->setEnabled(!busy && hasAnalysis);
+    unitsReportAction_->setEnabled(unitsReportButton()->isVisible());
+    variablesReportAction_->setEnabled(variablesReportButton()->isVisible());
 }
 
+void MainWindow::updateCaption() { setWindowTitle(ToQt(Caption(projectFileName()))); }
+
 void MainWindow::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    QMainWindow::showEvent(event);
     if (shown_ || event->spontaneous()) return;
     shown_ = true;
-    if (QScreen* screen = this->screen()) {
-        const QRect available = screen->availableGeometry();
-        const QRect frame = frameGeometry();
-        move(available.center() - QPoint(frame.width() / 2, frame.height() / 2));
-    }
+    placeOnScreen();
     startUpTimer_->start();
+}
+
+void MainWindow::placeOnScreen() {
+    // The last size and place, kept inside the screen it lies on; centred the first time.
+    const std::optional<StoredPlacement> stored = settings_.placement();
+    QRect outer;
+    QScreen* screen = nullptr;
+    if (stored) {
+        outer = QRect(stored->left, stored->top, stored->width, stored->height);
+        screen = QGuiApplication::screenAt(outer.center());
+    }
+    if (!screen) screen = ScreenOf(*this);
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    const QSize frame = FrameExtent(*this);
+    if (!stored) {
+        outer = QRect(QPoint(), size() + frame);
+        outer.moveCenter(available.center());
+    }
+    outer = FittedInside(outer, available);
+    resize(outer.size() - frame);
+    move(outer.topLeft());
+    if (stored && stored->maximized) setWindowState(windowState() | Qt::WindowMaximized);
+    restoreSplitter();
+}
+
+void MainWindow::restoreSplitter() {
+    // Once, when the panes are first on screen: a hidden splitter has no sizes to share out.
+    if (splitterRestored_ || !splitter_->isVisible()) return;
+    splitterRestored_ = true;
+    if (const std::optional<int> width = settings_.unitListWidth()) {
+        const int total = std::max(splitter_->width(), *width + 1);
+        splitter_->setSizes({*width, total - *width});
+    }
+}
+
+void MainWindow::rememberPlacement() {
+    // Closing: a settings file that cannot be written says so when an order is chosen; here the
+    // window is going away and keeps quiet.
+    try {
+        const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+        const QSize frame = frameGeometry().size() - size();
+        const QPoint frameTopLeft = normal.topLeft() - (geometry().topLeft() - frameGeometry().topLeft());
+        settings_.setPlacement(StoredPlacement{frameTopLeft.x(), frameTopLeft.y(),
+                                               normal.width() + frame.width(),
+                                               normal.height() + frame.height(), isMaximized()});
+        // The splitter's place as the user left it; one never shown has none.
+        if (splitterRestored_ && !splitter_->sizes().isEmpty())
+            settings_.setUnitListWidth(splitter_->sizes().front());
+    } catch (const std::exception&) {
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // Closing the main window ends the program, also while the viewer is open or a load runs.
-    worker_->cancel();
+    rememberPlacement();
+    session_->stop();
+    loadBusy_.reset();
     viewer_->hide();
     if (memoryMap_) memoryMap_->close();
-    QWidget::closeEvent(event);
+    QMainWindow::closeEvent(event);
 }
 
-void MainWindow::startUp() {
+void MainWindow::startUp(std::shared_ptr<EarlyLoad> early) {
     startUpTimer_->stop();
-    RestoreControl(settings_, "VariableOrder", orderGroup_);
-    const std::string listingFileName = ListingFileNameFor(projectFileName_);
-    if (!listingFileName.empty() && FileExists(listingFileName)) {
-        loadBusy_ = std::make_unique<BusyScope>(*this, Initialising);
+    // The command line's project, as it stands (without one the window waits with its hint).
+    if (!startProject_.empty() && !session_->hasProject()) {
+        // The recent list holds whole paths, whatever folder the program starts in next time.
+        rememberProject(FromQt(QDir::toNativeSeparators(QFileInfo(ToQt(startProject_)).absoluteFilePath())));
+        session_->open(startProject_, std::move(early));
     }
-    // Device, compiler folder and register names; the registry is read only for a listing that
-    // exists. The status is painted first.
-    QTimer::singleShot(0, this, [this] {
+}
+
+bool MainWindow::openProject(const QString& fileName) {
+    if (fileName.isEmpty() || isBusy()) return false;
+    const std::string project = FromQt(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()));
+    if (!QFileInfo(fileName).isFile()) {
         try {
-            discovery_ = DiscoverProject(projectFileName_);
-            discovered_ = true;
-        } catch (const std::exception& error) {
-            loadBusy_.reset();
-            message(error.what());
-            emit loadFinished();
-            return;
+            settings_.removeRecentProject(project);
+        } catch (const std::exception&) {
+            // The recent list stays as it is; the message below says what matters.
         }
-        // A definition file that cannot be read is reported, and the listing still loads.
-        if (!discovery_.DefinitionError.empty()) message(discovery_.DefinitionError);
-        analyse(false);
-    });
+        fillRecentMenu();
+        message("Project file \"" + project + "\" does not exist.");
+        return false;
+    }
+    rememberProject(project);
+    // Another project starts with all its variables shown.
+    tablePane_->filterEdit()->clear();
+    tablePane_->clearAddressFilter();
+    session_->open(project);
+    return true;
+}
+
+void MainWindow::chooseProject() {
+    if (isBusy()) return;
+    const std::vector<std::string> recent = settings_.recentProjects();
+    QString suggested;
+    if (session_->hasProject())
+        suggested = QFileInfo(ToQt(session_->projectFileName())).absolutePath();
+    else if (!recent.empty())
+        suggested = QFileInfo(ToQt(recent.front())).absolutePath();
+    const QString chosen = chooseProject_ ? chooseProject_(suggested) : ProjectFromDialog(this, suggested);
+    if (!chosen.isEmpty()) openProject(chosen);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData() && !isBusy() && !ProjectFileIn(*event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData() && !isBusy() && !ProjectFileIn(*event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    if (!event->mimeData() || ProjectFileIn(*event->mimeData()).isEmpty()) return;
+    event->acceptProposedAction();
+    // The drop ends first: the program that dragged does not wait for the load to start.
+    const QString project = ProjectFileIn(*event->mimeData());
+    QTimer::singleShot(0, this, [this, project] { openProject(project); });
+}
+
+void MainWindow::rememberProject(const std::string& projectFileName) {
+    try {
+        settings_.addRecentProject(projectFileName);
+    } catch (const std::exception& error) {
+        // Said once: every project opened would say it again.
+        if (!recentWriteReported_) {
+            recentWriteReported_ = true;
+            message(error.what());
+        }
+    }
+    fillRecentMenu();
+}
+
+void MainWindow::fillRecentMenu() {
+    recentMenu_->clear();
+    const std::vector<std::string> recent = settings_.recentProjects();
+    if (recent.empty()) {
+        recentMenu_->addAction(QStringLiteral("No recent projects"))->setEnabled(false);
+        return;
+    }
+    int number = 0;
+    for (const std::string& project : recent) {
+        ++number;
+        QString text = ToQt(project);
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(number).arg(text));
+        action->setData(ToQt(project));
+        connect(action, &QAction::triggered, this, [this, project] { openProject(ToQt(project)); });
+    }
 }
 
 void MainWindow::reload() {
-    if (!discovered_ || isLoading()) return;
-    analyse(false);
+    if (isBusy()) return;
+    session_->reload();
 }
 
-void MainWindow::analyse(bool automatic) {
-    if (isLoading()) return;
-    automaticLoad_ = automatic;
-    if (!loadBusy_) loadBusy_ = std::make_unique<BusyScope>(*this, LoadingVariableInfo);
-    setStatus(LoadingVariableInfo);
-    variableCountLabel_->clear();
-    unitCountLabel_->clear();
-    loadedSignature_ = listingSignature();
-    loadClock_.start();
-    worker_->start(discovery_);
+void MainWindow::projectChanged() {
+    openingLoad_ = true;
+    selectedUnit_.clear();
+    updateCaption();
+    pages_->setCurrentIndex(session_->hasProject() ? 1 : 0);
+    restoreSplitter();
+    updateControlState();
 }
 
-void MainWindow::loadFinishedWith(const LoadOutcome& outcome) {
-    const bool automatic = automaticLoad_;
+void MainWindow::analysisArrived(bool) {
+    // The unit shown stays where the new analysis has it (a reload); another project starts at
+    // the top. Selecting it fills the table from the same analysis.
+    unitPane_->setAnalysis(session_->analysis(), session_->unitTotals(), selectedUnit_);
+    emit analysisChanged();
+    if (session_->analysis()) emit tablesFilled();
+    updateControlState();
+}
+
+void MainWindow::unitSelected(const QString& unit) {
+    const std::string previous = selectedUnit_;
+    selectedUnit_ = FromQt(unit);
+    // The rows are made from the analysis the session holds now, whatever the table showed.
+    tablePane_->show(session_->analysis(), selectedUnit_);
+    if (selectedUnit_ != previous) emit selectedUnitChanged(unit);
+}
+
+void MainWindow::loadEnded(const LoadOutcome& outcome, bool automatic) {
+    const bool reloaded = loadIsReload_;
     std::string problem;
+    loadBusy_.reset();
     switch (outcome.kind) {
         case LoadOutcome::Kind::Loaded:
-            showAnalysis(outcome.analysis, automatic ? selectedUnit_ : std::string());
-            loadBusy_.reset();
-            if (automatic)
+            // A reload, by F5 or by the next build, says when; the first load of a project does not.
+            if (reloaded)
                 setStatus("Reloaded at " + FromQt(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
             break;
         case LoadOutcome::Kind::Missing:
         case LoadOutcome::Kind::Unreadable:
-            // The tables of the last load stay; their report buttons come back with the next one.
-            loadBusy_.reset();
-            unitsReportButton_->hide();
-            variablesReportButton_->hide();
-            memoryMapButton_->hide();
-            compareButton_->hide();
-            // The compiler may still be writing it: an automatic reload tries again on the next
-            // change and says so quietly.
+            // The compiler may still be writing it: a reload by itself tries again on the next
+            // change and says so quietly; the tables of the last load stay.
             if (automatic)
                 setStatus(outcome.message);
             else
                 problem = outcome.message;
             break;
         case LoadOutcome::Kind::Failed:
-            // Nothing half-filled stays on screen.
-            clearAnalysis();
-            loadBusy_.reset();
             problem = outcome.message;
             break;
         case LoadOutcome::Kind::Cancelled:
-            loadBusy_.reset();
             break;
     }
-    watchListing();
+    updateControlState();
     if (!problem.empty()) message(problem);
     emit loadFinished();
 }
 
-void MainWindow::showAnalysis(SharedAnalysis analysis, const std::string& keepUnit) {
-    BusyScope busy(*this, "");
-    analysis_ = std::move(analysis);
-    unitCountLabel_->setText(ToQt(std::to_string(analysis_->tables.ModuleCount) + " units/modules"));
-    fillingUnits_ = true;
-    unitModel_->setAnalysis(analysis_);
-    fitUnitColumns();
-    // The unit shown before a reload by itself stays; a load by the user starts at the top.
-    const int row = keepUnit.empty() ? 0 : std::max(0, unitModel_->rowOf(keepUnit));
-    if (unitModel_->rowCount() > 0)
-        unitList_->setCurrentIndex(unitModel_->index(row, UnitListModel::NameColumn));
-    fillingUnits_ = false;
-    emit analysisChanged();
-    showVariables();
-    emit tablesFilled();
-}
-
-void MainWindow::clearAnalysis() {
-    analysis_.reset();
-    unitRows_.clear();
-    fillingUnits_ = true;
-    unitModel_->setAnalysis(nullptr);
-    fitUnitColumns();
-    fillingUnits_ = false;
-    variableModel_->setRows(nullptr, {});
-    variableCountLabel_->clear();
-    unitCountLabel_->clear();
-    emit analysisChanged();
-}
-
-void MainWindow::showVariables() {
-    if (!analysis_ || analysis_->tables.Variables.empty()) return;
-    BusyScope busy(*this, "");
-    const std::string previous = selectedUnit_;
-    selectedUnit_ = unitModel_->unitAt(unitList_->currentIndex().row());
-    unitRows_ = VariableRowsOf(analysis_->tables, selectedUnit_);
-    fillVariableTable();
-    if (selectedUnit_ != previous) emit selectedUnitChanged(ToQt(selectedUnit_));
-}
-
-void MainWindow::fillVariableTable() {
-    if (!unitRows_.empty()) {
-        setStatus(Sorting);
-        SortVariableRows(unitRows_, OrderFromItemIndex(orderGroup_->itemIndex()));
+void MainWindow::orderChosen(const StoredOrder& order) {
+    try {
+        settings_.setOrder(order);
+    } catch (const std::exception& error) {
+        // The new order holds all the same; the user learns it could not be remembered.
+        message(error.what());
     }
-    applyFilter();
-}
-
-void MainWindow::applyFilter() {
-    const std::string filter = FromQt(filterEdit_->text());
-    std::string count = std::to_string(unitRows_.size()) + " variables";
-    if (filter.empty()) {
-        variableModel_->setRows(analysis_, unitRows_);
-    } else {
-        // The rows keep the table's order; only those whose name holds the text stay.
-        const std::string upperFilter = UpperCase(filter);
-        std::vector<VariableRow> shown;
-        for (const VariableRow& row : unitRows_) {
-            if (NameContains(row.variable->Name, upperFilter)) shown.push_back(row);
-        }
-        count = std::to_string(shown.size()) + " of " + count;
-        variableModel_->setRows(analysis_, std::move(shown));
-    }
-    variableCountLabel_->setText(ToQt(count));
-    // A reset leaves no current row, and says nothing of it.
-    highlightCurrentVariable();
-    updateControlState();
-}
-
-void MainWindow::chooseOrder() {
-    std::string saveError;
-    {
-        BusyScope busy(*this, "");
-        if (!unitRows_.empty()) fillVariableTable();
-        try {
-            SaveControl(settings_, "VariableOrder", orderGroup_);
-        } catch (const std::exception& error) {
-            // The new order holds all the same; the user learns it could not be remembered.
-            saveError = error.what();
-        }
-    }
-    if (!saveError.empty()) message(saveError);
 }
 
 bool MainWindow::selectVariable(const VariableItem* variable) {
-    if (!analysis_ || isBusy()) return false;
-    int row = variableModel_->rowOf(variable);
-    if (row < 0) {
-        const auto& variables = analysis_->tables.Variables;
-        const bool known = std::any_of(variables.begin(), variables.end(),
-                                       [variable](const VariableItem& item) { return &item == variable; });
-        if (!known) return false;
-        filterEdit_->clear();
-        const int all = unitModel_->rowOf("All__");
-        if (all >= 0) unitList_->setCurrentIndex(unitModel_->index(all, UnitListModel::NameColumn));
-        row = variableModel_->rowOf(variable);
-        if (row < 0) return false;
-    }
-    const QModelIndex index = variableModel_->index(row, NameColumn);
-    variableTable_->setCurrentIndex(index);
-    variableTable_->scrollTo(index);
-    return true;
+    const SharedAnalysis analysis = session_->analysis();
+    if (!analysis || isBusy()) return false;
+    if (tablePane_->selectVariable(variable)) return true;
+    const auto& variables = analysis->tables.Variables;
+    const bool known = std::any_of(variables.begin(), variables.end(),
+                                   [variable](const VariableItem& item) { return &item == variable; });
+    if (!known) return false;
+    // Shown by giving up the least: the name filter, then the address filter, then the unit.
+    tablePane_->filterEdit()->clear();
+    if (tablePane_->selectVariable(variable)) return true;
+    tablePane_->clearAddressFilter();
+    if (tablePane_->selectVariable(variable)) return true;
+    unitPane_->selectUnit("All__");
+    return tablePane_->selectVariable(variable);
 }
+
+void MainWindow::showVariablesAt(std::uint32_t address) { tablePane_->showVariablesAt(address); }
 
 void MainWindow::highlightCurrentVariable() {
     if (!memoryMap_ || !memoryMap_->isVisible()) return;
-    const QModelIndex current = variableTable_->currentIndex();
-    const VariableItem* variable = nullptr;
-    if (current.isValid() && variableTable_->selectionModel()->isSelected(current)) {
-        variable = variableModel_->rows()[std::size_t(current.row())].variable;
-    }
-    memoryMap_->highlightVariable(variable);
-}
-
-void MainWindow::placeMemoryMap() {
-    // The first time: a little below and right of the main window, inside the available area of
-    // its screen (shrunk to it on a small screen); later where the user left it.
-    QScreen* screen = this->screen();
-    if (!screen) return;
-    const QRect available = screen->availableGeometry();
-    const QSize frame = frameGeometry().size() - size();  // this window's frame stands in for the map's
-    const QSize outer = (memoryMap_->size() + frame).boundedTo(available.size());
-    QRect place(frameGeometry().topLeft() + QPoint(40, 40), outer);
-    if (place.right() > available.right()) place.moveRight(available.right());
-    if (place.bottom() > available.bottom()) place.moveBottom(available.bottom());
-    if (place.left() < available.left()) place.moveLeft(available.left());
-    if (place.top() < available.top()) place.moveTop(available.top());
-    memoryMap_->resize(place.size() - frame);
-    memoryMap_->move(place.topLeft());
+    memoryMap_->highlightVariable(tablePane_->currentVariable());
 }
 
 void MainWindow::openMemoryMap() {
-    if (!analysis_ || isBusy()) return;
+    if (!session_->analysis() || isBusy()) return;
     if (!memoryMap_) {
         // One map, the main window's own: it follows the loads and the unit selection while it
         // is open, and catches up with both when it is opened again.
         memoryMap_ = new MemoryMapWindow(this, messages_);
         memoryMap_->setObjectName(QStringLiteral("memoryMapWindow"));
+        memoryMap_->setAttribute(Qt::WA_QuitOnClose, false);
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), memoryMap_);
+        connect(escape, &QShortcut::activated, memoryMap_, &QWidget::close);
         connect(this, &MainWindow::analysisChanged, memoryMap_, [this] {
             if (memoryMap_->isVisible())
-                memoryMap_->setAnalysis(analysis_, ToQt(projectFileName_), discovery_.Family);
+                memoryMap_->setAnalysis(session_->analysis(), ToQt(projectFileName()),
+                                        session_->discovery().Family);
         });
         connect(this, &MainWindow::selectedUnitChanged, memoryMap_, [this](const QString& unit) {
             if (memoryMap_->isVisible()) memoryMap_->setUnit(unit);
         });
+        // A click on a shared byte shows the variables at that byte in the table; a click on a
+        // variable selects its row.
+        connect(memoryMap_, &MemoryMapWindow::variablesAtAddressRequested, this,
+                [this](std::uint64_t address) {
+                    if (address <= UINT32_MAX) showVariablesAt(std::uint32_t(address));
+                });
         connect(memoryMap_, &MemoryMapWindow::variableClicked, this,
                 [this](const VariableItem* variable) { selectVariable(variable); });
-        placeMemoryMap();
+        // The first time beside the main window, inside its screen; later where the user left it.
+        PlaceBeside(*memoryMap_, *this);
     }
-    memoryMap_->setAnalysis(analysis_, ToQt(projectFileName_), discovery_.Family);
+    memoryMap_->setAnalysis(session_->analysis(), ToQt(projectFileName()), session_->discovery().Family);
     memoryMap_->setUnit(ToQt(selectedUnit_));
     memoryMap_->show();
     memoryMap_->raise();
@@ -746,83 +662,111 @@ void MainWindow::openMemoryMap() {
 }
 
 void MainWindow::compareWithBaseline() {
-    if (!analysis_ || isBusy()) return;
-    const std::string last = settings_.ReadString(CompareSection, BaselineKey, "");
-    const QString suggested = last.empty() ? QFileInfo(ToQt(projectFileName_)).absolutePath() : ToQt(last);
+    if (!session_->analysis() || isBusy() || isComparing()) return;
+    const std::string last = settings_.baseline();
+    const QString suggested =
+        last.empty() ? QFileInfo(ToQt(session_->projectFileName())).absolutePath() : ToQt(last);
     const QString chosen = chooseBaseline_ ? chooseBaseline_(suggested) : BaselineFromDialog(this, suggested);
     if (chosen.isEmpty()) return;
     const std::string baseline = FromQt(QDir::toNativeSeparators(chosen));
-    std::string saveError, failure;
-    std::optional<TextReport> report;
-    {
-        BusyScope busy(*this, "Comparing...");
-        statusLabel_->repaint();
-        // Offered next time also when it cannot be read: the dialog then opens in its folder.
-        try {
-            settings_.WriteString(CompareSection, BaselineKey, baseline);
-        } catch (const std::exception& error) {
-            saveError = error.what();
-        }
-        const SharedAnalysis now = analysis_;
-        try {
-            report = ComparisonReport(baseline, projectFileName_, discovery_, *now);
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
+    std::string saveError;
+    // Offered next time also when it cannot be read: the dialog then opens in its folder.
+    try {
+        settings_.setBaseline(baseline);
+    } catch (const std::exception& error) {
+        saveError = error.what();
+    }
+    if (session_->compare(baseline)) {
+        setStatus(Comparing);
+        statusPane_->showProgress(-1);
+        updateControlState();
     }
     if (!saveError.empty()) message(saveError);
-    if (report)
-        showReport(*report, ComparisonReportWidth);
-    else
-        message(failure);
 }
 
-void MainWindow::showReport(const TextReport& report, int outerWidth) {
-    viewer_->showReport(report, outerWidth);
-}
+void MainWindow::showReport(const TextReport& report) { viewer_->showReport(report); }
 
 void MainWindow::showUnitsReport() {
-    if (!analysis_) return;
-    showReport(UnitsReport(projectFileName_, analysis_->unitList), 475);
+    const SharedAnalysis analysis = session_->analysis();
+    if (!analysis || isBusy()) return;
+    const TextReport report = UnitsReport(projectFileName(), analysis->unitList);
+    QGuiApplication::clipboard()->setText(ToQt(JoinedLines(report.Lines)));
+    showReport(report);
 }
 
 void MainWindow::showVariablesReport() {
-    if (!analysis_) return;
-    showReport(
-        VariablesReport(projectFileName_, selectedUnit_, variableModel_->rows(), FromQt(filterEdit_->text())),
-        750);
+    if (!session_->analysis() || isBusy()) return;
+    const TextReport report = tablePane_->report(projectFileName());
+    QGuiApplication::clipboard()->setText(ToQt(JoinedLines(report.Lines)));
+    showReport(report);
 }
 
-QString MainWindow::listingSignature() const {
-    const QFileInfo listing(ToQt(discovery_.ListingFileName));
-    if (!listing.exists()) return {};
-    return QString::number(listing.size()) + QLatin1Char(' ') +
-           QString::number(listing.lastModified().toMSecsSinceEpoch());
-}
-
-void MainWindow::watchListing() {
-    const QString listing = ToQt(discovery_.ListingFileName);
-    if (listing.isEmpty()) return;
-    // The folder too: a compiler that writes a new file and renames it over the old one ends
-    // the watch of the old file.
-    const QString folder = QFileInfo(listing).absolutePath();
-    if (QFileInfo(folder).isDir() && !watcher_->directories().contains(folder)) watcher_->addPath(folder);
-    if (QFileInfo::exists(listing) && !watcher_->files().contains(listing)) watcher_->addPath(listing);
-}
-
-void MainWindow::listingMayHaveChanged() {
-    watchListing();
-    reloadTimer_->start();
-}
-
-void MainWindow::reloadIfChanged() {
-    if (!discovered_) return;
-    if (isBusy() || isLoading()) {
-        reloadTimer_->start();  // after the work at hand
-        return;
+void MainWindow::showShortcuts() {
+    if (!shortcutsDialog_) {
+        shortcutsDialog_ = new QDialog(this);
+        shortcutsDialog_->setObjectName(QStringLiteral("shortcutsDialog"));
+        shortcutsDialog_->setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
+        const char* const rows[][2] = {
+            {"Ctrl+O", "Open a project"},
+            {"F5", "Read the listing again"},
+            {"Ctrl+D", "Compare with an earlier build"},
+            {"Ctrl+M", "Memory map of the selected unit/module"},
+            {"Ctrl+Q", "Quit"},
+            {"Up, Down", "Step through the units (in the unit list)"},
+            {"Tab", "Next control"},
+            {"Alt+letter", "The control whose caption has that letter underlined"},
+            {"Ctrl+C", "Copy the selected cells as tab-separated text"},
+            {"Escape", "Empty the filter; remove the address filter"},
+            {"In the viewer", ""},
+            {"Ctrl+F", "Find"},
+            {"Enter, F3, Ctrl+N", "Find next"},
+            {"Shift+F3", "Find previous"},
+            {"Ctrl+A, Ctrl+C", "Select all, copy"},
+            {"Escape", "Close the find bar, then the viewer (and the memory map)"},
+        };
+        QString html = QStringLiteral("<table cellspacing=\"4\">");
+        for (const auto& row : rows) {
+            html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
+                        .arg(QString::fromLatin1(row[0]).toHtmlEscaped(),
+                             QString::fromLatin1(row[1]).toHtmlEscaped());
+        }
+        html += QStringLiteral("</table>");
+        auto* text = new QLabel(html, shortcutsDialog_);
+        text->setObjectName(QStringLiteral("shortcutsText"));
+        text->setTextFormat(Qt::RichText);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, shortcutsDialog_);
+        connect(buttons, &QDialogButtonBox::rejected, shortcutsDialog_, &QDialog::hide);
+        auto* layout = new QVBoxLayout(shortcutsDialog_);
+        layout->addWidget(text);
+        layout->addWidget(buttons);
     }
-    if (listingSignature() == loadedSignature_) return;
-    analyse(true);
+    shortcutsDialog_->show();
+    shortcutsDialog_->raise();
+    shortcutsDialog_->activateWindow();
+}
+
+void MainWindow::showAbout() {
+    if (!aboutDialog_) {
+        aboutDialog_ = new QDialog(this);
+        aboutDialog_->setObjectName(QStringLiteral("aboutDialog"));
+        aboutDialog_->setWindowTitle(QStringLiteral("About Kavrel"));
+        auto* text =
+            new QLabel(QStringLiteral("<h3>Kavrel (v%1)</h3><p>How a PIC, dsPIC/PIC24 or PIC32 program "
+                                      "uses its RAM, from the compiler's listing.</p>")
+                           .arg(QString::fromLatin1(KAVREL_VERSION)),
+                       aboutDialog_);
+        text->setObjectName(QStringLiteral("aboutText"));
+        text->setTextFormat(Qt::RichText);
+        text->setWordWrap(true);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, aboutDialog_);
+        connect(buttons, &QDialogButtonBox::rejected, aboutDialog_, &QDialog::hide);
+        auto* layout = new QVBoxLayout(aboutDialog_);
+        layout->addWidget(text);
+        layout->addWidget(buttons);
+    }
+    aboutDialog_->show();
+    aboutDialog_->raise();
+    aboutDialog_->activateWindow();
 }
 
 }  // namespace kavrel

@@ -1,197 +1,243 @@
-// The main window: the unit list, the variable table, the order group, loading and reloading.
+// The main window: menus, the unit pane and the table pane in a splitter, the status bar; it
+// observes the project session and opens the viewer and the memory map.
 #pragma once
 
 #include "core/listing/Discovery.h"
-#include "core/platform/IniFile.h"
 #include "core/reports/TextReports.h"
 #include "gui/Application.h"
 #include "gui/TableModels.h"
+#include "gui/WindowSettings.h"
 
-#include <QDateTime>
-#include <QElapsedTimer>
-#include <QWidget>
+#include <QMainWindow>
+#include <QPointer>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class QFileSystemWatcher;
+class QAction;
+class QDialog;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
+class QStackedWidget;
 class QTimer;
-class QVBoxLayout;
 
 namespace kavrel {
 
 class GridView;
-class LoadWorker;
 class MemoryMapWindow;
+class EarlyLoad;
+class ProjectSession;
 class RadioGroup;
 class ReportViewer;
+class StatusPane;
+class TablePane;
+class UnitPane;
 struct LoadOutcome;
 
-class MainWindow : public QWidget {
+// Whether a file name ends in one of the nine project extensions (letter case ignored).
+bool IsProjectFileName(const std::string& fileName);
+// The first local file of a drag that is a project file; empty when it holds none.
+QString ProjectFileIn(const QMimeData& data);
+
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // The window of one project; the settings file's name is computed once at start, and
-    // every message for the user goes to `messages` (message boxes over this window when empty).
+    // The window, to open `projectFileName` (the command line's; empty for none) once it is
+    // first shown. The settings file's name is computed once at start; every message for the
+    // user goes to `messages` (message boxes over this window when empty).
     MainWindow(std::string projectFileName, std::string settingsFileName, MessageSink messages = {},
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // What other parts of the program build on.
-    const std::string& projectFileName() const { return projectFileName_; }
-    const DiscoveryResult& discovery() const { return discovery_; }
-    const ListingAnalysis* analysis() const { return analysis_.get(); }
-    SharedAnalysis sharedAnalysis() const { return analysis_; }
+    const std::string& projectFileName() const;
+    const DiscoveryResult& discovery() const;
+    const ListingAnalysis* analysis() const;
+    SharedAnalysis sharedAnalysis() const;
+    ProjectSession* session() const { return session_; }
     // The unit whose variables the table shows (empty before the first fill).
     QString selectedUnit() const;
     // The rows the table shows, in the table's order.
     const std::vector<VariableRow>& shownRows() const;
     // Makes the row of `variable` current and visible; a variable hidden by the unit or the
-    // filter is shown by selecting "All__" and clearing the filter. False when the analysis
+    // filters is shown by selecting "All__" and clearing the filters. False when the analysis
     // has no such variable.
     bool selectVariable(const VariableItem* variable);
-    // Shows a report in the viewer, which opens inside the screen's available area.
-    void showReport(const TextReport& report, int outerWidth);
-    // The column right of the variable table, below its "To ClipBoard" button, where buttons of
-    // the same size are added one below the other.
-    QVBoxLayout* reportButtonColumn() const { return reportButtonColumn_; }
-    // The size of the buttons of that column.
-    QSize reportButtonSize() const;
+    // Shows only the variables at `address` in the table, with a label that says so and a
+    // button that removes it.
+    void showVariablesAt(std::uint32_t address);
+    // Shows a report in the viewer, which opens beside this window, inside its screen.
+    void showReport(const TextReport& report);
 
-    // The window's work, as the controls and timers run it.
-    void startUp();                // the first show's single-shot timer: order, discovery, first load
-    void reload();                 // Reload and F5: reads and analyses the listing again
-    void analyse(bool automatic);  // starts the load on the worker thread
-    void showVariables();          // refills the table for the current unit, the order and the filter
-    void chooseOrder();            // the order group's click: re-sorts the table and stores the order
+    // The window's work, as the menus, the controls and the timers run it.
+    // The first show's single-shot timer: opens the command line's project (taking over its
+    // load when the program started it early).
+    void startUp(std::shared_ptr<EarlyLoad> early = nullptr);
+    // Open Project, Open Recent and a drop: loads the project in this window. A file that is
+    // gone is reported (and leaves the recent list).
+    bool openProject(const QString& fileName);
+    void chooseProject();  // Open Project... (Ctrl+O): asks for the file
+    void reload();         // Reload and F5: reads the listing again, keeping unit, order and filters
+    // "To ClipBoard" and the View menu's reports: the report goes onto the clipboard and into the viewer.
     void showUnitsReport();
     void showVariablesReport();
-    // "Memory Map": opens the map of the selected unit/module, or brings it to the front.
+    // "Memory Map" (Ctrl+M): opens the map of the selected unit/module, or brings it to the front.
     void openMemoryMap();
-    // "Compare..." and Ctrl+D: asks for a baseline and shows the comparison in the viewer.
+    // "Compare..." (Ctrl+D): asks for a baseline; the comparison runs off the window's thread
+    // and its report shows in the viewer.
     void compareWithBaseline();
 
-    // Asks for the baseline file, offering `suggested` (the last one used, or the project's
-    // folder); an empty name when the user cancels. A file dialog unless a test sets another.
-    using BaselineChooser = std::function<QString(const QString& suggested)>;
-    void setBaselineChooser(BaselineChooser chooser) { chooseBaseline_ = std::move(chooser); }
+    // Ask for a file, offering `suggested` (a file or a folder); an empty name when the user
+    // cancels. File dialogs unless a test sets others.
+    using FileChooser = std::function<QString(const QString& suggested)>;
+    void setBaselineChooser(FileChooser chooser) { chooseBaseline_ = std::move(chooser); }
+    void setProjectChooser(FileChooser chooser) { chooseProject_ = std::move(chooser); }
     bool isBusy() const { return busyDepth_ > 0; }
     bool isLoading() const;
+    bool isComparing() const;
 
-    // The controls, for the tests and for windows built on this one.
-    QPushButton* reloadButton() const { return reloadButton_; }
-    QLabel* statusLabel() const { return statusLabel_; }
-    QProgressBar* progressBar() const { return progressBar_; }
-    QLabel* unitHeading() const { return unitHeading_; }
-    QLabel* variableHeading() const { return variableHeading_; }
-    GridView* unitList() const { return unitList_; }
-    GridView* variableTable() const { return variableTable_; }
-    UnitListModel* unitModel() const { return unitModel_; }
-    VariableTableModel* variableModel() const { return variableModel_; }
-    RadioGroup* orderGroup() const { return orderGroup_; }
-    QLineEdit* filterEdit() const { return filterEdit_; }
-    QLabel* variableCountLabel() const { return variableCountLabel_; }
-    QLabel* unitCountLabel() const { return unitCountLabel_; }
-    QPushButton* unitsReportButton() const { return unitsReportButton_; }
-    QPushButton* variablesReportButton() const { return variablesReportButton_; }
-    QPushButton* memoryMapButton() const { return memoryMapButton_; }
-    QPushButton* compareButton() const { return compareButton_; }
+    // The parts and the controls, for the tests and for windows built on this one.
+    UnitPane* unitPane() const { return unitPane_; }
+    TablePane* tablePane() const { return tablePane_; }
+    StatusPane* statusPane() const { return statusPane_; }
+    QSplitter* splitter() const { return splitter_; }
+    QLabel* openHint() const { return openHint_; }
+    QPushButton* reloadButton() const;
+    QLabel* statusLabel() const;
+    QProgressBar* progressBar() const;
+    QLabel* unitHeading() const;
+    QLabel* variableHeading() const;
+    GridView* unitList() const;
+    GridView* variableTable() const;
+    UnitListModel* unitModel() const;
+    VariableTableModel* variableModel() const;
+    RadioGroup* orderGroup() const;
+    QLineEdit* filterEdit() const;
+    QLabel* variableCountLabel() const;
+    QLabel* unitCountLabel() const;
+    QPushButton* unitsReportButton() const;
+    QPushButton* variablesReportButton() const;
+    QPushButton* memoryMapButton() const;
+    QPushButton* compareButton() const;
+    QMenu* fileMenu() const { return fileMenu_; }
+    QMenu* recentMenu() const { return recentMenu_; }
+    QMenu* viewMenu() const { return viewMenu_; }
+    QMenu* helpMenu() const { return helpMenu_; }
+    QAction* openAction() const { return openAction_; }
+    QAction* reloadAction() const { return reloadAction_; }
+    QAction* compareAction() const { return compareAction_; }
+    QAction* quitAction() const { return quitAction_; }
+    QAction* memoryMapAction() const { return memoryMapAction_; }
+    QAction* unitsReportAction() const { return unitsReportAction_; }
+    QAction* variablesReportAction() const { return variablesReportAction_; }
+    QAction* shortcutsAction() const { return shortcutsAction_; }
+    QAction* aboutAction() const { return aboutAction_; }
+    // The dialogs of the Help menu, once opened.
+    QDialog* shortcutsDialog() const { return shortcutsDialog_; }
+    QDialog* aboutDialog() const { return aboutDialog_; }
     // The map window, once "Memory Map" has opened it (it is kept when closed).
     MemoryMapWindow* memoryMap() const { return memoryMap_; }
     ReportViewer* viewer() const { return viewer_; }
     QTimer* startUpTimer() const { return startUpTimer_; }
-    QTimer* reloadTimer() const { return reloadTimer_; }
+    QTimer* reloadTimer() const;
 
 signals:
     // A load ended (loaded, failed or found no listing); the window is idle again.
     void loadFinished();
-    // The analysis shown changed (a load, a reload, an error that emptied the tables).
+    // The analysis shown changed (a load, a reload, an error that emptied the tables, another project).
     void analysisChanged();
     void selectedUnitChanged(const QString& unit);
     // Both tables were filled after a load.
     void tablesFilled();
+    // A comparison ended, with its report in the viewer or a message.
+    void comparisonFinished();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     friend class BusyScope;
 
-    void buildControls();
-    void placeMemoryMap();
+    void buildMenus();
+    void buildPanes();
+    void connectSession();
     void setBusy(bool busy);
     void updateControlState();
-    void enableControls(bool enable);
     void message(const std::string& text);
     void setStatus(const std::string& text);
-    void loadFinishedWith(const LoadOutcome& outcome);
-    void showAnalysis(SharedAnalysis analysis, const std::string& keepUnit);
-    void clearAnalysis();
-    void fillVariableTable();
-    void applyFilter();
-    void watchListing();
-    void listingMayHaveChanged();
-    void reloadIfChanged();
-    void fitColumns();
-    void fitUnitColumns();
+    void updateCaption();
+    void projectChanged();
+    void analysisArrived(bool automatic);
+    void loadEnded(const LoadOutcome& outcome, bool automatic);
+    void unitSelected(const QString& unit);
+    void orderChosen(const StoredOrder& order);
     void highlightCurrentVariable();
-    QString listingSignature() const;
+    void rememberProject(const std::string& projectFileName);
+    void fillRecentMenu();
+    void placeOnScreen();
+    void restoreSplitter();
+    void rememberPlacement();
+    void showShortcuts();
+    void showAbout();
 
-    std::string projectFileName_;
-    IniFile settings_;
+    WindowSettings settings_;
     MessageSink messages_;
-    DiscoveryResult discovery_;
-    bool discovered_ = false;
-    SharedAnalysis analysis_;
+    std::string startProject_;
+    ProjectSession* session_;
     std::string selectedUnit_;
-    std::vector<VariableRow> unitRows_;  // the selected unit's rows in the chosen order
     int busyDepth_ = 0;
     bool shown_ = false;
-    bool fillingUnits_ = false;
-    bool automaticLoad_ = false;
-    bool tablesFilledOnce_ = false;
-    QString loadedSignature_;
-    QElapsedTimer loadClock_;
+    bool openingLoad_ = true;    // the next load is the one that opens the project
+    bool loadIsReload_ = false;  // the load running reads the listing of the open project again
+    bool recentWriteReported_ = false;
+    bool splitterRestored_ = false;
+    QPointer<QWidget> focusBeforeBusy_;
     std::unique_ptr<class BusyScope> loadBusy_;
 
-    QPushButton* reloadButton_;
-    QLabel* statusLabel_;
-    QProgressBar* progressBar_;
-    QLabel* unitHeading_;
-    QLabel* variableHeading_;
-    GridView* unitList_;
-    GridView* variableTable_;
-    UnitListModel* unitModel_;
-    VariableTableModel* variableModel_;
-    RadioGroup* orderGroup_;
-    QLabel* filterLabel_;
-    QLineEdit* filterEdit_;
-    QLabel* variableCountLabel_;
-    QLabel* unitCountLabel_;
-    QPushButton* unitsReportButton_;
-    QPushButton* variablesReportButton_;
-    QPushButton* memoryMapButton_;
-    QPushButton* compareButton_;
-    QVBoxLayout* reportButtonColumn_;
+    QStackedWidget* pages_;
+    QLabel* openHint_;
+    QSplitter* splitter_;
+    UnitPane* unitPane_;
+    TablePane* tablePane_;
+    StatusPane* statusPane_;
+    QMenu* fileMenu_;
+    QMenu* recentMenu_;
+    QMenu* viewMenu_;
+    QMenu* helpMenu_;
+    QAction* openAction_;
+    QAction* reloadAction_;
+    QAction* compareAction_;
+    QAction* quitAction_;
+    QAction* memoryMapAction_;
+    QAction* unitsReportAction_;
+    QAction* variablesReportAction_;
+    QAction* shortcutsAction_;
+    QAction* aboutAction_;
+    QDialog* shortcutsDialog_ = nullptr;
+    QDialog* aboutDialog_ = nullptr;
     ReportViewer* viewer_;
     MemoryMapWindow* memoryMap_ = nullptr;
-    BaselineChooser chooseBaseline_;
+    FileChooser chooseBaseline_;
+    FileChooser chooseProject_;
     QTimer* startUpTimer_;
-    QTimer* reloadTimer_;
-    QFileSystemWatcher* watcher_;
-    LoadWorker* worker_;
 };
 
 // The busy state of the main window for as long as it lives: the status text, the controls
 // disabled and the report buttons hidden, the wait cursor. Its end restores all of it, also
-// when an error leaves the handler, so the window is usable again. Scopes may nest.
+// when an error leaves the handler, so the window is usable again, with the focus where it was.
+// Scopes may nest.
 class BusyScope {
 public:
     BusyScope(MainWindow& window, const std::string& status);

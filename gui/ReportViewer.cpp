@@ -3,16 +3,16 @@
 
 #include "core/reports/TextReports.h"
 #include "core/text/ByteText.h"
-#include "core/text/KavrelError.h"
 #include "gui/Application.h"
+#include "gui/ScreenPlacement.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,34 +21,28 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <limits>
 
 namespace kavrel {
 
 namespace {
 
-// The designed window: outer 500 x 456 at (345, 660) of its screen, client area 484 x 418.
-constexpr int DesignLeft = 345;
-constexpr int DesignTop = 660;
-constexpr int DesignClientWidth = 484;
-constexpr int DesignClientHeight = 418;
-// The frame of the designed window (both borders, title bar), used until the window system tells.
-const QSize DesignFrame(500 - DesignClientWidth, 456 - DesignClientHeight);
-constexpr int SearchTextMaxLength = 255;
-
-std::int32_t CheckedPosition(std::int64_t value) {
-    if (value < std::numeric_limits<std::int32_t>::min() ||
-        value > std::numeric_limits<std::int32_t>::max()) {
-        throw KavrelError("Arithmetic overflow");
-    }
-    return static_cast<std::int32_t>(value);
-}
+// The client area a viewer opens with before a report sets its width.
+constexpr int InitialClientWidth = 484;
+constexpr int InitialClientHeight = 418;
+// The strip right of the text box.
+constexpr int RightStrip = 15;
+const QString NotFound = QStringLiteral("Not found");
+const QString SearchWrapped = QStringLiteral("Search wrapped");
 
 QFont FixedPitchFont() {
     QFont font;
@@ -82,49 +76,26 @@ QFont WindowFont() {
     return font;
 }
 
-QPushButton* Button(const char* caption, const char* name, int designWidth, QWidget* parent) {
+QPushButton* Button(const char* caption, const char* name, const char* shortcuts, QWidget* parent) {
     auto* button = new QPushButton(QString::fromLatin1(caption), parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
-    button->setMinimumWidth(designWidth);
-    button->setFixedHeight(25);
+    button->setToolTip(QString::fromLatin1(shortcuts));
     return button;
-}
-
-QLabel* ShortcutLabel(const char* text, const char* name, QWidget* parent) {
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setFocusPolicy(Qt::NoFocus);
-    QPalette grey = label->palette();
-    grey.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-    label->setPalette(grey);
-    return label;
-}
-
-// A button with the label of its shortcut centred under it.
-QVBoxLayout* ButtonWithShortcut(QPushButton* button, QLabel* label) {
-    auto* column = new QVBoxLayout;
-    column->setSpacing(13);
-    column->addWidget(button);
-    column->addWidget(label, 0, Qt::AlignHCenter);
-    return column;
 }
 
 }  // namespace
 
-bool AskSearchTextDialog(QWidget* parent, std::string& value) {
-    QInputDialog dialog(parent);
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setWindowTitle(QStringLiteral("Search"));
-    dialog.setLabelText(QStringLiteral("Give text to search"));
-    dialog.setTextValue(ToQt(value));
-    if (QLineEdit* field = dialog.findChild<QLineEdit*>()) {
-        field->setMaxLength(SearchTextMaxLength);
-        field->selectAll();
+std::string JoinedLines(const std::vector<std::string>& lines) {
+    std::size_t size = lines.empty() ? 0 : lines.size() - 1;
+    for (const std::string& line : lines) size += line.size();
+    std::string text;
+    text.reserve(size);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += lines[i];
     }
-    if (dialog.exec() != QDialog::Accepted) return false;
-    value = FromQt(dialog.textValue());
-    return true;
+    return text;
 }
 
 ReportTextBox::ReportTextBox(QWidget* parent) : QPlainTextEdit(parent) {
@@ -208,35 +179,64 @@ ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     reportText_ = new ReportTextBox(this);
     reportText_->setObjectName(QStringLiteral("reportText"));
     reportText_->setFont(FixedPitchFont());
-    selectAllButton_ = Button("Select &All", "selectAllButton", 75, this);
-    copyButton_ = Button("&Copy to Clipboard", "copyButton", 121, this);
-    findButton_ = Button("&Find", "findButton", 75, this);
-    findNextButton_ = Button("Find &Next", "findNextButton", 81, this);
-    findShortcutLabel_ = ShortcutLabel("Ctrl F", "findShortcutLabel", this);
-    findNextShortcutLabel_ = ShortcutLabel("Ctrl N", "findNextShortcutLabel", this);
-    selectAllShortcutLabel_ = ShortcutLabel("Ctrl A", "selectAllShortcutLabel", this);
-    copyShortcutLabel_ = ShortcutLabel("Ctrl C", "copyShortcutLabel", this);
+
+    // The find bar, below the text, shown by Find.
+    findBar_ = new QWidget(this);
+    findBar_->setObjectName(QStringLiteral("findBar"));
+    auto* findLabel = new QLabel(QStringLiteral("Find:"), findBar_);
+    findEdit_ = new QLineEdit(findBar_);
+    findEdit_->setObjectName(QStringLiteral("findEdit"));
+    findEdit_->setMaxLength(255);
+    findEdit_->setPlaceholderText(QStringLiteral("text to find"));
+    findLabel->setBuddy(findEdit_);
+    findPreviousInBar_ = Button("Previous", "findPreviousButton", "Shift+F3", findBar_);
+    findNextInBar_ = Button("Next", "findNextInBarButton", "Enter, F3", findBar_);
+    findStatus_ = new QLabel(findBar_);
+    findStatus_->setObjectName(QStringLiteral("findStatusLabel"));
+    closeFindBar_ = new QToolButton(findBar_);
+    closeFindBar_->setObjectName(QStringLiteral("closeFindBarButton"));
+    closeFindBar_->setText(QStringLiteral("\u2715"));
+    closeFindBar_->setAutoRaise(true);
+    closeFindBar_->setToolTip(QStringLiteral("Close the find bar (Esc)"));
+    auto* findRow = new QHBoxLayout(findBar_);
+    findRow->setContentsMargins(8, 0, RightStrip, 0);
+    findRow->addWidget(findLabel);
+    findRow->addWidget(findEdit_, 1);
+    findRow->addWidget(findPreviousInBar_);
+    findRow->addWidget(findNextInBar_);
+    findRow->addWidget(findStatus_);
+    findRow->addWidget(closeFindBar_);
+    findBar_->hide();
+
+    selectAllButton_ = Button("Select &All", "selectAllButton", "Ctrl+A", this);
+    copyButton_ = Button("&Copy to Clipboard", "copyButton", "Ctrl+C", this);
+    findButton_ = Button("&Find", "findButton", "Ctrl+F", this);
+    findNextButton_ = Button("Find &Next", "findNextButton", "F3, Ctrl+N", this);
 
     // The text box fills the window but for a strip on the right and the buttons below; Find
     // and Find Next keep to the left edge, Select All and Copy to the right one.
     auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(8, 0, 19, 0);
-    buttons->setSpacing(13);
-    buttons->addLayout(ButtonWithShortcut(findButton_, findShortcutLabel_));
-    buttons->addLayout(ButtonWithShortcut(findNextButton_, findNextShortcutLabel_));
+    buttons->setContentsMargins(8, 0, RightStrip, 0);
+    buttons->addWidget(findButton_);
+    buttons->addWidget(findNextButton_);
     buttons->addStretch(1);
-    buttons->addLayout(ButtonWithShortcut(selectAllButton_, selectAllShortcutLabel_));
-    buttons->addLayout(ButtonWithShortcut(copyButton_, copyShortcutLabel_));
+    buttons->addWidget(selectAllButton_);
+    buttons->addWidget(copyButton_);
     auto* text = new QHBoxLayout;
-    text->setContentsMargins(0, 0, 15, 0);
+    text->setContentsMargins(0, 0, RightStrip, 0);
     text->addWidget(reportText_);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 5);
-    layout->setSpacing(16);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->setSpacing(8);
     layout->addLayout(text, 1);
+    layout->addWidget(findBar_);
     layout->addLayout(buttons);
 
-    setTabOrder(reportText_, selectAllButton_);
+    setTabOrder(reportText_, findEdit_);
+    setTabOrder(findEdit_, findPreviousInBar_);
+    setTabOrder(findPreviousInBar_, findNextInBar_);
+    setTabOrder(findNextInBar_, closeFindBar_);
+    setTabOrder(closeFindBar_, selectAllButton_);
     setTabOrder(selectAllButton_, copyButton_);
     setTabOrder(copyButton_, findButton_);
     setTabOrder(findButton_, findNextButton_);
@@ -246,88 +246,109 @@ ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(copyButton_, &QPushButton::clicked, this, &ReportViewer::copySelection);
     connect(findButton_, &QPushButton::clicked, this, &ReportViewer::find);
     connect(findNextButton_, &QPushButton::clicked, this, &ReportViewer::findNext);
+    connect(findNextInBar_, &QPushButton::clicked, this, &ReportViewer::findNext);
+    connect(findPreviousInBar_, &QPushButton::clicked, this, &ReportViewer::findPrevious);
+    connect(closeFindBar_, &QToolButton::clicked, this, [this] {
+        findBar_->hide();
+        reportText_->setFocus();
+    });
+    connect(findEdit_, &QLineEdit::returnPressed, this, [this] {
+        if (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier)
+            findPrevious();
+        else
+            findNext();
+    });
+    // Typing searches as it goes: the match at the selection grows, or the next one is found.
+    connect(findEdit_, &QLineEdit::textEdited, this, [this] {
+        if (searchText().empty()) {
+            setSearchStatus({});
+            setSelection(selectionStart(), 0);
+        } else {
+            search(true, true);
+        }
+        updateButtons();
+    });
+    // Keys of the whole window; in the text box Ctrl+F and Ctrl+N arrive as characters too.
+    const auto shortcut = [this](QKeySequence keys, void (ReportViewer::*action)()) {
+        auto* key = new QShortcut(keys, this);
+        connect(key, &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence(Qt::Key_F3), &ReportViewer::findNext);
+    shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), &ReportViewer::findPrevious);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), &ReportViewer::find);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_N), &ReportViewer::findNext);
+    shortcut(QKeySequence(Qt::Key_Escape), &ReportViewer::escape);
     reportText_->onCharacter = [this](int characterCode) { onCharacter(characterCode); };
     reportText_->onMouseButton = [this] { updateButtons(); };
-    askSearchText = [this](std::string& value) { return AskSearchTextDialog(this, value); };
 
-    resize(DesignClientWidth, DesignClientHeight);
+    resize(InitialClientWidth, InitialClientHeight);
     updateButtons();
 }
 
-void ReportViewer::showReport(const TextReport& report, int outerWidth) {
+void ReportViewer::showReport(const TextReport& report) {
     setCaption(report.Title);
     setLines(report.Lines);
-    setOuterWidth(outerWidth);
-    showText(parentWidget() ? parentWidget()->screen() : nullptr);
+    showText();
 }
 
 void ReportViewer::setLines(const std::vector<std::string>& lines) {
     lines_ = lines;
+    const std::string text = wholeText();
+    upperText_ = UpperCase(text);
     // setPlainText replaces the document in one go and repaints once.
-    reportText_->setPlainText(ToQt(wholeText()));
+    reportText_->setPlainText(ToQt(text));
+    updateButtons();
 }
 
-std::string ReportViewer::wholeText() const {
-    std::size_t size = lines_.empty() ? 0 : lines_.size() - 1;
-    for (const std::string& line : lines_) size += line.size();
-    std::string text;
-    text.reserve(size);
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (i > 0) text += '\n';
-        text += lines_[i];
-    }
-    return text;
-}
+std::string ReportViewer::wholeText() const { return JoinedLines(lines_); }
 
 void ReportViewer::setCaption(const std::string& caption) { setWindowTitle(ToQt(caption)); }
 
-QSize ReportViewer::frameSize() const {
-    const QSize frame = frameGeometry().size() - size();
-    // Until the window has been on screen the window system has not told its frame.
-    return testAttribute(Qt::WA_WState_Created) && frame.width() >= 0 && frame.height() >= 0 &&
-                   (frame.width() > 0 || frame.height() > 0 || isVisible())
-               ? frame
-               : DesignFrame;
+int ReportViewer::widthForLines() const {
+    const auto longest =
+        std::max_element(lines_.begin(), lines_.end(),
+                         [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    const int textWidth =
+        longest == lines_.end() ? 0 : QFontMetrics(reportText_->font()).horizontalAdvance(ToQt(*longest));
+    // The line, the document's margins, the box's frame, its vertical scroll bar, the caret's
+    // pixel after the last character, and the strip at the right.
+    const int box = textWidth + 2 * int(reportText_->document()->documentMargin()) +
+                    2 * reportText_->frameWidth() +
+                    reportText_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, reportText_) + 2;
+    return std::max(minimumSizeHint().width(), box + RightStrip);
 }
 
-void ReportViewer::setOuterWidth(int outerWidth) {
-    outerWidth_ = outerWidth;
-    resize(std::max(0, outerWidth - frameSize().width()), height());
+void ReportViewer::fitWidth() {
+    QScreen* screen = parentWidget() ? ScreenOf(*parentWidget()) : ScreenOf(*this);
+    int width = widthForLines();
+    if (screen) width = std::min(width, screen->availableGeometry().width() - FrameExtent(*this).width());
+    resize(std::max(width, InitialClientWidth), height());
 }
 
-void ReportViewer::placeInside(QScreen* screen) {
-    if (!screen) screen = this->screen();
-    if (!screen) return;
-    const QRect available = screen->availableGeometry();
-    const QSize frame = frameSize();
-    // The designed place the first time; later where the user left the window.
-    QRect outer(
-        placed_ ? frameGeometry().topLeft() : screen->geometry().topLeft() + QPoint(DesignLeft, DesignTop),
-        size() + frame);
-    placed_ = true;
-    // Shrunk to the available area, then moved up and left until it lies inside.
-    outer.setWidth(std::min(outer.width(), available.width()));
-    outer.setHeight(std::min(outer.height(), available.height()));
-    if (outer.right() > available.right()) outer.moveRight(available.right());
-    if (outer.bottom() > available.bottom()) outer.moveBottom(available.bottom());
-    if (outer.left() < available.left()) outer.moveLeft(available.left());
-    if (outer.top() < available.top()) outer.moveTop(available.top());
-    resize(outer.size() - frame);
-    move(outer.topLeft());
-}
-
-void ReportViewer::showText(QScreen* screen) {
-    if (isVisible()) {
-        raise();
-        activateWindow();
-        return;
+void ReportViewer::showText() {
+    const bool opening = !isVisible();
+    fitWidth();
+    if (opening) {
+        if (parentWidget()) {
+            PlaceBeside(*this, *parentWidget());
+        } else if (QScreen* screen = ScreenOf(*this)) {
+            const QSize frame = FrameExtent(*this);
+            const QRect inside =
+                FittedInside(QRect(frameGeometry().topLeft(), size() + frame), screen->availableGeometry());
+            resize(inside.size() - frame);
+            move(inside.topLeft());
+        }
+        show();  // closes the find bar and clears its status through showEvent
+        // The window system may tell the frame only now.
+        fitWidth();
     }
-    placeInside(screen);
-    show();  // resets the search state through showEvent
-    // The window system may tell the frame only now: the outer width is the one asked for.
-    if (outerWidth_ > 0 && frameGeometry().width() != outerWidth_) {
-        setOuterWidth(outerWidth_);
-        placeInside(screen);
+    // A wider report keeps the window where it is, still inside the screen.
+    if (QScreen* screen = ScreenOf(*this)) {
+        const QRect inside = FittedInside(frameGeometry(), screen->availableGeometry());
+        if (inside != frameGeometry()) {
+            resize(inside.size() - FrameExtent(*this));
+            move(inside.topLeft());
+        }
     }
     raise();
     activateWindow();
@@ -345,13 +366,28 @@ void ReportViewer::setSelection(int start, int length) {
     cursor.setPosition(start);
     cursor.setPosition(start + length, QTextCursor::KeepAnchor);
     reportText_->setTextCursor(cursor);
+    updateButtons();
 }
 
+std::string ReportViewer::searchText() const { return FromQt(findEdit_->text()); }
+
+void ReportViewer::setSearchText(const std::string& text) {
+    findEdit_->setText(ToQt(text));
+    updateButtons();
+}
+
+QString ReportViewer::searchStatus() const { return findStatus_->text(); }
+
+void ReportViewer::setSearchStatus(const QString& status) { findStatus_->setText(status); }
+
 void ReportViewer::updateButtons() {
-    selectAllButton_->setEnabled(!lines_.empty());
-    copyButton_->setEnabled(selectAllButton_->isEnabled() && selectionLength() >= 1);
-    findButton_->setEnabled(selectAllButton_->isEnabled());
-    findNextButton_->setEnabled(!searchText_.empty());
+    const bool hasText = !lines_.empty();
+    selectAllButton_->setEnabled(hasText);
+    copyButton_->setEnabled(hasText && selectionLength() >= 1);
+    findButton_->setEnabled(hasText);
+    findNextButton_->setEnabled(hasText);
+    findNextInBar_->setEnabled(hasText && !findEdit_->text().isEmpty());
+    findPreviousInBar_->setEnabled(findNextInBar_->isEnabled());
 }
 
 void ReportViewer::selectAll() {
@@ -374,40 +410,66 @@ void ReportViewer::copySelection() {
 
 void ReportViewer::find() {
     if (!findButton_->isEnabled()) return;
-    std::string value = searchText_;
-    if (askSearchText && askSearchText(value)) searchText_ = value;
-    if (!searchText_.empty()) {
-        // Only the letters a to z are folded, so other bytes match only themselves.
-        const std::size_t found = UpperCase(wholeText()).find(UpperCase(searchText_));
-        if (found != std::string::npos) {
-            searchPosition_ = CheckedPosition(static_cast<std::int64_t>(found) + 1);
-            setSelection(static_cast<int>(found), static_cast<int>(searchText_.size()));
-        } else {
-            setSelection(selectionStart(), 0);
-        }
-        reportText_->setFocus();
-    }
-    updateButtons();
+    findBar_->show();
+    findEdit_->setFocus(Qt::ShortcutFocusReason);
+    findEdit_->selectAll();
 }
 
 void ReportViewer::findNext() {
     if (!findNextButton_->isEnabled()) return;
-    // Moves on past the last match on every press, found or not.
-    searchPosition_ = CheckedPosition(static_cast<std::int64_t>(searchPosition_) +
-                                      static_cast<std::int64_t>(searchText_.size()));
-    const std::string text = wholeText();
-    if (static_cast<std::int64_t>(text.size()) > searchPosition_) {
-        // searchPosition_ counts from 1, as the viewer's position always has.
-        const std::size_t found = UpperCase(text).find(
-            UpperCase(searchText_), static_cast<std::size_t>(std::max(searchPosition_, 1) - 1));
-        if (found != std::string::npos) {
-            searchPosition_ = CheckedPosition(static_cast<std::int64_t>(found) + 1);
-            setSelection(static_cast<int>(found), static_cast<int>(searchText_.size()));
-        } else {
-            setSelection(selectionStart(), 0);
-        }
-        reportText_->setFocus();
+    if (searchText().empty()) {
+        find();
+        return;
     }
+    search(true, false);
+}
+
+void ReportViewer::findPrevious() {
+    if (!findNextButton_->isEnabled()) return;
+    if (searchText().empty()) {
+        find();
+        return;
+    }
+    search(false, false);
+}
+
+void ReportViewer::search(bool forward, bool fromSelectionStart) {
+    findBar_->show();
+    // Only the letters a to z are folded, so other bytes match only themselves.
+    const std::string wanted = UpperCase(searchText());
+    const std::size_t start = std::size_t(selectionStart());
+    const std::size_t end = start + std::size_t(selectionLength());
+    std::size_t found = std::string::npos;
+    bool wrapped = false;
+    if (forward) {
+        found = upperText_.find(wanted, fromSelectionStart ? start : end);
+        if (found == std::string::npos) {
+            found = upperText_.find(wanted);
+            wrapped = found != std::string::npos;
+        }
+    } else {
+        if (start > 0) found = upperText_.rfind(wanted, start - 1);
+        if (found == std::string::npos) {
+            found = upperText_.rfind(wanted);
+            wrapped = found != std::string::npos;
+        }
+    }
+    if (found == std::string::npos) {
+        setSearchStatus(NotFound);
+        return;
+    }
+    setSelection(int(found), int(wanted.size()));
+    reportText_->ensureCursorVisible();
+    setSearchStatus(wrapped ? SearchWrapped : QString());
+}
+
+void ReportViewer::escape() {
+    if (findBar_->isVisible() && findBar_->isAncestorOf(QApplication::focusWidget())) {
+        findBar_->hide();
+        reportText_->setFocus();
+        return;
+    }
+    close();
 }
 
 void ReportViewer::onCharacter(int characterCode) {
@@ -424,6 +486,9 @@ void ReportViewer::onCharacter(int characterCode) {
         case 14:
             findNext();
             break;  // Ctrl+N
+        case 27:
+            escape();
+            break;  // Escape
         default:
             break;
     }
@@ -431,11 +496,12 @@ void ReportViewer::onCharacter(int characterCode) {
 
 void ReportViewer::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // A show by the program, not the window system restoring a minimised window.
+    // A show by the program, not the window system restoring a minimised window: the search
+    // starts afresh at the top of the new report.
     if (!event->spontaneous()) {
-        searchPosition_ = 0;
-        searchText_.clear();
-        updateButtons();
+        setSearchStatus({});
+        findBar_->hide();
+        reportText_->setFocus();
     }
 }
 

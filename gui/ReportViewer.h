@@ -4,19 +4,22 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 class QLabel;
+class QLineEdit;
 class QMimeData;
 class QPushButton;
-class QScreen;
+class QToolButton;
 
 namespace kavrel {
 
 struct TextReport;
+
+// Lines as one text, separated by one "\n": what the viewer shows and the clipboard receives.
+std::string JoinedLines(const std::vector<std::string>& lines);
 
 // The fixed-pitch text box. No typed character reaches the text: each one goes to
 // onCharacter (Ctrl+A gives 1, Ctrl+C 3, ...) and is consumed. Navigation keys still move the
@@ -39,56 +42,58 @@ protected:
 class ReportViewer : public QWidget {
     Q_OBJECT
 public:
+    // `parent` is the main window, beside which the viewer opens.
     explicit ReportViewer(QWidget* parent = nullptr);
 
-    // Shows `report` (its title as the caption, its lines as the text) at the given outer width,
-    // as showText does.
-    void showReport(const TextReport& report, int outerWidth);
+    // Shows `report`: its title as the caption, its lines as the text, the window wide enough
+    // for the longest line (within the screen). From hidden it opens beside the main window,
+    // inside its screen, with the find bar closed; when visible it is brought to the front.
+    void showReport(const TextReport& report);
 
     // Replaces the whole text at once (one repaint): lines are the report's byte strings.
     void setLines(const std::vector<std::string>& lines);
     const std::vector<std::string>& lines() const { return lines_; }
     // The whole text as bytes, one character per byte, lines separated by one "\n": the
-    // positions of the search state and of the text box's selection.
+    // positions of the search and of the text box's selection.
     std::string wholeText() const;
     void setCaption(const std::string& caption);
-    // Sets the outer width of the window; its height and position stay.
-    void setOuterWidth(int outerWidth);
-    // Shows the window. From hidden it opens at its designed place, moved and shrunk into the
-    // available area of `screen` (the main window's; the viewer's own when null), and the search
-    // state is reset; when already visible it is only brought to the front.
-    void showText(QScreen* screen = nullptr);
+    // The client width that shows the longest line without sideways scrolling.
+    int widthForLines() const;
+    // Shows the window as showReport does, with the text it holds.
+    void showText();
 
     // The selection of the text box as 0-based start and length.
     int selectionStart() const;
     int selectionLength() const;
     void setSelection(int start, int length);
 
-    // The search state: the text last asked for and the 1-based position of the last match (or
-    // where Find Next last went on). Both reset whenever the window is shown from hidden.
-    const std::string& searchText() const { return searchText_; }
-    std::int32_t searchPosition() const { return searchPosition_; }
+    // The text searched for: the find bar's.
+    std::string searchText() const;
+    void setSearchText(const std::string& text);
+    // What the last search said: "", "Not found" or "Search wrapped".
+    QString searchStatus() const;
 
-    // The input dialog of Find; tests replace it. Gets the current text, returns true when the
-    // user confirmed (value then holds the edited text).
-    std::function<bool(std::string& value)> askSearchText;
-
-    // The button actions; the shortcuts Ctrl+A, Ctrl+C, Ctrl+F and Ctrl+N run them too and obey
-    // the buttons' enabled state.
+    // The button actions; the shortcuts run them too and obey the buttons' enabled state.
     void selectAll();
     void copySelection();
+    // Find (Ctrl+F): opens the find bar with its text selected, for typing what to find.
     void find();
+    // Find Next (Enter in the bar, F3, Ctrl+N) and Find Previous (Shift+F3): the next match after
+    // the selection, or the one before it, going round the end of the text ("Search wrapped");
+    // without a match the selection stays ("Not found"). Find Next without a text opens the bar.
     void findNext();
+    void findPrevious();
+    // Escape: closes the find bar when it has the focus, the viewer otherwise.
+    void escape();
 
     ReportTextBox* reportText() const { return reportText_; }
     QPushButton* selectAllButton() const { return selectAllButton_; }
     QPushButton* copyButton() const { return copyButton_; }
     QPushButton* findButton() const { return findButton_; }
     QPushButton* findNextButton() const { return findNextButton_; }
-    QLabel* findShortcutLabel() const { return findShortcutLabel_; }
-    QLabel* findNextShortcutLabel() const { return findNextShortcutLabel_; }
-    QLabel* selectAllShortcutLabel() const { return selectAllShortcutLabel_; }
-    QLabel* copyShortcutLabel() const { return copyShortcutLabel_; }
+    QWidget* findBar() const { return findBar_; }
+    QLineEdit* findEdit() const { return findEdit_; }
+    QLabel* findStatusLabel() const { return findStatus_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -97,28 +102,24 @@ protected:
 private:
     void updateButtons();
     void onCharacter(int characterCode);
-    void placeInside(QScreen* screen);
-    QSize frameSize() const;
+    void search(bool forward, bool fromSelectionStart);
+    void setSearchStatus(const QString& status);
+    void fitWidth();
 
     ReportTextBox* reportText_;
+    QWidget* findBar_;
+    QLineEdit* findEdit_;
+    QPushButton* findPreviousInBar_;
+    QPushButton* findNextInBar_;
+    QLabel* findStatus_;
+    QToolButton* closeFindBar_;
     QPushButton* selectAllButton_;
     QPushButton* copyButton_;
     QPushButton* findButton_;
     QPushButton* findNextButton_;
-    QLabel* findShortcutLabel_;
-    QLabel* findNextShortcutLabel_;
-    QLabel* selectAllShortcutLabel_;
-    QLabel* copyShortcutLabel_;
 
     std::vector<std::string> lines_;
-    std::string searchText_;
-    std::int32_t searchPosition_ = 0;
-    bool placed_ = false;
-    int outerWidth_ = 0;  // as last asked for; none yet
+    std::string upperText_;  // the whole text with a to z in upper case, for searching
 };
-
-// Shows the modal one-line input dialog of Find: title "Search", prompt "Give text to search",
-// the value wholly selected, at most 255 characters.
-bool AskSearchTextDialog(QWidget* parent, std::string& value);
 
 }  // namespace kavrel

@@ -1,6 +1,7 @@
-// Item models of the main window's two tables: the unit list and the variable table.
+// Item models of the main window's tables: the unit list and the views of the selected unit.
 #include "gui/TableModels.h"
 
+#include "core/text/ByteText.h"
 #include "gui/Application.h"
 
 #include <algorithm>
@@ -16,14 +17,36 @@ const QVariant FigureAlignment = QVariant::fromValue(Qt::Alignment(Qt::AlignRigh
 
 const std::string NoUnit;
 
+bool Occupies(const VariableItem& variable, std::uint32_t address) {
+    return address >= variable.Address &&
+           std::uint64_t(address) < std::uint64_t(variable.Address) + variable.Size;
+}
+
 }  // namespace
 
-UnitListModel::UnitListModel(QObject* parent) : QAbstractTableModel(parent) {}
+UnitListModel::UnitListModel(QObject* parent)
+    : QAbstractTableModel(parent), totals_(std::make_shared<const UnitTotalsTable>()) {}
 
-void UnitListModel::setAnalysis(SharedAnalysis analysis) {
+void UnitListModel::setAnalysis(SharedAnalysis analysis, std::shared_ptr<const UnitTotalsTable> totals) {
     beginResetModel();
     analysis_ = std::move(analysis);
-    totals_ = analysis_ ? UnitTotalsTable(analysis_->tables, analysis_->unitList) : UnitTotalsTable();
+    const auto ofThisList = [this](const UnitTotalsTable& table) {
+        const auto& rows = table.Rows();
+        return rows.size() == analysis_->unitList.size() &&
+               std::equal(rows.begin(), rows.end(), analysis_->unitList.begin(),
+                          [](const UnitTotals& row, const std::string& unit) { return row.Name == unit; });
+    };
+    if (!analysis_)
+        totals_ = std::make_shared<const UnitTotalsTable>();
+    else if (totals && ofThisList(*totals))
+        totals_ = std::move(totals);
+    else
+        totals_ = std::make_shared<const UnitTotalsTable>(analysis_->tables, analysis_->unitList);
+    largestRam_ = largestCode_ = 0;
+    for (const UnitTotals& row : totals_->Rows()) {
+        largestRam_ = std::max(largestRam_, row.RamInUse);
+        largestCode_ = std::max(largestCode_, row.CodeSize);
+    }
     endResetModel();
 }
 
@@ -52,7 +75,7 @@ QVariant UnitListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole) return {};
     if (column == NameColumn) return ToQt(unitAt(index.row()));
     // Built with the same list, so the rows stand at the same indexes.
-    const UnitTotals& totals = totals_.Rows()[std::size_t(index.row())];
+    const UnitTotals& totals = totals_->Rows()[std::size_t(index.row())];
     return QString::number(column == RamColumn ? totals.RamInUse : totals.CodeSize);
 }
 
@@ -69,24 +92,97 @@ Qt::ItemFlags UnitListModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-VariableTableModel::VariableTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+VariableTableModel::VariableTableModel(QObject* parent) : UnitViewModel(parent) {}
 
-void VariableTableModel::setRows(SharedAnalysis analysis, std::vector<VariableRow> rows) {
+void VariableTableModel::show(SharedAnalysis analysis, const std::string& unit) {
+    unit_ = unit;
+    // The rows are made from the analysis given, whatever it holds: an analysis without
+    // variables gives no rows, never the rows of the one before.
+    unitRows_ = AnalysisRows<VariableRow>::Of(std::move(analysis), [&unit](const ListingAnalysis& shown) {
+        return VariableRowsOf(shown.tables, unit);
+    });
+    sortUnitRows();
+    applyFilters();
+}
+
+void VariableTableModel::setOrder(int column, bool reversed) {
+    const VariableOrder order = OrderFromItemIndex(column);
+    if (order == order_ && reversed == reversed_) return;
+    order_ = order;
+    reversed_ = reversed;
+    sortUnitRows();
+    applyFilters();
+}
+
+Qt::SortOrder VariableTableModel::usualDirection(int column) const {
+    // Sizes run from the largest down; every other column from the least up.
+    return column == SizeColumn ? Qt::DescendingOrder : Qt::AscendingOrder;
+}
+
+void VariableTableModel::setNameFilter(const std::string& text) {
+    if (text == nameFilter_) return;
+    nameFilter_ = text;
+    applyFilters();
+}
+
+void VariableTableModel::setAddressFilter(std::optional<std::uint32_t> address) {
+    if (address == addressFilter_) return;
+    addressFilter_ = address;
+    applyFilters();
+}
+
+void VariableTableModel::sortUnitRows() {
+    unitRows_.reorder([this](std::vector<VariableRow>& rows) {
+        SortVariableRows(rows, order_);
+        // The engine's order backwards: equal rows keep their places relative to each other.
+        if (reversed_) std::reverse(rows.begin(), rows.end());
+    });
+}
+
+void VariableTableModel::applyFilters() {
     beginResetModel();
-    // The new analysis is held before the old one goes: rows never outlive their tables.
-    analysis_ = std::move(analysis);
-    rows_ = std::move(rows);
+    if (nameFilter_.empty() && !addressFilter_) {
+        shown_ = unitRows_;
+    } else {
+        // The rows keep the table's order; only those under both filters stay.
+        const std::string upperFilter = UpperCase(nameFilter_);
+        std::string upperName;
+        shown_ = unitRows_.filtered([&](const VariableRow& row) {
+            if (addressFilter_ && !Occupies(*row.variable, *addressFilter_)) return false;
+            return upperFilter.empty() ||
+                   UpperCaseInto(row.variable->Name, upperName).find(upperFilter) != std::string_view::npos;
+        });
+    }
     endResetModel();
+    emit rowsChanged();
+}
+
+std::string VariableTableModel::countText() const {
+    if (!unitRows_.analysis()) return "";
+    const std::string all = std::to_string(unitRows_.size()) + " variables";
+    if (nameFilter_.empty() && !addressFilter_) return all;
+    return std::to_string(shown_.size()) + " of " + all;
+}
+
+TextReport VariableTableModel::report(const std::string& projectFileName) const {
+    TextReport report = VariablesReport(projectFileName, unit_, shown_.rows(), nameFilter_);
+    if (addressFilter_) {
+        // The title, also the report's first line, says which rows the table shows.
+        report.Title += ", at address " + AddressText(*addressFilter_);
+        if (!report.Lines.empty()) report.Lines.front() = report.Title;
+    }
+    return report;
 }
 
 int VariableTableModel::rowOf(const VariableItem* variable) const {
-    const auto found = std::find_if(rows_.begin(), rows_.end(),
+    const auto& rows = shown_.rows();
+    const auto found = std::find_if(rows.begin(), rows.end(),
                                     [variable](const VariableRow& row) { return row.variable == variable; });
-    return found == rows_.end() ? -1 : int(found - rows_.begin());
+    return found == rows.end() ? -1 : int(found - rows.begin());
 }
 
 int VariableTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(rows_.size());
+    return parent.isValid() ? 0 : int(shown_.size());
 }
 
 int VariableTableModel::columnCount(const QModelIndex& parent) const {
@@ -96,7 +192,7 @@ int VariableTableModel::columnCount(const QModelIndex& parent) const {
 QVariant VariableTableModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
     if (role == Qt::DisplayRole) {
-        return ToQt(CellText(rows_[std::size_t(index.row())], VariableColumn(index.column())));
+        return ToQt(CellText(shown_[std::size_t(index.row())], VariableColumn(index.column())));
     }
     if (role == Qt::TextAlignmentRole) return CellAlignment;
     return {};
@@ -106,6 +202,8 @@ QVariant VariableTableModel::headerData(int section, Qt::Orientation orientation
     if (orientation != Qt::Horizontal || section < 0 || section >= VariableColumnCount) return {};
     if (role == Qt::DisplayRole) return ToQt(VariableTableHeaders[std::size_t(section)]);
     if (role == Qt::TextAlignmentRole) return CellAlignment;
+    if (role == Qt::ToolTipRole)
+        return QStringLiteral("Order by this column; a second click reverses the order");
     return {};
 }
 

@@ -1,19 +1,20 @@
-// Item models of the main window's two tables: the unit list and the variable table.
+// Item models of the main window's tables: the unit list and the views of the selected unit.
 #pragma once
 
 #include "core/listing/Engine.h"
+#include "core/reports/TextReports.h"
 #include "core/reports/UnitTotals.h"
 #include "core/reports/VariableRows.h"
+#include "gui/AnalysisRows.h"
 
 #include <QAbstractTableModel>
 
-#include <memory>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace kavrel {
-
-// The analysis the windows show. Rows point into its tables, so whoever holds rows holds it too.
-using SharedAnalysis = std::shared_ptr<const ListingAnalysis>;
 
 // The unit list: the analysis's unit list in the list's order, header "Name", with each entry's
 // RAM in use and code size ("RAM", "Code", right-aligned).
@@ -24,15 +25,19 @@ public:
 
     explicit UnitListModel(QObject* parent = nullptr);
 
-    // Shows the units of `analysis` (none for null), in one reset. The totals are computed here,
-    // once per analysis, so painting and scrolling cost nothing more than the names did.
-    void setAnalysis(SharedAnalysis analysis);
+    // Shows the units of `analysis` (none for null), in one reset, with their totals: those
+    // given (computed off the window's thread) when they are of this unit list, else computed
+    // here, once per analysis, so painting and scrolling cost nothing more than the names did.
+    void setAnalysis(SharedAnalysis analysis, std::shared_ptr<const UnitTotalsTable> totals = nullptr);
     const SharedAnalysis& analysis() const { return analysis_; }
     // The unit of a row; the row of a unit name, -1 when the list has none of that name.
     const std::string& unitAt(int row) const;
     int rowOf(const std::string& unit) const;
     // The totals of every row, at the row's index.
-    const UnitTotalsTable& totals() const { return totals_; }
+    const UnitTotalsTable& totals() const { return *totals_; }
+    // The largest RAM in use and code size of the list, for the widths of their columns.
+    std::uint64_t largestRam() const { return largestRam_; }
+    std::uint64_t largestCode() const { return largestCode_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -42,21 +47,71 @@ public:
 
 private:
     SharedAnalysis analysis_;
-    UnitTotalsTable totals_;
+    std::shared_ptr<const UnitTotalsTable> totals_;
+    std::uint64_t largestRam_ = 0;
+    std::uint64_t largestCode_ = 0;
 };
 
-// The variable table: the six columns of the rows it is given, in the order given (always one
-// of the engine's six orders: the model itself never sorts). The texts are made when a cell is
-// asked for, so a reset costs the same for ten rows and for a hundred thousand.
-class VariableTableModel : public QAbstractTableModel {
+// One view of the selected unit in the table pane (the variables; routines and constants are
+// views of their own). The model makes its rows itself from an analysis and a unit, in one of
+// its orders (one per column, in the columns' order), under a name filter and an address filter;
+// the rows it shows always belong to the analysis it holds.
+class UnitViewModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // The rows of `unit` of `analysis` (none for null), in the order, under the filters.
+    virtual void show(SharedAnalysis analysis, const std::string& unit) = 0;
+    // The order: a column, and whether its usual direction is reversed.
+    virtual void setOrder(int column, bool reversed) = 0;
+    // The direction in which a column's order runs when it is not reversed.
+    virtual Qt::SortOrder usualDirection(int column) const = 0;
+    // Only the rows whose name contains `text` (the letters a to z in either case); empty: all.
+    virtual void setNameFilter(const std::string& text) = 0;
+    // Only the rows that occupy `address`; none: all.
+    virtual void setAddressFilter(std::optional<std::uint32_t> address) = 0;
+    // The view's name ("Variables"), and the count the pane shows ("12 of 154 variables").
+    virtual std::string viewName() const = 0;
+    virtual std::string countText() const = 0;
+    // The report of the rows shown, its title naming the filters in force.
+    virtual TextReport report(const std::string& projectFileName) const = 0;
+    virtual const SharedAnalysis& analysis() const = 0;
+
+signals:
+    // The rows shown changed (a new unit, analysis, order or filter); emitted after the reset.
+    void rowsChanged();
+};
+
+// The variables of the selected unit: the six columns of the engine's rows, in one of the
+// engine's six orders (the model itself never sorts otherwise; a reversed order is the same
+// sequence backwards). The texts are made when a cell is asked for, so a reset costs the same
+// for ten rows and for a hundred thousand.
+class VariableTableModel : public UnitViewModel {
     Q_OBJECT
 public:
     // The columns of the engine's rows: VariableColumn (NameColumn ... OverlaidColumn).
     explicit VariableTableModel(QObject* parent = nullptr);
 
-    // Shows `rows`, which point into `analysis`, in one reset.
-    void setRows(SharedAnalysis analysis, std::vector<VariableRow> rows);
-    const std::vector<VariableRow>& rows() const { return rows_; }
+    void show(SharedAnalysis analysis, const std::string& unit) override;
+    void setOrder(int column, bool reversed) override;
+    Qt::SortOrder usualDirection(int column) const override;
+    void setNameFilter(const std::string& text) override;
+    void setAddressFilter(std::optional<std::uint32_t> address) override;
+    std::string viewName() const override { return "Variables"; }
+    std::string countText() const override;
+    TextReport report(const std::string& projectFileName) const override;
+    const SharedAnalysis& analysis() const override { return unitRows_.analysis(); }
+
+    const std::string& unit() const { return unit_; }
+    // The unit's rows in the order, and the rows shown (those under the filters).
+    const AnalysisRows<VariableRow>& unitRows() const { return unitRows_; }
+    const AnalysisRows<VariableRow>& shownRows() const { return shown_; }
+    const std::vector<VariableRow>& rows() const { return shown_.rows(); }
+    VariableOrder order() const { return order_; }
+    bool reversed() const { return reversed_; }
+    const std::string& nameFilter() const { return nameFilter_; }
+    std::optional<std::uint32_t> addressFilter() const { return addressFilter_; }
     // The row that shows `variable`; -1 when none does.
     int rowOf(const VariableItem* variable) const;
 
@@ -67,8 +122,16 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    SharedAnalysis analysis_;
-    std::vector<VariableRow> rows_;
+    void sortUnitRows();
+    void applyFilters();
+
+    std::string unit_;
+    VariableOrder order_ = VariableOrder::Name;
+    bool reversed_ = false;
+    std::string nameFilter_;
+    std::optional<std::uint32_t> addressFilter_;
+    AnalysisRows<VariableRow> unitRows_;
+    AnalysisRows<VariableRow> shown_;
 };
 
 }  // namespace kavrel

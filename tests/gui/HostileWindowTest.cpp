@@ -6,6 +6,7 @@
 #include "core/text/ByteText.h"
 #include "gui/Application.h"
 #include "gui/RadioGroup.h"
+#include "gui/WindowSettings.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestSupport.h"
 
@@ -30,6 +31,19 @@ namespace {
 
 std::string WithoutCarriageReturns(std::string text) {
     std::erase(text, '\r');
+    return text;
+}
+
+// The settings file less the recent projects' section that opening `project` added to its end.
+std::string WithoutRecentProject(std::string text, const std::string& project) {
+    const std::size_t section = text.find("[Recent]");
+    const std::string entry = "Project1=" + project;
+    const std::size_t line = text.find(entry, section);
+    if (section == std::string::npos || line == std::string::npos) return text;
+    std::size_t end = line + entry.size();
+    if (end < text.size() && text[end] == '\r') ++end;
+    if (end < text.size() && text[end] == '\n') ++end;
+    text.erase(section, end - section);
     return text;
 }
 
@@ -119,7 +133,8 @@ TEST_F(HostileWindowTest, AListingThatIsAPipeIsReportedNotWaitedFor) {
     ExpectUsable(window, "pipe");
 }
 
-// A settings file that is no valid INI file keeps every byte; only the one key is added or changed.
+// A settings file that is no valid INI file keeps every byte; only the window's keys are added or
+// changed: the project opened, and the order chosen.
 TEST_F(HostileWindowTest, ASettingsFileThatIsNoIniFileKeepsItsContent) {
     const std::string listing = ReadFileBytes(FixturePath("two-units.lst"));
     struct Case {
@@ -148,12 +163,14 @@ TEST_F(HostileWindowTest, ASettingsFileThatIsNoIniFileKeepsItsContent) {
         window.orderGroup()->button(2)->click();  // Address
         EXPECT_TRUE(messages.empty()) << messages[0];
         ExpectUsable(window, c.what);
-        const std::string now = ReadFileBytes(settings);
+        const std::string project = (folder.Path() / "proj" / "P.vpxpi").string();
+        EXPECT_EQ(WindowSettings(settings).recentProjects(), std::vector<std::string>{project});
+        const std::string now = WithoutRecentProject(ReadFileBytes(settings), project);
         if (c.expected.empty()) {
             ASSERT_EQ(now.substr(0, c.content.size()), c.content);
             EXPECT_EQ(Trim(WithoutCarriageReturns(now.substr(c.content.size()))), "[VariableOrder]\nIndex=2");
         } else {
-            EXPECT_EQ(now, c.expected);
+            EXPECT_EQ(Trim(now), Trim(c.expected));
         }
         EXPECT_EQ(IniFile(settings).ReadInteger("VariableOrder", "Index", -1), 2);
         // Nothing else in the folder changed, and no file was left beside the settings file.
@@ -173,6 +190,9 @@ TEST_F(HostileWindowTest, ASettingsFileThatCannotBeWrittenGivesAMessageAndAUsabl
     ASSERT_EQ(chmod(settings.c_str(), 0444), 0);
     MainWindow& window = Start(listing);
     EXPECT_EQ(window.orderGroup()->itemIndex(), 1);
+    // The project could not be kept among the recent ones: said once, at the start.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Unable to write to " + settings);
     messages.clear();
     const auto before = FolderState();
     window.orderGroup()->button(2)->click();
@@ -191,7 +211,8 @@ TEST_F(HostileWindowTest, ASettingsFileThatCannotBeWrittenGivesAMessageAndAUsabl
     fs::create_directory(settings);
     messages.clear();
     MainWindow& again = Start(listing);
-    EXPECT_TRUE(messages.empty()) << messages[0];
+    ASSERT_EQ(messages.size(), 1u);
+    messages.clear();
     again.orderGroup()->button(3)->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Unable to write to " + settings);

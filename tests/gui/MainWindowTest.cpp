@@ -8,17 +8,28 @@
 #include "gui/MemoryMapWindow.h"
 #include "gui/RadioGroup.h"
 #include "gui/ReportViewer.h"
+#include "gui/ScreenPlacement.h"
+#include "gui/StatusPane.h"
+#include "gui/TablePane.h"
+#include "gui/UnitPane.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestSupport.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QDialog>
+#include <QFrame>
 #include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -54,9 +65,62 @@ TEST_F(MainWindowTest, CaptionShowsTheProjectFileNameOnly) {
         EXPECT_EQ(FromQt(opened.windowTitle()), c.caption);
         EXPECT_EQ(opened.projectFileName(), c.project);
     }
+    // The About box shows the same version, the one of the build.
+    EXPECT_EQ(std::string(KAVREL_VERSION), "5.3");
+    window->aboutAction()->trigger();
+    ASSERT_NE(window->aboutDialog(), nullptr);
+    EXPECT_TRUE(window->aboutDialog()->isVisible());
+    EXPECT_EQ(FromQt(window->aboutDialog()->windowTitle()), "About Kavrel");
+    const auto* about = window->aboutDialog()->findChild<QLabel*>(QStringLiteral("aboutText"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_NE(FromQt(about->text()).find("Kavrel (v5.3)"), std::string::npos) << FromQt(about->text());
 }
 
-TEST_F(MainWindowTest, FirstShowStartsTheTimerWithControlsInDesignState) {
+TEST_F(MainWindowTest, MenusHoldTheCommandsWithTheirKeys) {
+    MainWindow& opened = OpenShown("/p/Blink.vpxpi");
+    const QList<QAction*> menus = opened.menuBar()->actions();
+    ASSERT_EQ(menus.size(), 3);
+    EXPECT_EQ(menus[0]->text(), "&File");
+    EXPECT_EQ(menus[1]->text(), "&View");
+    EXPECT_EQ(menus[2]->text(), "&Help");
+    struct Entry {
+        QAction* action;
+        const char* text;
+        QKeySequence keys;
+    };
+    const Entry entries[] = {
+        {opened.openAction(), "&Open Project...", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {opened.reloadAction(), "Re&load", QKeySequence(Qt::Key_F5)},
+        {opened.compareAction(), "&Compare with...", QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {opened.quitAction(), "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {opened.memoryMapAction(), "&Memory Map", QKeySequence(Qt::CTRL | Qt::Key_M)},
+        {opened.unitsReportAction(), "&Units Report", QKeySequence()},
+        {opened.variablesReportAction(), "&Variables Report", QKeySequence()},
+        {opened.shortcutsAction(), "&Keyboard Shortcuts", QKeySequence()},
+        {opened.aboutAction(), "&About Kavrel", QKeySequence()},
+    };
+    for (const Entry& entry : entries) {
+        EXPECT_EQ(FromQt(entry.action->text()), entry.text);
+        EXPECT_EQ(entry.action->shortcut(), entry.keys) << entry.text;
+    }
+    EXPECT_TRUE(opened.fileMenu()->actions().contains(opened.recentMenu()->menuAction()));
+    // Nothing loaded: nothing to compare, map or report.
+    EXPECT_FALSE(opened.compareAction()->isEnabled());
+    EXPECT_FALSE(opened.memoryMapAction()->isEnabled());
+    EXPECT_FALSE(opened.unitsReportAction()->isEnabled());
+    EXPECT_FALSE(opened.variablesReportAction()->isEnabled());
+    EXPECT_TRUE(opened.openAction()->isEnabled());
+
+    opened.shortcutsAction()->trigger();
+    ASSERT_NE(opened.shortcutsDialog(), nullptr);
+    EXPECT_TRUE(opened.shortcutsDialog()->isVisible());
+    const auto* list = opened.shortcutsDialog()->findChild<QLabel*>(QStringLiteral("shortcutsText"));
+    ASSERT_NE(list, nullptr);
+    for (const char* key : {"Ctrl+O", "F5", "Ctrl+D", "Ctrl+M", "Ctrl+Q", "Ctrl+F", "Shift+F3"})
+        EXPECT_TRUE(list->text().contains(QString::fromLatin1(key))) << key;
+}
+
+TEST_F(MainWindowTest, FirstShowStartsTheTimerWithControlsEmpty) {
     MainWindow& opened = Open("/p/Blink.vpxpi");
     opened.show();
     EXPECT_TRUE(opened.startUpTimer()->isActive());
@@ -73,98 +137,47 @@ TEST_F(MainWindowTest, FirstShowStartsTheTimerWithControlsInDesignState) {
     EXPECT_FALSE(opened.memoryMapButton()->isVisible());
     EXPECT_FALSE(opened.compareButton()->isVisible());
     EXPECT_FALSE(opened.progressBar()->isVisible());
-    EXPECT_EQ(opened.size(), QSize(1008, 519));
+    EXPECT_FALSE(opened.openHint()->isVisible());
     EXPECT_EQ(opened.analysis(), nullptr);
 }
 
-// A control's place in the window's client area, also for one inside a panel.
-QRect InWindow(const QWidget& window, const QWidget* control) {
-    return QRect(control->mapTo(&window, QPoint(0, 0)), control->size());
-}
-
-// Where a control stands at the design size, and how it follows the edges when the window grows.
-struct Placement {
-    const char* name;
-    QWidget* control;
-    QPoint design;  // left, top in the client area
-    bool followsRight, followsBottom, growsWide, growsHigh;
-};
-
-TEST_F(MainWindowTest, ControlsStandWhereDesignedAndFollowTheirEdges) {
-    MainWindow& opened = OpenShown("x.vpxpi");
-    // Shown only so that they take part in the layout; they are hidden until there is data.
-    opened.unitsReportButton()->show();
-    opened.variablesReportButton()->show();
-    opened.memoryMapButton()->show();
-    opened.compareButton()->show();
-    const std::vector<Placement> placements = {
-        {"unitHeading", opened.unitHeading(), {136, 8}, false, false, false, false},
-        {"variableHeading", opened.variableHeading(), {584, 8}, false, false, false, false},
-        {"unitList", opened.unitList(), {8, 24}, false, false, false, true},
-        {"variableTable", opened.variableTable(), {280, 24}, false, false, true, true},
-        {"unitCountLabel", opened.unitCountLabel(), {8, 392}, false, true, false, false},
-        {"statusLabel", opened.statusLabel(), {432, 391}, false, true, false, false},
-        {"variableCountLabel", opened.variableCountLabel(), {764, 391}, true, true, false, false},
-        {"unitsReportButton", opened.unitsReportButton(), {182, 384}, false, true, false, false},
-        {"variablesReportButton", opened.variablesReportButton(), {909, 383}, true, true, false, false},
-        {"memoryMapButton", opened.memoryMapButton(), {909, 405}, true, true, false, false},
-        {"compareButton", opened.compareButton(), {909, 427}, true, true, false, false},
-        {"orderGroup", opened.orderGroup(), {280, 384}, false, true, false, false},
-        {"reloadButton", opened.reloadButton(), {8, 484}, false, true, false, false},
-        {"filterEdit", opened.filterEdit(), {480, 420}, false, true, false, false},
-    };
-    // The system font is not the designed one: a few pixels either way, the filter somewhat more.
-    // An order group widened for the font moves what stands right of it by as much.
-    const int tolerance = 8;
-    const int widened = opened.orderGroup()->width() - 145;
-    std::vector<QRect> atDesign;
-    for (const Placement& p : placements) {
-        const QRect place = InWindow(opened, p.control);
-        atDesign.push_back(place);
-        const std::string name = p.name;
-        const int slack = name == "filterEdit" ? 4 * tolerance : tolerance;
-        const int shift = name == "statusLabel" || name == "filterEdit" ? widened : 0;
-        EXPECT_LE(std::abs(place.left() - shift - p.design.x()), slack) << p.name << " left " << place.left();
-        EXPECT_LE(std::abs(place.top() - p.design.y()), slack) << p.name << " top " << place.top();
+// Every visible control lies inside the window and none covers another: at the smallest size
+// the window is made for, at its first size and on a large screen.
+void ExpectLaidOut(MainWindow& window, const std::string& what) {
+    std::vector<QWidget*> controls = {window.menuBar(),
+                                      window.unitHeading(),
+                                      window.unitList(),
+                                      window.unitCountLabel(),
+                                      window.unitsReportButton(),
+                                      window.reloadButton(),
+                                      window.variableHeading(),
+                                      window.variableTable(),
+                                      window.orderGroup(),
+                                      window.findChild<QLabel*>(QStringLiteral("filterLabel")),
+                                      window.filterEdit(),
+                                      window.variableCountLabel(),
+                                      window.variablesReportButton(),
+                                      window.memoryMapButton(),
+                                      window.compareButton(),
+                                      window.tablePane()->addressFilterChip(),
+                                      window.statusLabel()};
+    std::vector<std::pair<QWidget*, QRect>> shown;
+    for (QWidget* control : controls) {
+        ASSERT_NE(control, nullptr) << what;
+        if (!control->isVisibleTo(&window)) continue;
+        const QRect place(control->mapTo(&window, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(window.rect().contains(place))
+            << what << ": " << FromQt(control->objectName()) << " at " << place.x() << "," << place.y() << " "
+            << place.width() << "x" << place.height();
+        EXPECT_FALSE(place.isEmpty()) << what << ": " << FromQt(control->objectName());
+        shown.emplace_back(control, place);
     }
-    EXPECT_EQ(opened.unitList()->width(), 265);
-    EXPECT_EQ(opened.variableTable()->geometry().right(), 1008 - 1 - 8);
-    EXPECT_EQ(opened.unitsReportButton()->size(), QSize(91, 17));
-    EXPECT_EQ(opened.unitsReportButton()->geometry().right(), opened.unitList()->geometry().right());
-    EXPECT_EQ(opened.variablesReportButton()->geometry().right(), opened.variableTable()->geometry().right());
-    // The column kept for more report buttons starts under the variables' button.
-    const QWidget* column = opened.reportButtonColumn()->parentWidget();
-    EXPECT_GE(column->geometry().top(), opened.variablesReportButton()->geometry().bottom());
-    EXPECT_EQ(column->geometry().right(), opened.variablesReportButton()->geometry().right());
-    EXPECT_EQ(opened.reportButtonSize(), QSize(91, 17));
-    // "Memory Map" and "Compare..." stand in that column, one below the other, as the report buttons.
-    const QPushButton* above = opened.variablesReportButton();
-    for (const QPushButton* button : {opened.memoryMapButton(), opened.compareButton()}) {
-        EXPECT_EQ(button->size(), QSize(91, 17)) << FromQt(button->text());
-        EXPECT_EQ(InWindow(opened, button).right(), opened.variableTable()->geometry().right())
-            << FromQt(button->text());
-        EXPECT_GT(InWindow(opened, button).top(), InWindow(opened, above).bottom()) << FromQt(button->text());
-        above = button;
-    }
-    EXPECT_EQ(opened.memoryMapButton()->text(), "Memory Map");
-    EXPECT_EQ(opened.compareButton()->text(), "Compare...");
-
-    for (QSize size : {QSize(1300, 700), QSize(1100, 560)}) {
-        opened.resize(size);
-        const int dx = size.width() - 1008, dy = size.height() - 519;
-        for (std::size_t i = 0; i < placements.size(); ++i) {
-            const Placement& p = placements[i];
-            const QRect was = atDesign[i], now = InWindow(opened, p.control);
-            EXPECT_EQ(now.left(), was.left() + (p.followsRight ? dx : 0)) << p.name << " at " << size.width();
-            EXPECT_EQ(now.top(), was.top() + (p.followsBottom ? dy : 0)) << p.name << " at " << size.height();
-            if (p.growsWide) {
-                EXPECT_EQ(now.width(), was.width() + dx) << p.name;
-            }
-            if (p.growsHigh) {
-                EXPECT_EQ(now.height(), was.height() + dy) << p.name;
-            }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+            EXPECT_FALSE(shown[i].second.intersects(shown[j].second))
+                << what << ": " << FromQt(shown[i].first->objectName()) << " and "
+                << FromQt(shown[j].first->objectName());
         }
-        EXPECT_EQ(opened.unitsReportButton()->geometry().right(), opened.unitList()->geometry().right());
     }
 }
 
@@ -216,13 +229,156 @@ TEST_F(LoadedWindowTest, AnalysisFillsBothTablesAndTheTotals) {
     EXPECT_TRUE(opened.unitsReportButton()->isVisible());
     EXPECT_TRUE(opened.variablesReportButton()->isVisible());
     ExpectUsable(opened, "loaded");
-    // Every header fits its column, and the table needs no sideways scrolling at the design size.
+    // Every header fits its column; on a large screen nothing scrolls sideways.
+    opened.resize(1280, 960);
+    QApplication::processEvents();
     QHeaderView* header = opened.variableTable()->horizontalHeader();
     for (int column = 0; column < VariableColumnCount; ++column) {
         EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
     }
     EXPECT_EQ(opened.variableTable()->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(opened.unitList()->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(LoadedWindowTest, ControlsStayInsideWithoutOverlappingFrom640x400Up) {
+    MainWindow& opened = Loaded();
+    opened.showVariablesAt(0x21);  // the address filter's label shows too
+    EXPECT_LE(opened.minimumSizeHint().width(), 640);
+    EXPECT_LE(opened.minimumSizeHint().height(), 400);
+    for (QSize size : {QSize(640, 400), QSize(1024, 640), QSize(1280, 1024)}) {
+        opened.resize(size);
+        QTest::qWait(20);  // the header stretches its name column a moment after a resize
+        EXPECT_EQ(opened.size(), size);
+        ExpectLaidOut(opened, std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        QHeaderView* header = opened.variableTable()->horizontalHeader();
+        EXPECT_EQ(header->length(),
+                  header->viewport()->width() + opened.variableTable()->horizontalScrollBar()->maximum());
+        // However narrow, the names are not cut to a few letters: the table scrolls sideways.
+        int longestName = 0;
+        for (int row = 0; row < opened.variableModel()->rowCount(); ++row) {
+            longestName =
+                std::max(longestName, opened.variableTable()
+                                          ->sizeHintForIndex(opened.variableModel()->index(row, NameColumn))
+                                          .width());
+        }
+        EXPECT_GE(header->sectionSize(NameColumn), std::min(longestName, 160)) << size.width();
+    }
+    // The name column takes what the window gains; the others keep their widths.
+    QHeaderView* header = opened.variableTable()->horizontalHeader();
+    const int nameWidth = header->sectionSize(NameColumn);
+    const int tableWidth = opened.variableTable()->width();
+    std::vector<int> others;
+    for (int column = SizeColumn; column < VariableColumnCount; ++column)
+        others.push_back(header->sectionSize(column));
+    opened.resize(1480, 1024);
+    QTest::qWait(20);
+    EXPECT_GT(opened.variableTable()->width(), tableWidth);
+    EXPECT_EQ(header->sectionSize(NameColumn) - nameWidth, opened.variableTable()->width() - tableWidth);
+    for (int column = SizeColumn; column < VariableColumnCount; ++column)
+        EXPECT_EQ(header->sectionSize(column), others[std::size_t(column - SizeColumn)]) << column;
+    // On the large screen the longest name shows whole, without "...".
+    for (int row = 0; row < opened.variableModel()->rowCount(); ++row) {
+        EXPECT_GE(
+            opened.variableTable()->horizontalHeader()->sectionSize(NameColumn),
+            opened.variableTable()->sizeHintForIndex(opened.variableModel()->index(row, NameColumn)).width());
+    }
+}
+
+// Long names are not cut while the columns of units and procedures have room to give.
+TEST_F(LoadedWindowTest, LongNamesTakeRoomTheOtherColumnsDoNotNeed) {
+    MainWindow& opened = Loaded();
+    std::string text = ReadFileBytes(FixturePath("two-units.lst"));
+    const std::string after = "0x0031       [8]    Blink_buffer";
+    text.insert(text.find(after) + after.size(),
+                "\r\n0x0040       [2]    _a_rather_long_name_of_a_global_variable");
+    folder.Write("proj/Blink.lst", text);
+    ASSERT_TRUE(Reload(opened));
+    opened.resize(900, 500);
+    QTest::qWait(20);
+    GridView* table = opened.variableTable();
+    QHeaderView* header = table->horizontalHeader();
+    const int longRow = opened.variableModel()->rowOf(
+        &*std::find_if(opened.analysis()->tables.Variables.begin(), opened.analysis()->tables.Variables.end(),
+                       [](const VariableItem& item) { return item.Name.size() > 30; }));
+    ASSERT_GE(longRow, 0);
+    // The name shows whole; the procedures' column, whose texts are short, gave up room for it.
+    EXPECT_GE(header->sectionSize(NameColumn),
+              table->sizeHintForIndex(opened.variableModel()->index(longRow, NameColumn)).width());
+    EXPECT_LT(header->sectionSize(ProcedureColumn), header->sectionSizeHint(ProcedureColumn));
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+    // Room enough: every header whole again.
+    opened.resize(1400, 600);
+    QTest::qWait(20);
+    for (int column = 0; column < VariableColumnCount; ++column)
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
+}
+
+// Choosing a unit leaves the focus in the list: the arrow keys step through the units and the
+// table follows.
+TEST_F(LoadedWindowTest, ArrowKeysStepThroughTheUnitsAndTheFocusStays) {
+    MainWindow& opened = Loaded();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&opened, 2000));
+    GridView* list = opened.unitList();
+    const QRect blink = list->visualRect(opened.unitModel()->index(opened.unitModel()->rowOf("Blink"), 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, blink.center());
+    EXPECT_EQ(opened.selectedUnit(), "Blink");
+    EXPECT_TRUE(list->hasFocus());
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"buffer"}));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(opened.selectedUnit(), "Motor");
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"i", "speed"}));
+    EXPECT_TRUE(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(opened.selectedUnit(), "All__without_Unknown");
+    EXPECT_EQ(Text(opened.variableCountLabel()), "4 variables");
+    EXPECT_TRUE(list->hasFocus());
+
+    // A reload (F5) gives the focus back to the list, with the unit kept.
+    ASSERT_TRUE(Reload(opened));
+    EXPECT_EQ(opened.selectedUnit(), "All__without_Unknown");
+    EXPECT_EQ(QApplication::focusWidget(), list);
+}
+
+TEST_F(LoadedWindowTest, TabOrderAndMnemonicsReachEveryControl) {
+    MainWindow& opened = Loaded();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&opened, 2000));
+    // The focus chain from the unit list: the table, the filter, the orders, the buttons of
+    // the table, those of the unit list.
+    const std::vector<QWidget*> expected = {opened.unitList(),
+                                            opened.variableTable(),
+                                            opened.filterEdit(),
+                                            opened.orderGroup()->button(0),
+                                            opened.variablesReportButton(),
+                                            opened.memoryMapButton(),
+                                            opened.compareButton(),
+                                            opened.unitsReportButton(),
+                                            opened.reloadButton()};
+    std::vector<QWidget*> chain;
+    QWidget* widget = opened.unitList();
+    for (int step = 0; step < 200 && chain.size() < expected.size(); ++step) {
+        if (std::find(expected.begin(), expected.end(), widget) != expected.end() &&
+            std::find(chain.begin(), chain.end(), widget) == chain.end())
+            chain.push_back(widget);
+        widget = widget->nextInFocusChain();
+    }
+    EXPECT_EQ(chain, expected);
+
+    // Alt and the underlined letter: the headings' lists, the filter, an order.
+    struct Mnemonic {
+        Qt::Key key;
+        QWidget* target;
+    };
+    const Mnemonic mnemonics[] = {{Qt::Key_L, opened.filterEdit()},
+                                  {Qt::Key_U, opened.unitList()},
+                                  {Qt::Key_I, opened.variableTable()}};
+    for (const Mnemonic& m : mnemonics) {
+        QTest::keyClick(&opened, m.key, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), m.target) << FromQt(m.target->objectName());
+    }
+    QTest::keyClick(&opened, Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(opened.orderGroup()->itemIndex(), 1, 2000);  // a button clicks a moment later
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"buffer", "counter", "speed", "i"}));
 }
 
 TEST_F(LoadedWindowTest, SelectingAUnitShowsItsVariables) {
@@ -262,6 +418,71 @@ TEST_F(LoadedWindowTest, OrderClickResortsAndIsRemembered) {
     // The chosen order holds for the next unit shown.
     SelectUnit(opened, "Motor");
     EXPECT_EQ(Column(*opened.variableModel(), AddressColumn), (std::vector<std::string>{"$0020", "$0021"}));
+    // The header shows it.
+    EXPECT_EQ(opened.variableTable()->horizontalHeader()->sortIndicatorSection(), AddressColumn);
+    EXPECT_EQ(opened.variableTable()->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
+// A click on a column's header orders by it, as the order group does; the same header again
+// reverses the order. The header never selects its column.
+TEST_F(LoadedWindowTest, HeaderClicksOrderInStepWithTheOrderGroupAndAreRemembered) {
+    MainWindow& opened = Loaded();
+    opened.resize(1280, 960);  // every header in sight
+    QTest::qWait(20);
+    QHeaderView* header = opened.variableTable()->horizontalHeader();
+    const auto clickHeader = [header](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        ASSERT_TRUE(header->viewport()->rect().contains(at)) << column;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), NameColumn);
+
+    struct Step {
+        int column;
+        std::vector<std::string> names;
+        int index;
+        Qt::SortOrder indicator;
+        bool reversed;
+    };
+    const Step steps[] = {
+        {SizeColumn, {"buffer", "counter", "speed", "i"}, 1, Qt::DescendingOrder, false},
+        {SizeColumn, {"i", "speed", "counter", "buffer"}, 1, Qt::AscendingOrder, true},
+        {NameColumn, {"buffer", "counter", "i", "speed"}, 0, Qt::AscendingOrder, false},
+        {NameColumn, {"speed", "i", "counter", "buffer"}, 0, Qt::DescendingOrder, true},
+        {AddressColumn, {"speed", "i", "counter", "buffer"}, 2, Qt::AscendingOrder, false},
+        {SizeColumn, {"buffer", "counter", "speed", "i"}, 1, Qt::DescendingOrder, false},
+    };
+    for (const Step& step : steps) {
+        clickHeader(step.column);
+        EXPECT_EQ(Names(opened), step.names) << step.column;
+        EXPECT_EQ(opened.orderGroup()->itemIndex(), step.index) << step.column;
+        EXPECT_TRUE(opened.orderGroup()->button(step.index)->isChecked()) << step.column;
+        EXPECT_EQ(header->sortIndicatorSection(), step.column);
+        EXPECT_EQ(header->sortIndicatorOrder(), step.indicator) << step.column;
+        const StoredOrder stored = WindowSettings(SettingsFile()).order();
+        EXPECT_EQ(stored.column, step.index);
+        EXPECT_EQ(stored.reversed, step.reversed);
+        EXPECT_FALSE(opened.variableTable()->selectionModel()->isColumnSelected(step.column, {}));
+        EXPECT_TRUE(opened.variableTable()->selectionModel()->selectedIndexes().isEmpty());
+    }
+    // The order group chooses too, in the column's usual direction.
+    clickHeader(SizeColumn);  // reversed Size
+    opened.orderGroup()->button(4)->click();
+    EXPECT_EQ(header->sortIndicatorSection(), ProcedureColumn);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(WindowSettings(SettingsFile()).order(), (StoredOrder{4, false}));
+
+    // A reversed order comes back at the next start.
+    clickHeader(ProcedureColumn);
+    const std::string project = opened.projectFileName();
+    window.reset();
+    MainWindow& again = OpenShown(project);
+    ASSERT_TRUE(StartUp(again));
+    EXPECT_EQ(again.orderGroup()->itemIndex(), 4);
+    EXPECT_EQ(again.variableTable()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_TRUE(again.variableModel()->reversed());
 }
 
 TEST_F(LoadedWindowTest, AParseErrorEmptiesTheTablesAndLeavesAUsableWindow) {
@@ -306,7 +527,7 @@ TEST_F(LoadedWindowTest, ABusyScopeEndsUsableAlsoWhenAnErrorLeavesIt) {
     EXPECT_TRUE(opened.compareButton()->isVisible());
 }
 
-TEST_F(LoadedWindowTest, ReportsFillTheViewer) {
+TEST_F(LoadedWindowTest, ToClipBoardPutsTheReportOnTheClipboardAndShowsIt) {
     MainWindow& opened = Loaded();
     ReportViewer& viewer = *opened.viewer();
     opened.unitsReportButton()->click();
@@ -316,15 +537,32 @@ TEST_F(LoadedWindowTest, ReportsFillTheViewer) {
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[2], "Name");
 
+    // "To ClipBoard" keeps its promise: the report is on the clipboard at once, as the viewer
+    // shows it.
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), ToQt(JoinedLines(lines)));
+
+    QGuiApplication::clipboard()->setText("before");
     opened.variablesReportButton()->click();
     EXPECT_EQ(FromQt(viewer.windowTitle()), "Variables of project \"Blink\", unit \"All__\"");
     lines = viewer.lines();
     ASSERT_EQ(lines.size(), 4u + 4u + 1u);
     EXPECT_EQ(lines[2].substr(0, 4), "Name");
-    // Neither button touches the clipboard.
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), ToQt(JoinedLines(lines)));
+    // The viewer shows the report's longest line whole, beside the main window, inside the screen.
+    EXPECT_GE(viewer.width(), viewer.widthForLines());
+    EXPECT_TRUE(opened.screen()->availableGeometry().contains(viewer.frameGeometry()));
+
+    // The View menu's reports do the same.
     QGuiApplication::clipboard()->setText("before");
-    opened.unitsReportButton()->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+    viewer.close();
+    opened.unitsReportAction()->trigger();
+    EXPECT_TRUE(viewer.isVisible());
+    EXPECT_EQ(FromQt(viewer.windowTitle()), "Units of project \"Blink\"");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), ToQt(JoinedLines(viewer.lines())));
+    // Escape closes it.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer, 2000));
+    QTest::keyClick(viewer.reportText(), Qt::Key_Escape);
+    EXPECT_FALSE(viewer.isVisible());
 }
 
 TEST_F(LoadedWindowTest, TheFilterShowsTheNamesHoldingTheTextAndItsReportSaysSo) {
@@ -351,6 +589,88 @@ TEST_F(LoadedWindowTest, TheFilterShowsTheNamesHoldingTheTextAndItsReportSaysSo)
     EXPECT_EQ(Text(opened.variableCountLabel()), "2 variables");
 }
 
+// The variables at one address (a shared byte of the map): said in a label above the table that
+// its button or Escape removes.
+TEST_F(LoadedWindowTest, TheAddressFilterShowsTheVariablesAtAByteAndIsEasilyCleared) {
+    MainWindow& opened = Loaded();
+    TablePane& pane = *opened.tablePane();
+    EXPECT_FALSE(pane.addressFilterChip()->isVisible());
+    opened.showVariablesAt(0x21);
+    ASSERT_TRUE(pane.addressFilterChip()->isVisible());
+    EXPECT_EQ(Text(pane.addressFilterLabel()), "Variables at $0021");
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"i", "speed"}));
+    EXPECT_EQ(Text(opened.variableCountLabel()), "2 of 4 variables");
+    opened.variablesReportButton()->click();
+    EXPECT_EQ(FromQt(opened.viewer()->windowTitle()),
+              "Variables of project \"Blink\", unit \"All__\", at address $0021");
+    ASSERT_EQ(opened.viewer()->lines().size(), 4u + 2u + 1u);
+
+    // With the name filter both hold; another unit keeps it.
+    QTest::keyClicks(opened.filterEdit(), "sp");
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"speed"}));
+    SelectUnit(opened, "Motor");
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"speed"}));
+    EXPECT_EQ(Text(opened.variableCountLabel()), "1 of 2 variables");
+    // Escape in the filter empties it first, then removes the address filter.
+    QTest::keyClick(opened.filterEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(pane.addressFilterChip()->isVisibleTo(&opened));
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"i", "speed"}));
+    QTest::keyClick(opened.filterEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(pane.addressFilterChip()->isVisibleTo(&opened));
+    EXPECT_EQ(Text(opened.variableCountLabel()), "2 variables");
+
+    // The label's button and Escape in the table remove it too.
+    opened.showVariablesAt(0x31);
+    EXPECT_EQ(Names(opened), std::vector<std::string>{});
+    pane.addressFilterClearButton()->click();
+    EXPECT_FALSE(pane.addressFilterChip()->isVisibleTo(&opened));
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"i", "speed"}));
+    SelectUnit(opened, "All__");
+    opened.showVariablesAt(0x31);
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"buffer"}));
+    QTest::keyClick(opened.variableTable(), Qt::Key_Escape);
+    EXPECT_FALSE(pane.addressFilterChip()->isVisibleTo(&opened));
+    EXPECT_EQ(Text(opened.variableCountLabel()), "4 variables");
+    ExpectUsable(opened, "after the address filter");
+}
+
+// A reload into a listing without a variables section (the next build dropped them, or the file
+// was cut), then a filter: the table holds no rows of the listing before, only the new one's.
+TEST_F(LoadedWindowTest, AReloadIntoAListingWithoutVariablesThenAFilterShowsAnEmptyTable) {
+    MainWindow& opened = Loaded();
+    SelectUnit(opened, "Motor");
+    QTest::keyClicks(opened.filterEdit(), "e");
+    ASSERT_EQ(Names(opened), (std::vector<std::string>{"speed"}));
+    std::weak_ptr<const ListingAnalysis> before = opened.sharedAnalysis();
+
+    std::string cut = ReadFileBytes(FixturePath("two-units.lst"));
+    cut.erase(cut.find("//** Variables locations"));
+    folder.Write("proj/Blink.lst", cut);
+    QTest::keyClick(&opened, Qt::Key_F5);
+    QTRY_VERIFY_WITH_TIMEOUT(!opened.isLoading() && !opened.isBusy(), 30000);
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    // The unit list and the table show the same listing: the new one.
+    EXPECT_TRUE(before.expired());
+    EXPECT_EQ(opened.unitModel()->rowCount(), 6);
+    EXPECT_EQ(opened.selectedUnit(), "Motor");
+    EXPECT_EQ(opened.variableModel()->rowCount(), 0);
+    EXPECT_EQ(opened.variableModel()->analysis(), opened.sharedAnalysis());
+    EXPECT_EQ(Text(opened.variableCountLabel()), "0 of 0 variables");
+
+    // One keystroke in the filter after another: still nothing, and said so.
+    QTest::keyClick(opened.filterEdit(), Qt::Key_X);
+    EXPECT_EQ(opened.variableModel()->rowCount(), 0);
+    EXPECT_EQ(Text(opened.variableCountLabel()), "0 of 0 variables");
+    QTest::keyClick(opened.filterEdit(), Qt::Key_Escape);
+    EXPECT_EQ(Text(opened.variableCountLabel()), "0 variables");
+    for (int row = 0; row < opened.unitModel()->rowCount(); ++row) {
+        opened.unitList()->setCurrentIndex(opened.unitModel()->index(row, 0));
+        EXPECT_EQ(opened.variableModel()->rowCount(), 0);
+    }
+    EXPECT_FALSE(opened.variablesReportButton()->isVisible());
+    ExpectUsable(opened, "listing without variables");
+}
+
 TEST_F(LoadedWindowTest, CtrlCCopiesTheSelectedCellsAsTabSeparatedText) {
     MainWindow& opened = Loaded();
     GridView* table = opened.variableTable();
@@ -371,7 +691,7 @@ TEST_F(LoadedWindowTest, CtrlCCopiesTheSelectedCellsAsTabSeparatedText) {
 
     opened.unitList()->setCurrentIndex(opened.unitModel()->index(3, 0));
     QTest::keySequence(opened.unitList(), QKeySequence::Copy);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Motor\n");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Motor\t2\t16\n");  // the unit's whole row
 }
 
 TEST_F(LoadedWindowTest, SelectingAVariableShowsItWhereverItIs) {
@@ -420,10 +740,12 @@ TEST_F(MemoryMapOfWindowTest, OpensForTheSelectedUnitAndFollowsSelectionAndReloa
     EXPECT_TRUE(map->isVisible());
     EXPECT_EQ(Title(map), "Memory map of project \"Blink\", unit \"Motor\"");
     EXPECT_EQ(Shown(map), 2u);
-    // It opens inside the screen, whatever the main window's place.
+    // It opens inside the screen, beside the main window as far as the screen allows.
     const QRect available = opened.screen()->availableGeometry();
     EXPECT_TRUE(available.contains(map->frameGeometry()))
         << map->frameGeometry().x() << "," << map->frameGeometry().y();
+    EXPECT_EQ(map->frameGeometry(),
+              PlacedBeside(opened.frameGeometry(), map->frameGeometry().size(), available));
 
     SelectUnit(opened, "All__");
     EXPECT_EQ(Title(map), "Memory map of project \"Blink\", unit \"All__\"");
@@ -436,13 +758,16 @@ TEST_F(MemoryMapOfWindowTest, OpensForTheSelectedUnitAndFollowsSelectionAndReloa
     EXPECT_EQ(map->unit(), "Motor");
     EXPECT_EQ(Shown(map), 3u);
 
-    // Reload goes back to the first unit, and the map with it.
+    // Reload keeps the unit too, and the map with it.
+    SelectUnit(opened, "All__");
     ASSERT_TRUE(Reload(opened));
     EXPECT_EQ(Title(map), "Memory map of project \"Blink\", unit \"All__\"");
     EXPECT_EQ(Shown(map), 5u);
 
-    // The button again brings the same window, now for the unit selected meanwhile.
-    map->close();
+    // Escape closes it; the button again brings the same window, now for the unit selected meanwhile.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(map, 2000));
+    QTest::keyClick(map->view(), Qt::Key_Escape);
+    EXPECT_FALSE(map->isVisible());
     SelectUnit(opened, "Blink");
     opened.memoryMapButton()->click();
     EXPECT_EQ(opened.memoryMap(), map);
@@ -496,6 +821,30 @@ TEST_F(MemoryMapOfWindowTest, TheTableRowAndTheMapPointAtTheSameVariable) {
     ExpectUsable(opened, "after the click in the map");
 }
 
+// A click on a shared byte of the map shows the variables at that byte in the table; the click's
+// variable is then selected without losing that filter.
+TEST_F(MemoryMapOfWindowTest, ASharedByteOfTheMapShowsItsVariablesInTheTable) {
+    MainWindow& opened = Loaded();
+    opened.memoryMapButton()->click();
+    MemoryMapWindow* map = opened.memoryMap();
+    ASSERT_NE(map, nullptr);
+    const VariableItem* speed = Variable(opened, "speed");
+    ASSERT_NE(speed, nullptr);
+    QTest::keyClicks(opened.filterEdit(), "i");
+    emit map->variablesAtAddressRequested(0x21);
+    emit map->variableClicked(speed);  // hidden by the name filter, not by the address
+    EXPECT_TRUE(opened.tablePane()->addressFilterChip()->isVisible());
+    EXPECT_EQ(Text(opened.tablePane()->addressFilterLabel()), "Variables at $0021");
+    EXPECT_EQ(opened.filterEdit()->text(), "");
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"i", "speed"}));
+    EXPECT_EQ(CurrentVariable(opened), speed);
+    EXPECT_EQ(opened.selectedUnit(), "All__");
+    // An address no variable can have (beyond 32 bits) changes nothing.
+    emit map->variablesAtAddressRequested(0x1'0000'0000ull);
+    EXPECT_EQ(Text(opened.tablePane()->addressFilterLabel()), "Variables at $0021");
+    ExpectUsable(opened, "after the shared byte");
+}
+
 // "Compare..." and Ctrl+D with a baseline the test hands over in place of the file dialog.
 class CompareTest : public LoadedWindowTest {
 protected:
@@ -513,6 +862,14 @@ protected:
         EXPECT_EQ(RunReportTool({"--unit", "All__", "--format", "json", project}, out, err), 0) << err.str();
         return folder.Write("baselines/main.json", out.str());
     }
+    // Runs what `start` starts and waits for the comparison's end; false when none ran.
+    template <typename Start>
+    bool Compared(MainWindow& opened, Start start) {
+        QSignalSpy done(&opened, &MainWindow::comparisonFinished);
+        start();
+        if (!opened.isComparing() && done.count() == 0) return false;
+        return done.count() > 0 || done.wait(30000);
+    }
     std::string baseline;
     std::vector<std::string> offered;
 };
@@ -528,7 +885,17 @@ TEST_F(CompareTest, ABaselineIsComparedAndRememberedAndABadOneLeavesAUsableWindo
     ASSERT_NE(settingsBefore.find("[VariableOrder]"), std::string::npos);
 
     baseline = json;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&opened, 2000));
+    QSignalSpy done(&opened, &MainWindow::comparisonFinished);
     QTest::keyClick(&opened, Qt::Key_D, Qt::ControlModifier);
+    // The comparison runs off the window's thread: the window says so and stays usable.
+    EXPECT_TRUE(opened.isComparing());
+    EXPECT_EQ(Text(opened.statusLabel()), "Comparing...");
+    EXPECT_TRUE(opened.progressBar()->isVisible());
+    EXPECT_TRUE(opened.unitList()->isEnabled());
+    EXPECT_FALSE(opened.compareAction()->isEnabled());
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_FALSE(opened.progressBar()->isVisible());
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_EQ(offered[0], folder.Path().string() + "/proj");  // nothing used before: the project's folder
     EXPECT_TRUE(messages.empty()) << messages[0];
@@ -559,7 +926,7 @@ TEST_F(CompareTest, ABaselineIsComparedAndRememberedAndABadOneLeavesAUsableWindo
         messages.clear();
         baseline = c.file;
         const std::string last = settings.ReadString("Compare", "Baseline", "?");
-        opened.compareButton()->click();
+        ASSERT_TRUE(Compared(opened, [&] { opened.compareButton()->click(); }));
         EXPECT_EQ(offered.back(), last) << c.file;
         ASSERT_EQ(messages.size(), 1u) << c.file;
         EXPECT_EQ(messages[0].rfind("Baseline \"" + c.file + "\"", 0), 0u) << messages[0];
@@ -569,14 +936,14 @@ TEST_F(CompareTest, ABaselineIsComparedAndRememberedAndABadOneLeavesAUsableWindo
         ExpectUsable(opened, c.file);
     }
     // The one offered next is the last chosen, also one that could not be read.
-    opened.compareButton()->click();
+    ASSERT_TRUE(Compared(opened, [&] { opened.compareButton()->click(); }));
     EXPECT_EQ(offered.back(), notAListing);
 
     // Cancelled: nothing happens.
     messages.clear();
     const std::string settingsNow = SettingsText();
     baseline.clear();
-    opened.compareButton()->click();
+    EXPECT_FALSE(Compared(opened, [&] { opened.compareButton()->click(); }));
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(SettingsText(), settingsNow);
 }
@@ -584,8 +951,12 @@ TEST_F(CompareTest, ABaselineIsComparedAndRememberedAndABadOneLeavesAUsableWindo
 TEST_F(CompareTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheComparisonShown) {
     fs::create_directory(SettingsFile());
     MainWindow& opened = LoadedWithChooser();
+    // The recent projects could not be kept either: said once, at the start.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Unable to write to " + SettingsFile());
+    messages.clear();
     baseline = JsonBaseline(opened.projectFileName());
-    opened.compareButton()->click();
+    ASSERT_TRUE(Compared(opened, [&] { opened.compareButton()->click(); }));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Unable to write to " + SettingsFile());
     EXPECT_TRUE(opened.viewer()->isVisible());
@@ -624,7 +995,6 @@ TEST_F(MainWindowTest, TheUnitListShowsRamAndCodeOfEveryUnitWithinItsWidth) {
     EXPECT_GT(header->sectionSize(0), metrics.horizontalAdvance(QStringLiteral("All__without_Unknown")));
     EXPECT_EQ(header->length(), opened.unitList()->viewport()->width());
     EXPECT_EQ(opened.unitList()->horizontalScrollBar()->maximum(), 0);
-    EXPECT_EQ(opened.unitList()->width(), 265);
 }
 
 // A real PIC18 program: five-digit code sizes widen their column, the names keep the rest.
@@ -650,17 +1020,32 @@ TEST_F(MainWindowTest, WideFiguresOfARealListingFitTheirColumns) {
     EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
 }
 
-TEST_F(LoadedWindowTest, F5AndReloadReadTheListingAgainFromTheFirstUnit) {
+// F5 and Reload read the listing again as the next build's automatic reload does: the unit,
+// the order and the filter stay, and the status says when.
+TEST_F(LoadedWindowTest, F5AndReloadKeepUnitOrderAndFilterAndSayWhen) {
     MainWindow& opened = Loaded();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&opened, 2000));
     SelectUnit(opened, "Motor");
+    opened.orderGroup()->button(1)->click();
+    QTest::keyClicks(opened.filterEdit(), "t");
     folder.Write("proj/Blink.lst", ChangedListing());
     QSignalSpy finished(&opened, &MainWindow::loadFinished);
     QTest::keyClick(&opened, Qt::Key_F5);
     ASSERT_TRUE(finished.count() > 0 || finished.wait(10000));
     EXPECT_TRUE(messages.empty()) << messages[0];
-    EXPECT_EQ(opened.selectedUnit(), "All__");  // the Reload button's way: the first row
-    EXPECT_EQ(Text(opened.variableCountLabel()), "5 variables");
+    EXPECT_EQ(opened.selectedUnit(), "Motor");
+    EXPECT_EQ(opened.orderGroup()->itemIndex(), 1);
+    EXPECT_EQ(FromQt(opened.filterEdit()->text()), "t");
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"torque"}));
+    EXPECT_EQ(Text(opened.variableCountLabel()), "1 of 3 variables");
+    EXPECT_EQ(Text(opened.statusLabel()).rfind("Reloaded at ", 0), 0u) << Text(opened.statusLabel());
     ExpectUsable(opened, "after F5");
+
+    finished.clear();
+    opened.reloadButton()->click();
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(10000));
+    EXPECT_EQ(opened.selectedUnit(), "Motor");
+    EXPECT_EQ(Text(opened.statusLabel()).rfind("Reloaded at ", 0), 0u) << Text(opened.statusLabel());
 }
 
 TEST_F(LoadedWindowTest, TheNextBuildIsReloadedByItselfKeepingUnitAndOrder) {
@@ -748,23 +1133,36 @@ TEST_F(StartUpTest, MissingListingIsReportedAndReloadKeepsThePreviousTables) {
     ASSERT_TRUE(Reload(opened));
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(Text(opened.variableCountLabel()), "6 variables");
+    EXPECT_EQ(Text(opened.statusLabel()).rfind("Reloaded at ", 0), 0u);  // F5 after the failed first load
 
     fs::remove(listing);
     ASSERT_TRUE(Reload(opened));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("does not exist."), std::string::npos);
-    EXPECT_EQ(opened.variableModel()->rowCount(), 6);  // the previous tables stay
-    EXPECT_FALSE(opened.unitsReportButton()->isVisible());
-    EXPECT_FALSE(opened.variablesReportButton()->isVisible());
-    EXPECT_EQ(Text(opened.variableCountLabel()), "");
-    EXPECT_EQ(Text(opened.unitCountLabel()), "");
+    // The tables of the last load stay, whole: their rows, counts and reports.
+    EXPECT_EQ(opened.variableModel()->rowCount(), 6);
+    EXPECT_TRUE(opened.unitsReportButton()->isVisible());
+    EXPECT_TRUE(opened.variablesReportButton()->isVisible());
+    EXPECT_EQ(Text(opened.variableCountLabel()), "6 variables");
+    EXPECT_EQ(Text(opened.unitCountLabel()), "2 units/modules");
+    ExpectUsable(opened, "listing gone");
 }
 
-TEST_F(StartUpTest, NoProjectReportsTheBareListingName) {
+// Started without a project: no listing to miss, so no message; the window says how to open one.
+TEST_F(StartUpTest, WithoutAProjectTheWindowWaitsWithItsHint) {
     MainWindow& opened = OpenShown("");
-    ASSERT_TRUE(StartUp(opened));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Listfile \".lst\" does not exist.");
+    EXPECT_FALSE(StartUp(opened));  // nothing to load
+    QApplication::processEvents();
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    EXPECT_TRUE(opened.openHint()->isVisible());
+    EXPECT_EQ(Text(opened.openHint()), "Open a project file (Ctrl+O) or drop one here");
+    EXPECT_FALSE(opened.unitList()->isVisible());
+    EXPECT_FALSE(opened.reloadAction()->isEnabled());
+    EXPECT_TRUE(opened.openAction()->isEnabled());
+    EXPECT_EQ(FromQt(opened.windowTitle()), "Kavrel (v5.3),   Project: ");
+    EXPECT_FALSE(opened.isBusy());
+    EXPECT_FALSE(IsWaitCursor());
+    EXPECT_FALSE(fs::exists(SettingsFile()));  // nothing written
 }
 
 TEST_F(StartUpTest, ClosingTheWindowDuringALoadCancelsIt) {

@@ -2,17 +2,22 @@
 #include "gui/ReportViewer.h"
 
 #include "core/reports/TextReports.h"
+#include "gui/Application.h"
+#include "gui/ScreenPlacement.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -55,34 +60,31 @@ class ReportViewerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         form = std::make_unique<ReportViewer>();
-        // Answers queued by a test stand in for the user of the Find dialog; nullopt cancels.
-        form->askSearchText = [this](std::string& value) {
-            ++dialogCount;
-            dialogInitialValues.push_back(value);
-            if (answers.empty()) return false;
-            std::optional<std::string> answer = answers.front();
-            answers.erase(answers.begin());
-            if (!answer) return false;
-            value = *answer;
-            return true;
-        };
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     }
 
     void ShowWith(const std::vector<std::string>& lines) {
         form->setLines(lines);
         form->showText();
+        // Keys reach the focused control and the window's shortcuts only in the active window.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get(), 2000));
     }
 
-    void Find(std::optional<std::string> answer) {
-        answers.push_back(std::move(answer));
+    // Types into the find bar as a user does: Find, then the text.
+    void TypeSearch(const std::string& text) {
         form->find();
+        form->findEdit()->clear();
+        QTest::keyClicks(form->findEdit(), ToQtText(text));
+    }
+    static QString ToQtText(const std::string& text) {
+        return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    }
+    std::string Selected() const {
+        return form->wholeText().substr(std::size_t(form->selectionStart()),
+                                        std::size_t(form->selectionLength()));
     }
 
     std::unique_ptr<ReportViewer> form;
-    std::vector<std::optional<std::string>> answers;
-    std::vector<std::string> dialogInitialValues;
-    int dialogCount = 0;
 };
 
 TEST_F(ReportViewerTest, EmptyBoxDisablesSelectAllCopyAndFindAndTheirShortcuts) {
@@ -96,50 +98,48 @@ TEST_F(ReportViewerTest, EmptyBoxDisablesSelectAllCopyAndFindAndTheirShortcuts) 
     form->copySelection();
     form->find();
     form->findNext();
-    EXPECT_EQ(dialogCount, 0);
+    EXPECT_FALSE(form->findBar()->isVisible());
     EXPECT_EQ(ClipboardText(), QStringLiteral("before"));
-    EXPECT_EQ(form->searchPosition(), 0);
     EXPECT_FALSE(form->copyButton()->isEnabled());
 }
 
-TEST_F(ReportViewerTest, FindNextIsDisabledUntilASearchTextExists) {
-    ShowWith({"alpha beta", "gamma beta"});
-    EXPECT_TRUE(form->selectAllButton()->isEnabled());
-    EXPECT_TRUE(form->findButton()->isEnabled());
-    EXPECT_FALSE(form->copyButton()->isEnabled());
-    EXPECT_FALSE(form->findNextButton()->isEnabled());
-    SendControlKey(form->reportText(), 'N');
-    EXPECT_EQ(form->searchPosition(), 0);
-    EXPECT_EQ(form->selectionLength(), 0);
-
+TEST_F(ReportViewerTest, CtrlFOpensTheFindBarAndTypingFindsAsItGoes) {
+    ShowWith({"alpha beta", "gamma BETA"});
+    EXPECT_FALSE(form->findBar()->isVisible());
     SendControlKey(form->reportText(), 'F');
-    EXPECT_EQ(dialogCount, 1);  // the shortcut opened the dialog, which was cancelled
-    EXPECT_FALSE(form->findNextButton()->isEnabled());
-
-    answers.push_back("beta");
-    SendControlKey(form->reportText(), 'F');
-    EXPECT_EQ(form->searchPosition(), 7);
-    EXPECT_TRUE(form->findNextButton()->isEnabled());
+    ASSERT_TRUE(form->findBar()->isVisible());
+    EXPECT_EQ(form->focusWidget(), form->findEdit());
+    QTest::keyClicks(form->findEdit(), QStringLiteral("be"));
+    EXPECT_EQ(form->selectionStart(), 6);
+    EXPECT_EQ(Selected(), "be");
+    QTest::keyClicks(form->findEdit(), QStringLiteral("ta"));
+    EXPECT_EQ(form->selectionStart(), 6);  // the match grows where it is
+    EXPECT_EQ(Selected(), "beta");
+    EXPECT_EQ(form->searchStatus(), "");
     EXPECT_TRUE(form->copyButton()->isEnabled());
-    SendControlKey(form->reportText(), 'N');
-    EXPECT_EQ(form->searchPosition(), 18);
+
+    // Enter goes on to the next match, letter case ignored for a to z.
+    QTest::keyClick(form->findEdit(), Qt::Key_Return);
     EXPECT_EQ(form->selectionStart(), 17);
-    EXPECT_EQ(form->selectionLength(), 4);
+    EXPECT_EQ(Selected(), "BETA");
+    // Ctrl+F again selects the bar's text for typing anew.
+    SendControlKey(form->reportText(), 'F');
+    EXPECT_EQ(form->findEdit()->selectedText(), "beta");
 }
 
-// A Find, then Find Next pressed until it finds nothing: the selection and form->searchPosition() after
-// each press (start 0-based, 0 length when nothing is selected).
+// Find Next and Find Previous over the whole text: the selection after each step and what the
+// bar says.
 struct SearchStep {
-    int searchPos;
-    int selStart;
-    int selLength;
+    bool forward;
+    int selectionStart;  // -1: the selection is as it was
+    const char* status;
 };
 
 struct SearchCase {
     const char* name;
     std::vector<std::string> lines;
     std::string searchText;
-    std::vector<SearchStep> steps;  // the first after Find, then one per Find Next
+    std::vector<SearchStep> steps;
 };
 
 // Test names already say which case runs; print the name, not the bytes of the case.
@@ -147,76 +147,87 @@ void PrintTo(const SearchCase& search, std::ostream* out) { *out << search.name;
 
 class ReportViewerSearch : public ReportViewerTest, public ::testing::WithParamInterface<SearchCase> {};
 
-TEST_P(ReportViewerSearch, FindThenFindNext) {
+TEST_P(ReportViewerSearch, NextAndPreviousGoRoundTheText) {
     const SearchCase& search = GetParam();
     ShowWith(search.lines);
-    Find(search.searchText);
+    form->setSelection(0, 0);
+    form->setSearchText(search.searchText);
     for (std::size_t i = 0; i < search.steps.size(); ++i) {
         SCOPED_TRACE("step " + std::to_string(i));
-        if (i > 0) form->findNext();
-        EXPECT_EQ(form->searchPosition(), search.steps[i].searchPos);
-        EXPECT_EQ(form->selectionLength(), search.steps[i].selLength);
-        if (search.steps[i].selLength > 0) {
-            EXPECT_EQ(form->selectionStart(), search.steps[i].selStart);
+        const SearchStep& step = search.steps[i];
+        const int before = form->selectionStart();
+        const int lengthBefore = form->selectionLength();
+        if (step.forward)
+            form->findNext();
+        else
+            form->findPrevious();
+        if (step.selectionStart < 0) {
+            EXPECT_EQ(form->selectionStart(), before);
+            EXPECT_EQ(form->selectionLength(), lengthBefore);
+        } else {
+            EXPECT_EQ(form->selectionStart(), step.selectionStart);
+            EXPECT_EQ(form->selectionLength(), int(search.searchText.size()));
         }
+        EXPECT_EQ(FromQt(form->searchStatus()), step.status);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportViewerSearch,
     ::testing::Values(
-        // "one abc two\nABC three\nfour aBc five\nend": matches at 5, 13 and 28 of 39.
-        SearchCase{"ThreeApart",
+        // "one abc two\nABC three\nfour aBc five\nend": matches at 4, 12 and 27.
+        SearchCase{"ThreeApartAndRound",
                    {"one abc two", "ABC three", "four aBc five", "end"},
                    "abc",
-                   {{5, 4, 3}, {13, 12, 3}, {28, 27, 3}, {31, 0, 0}, {34, 0, 0}}},
-        // Find Next resumes after the match, at 5, past the start of the second ANA.
-        SearchCase{"OverlappingBanana", {"BANANA"}, "ANA", {{2, 1, 3}, {5, 0, 0}, {8, 0, 0}}},
-        SearchCase{"LowerCaseFindsUpperCase", {"xyz ABC"}, "abc", {{5, 4, 3}}},
+                   {{true, 4, ""},
+                    {true, 12, ""},
+                    {true, 27, ""},
+                    {true, 4, "Search wrapped"},
+                    {false, 27, "Search wrapped"},
+                    {false, 12, ""}}},
+        // After a match the next search starts past its end: ANA at 1, then none beyond 4 but by going round.
+        SearchCase{"OverlappingBanana", {"BANANA"}, "ANA", {{true, 1, ""}, {true, 1, "Search wrapped"}}},
         // 0xE9 and 0xC9 are e-acute and E-acute in Latin-1; only a to z fold.
         SearchCase{"NonAsciiMatchesOnlyTheSameByte",
                    {"\xE9t\xC9T \xC9t end"},
                    "\xC9t",
-                   {{3, 2, 2}, {6, 5, 2}, {8, 0, 0}}},
-        SearchCase{"NonAsciiLowerCaseFindsNothing", {"\xC9T"}, "\xE9t", {{0, 0, 0}}},
-        // The last match ends the text: once form->searchPosition() passes the text, the selection stays.
-        SearchCase{"MatchAtTheEnd", {"ab ab"}, "ab", {{1, 0, 2}, {4, 3, 2}, {6, 3, 2}}}),
+                   {{true, 2, ""}, {true, 5, ""}, {true, 2, "Search wrapped"}}},
+        SearchCase{"NothingFound", {"\xC9T"}, "\xE9t", {{true, -1, "Not found"}, {false, -1, "Not found"}}},
+        SearchCase{"LongerThanTheText", {"ab"}, "abc", {{true, -1, "Not found"}}}),
     [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ReportViewerTest, FindStartsFromTheBeginningWhateverTheCaret) {
-    ShowWith({"abc abc abc"});
-    Find("abc");
-    form->findNext();
-    form->findNext();
-    EXPECT_EQ(form->searchPosition(), 9);
-    Find(std::nullopt);  // cancelled: the same text is searched again from the start
-    EXPECT_EQ(dialogInitialValues.back(), "abc");
-    EXPECT_EQ(form->searchText(), "abc");
-    EXPECT_EQ(form->searchPosition(), 1);
+TEST_F(ReportViewerTest, KeysOfTheFindBarAndEscape) {
+    ShowWith({"x one", "x two", "x three"});
+    form->activateWindow();
+    TypeSearch("x ");
     EXPECT_EQ(form->selectionStart(), 0);
-    EXPECT_EQ(form->selectionLength(), 3);
-}
+    // F3, Ctrl+N, Shift+F3, Shift+Enter, as the keyboard sends them.
+    QTest::keyClick(form->findEdit(), Qt::Key_F3);
+    EXPECT_EQ(form->selectionStart(), 6);
+    SendControlKey(form->reportText(), 'N');
+    EXPECT_EQ(form->selectionStart(), 12);
+    QTest::keyClick(form->findEdit(), Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(form->selectionStart(), 6);
+    QTest::keyClick(form->findEdit(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(form->selectionStart(), 0);
 
-TEST_F(ReportViewerTest, FindWithAnEmptyAnswerKeepsTheSelectionAndDisablesFindNext) {
-    ShowWith({"one two three"});
-    Find("two");
-    ASSERT_TRUE(form->findNextButton()->isEnabled());
-    Find("");
-    EXPECT_EQ(form->searchText(), "");
-    EXPECT_EQ(form->searchPosition(), 5);
-    EXPECT_EQ(form->selectionStart(), 4);
-    EXPECT_EQ(form->selectionLength(), 3);
-    EXPECT_FALSE(form->findNextButton()->isEnabled());
-}
+    // Escape closes the bar first, then the viewer.
+    QTest::keyClick(form->findEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(form->findBar()->isVisible());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->focusWidget(), form->reportText());
+    QTest::keyClick(form->reportText(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
 
-TEST_F(ReportViewerTest, TextNotFoundEmptiesTheSelectionAndKeepsTheSearchPosition) {
-    ShowWith({"one two three"});
-    Find("three");
-    Find("four");
-    EXPECT_EQ(form->searchText(), "four");
-    EXPECT_EQ(form->searchPosition(), 9);
-    EXPECT_EQ(form->selectionLength(), 0);
-    EXPECT_EQ(form->selectionStart(), 8);  // the caret where the selection began
+    // Find Next without a text opens the bar to type one.
+    ShowWith({"x one"});
+    form->setSearchText("");
+    form->findNext();
+    EXPECT_TRUE(form->findBar()->isVisible());
+    EXPECT_EQ(form->focusWidget(), form->findEdit());
+    // The bar's own button closes it.
+    form->findBar()->findChild<QToolButton*>(QStringLiteral("closeFindBarButton"))->click();
+    EXPECT_FALSE(form->findBar()->isVisible());
 }
 
 TEST_F(ReportViewerTest, SelectAllAndCopyPutTheBytesOnTheClipboard) {
@@ -227,8 +238,9 @@ TEST_F(ReportViewerTest, SelectAllAndCopyPutTheBytesOnTheClipboard) {
     SendControlKey(form->reportText(), 'C');
     EXPECT_EQ(ClipboardText(), QString::fromLatin1("Name  Size\n\xB5sec  2\ncaf\xE9"));
     EXPECT_EQ(ClipboardText().toLatin1().toStdString(), form->wholeText());
+    EXPECT_EQ(JoinedLines(form->lines()), form->wholeText());
 
-    Find("sec");
+    TypeSearch("sec");
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     form->copySelection();
     EXPECT_EQ(ClipboardText(), QStringLiteral("sec"));
@@ -289,192 +301,131 @@ TEST_F(ReportViewerTest, TypingPastingAndUndoDoNotChangeTheText) {
     EXPECT_EQ(form->wholeText(), "alpha\nbeta");
 }
 
-TEST_F(ReportViewerTest, NewReportIntoAnOpenViewerKeepsTheSearchState) {
+TEST_F(ReportViewerTest, ANewReportIntoAnOpenViewerKeepsTheSearchTextAndAHiddenOneClosesTheBar) {
     ShowWith({"first report, first"});
-    Find("first");
+    TypeSearch("first");
     form->findNext();
-    ASSERT_EQ(form->searchPosition(), 15);
+    ASSERT_EQ(form->selectionStart(), 14);
     form->setCaption("Units of project \"Blink\"");
     ShowWith({"second report"});
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Units of project \"Blink\""));
     EXPECT_EQ(form->wholeText(), "second report");
     EXPECT_EQ(form->searchText(), "first");
-    EXPECT_EQ(form->searchPosition(), 15);
-    EXPECT_TRUE(form->findNextButton()->isEnabled());
-}
+    EXPECT_TRUE(form->findBar()->isVisible());
 
-TEST_F(ReportViewerTest, ReportIntoAHiddenViewerResetsTheSearchState) {
-    ShowWith({"first report"});
-    Find("report");
-    ASSERT_EQ(form->searchPosition(), 7);
+    form->findNext();
+    EXPECT_EQ(form->searchStatus(), "Not found");
     form->close();  // only hides
     EXPECT_FALSE(form->isVisible());
-    ShowWith({"second report"});
+    ShowWith({"third report"});
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(form->searchText(), "");
-    EXPECT_EQ(form->searchPosition(), 0);
-    EXPECT_FALSE(form->findNextButton()->isEnabled());
+    EXPECT_FALSE(form->findBar()->isVisible());
+    EXPECT_EQ(form->searchStatus(), "");
     EXPECT_TRUE(form->findButton()->isEnabled());
 }
 
-// Where a control stands in the designed client area, and the edges it keeps its distance to.
-struct ViewerPlacement {
-    const char* name;
-    QWidget* control;
-    QRect design;
-    bool followsRight, followsBottom, growsWide, growsHigh;
-};
-
-std::vector<ViewerPlacement> Placements(ReportViewer& form) {
-    return {
-        {"reportText", form.reportText(), QRect(0, 0, 469, 346), false, false, true, true},
-        {"findButton", form.findButton(), QRect(8, 362, 75, 25), false, true, false, false},
-        {"findNextButton", form.findNextButton(), QRect(96, 362, 81, 25), false, true, false, false},
-        {"selectAllButton", form.selectAllButton(), QRect(256, 362, 75, 25), true, true, false, false},
-        {"copyButton", form.copyButton(), QRect(344, 362, 121, 25), true, true, false, false},
-        {"findShortcutLabel", form.findShortcutLabel(), QRect(32, 400, 24, 13), false, true, false, false},
-        {"findNextShortcutLabel", form.findNextShortcutLabel(), QRect(120, 400, 26, 13), false, true, false,
-         false},
-        {"selectAllShortcutLabel", form.selectAllShortcutLabel(), QRect(280, 400, 25, 13), true, true, false,
-         false},
-        {"copyShortcutLabel", form.copyShortcutLabel(), QRect(384, 400, 25, 13), true, true, false, false},
-    };
-}
-
-TEST_F(ReportViewerTest, WindowAsDesigned) {
+TEST_F(ReportViewerTest, ButtonsMnemonicsAndTabOrder) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Report"));
-    EXPECT_EQ(form->size(), QSize(484, 418));
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(form->isModal());
     EXPECT_EQ(form->selectAllButton()->text(), QStringLiteral("Select &All"));
     EXPECT_EQ(form->copyButton()->text(), QStringLiteral("&Copy to Clipboard"));
     EXPECT_EQ(form->findButton()->text(), QStringLiteral("&Find"));
     EXPECT_EQ(form->findNextButton()->text(), QStringLiteral("Find &Next"));
-    EXPECT_EQ(form->findShortcutLabel()->text(), QStringLiteral("Ctrl F"));
-    EXPECT_EQ(form->findNextShortcutLabel()->text(), QStringLiteral("Ctrl N"));
-    EXPECT_EQ(form->selectAllShortcutLabel()->text(), QStringLiteral("Ctrl A"));
-    EXPECT_EQ(form->copyShortcutLabel()->text(), QStringLiteral("Ctrl C"));
     EXPECT_TRUE(form->reportText()->font().fixedPitch());
     EXPECT_EQ(form->reportText()->lineWrapMode(), QPlainTextEdit::NoWrap);
 
+    // Tab order: the text, Select All, Copy to Clipboard, Find, Find Next (the find bar hidden).
     ShowWith({"a report"});
-    form->resize(484, 418);
-    // The system font is not the designed one: a few pixels either way; a label is centred
-    // under its button, so its text's width moves it.
-    for (const ViewerPlacement& p : Placements(*form)) {
-        const QRect place = p.control->geometry();
-        const int slack = qobject_cast<QLabel*>(p.control) ? 8 : 6;
-        EXPECT_LE(std::abs(place.left() - p.design.left()), slack) << p.name << " left " << place.left();
-        EXPECT_LE(std::abs(place.top() - p.design.top()), slack) << p.name << " top " << place.top();
-        if (!qobject_cast<QLabel*>(p.control)) {
-            EXPECT_LE(std::abs(place.right() - p.design.right()), slack)
-                << p.name << " right " << place.right();
-            EXPECT_LE(std::abs(place.bottom() - p.design.bottom()), slack)
-                << p.name << " bottom " << place.bottom();
-        }
-    }
-
-    // Tab order: the text, Select All, Copy to Clipboard, Find, Find Next.
     std::vector<QWidget*> order;
     QWidget* widget = form->reportText();
     for (int i = 0; i < 5; ++i) {
         order.push_back(widget);
         do widget = widget->nextInFocusChain();
-        while (widget->focusPolicy() == Qt::NoFocus || widget->parentWidget() != form.get());
+        while (widget->focusPolicy() == Qt::NoFocus || !widget->isVisible() ||
+               widget->parentWidget() != form.get());
     }
     EXPECT_EQ(order, (std::vector<QWidget*>{form->reportText(), form->selectAllButton(), form->copyButton(),
                                             form->findButton(), form->findNextButton()}));
 }
 
-TEST_F(ReportViewerTest, ControlsKeepTheirDistancesToTheAnchoredEdges) {
+// Every visible control inside the window, none over another, at the smallest size and larger.
+TEST_F(ReportViewerTest, ControlsStayInsideWithoutOverlapping) {
     ShowWith({"a report"});
-    form->resize(484, 418);
-    std::vector<QRect> before;
-    for (const ViewerPlacement& p : Placements(*form)) before.push_back(p.control->geometry());
-    form->resize(484 + 100, 418 + 50);
-    const auto placements = Placements(*form);
-    for (std::size_t i = 0; i < placements.size(); ++i) {
-        const ViewerPlacement& p = placements[i];
-        const QRect now = p.control->geometry();
-        EXPECT_EQ(now.left(), before[i].left() + (p.followsRight ? 100 : 0)) << p.name;
-        EXPECT_EQ(now.top(), before[i].top() + (p.followsBottom ? 50 : 0)) << p.name;
-        EXPECT_EQ(now.width(), before[i].width() + (p.growsWide ? 100 : 0)) << p.name;
-        EXPECT_EQ(now.height(), before[i].height() + (p.growsHigh ? 50 : 0)) << p.name;
+    form->find();
+    for (QSize size : {form->minimumSizeHint(), QSize(484, 418), QSize(900, 700)}) {
+        form->resize(size);
+        QApplication::processEvents();
+        std::vector<QWidget*> controls = {form->reportText(),     form->findEdit(),   form->selectAllButton(),
+                                          form->copyButton(),     form->findButton(), form->findNextButton(),
+                                          form->findStatusLabel()};
+        for (QWidget* control : controls) {
+            const QRect place(control->mapTo(form.get(), QPoint(0, 0)), control->size());
+            EXPECT_TRUE(form->rect().contains(place))
+                << FromQt(control->objectName()) << " at " << size.width();
+            for (QWidget* other : controls) {
+                if (other == control || other->isAncestorOf(control) || control->isAncestorOf(other))
+                    continue;
+                const QRect otherPlace(other->mapTo(form.get(), QPoint(0, 0)), other->size());
+                EXPECT_FALSE(place.intersects(otherPlace))
+                    << FromQt(control->objectName()) << " and " << FromQt(other->objectName());
+            }
+        }
     }
-
-    const QPoint position = form->pos();
-    const int height = form->height();
-    form->setOuterWidth(750);
-    EXPECT_EQ(
-        form->frameGeometry().width() > form->width() ? form->frameGeometry().width() : form->width() + 16,
-        750);
-    EXPECT_EQ(form->height(), height);
-    EXPECT_EQ(form->pos(), position);
 }
 
-TEST_F(ReportViewerTest, OpensInsideTheAvailableAreaOfTheScreen) {
+TEST_F(ReportViewerTest, OpensWideEnoughForTheLongestLineWithinTheScreen) {
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     const QRect available = screen->availableGeometry();
-    // The designed place (345, 660) lies below the bottom of smaller screens; a report as wide
-    // as the variables report may pass the right edge.
-    for (int width : {475, 750, available.width() + 300}) {
+    for (std::size_t length : {std::size_t(20), std::size_t(150), std::size_t(3000)}) {
+        SCOPED_TRACE(length);
         form->hide();
-        form->setOuterWidth(width);
-        form->showText(screen);
+        const std::string longest(length, 'W');
+        TextReport report{"A report", {"A report", "short", longest, "x"}};
+        form->showReport(report);
         const QRect outer = form->frameGeometry();
-        EXPECT_TRUE(available.contains(outer)) << width << ": " << outer.x() << "," << outer.y() << " "
-                                               << outer.width() << "x" << outer.height();
+        EXPECT_TRUE(available.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width();
+        const int needed = form->widthForLines();
+        if (needed + FrameExtent(*form).width() <= available.width()) {
+            // The whole line shows: nothing to scroll sideways.
+            EXPECT_GE(form->width(), needed);
+            EXPECT_EQ(form->reportText()->horizontalScrollBar()->maximum(), 0);
+        } else {
+            EXPECT_EQ(outer.width(), available.width());
+        }
     }
-    // Where it fits, the designed place.
-    if (available.contains(QRect(available.topLeft() + QPoint(345, 660), QSize(500, 456)))) {
-        form->hide();
-        ReportViewer fresh;
-        fresh.setOuterWidth(500);
-        fresh.showText(screen);
-        EXPECT_EQ(fresh.frameGeometry().topLeft(), screen->geometry().topLeft() + QPoint(345, 660));
-    }
+    EXPECT_GT(form->widthForLines(),
+              QFontMetrics(form->reportText()->font()).horizontalAdvance(QString(3000, 'W')));
 }
 
-TEST_F(ReportViewerTest, ShowReportSetsCaptionTextAndWidth) {
-    TextReport report{"Units of project \"Blink\"", {"Units of project \"Blink\"", "----", "Name"}};
-    form->showReport(report, 475);
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Units of project \"Blink\""));
-    EXPECT_EQ(form->lines(), report.Lines);
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(
-        form->frameGeometry().width() > form->width() ? form->frameGeometry().width() : form->width() + 16,
-        475);
-}
-
-TEST_F(ReportViewerTest, FindDialogAsksWithTheCurrentTextSelected) {
-    std::string value = "old text";
-    QString title, prompt, selected;
-    int maxLength = 0;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        title = dialog->windowTitle();
-        prompt = dialog->labelText();
-        auto* field = dialog->findChild<QLineEdit*>();
-        ASSERT_NE(field, nullptr);
-        selected = field->selectedText();
-        maxLength = field->maxLength();
-        field->setText(QString::fromLatin1("new \xE9"));
-        dialog->accept();
-    });
-    EXPECT_TRUE(AskSearchTextDialog(form.get(), value));
-    EXPECT_EQ(title, QStringLiteral("Search"));
-    EXPECT_EQ(prompt, QStringLiteral("Give text to search"));
-    EXPECT_EQ(selected, QStringLiteral("old text"));
-    EXPECT_EQ(maxLength, 255);
-    EXPECT_EQ(value, "new \xE9");
-
-    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-    std::string kept = "kept";
-    EXPECT_FALSE(AskSearchTextDialog(form.get(), kept));
-    EXPECT_EQ(kept, "kept");
+// Opening beside the main window: right of it where there is room, else left, else over it; the
+// viewer's place comes from the main window's, not from a fixed place on the screen.
+TEST_F(ReportViewerTest, OpensBesideItsMainWindowInsideTheScreen) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    QWidget main;
+    main.resize(400, 300);
+    ReportViewer viewer(&main);
+    const TextReport report{"A report", {"A report", std::string(40, '-')}};
+    for (QPoint at : {available.topLeft(), available.topLeft() + QPoint(available.width() - 420, 100),
+                      available.topLeft() + QPoint(200, 200)}) {
+        main.move(at);
+        main.show();
+        viewer.hide();
+        viewer.showReport(report);
+        const QRect outer = viewer.frameGeometry();
+        EXPECT_TRUE(available.contains(outer)) << at.x() << "," << at.y();
+        if (main.frameGeometry().right() + outer.width() < available.right()) {
+            EXPECT_EQ(outer.left(), main.frameGeometry().right() + 1) << at.x();
+        } else if (main.frameGeometry().left() - outer.width() > available.left()) {
+            EXPECT_EQ(outer.right(), main.frameGeometry().left() - 1) << at.x();
+        }
+    }
+    EXPECT_EQ(viewer.windowTitle(), QStringLiteral("A report"));
+    EXPECT_EQ(viewer.lines(), report.Lines);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace kavrel;
 
@@ -31,17 +32,22 @@ TEST(TableModels, BothModelsPassTheModelTesterThroughEveryReset) {
     for (const SharedAnalysis& analysis : {first, second, SharedAnalysis(), first}) {
         units.setAnalysis(analysis);
         if (!analysis) {
-            variables.setRows(nullptr, {});
+            variables.show(nullptr, "All__");
             EXPECT_EQ(units.rowCount(), 0);
+            EXPECT_EQ(variables.rowCount(), 0);
             continue;
         }
         EXPECT_EQ(units.rowCount(), int(analysis->unitList.size()));
         for (const std::string& unit :
              {std::string("All__"), std::string("Motor"), std::string("_Unknown__")}) {
-            std::vector<VariableRow> rows = VariableRowsOf(analysis->tables, unit);
-            SortVariableRows(rows, VariableOrder::Size);
-            variables.setRows(analysis, rows);
-            EXPECT_EQ(variables.rowCount(), int(rows.size()));
+            variables.show(analysis, unit);
+            EXPECT_EQ(variables.rowCount(), int(VariableRowsOf(analysis->tables, unit).size()));
+            variables.setOrder(SizeColumn, true);
+            variables.setNameFilter("e");
+            variables.setAddressFilter(0x21);
+            variables.setNameFilter("");
+            variables.setAddressFilter(std::nullopt);
+            variables.setOrder(NameColumn, false);
         }
     }
 }
@@ -51,7 +57,8 @@ TEST(TableModels, CellsAreTheEngineTextsInTheOrderGiven) {
     std::vector<VariableRow> rows = VariableRowsOf(analysis->tables, "All__");
     SortVariableRows(rows, VariableOrder::Address);
     VariableTableModel model;
-    model.setRows(analysis, rows);
+    model.setOrder(AddressColumn, false);
+    model.show(analysis, "All__");
     ASSERT_EQ(model.rowCount(), 4);
     ASSERT_EQ(model.columnCount(), VariableColumnCount);
     for (int row = 0; row < model.rowCount(); ++row) {
@@ -114,6 +121,20 @@ TEST(TableModels, UnitListShowsRamAndCodeOfEachUnitInTheListsOrder) {
         EXPECT_EQ(columns[1], c.ram);
         EXPECT_EQ(columns[2], c.code);
     }
+    // Totals made elsewhere are taken when they are of the same unit list, else made anew.
+    const SharedAnalysis analysis = FixtureAnalysis({});
+    UnitListModel given;
+    const auto made = std::make_shared<const UnitTotalsTable>(analysis->tables, analysis->unitList);
+    given.setAnalysis(analysis, made);
+    EXPECT_EQ(&given.totals(), made.get());
+    EXPECT_EQ(given.largestRam(), 14u);
+    EXPECT_EQ(given.largestCode(), 28u);
+    const auto stranger =
+        std::make_shared<const UnitTotalsTable>(std::vector<UnitTotals>{{"All__", 1, 1, 99, 99}});
+    given.setAnalysis(analysis, stranger);
+    EXPECT_NE(&given.totals(), stranger.get());
+    EXPECT_EQ(given.index(0, UnitListModel::RamColumn).data().toString(), "14");
+
     UnitListModel units;
     const char* headers[] = {"Name", "RAM", "Code"};
     for (int column = 0; column < 3; ++column) {
@@ -124,15 +145,118 @@ TEST(TableModels, UnitListShowsRamAndCodeOfEachUnitInTheListsOrder) {
     EXPECT_EQ(units.rowCount(), 0);
 }
 
-// The model holds the analysis its rows point into: the window may drop its own at any time.
-TEST(TableModels, RowsStayValidWhileTheModelHoldsThem) {
+// The model holds the analysis its rows point into: the window may drop its own at any time,
+// and a new analysis replaces the rows whatever it holds.
+TEST(TableModels, RowsStayValidWhileTheModelHoldsThemAndNeverOutliveTheirAnalysis) {
     VariableTableModel model;
+    std::weak_ptr<const ListingAnalysis> first;
     {
         SharedAnalysis analysis = FixtureAnalysis({});
-        model.setRows(analysis, VariableRowsOf(analysis->tables, "All__"));
+        first = analysis;
+        model.show(analysis, "All__");
     }
     ASSERT_EQ(model.rowCount(), 6);
     EXPECT_EQ(model.index(0, NameColumn).data().toString(), "buffer");
+    EXPECT_EQ(model.shownRows().analysis(), first.lock());
+
+    // An analysis without a variables section: no rows at all, and the old analysis is let go.
+    std::string text = ReadFileBytes(FixturePath("two-units.lst"));
+    text.erase(text.find("//** Variables locations"));
+    SharedAnalysis empty = std::make_shared<const ListingAnalysis>(AnalyseListingBytes(text, {}, ".vpas"));
+    ASSERT_TRUE(empty->tables.Variables.empty());
+    model.show(empty, "All__");
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(model.rowCount(), 0);
+    model.setNameFilter("b");
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.countText(), "0 of 0 variables");
+    EXPECT_EQ(model.unitRows().analysis(), empty);
+}
+
+// Rows derived from rows (filtered, reordered) keep the analysis they were made from.
+TEST(TableModels, AnalysisRowsKeepTheirAnalysisThroughEveryDerivation) {
+    AnalysisRows<VariableRow> none;
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none.analysis(), nullptr);
+    EXPECT_TRUE(AnalysisRows<VariableRow>::Of(nullptr, [](const ListingAnalysis&) {
+                    return std::vector<VariableRow>(1);
+                }).empty());
+
+    AnalysisRows<VariableRow> rows;
+    std::weak_ptr<const ListingAnalysis> held;
+    {
+        SharedAnalysis analysis = FixtureAnalysis({"STATUS", "R0"});
+        held = analysis;
+        rows = AnalysisRows<VariableRow>::Of(
+            analysis, [](const ListingAnalysis& shown) { return VariableRowsOf(shown.tables, "All__"); });
+    }
+    AnalysisRows<VariableRow> some =
+        rows.filtered([](const VariableRow& row) { return row.variable->Size > 2; });
+    rows = AnalysisRows<VariableRow>();
+    ASSERT_FALSE(held.expired());
+    some.reorder([](std::vector<VariableRow>& all) { SortVariableRows(all, VariableOrder::Size); });
+    ASSERT_EQ(some.size(), 2u);
+    EXPECT_EQ(some[0].variable->Name, "buffer");
+    EXPECT_EQ(some[1].variable->Name, "counter");
+    some = AnalysisRows<VariableRow>();
+    EXPECT_TRUE(held.expired());
+}
+
+// The order, reversed or not, and the two filters, which hold together and say so in the count.
+TEST(TableModels, OrdersReverseAndFiltersCombine) {
+    const SharedAnalysis analysis = FixtureAnalysis({"STATUS", "R0"});
+    VariableTableModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.show(analysis, "All__");
+    const auto names = [&model] {
+        std::vector<std::string> shown;
+        for (int row = 0; row < model.rowCount(); ++row)
+            shown.push_back(FromQt(model.index(row, NameColumn).data().toString()));
+        return shown;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"buffer", "counter", "i", "speed"}));
+    EXPECT_EQ(model.countText(), "4 variables");
+    EXPECT_EQ(model.usualDirection(SizeColumn), Qt::DescendingOrder);
+    EXPECT_EQ(model.usualDirection(NameColumn), Qt::AscendingOrder);
+
+    struct Case {
+        int column;
+        bool reversed;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {NameColumn, true, {"speed", "i", "counter", "buffer"}},
+        {SizeColumn, false, {"buffer", "counter", "speed", "i"}},
+        {SizeColumn, true, {"i", "speed", "counter", "buffer"}},
+        {AddressColumn, false, {"speed", "i", "counter", "buffer"}},
+    };
+    for (const Case& c : cases) {
+        model.setOrder(c.column, c.reversed);
+        EXPECT_EQ(names(), c.names) << c.column << " " << c.reversed;
+    }
+
+    // $0021 holds Motor's speed (2 bytes from $0020) and Start's i.
+    model.setAddressFilter(0x21);
+    EXPECT_EQ(names(), (std::vector<std::string>{"speed", "i"}));
+    EXPECT_EQ(model.countText(), "2 of 4 variables");
+    model.setNameFilter("SP");
+    EXPECT_EQ(names(), (std::vector<std::string>{"speed"}));
+    EXPECT_EQ(model.countText(), "1 of 4 variables");
+    const TextReport report = model.report("/p/Blink.vpxpi");
+    EXPECT_EQ(report.Title,
+              "Variables of project \"Blink\", unit \"All__\", names containing \"SP\", at address $0021");
+    ASSERT_FALSE(report.Lines.empty());
+    EXPECT_EQ(report.Lines.front(), report.Title);
+    model.setAddressFilter(std::nullopt);
+    EXPECT_EQ(model.countText(), "1 of 4 variables");
+    model.setNameFilter("");
+    EXPECT_EQ(model.countText(), "4 variables");
+    // The last byte of the buffer (8 bytes from $0031) and the byte after it.
+    model.setAddressFilter(0x38);
+    EXPECT_EQ(names(), (std::vector<std::string>{"buffer"}));
+    model.setAddressFilter(0x39);
+    EXPECT_TRUE(names().empty());
+    EXPECT_EQ(model.countText(), "0 of 4 variables");
 }
 
 }  // namespace

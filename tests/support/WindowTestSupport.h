@@ -54,10 +54,12 @@ protected:
         opened.startUpTimer()->stop();
         return opened;
     }
-    // Runs the start-up as its timer does and waits until the load it starts has ended.
+    // Runs the start-up as its timer does and waits until the load it starts has ended; false
+    // when no load started (no project).
     static bool StartUp(MainWindow& window) {
         QSignalSpy finished(&window, &MainWindow::loadFinished);
         window.startUp();
+        if (!window.isLoading() && finished.count() == 0) return false;
         return finished.count() > 0 || finished.wait(30000);
     }
     // Reloads as the Reload button does and waits for the end; false when no load started.
@@ -65,6 +67,12 @@ protected:
         QSignalSpy finished(&window, &MainWindow::loadFinished);
         window.reload();
         if (!window.isLoading() && finished.count() == 0) return false;
+        return finished.count() > 0 || finished.wait(30000);
+    }
+    // Opens a project as Open Project does and waits for its load.
+    static bool OpenProject(MainWindow& window, const std::string& project) {
+        QSignalSpy finished(&window, &MainWindow::loadFinished);
+        if (!window.openProject(QString::fromStdString(project))) return false;
         return finished.count() > 0 || finished.wait(30000);
     }
 
@@ -85,7 +93,9 @@ protected:
         EXPECT_TRUE(window.variableTable()->isEnabled()) << what;
         EXPECT_TRUE(window.orderGroup()->isEnabled()) << what;
         EXPECT_TRUE(window.filterEdit()->isEnabled()) << what;
-        EXPECT_EQ(Text(window.statusLabel()), "") << what;
+        // The status is empty, or says when the listing was last read again.
+        const std::string status = Text(window.statusLabel());
+        EXPECT_TRUE(status.empty() || status.rfind("Reloaded at ", 0) == 0) << what << ": " << status;
         EXPECT_FALSE(IsWaitCursor()) << what;
     }
 

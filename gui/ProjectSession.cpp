@@ -1,0 +1,210 @@
+// The project the window shows: its discovery, its analysis, the load, the watch of its listing
+// and the comparisons with a baseline.
+#include "gui/ProjectSession.h"
+
+#include "core/compare/BuildComparison.h"
+#include "gui/Application.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QThread>
+#include <QTimer>
+
+#include <exception>
+
+namespace kavrel {
+
+namespace {
+
+// A load that takes longer than this shows its progress.
+constexpr int ProgressDelayMs = 300;
+// The next build rewrites the listing: once it has stayed unchanged this long it is read again.
+constexpr int SettleMs = 500;
+
+}  // namespace
+
+ProjectSession::ProjectSession(QObject* parent) : QObject(parent) {
+    qRegisterMetaType<TextReport>();
+    qRegisterMetaType<SharedAnalysis>();
+    worker_ = new LoadWorker(this);
+    connect(worker_, &LoadWorker::finished, this, &ProjectSession::loadEnded);
+    connect(worker_, &LoadWorker::progressed, this, [this](double share) {
+        if (loadClock_.isValid() && loadClock_.elapsed() >= ProgressDelayMs) emit progressed(share);
+    });
+    reloadTimer_ = new QTimer(this);
+    reloadTimer_->setSingleShot(true);
+    reloadTimer_->setInterval(SettleMs);
+    connect(reloadTimer_, &QTimer::timeout, this, &ProjectSession::reloadIfChanged);
+    watcher_ = new QFileSystemWatcher(this);
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, &ProjectSession::listingMayHaveChanged);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &ProjectSession::listingMayHaveChanged);
+}
+
+ProjectSession::~ProjectSession() { stop(); }
+
+void ProjectSession::stop() {
+    // The load goes first: its thread must not report to a session half destroyed.
+    currentLoad_ = 0;
+    worker_->abandon();
+    reloadTimer_->stop();
+    if (comparison_) {
+        // The comparison cannot be cut short; its result is dropped.
+        comparison_->wait();
+        delete comparison_;
+        comparison_ = nullptr;
+    }
+    runningComparison_ = 0;
+    awaitedComparison_ = 0;
+}
+
+bool ProjectSession::isLoading() const { return currentLoad_ != 0; }
+
+void ProjectSession::open(const std::string& projectFileName, std::shared_ptr<EarlyLoad> early) {
+    worker_->abandon();
+    currentLoad_ = 0;
+    reloadTimer_->stop();
+    // The watch of the last project's listing ends; a comparison of it says nothing any more.
+    if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
+    if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
+    awaitedComparison_ = 0;
+    projectFileName_ = projectFileName;
+    listingFileName_ = hasProject() ? ListingFileNameFor(projectFileName_) : std::string();
+    discovery_ = DiscoveryResult();
+    discovered_ = false;
+    loadedSignature_.clear();
+    const bool hadAnalysis = analysis_ != nullptr;
+    analysis_.reset();
+    unitTotals_.reset();
+    emit projectChanged(ToQt(projectFileName_));
+    if (hadAnalysis) emit analysisChanged(analysis_, false);
+    if (hasProject()) startLoad(false, std::move(early));
+}
+
+bool ProjectSession::reload() {
+    if (!hasProject() || isLoading()) return false;
+    startLoad(false);
+    return true;
+}
+
+void ProjectSession::startLoad(bool automatic, std::shared_ptr<EarlyLoad> early) {
+    automaticLoad_ = automatic;
+    loadedSignature_ = listingSignature();
+    loadClock_.start();
+    emit loadStarted(automatic);
+    // A discovery made before the listing existed read neither the registry nor the definition
+    // file: it is made again.
+    std::optional<DiscoveryResult> known;
+    if (discovered_ && discovery_.ListingExists) known = discovery_;
+    currentLoad_ = worker_->start(projectFileName_, known, std::move(early));
+}
+
+void ProjectSession::loadEnded(const LoadOutcome& outcome) {
+    // A load given up (another project opened) may have sent its result just before.
+    if (outcome.load != currentLoad_) return;
+    currentLoad_ = 0;
+    const bool automatic = automaticLoad_;
+    loadClock_.invalidate();
+    if (outcome.discovery) {
+        discovery_ = *outcome.discovery;
+        discovered_ = true;
+    }
+    switch (outcome.kind) {
+        case LoadOutcome::Kind::Loaded:
+            analysis_ = outcome.analysis;
+            unitTotals_ = outcome.unitTotals;
+            emit analysisChanged(analysis_, automatic);
+            break;
+        case LoadOutcome::Kind::Failed:
+            // Nothing half-filled stays on screen.
+            analysis_.reset();
+            unitTotals_.reset();
+            emit analysisChanged(analysis_, automatic);
+            break;
+        case LoadOutcome::Kind::Missing:
+        case LoadOutcome::Kind::Unreadable:
+            // The tables of the last load stay: the compiler may still be writing the listing.
+        case LoadOutcome::Kind::Cancelled:
+            break;
+    }
+    watchListing();
+    if (outcome.discoveredAnew && !outcome.discovery->DefinitionError.empty())
+        emit warning(ToQt(outcome.discovery->DefinitionError));
+    emit loadFinished(outcome, automatic);
+}
+
+bool ProjectSession::compare(const std::string& baselinePath) {
+    if (!analysis_ || comparison_) return false;
+    emit comparisonStarted();
+    const unsigned number = ++comparisonCount_;
+    runningComparison_ = number;
+    awaitedComparison_ = number;
+    // The thread holds its own share of the analysis: a reload meanwhile does not free it.
+    comparison_ = QThread::create(
+        [this, number, baselinePath, project = projectFileName_, discovery = discovery_, now = analysis_] {
+            std::optional<TextReport> report;
+            std::string failure;
+            try {
+                report = ComparisonReport(baselinePath, project, discovery, *now);
+            } catch (const std::exception& error) {
+                failure = error.what();
+            } catch (...) {
+                failure = "Unexpected error";
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, number, report = std::move(report), failure] {
+                    // A comparison given up (stop) was cleared away already.
+                    if (comparison_ && runningComparison_ == number) {
+                        comparison_->wait();
+                        delete comparison_;
+                        comparison_ = nullptr;
+                        runningComparison_ = 0;
+                    }
+                    // Another project opened meanwhile: the result is of no use any more.
+                    if (number != awaitedComparison_) return;
+                    awaitedComparison_ = 0;
+                    if (report)
+                        emit comparisonFinished(*report);
+                    else
+                        emit comparisonFailed(ToQt(failure));
+                },
+                Qt::QueuedConnection);
+        });
+    comparison_->start();
+    return true;
+}
+
+QString ProjectSession::listingSignature() const {
+    const QFileInfo listing(ToQt(listingFileName_));
+    if (listingFileName_.empty() || !listing.exists()) return {};
+    return QString::number(listing.size()) + QLatin1Char(' ') +
+           QString::number(listing.lastModified().toMSecsSinceEpoch());
+}
+
+void ProjectSession::watchListing() {
+    const QString listing = ToQt(listingFileName_);
+    if (listing.isEmpty()) return;
+    // The folder too: a compiler that writes a new file and renames it over the old one ends
+    // the watch of the old file.
+    const QString folder = QFileInfo(listing).absolutePath();
+    if (QFileInfo(folder).isDir() && !watcher_->directories().contains(folder)) watcher_->addPath(folder);
+    if (QFileInfo::exists(listing) && !watcher_->files().contains(listing)) watcher_->addPath(listing);
+}
+
+void ProjectSession::listingMayHaveChanged() {
+    watchListing();
+    reloadTimer_->start();
+}
+
+void ProjectSession::reloadIfChanged() {
+    if (!hasProject()) return;
+    if (isLoading()) {
+        reloadTimer_->start();  // after the load at hand
+        return;
+    }
+    if (listingSignature() == loadedSignature_) return;
+    startLoad(true);
+}
+
+}  // namespace kavrel

@@ -1,0 +1,105 @@
+// The project the window shows: its discovery, its analysis, the load, the watch of its listing
+// and the comparisons with a baseline.
+#pragma once
+
+#include "core/listing/Discovery.h"
+#include "core/reports/TextReports.h"
+#include "gui/AnalysisRows.h"
+#include "gui/LoadWorker.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <string>
+
+class QFileSystemWatcher;
+class QThread;
+class QTimer;
+
+namespace kavrel {
+
+// One project at a time. Discovery and analysis run on a worker thread, and so do comparisons;
+// the window observes the signals, which always arrive on the window's thread, and never sees a
+// half-made result. The analysis is shared: the rows a view shows hold it too.
+class ProjectSession : public QObject {
+    Q_OBJECT
+public:
+    explicit ProjectSession(QObject* parent = nullptr);
+    ~ProjectSession() override;
+
+    // Opens a project (a running load is cancelled): the analysis goes, the discovery is made
+    // anew, the listing is loaded and watched. An empty name closes the project. A load of
+    // the same project started with the program is taken over.
+    void open(const std::string& projectFileName, std::shared_ptr<EarlyLoad> early = nullptr);
+    // Reads the listing again at once (F5, Reload); false when there is no project or a load runs.
+    bool reload();
+    // Reads the baseline and compares it with the analysis now, off the window's thread; false
+    // when there is no analysis or a comparison runs.
+    bool compare(const std::string& baselinePath);
+    // Ends a running load (its result never arrives) and waits for a comparison to end (its
+    // result never arrives either). The session stays usable.
+    void stop();
+
+    const std::string& projectFileName() const { return projectFileName_; }
+    bool hasProject() const { return !projectFileName_.empty(); }
+    // The discovery of the last load (empty before it).
+    const DiscoveryResult& discovery() const { return discovery_; }
+    bool isDiscovered() const { return discovered_; }
+    const SharedAnalysis& analysis() const { return analysis_; }
+    // The unit list's totals of the analysis (null with it).
+    const std::shared_ptr<const UnitTotalsTable>& unitTotals() const { return unitTotals_; }
+    bool isLoading() const;
+    bool isComparing() const { return comparison_ != nullptr; }
+
+    // The timers and the watcher, for tests that drive them.
+    QTimer* reloadTimer() const { return reloadTimer_; }
+
+signals:
+    // Another project was opened (or none): its name, and no analysis yet.
+    void projectChanged(const QString& projectFileName);
+    // A load began; `automatic` for one the next build started.
+    void loadStarted(bool automatic);
+    // The share of the load done, 0 to 1, once the load has run long enough to show it.
+    void progressed(double share);
+    // The analysis changed: a load's result, or none after an error or another project.
+    void analysisChanged(const kavrel::SharedAnalysis& analysis, bool automatic);
+    // A load ended; `outcome` says how (its message is the user's), `automatic` as for loadStarted.
+    void loadFinished(const kavrel::LoadOutcome& outcome, bool automatic);
+    // A problem that did not stop the load (a definition file that cannot be read).
+    void warning(const QString& text);
+    void comparisonStarted();
+    void comparisonFinished(const kavrel::TextReport& report);
+    void comparisonFailed(const QString& message);
+
+private:
+    void startLoad(bool automatic, std::shared_ptr<EarlyLoad> early = nullptr);
+    void loadEnded(const LoadOutcome& outcome);
+    void watchListing();
+    void listingMayHaveChanged();
+    void reloadIfChanged();
+    QString listingSignature() const;
+
+    std::string projectFileName_;
+    std::string listingFileName_;  // the project's path with ".lst", known before any discovery
+    DiscoveryResult discovery_;
+    bool discovered_ = false;
+    SharedAnalysis analysis_;
+    std::shared_ptr<const UnitTotalsTable> unitTotals_;
+    bool automaticLoad_ = false;
+    QString loadedSignature_;
+    QElapsedTimer loadClock_;
+    unsigned currentLoad_ = 0;  // the load whose result is awaited; 0 for none
+    LoadWorker* worker_;
+    QFileSystemWatcher* watcher_;
+    QTimer* reloadTimer_;
+    QThread* comparison_ = nullptr;
+    unsigned comparisonCount_ = 0;
+    unsigned runningComparison_ = 0;  // the number of the comparison whose thread is comparison_
+    unsigned awaitedComparison_ = 0;  // the comparison whose result is still wanted; 0 for none
+};
+
+}  // namespace kavrel
+
+Q_DECLARE_METATYPE(kavrel::TextReport)

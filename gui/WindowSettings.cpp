@@ -1,0 +1,117 @@
+// What the window keeps in the settings file: the order, the recent projects, its place and
+// size, the splitter, the last baseline.
+#include "gui/WindowSettings.h"
+
+#include "core/reports/VariableRows.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace kavrel {
+
+namespace {
+
+const std::string OrderSection = "VariableOrder";
+const std::string RecentSection = "Recent";
+const std::string WindowSection = "Window";
+const std::string CompareSection = "Compare";
+
+std::string RecentKey(std::size_t index) { return "Project" + std::to_string(index + 1); }
+
+int ClampedInt(std::int64_t value, int least, int most) {
+    return int(std::clamp<std::int64_t>(value, least, most));
+}
+
+}  // namespace
+
+WindowSettings::WindowSettings(std::string fileName) : ini_(std::move(fileName)) {}
+
+StoredOrder WindowSettings::order() const {
+    StoredOrder order;
+    // An index beyond the items is the last one, below them the first.
+    order.column = ClampedInt(ini_.ReadInteger(OrderSection, "Index", 0), 0, VariableOrderCount - 1);
+    order.reversed = ini_.ReadBool(OrderSection, "Reversed", false);
+    return order;
+}
+
+void WindowSettings::setOrder(const StoredOrder& order) {
+    const StoredOrder before = this->order();
+    if (before.column != order.column || ini_.ReadString(OrderSection, "Index", "").empty())
+        ini_.WriteInteger(OrderSection, "Index", order.column);
+    // Kept only once an order was reversed, so a settings file without it stays as it was.
+    if (before.reversed != order.reversed) ini_.WriteBool(OrderSection, "Reversed", order.reversed);
+}
+
+std::vector<std::string> WindowSettings::recentProjects() const {
+    std::vector<std::string> projects;
+    for (std::size_t index = 0; index < RecentProjectCount; ++index) {
+        std::string project = ini_.ReadString(RecentSection, RecentKey(index), "");
+        if (!project.empty() && std::find(projects.begin(), projects.end(), project) == projects.end())
+            projects.push_back(std::move(project));
+    }
+    return projects;
+}
+
+void WindowSettings::addRecentProject(const std::string& projectFileName) {
+    if (projectFileName.empty()) return;
+    const std::vector<std::string> before = recentProjects();
+    std::vector<std::string> projects = before;
+    std::erase(projects, projectFileName);
+    projects.insert(projects.begin(), projectFileName);
+    if (projects.size() > RecentProjectCount) projects.resize(RecentProjectCount);
+    if (projects != before) writeRecent(projects);
+}
+
+void WindowSettings::removeRecentProject(const std::string& projectFileName) {
+    const std::vector<std::string> before = recentProjects();
+    std::vector<std::string> projects = before;
+    std::erase(projects, projectFileName);
+    if (projects != before) writeRecent(projects);
+}
+
+void WindowSettings::writeRecent(const std::vector<std::string>& projects) {
+    for (std::size_t index = 0; index < RecentProjectCount; ++index) {
+        const std::string value = index < projects.size() ? projects[index] : std::string();
+        // Keys that are not there and stay empty are not written.
+        if (ini_.ReadString(RecentSection, RecentKey(index), "") != value)
+            ini_.WriteString(RecentSection, RecentKey(index), value);
+    }
+}
+
+std::optional<StoredPlacement> WindowSettings::placement() const {
+    StoredPlacement placement;
+    placement.width = ClampedInt(ini_.ReadInteger(WindowSection, "Width", 0), 0, INT_MAX);
+    placement.height = ClampedInt(ini_.ReadInteger(WindowSection, "Height", 0), 0, INT_MAX);
+    if (placement.width <= 0 || placement.height <= 0) return std::nullopt;
+    placement.left = ClampedInt(ini_.ReadInteger(WindowSection, "Left", 0), INT_MIN / 2, INT_MAX / 2);
+    placement.top = ClampedInt(ini_.ReadInteger(WindowSection, "Top", 0), INT_MIN / 2, INT_MAX / 2);
+    placement.maximized = ini_.ReadBool(WindowSection, "Maximized", false);
+    return placement;
+}
+
+void WindowSettings::setPlacement(const StoredPlacement& placement) {
+    if (this->placement() == placement) return;
+    ini_.WriteInteger(WindowSection, "Left", placement.left);
+    ini_.WriteInteger(WindowSection, "Top", placement.top);
+    ini_.WriteInteger(WindowSection, "Width", placement.width);
+    ini_.WriteInteger(WindowSection, "Height", placement.height);
+    ini_.WriteBool(WindowSection, "Maximized", placement.maximized);
+}
+
+std::optional<int> WindowSettings::unitListWidth() const {
+    const std::int64_t width = ini_.ReadInteger(WindowSection, "UnitListWidth", 0);
+    if (width <= 0) return std::nullopt;
+    return ClampedInt(width, 1, INT_MAX);
+}
+
+void WindowSettings::setUnitListWidth(int width) {
+    if (unitListWidth() != width) ini_.WriteInteger(WindowSection, "UnitListWidth", width);
+}
+
+std::string WindowSettings::baseline() const { return ini_.ReadString(CompareSection, "Baseline", ""); }
+
+void WindowSettings::setBaseline(const std::string& baseline) {
+    ini_.WriteString(CompareSection, "Baseline", baseline);
+}
+
+}  // namespace kavrel

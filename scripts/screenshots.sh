@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Takes the README's pictures of the window on the example under a virtual X server:
+# docs/screenshot.png (1280 x 1024, the File menu open), docs/screenshot-small.png (640 x 400)
+# and docs/report.png (the variables report in the viewer, with the find bar).
+# Needs Xvfb, xdotool and ImageMagick's import. Usage: scripts/screenshots.sh [build-folder]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$root" && cd "${1:-build}" && pwd)
+for tool in Xvfb xdotool xdpyinfo import; do
+  command -v "$tool" > /dev/null || { echo "$tool is missing" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+kavrel_pid=
+stop_kavrel() {
+  if [[ -n "$kavrel_pid" ]]; then kill "$kavrel_pid" 2> /dev/null || true; wait "$kavrel_pid" 2> /dev/null || true; fi
+  kavrel_pid=
+}
+stop_xvfb() {
+  if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2> /dev/null || true; wait "$xvfb_pid" 2> /dev/null || true; fi
+  xvfb_pid=
+}
+cleanup() {
+  stop_kavrel
+  stop_xvfb
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A virtual screen of the given size, on a display number nobody uses.
+start_xvfb() {
+  local number
+  for number in $(seq 191 240); do
+    if [[ ! -e /tmp/.X$number-lock && ! -e /tmp/.X11-unix/X$number ]]; then
+      export DISPLAY=:$number
+      break
+    fi
+  done
+  Xvfb "$DISPLAY" -screen 0 "$1x24" -nolisten tcp -noreset > /dev/null 2>&1 &
+  xvfb_pid=$!
+  for ((i = 0; i < 50; i++)); do xdpyinfo > /dev/null 2>&1 && return 0; sleep 0.1; done
+  echo "Xvfb did not start" >&2
+  exit 1
+}
+
+# kavrel on the example, its window filling a width x height place at the screen's top left.
+start_kavrel() {
+  printf '[Window]\nLeft=0\nTop=0\nWidth=%s\nHeight=%s\nUnitListWidth=%s\n' "$1" "$2" "$3" > "$work/kavrel.ini"
+  (cd "$work" && WINEPREFIX="$root/examples/wineprefix" KAVREL_TRACE_STARTUP=1 QT_QPA_PLATFORM=xcb \
+    exec "$build/kavrel" "$root/examples/Blink/Blink.vpxpi") 2> "$work/err" &
+  kavrel_pid=$!
+  for ((i = 0; i < 100; i++)); do grep -q "tables filled" "$work/err" && break; sleep 0.1; done
+  main=$(xdotool search --onlyvisible --pid "$kavrel_pid" --name '^Kavrel' | head -1)
+  xdotool windowfocus --sync "$main" 2> /dev/null || true
+  sleep 0.5
+}
+
+start_xvfb 1280x1024
+start_kavrel 1280 1024 300
+xdotool key alt+f
+sleep 0.5
+import -window root "$root/docs/screenshot.png"
+xdotool key Escape
+sleep 0.5
+# The variables report, searched for "Leds".
+xdotool windowfocus --sync "$main" 2> /dev/null || true
+xdotool key alt+t
+viewer=
+for ((i = 0; i < 50; i++)); do
+  [[ -n "$viewer" ]] && break
+  sleep 0.1
+  # xdotool's search may also give a window whose own title does not match: each is checked.
+  for id in $(xdotool search --onlyvisible --pid "$kavrel_pid" --name '^Variables of project' || true); do
+    [[ "$(xdotool getwindowname "$id")" == 'Variables of project "Blink", unit "All__"' ]] && viewer=$id
+  done
+done
+[[ -n "$viewer" ]] || { echo "the viewer did not open" >&2; exit 1; }
+xdotool windowfocus --sync "$viewer" 2> /dev/null || true
+xdotool key ctrl+f
+xdotool type --delay 20 "Leds"
+xdotool key Return
+sleep 0.5
+import -window "$viewer" "$root/docs/report.png"
+stop_kavrel
+stop_xvfb
+
+start_xvfb 640x400
+start_kavrel 640 400 200
+import -window "$main" "$root/docs/screenshot-small.png"
+echo "docs/screenshot.png, docs/screenshot-small.png and docs/report.png taken"
