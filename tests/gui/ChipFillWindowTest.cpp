@@ -173,7 +173,9 @@ TEST_F(ChipFillWindowTest, TheBarTurnsAmberFrom80AndRedFrom95Percent) {
         // What shows: the filled part in the bar's colour, the rest not.
         const QImage image = ram.grab().toImage();
         EXPECT_EQ(image.pixelColor(3, image.height() / 2), ram.fillColour());
-        if (c.used < 95) EXPECT_NE(image.pixelColor(image.width() - 3, image.height() / 2), ram.fillColour());
+        if (c.used < 95) {
+            EXPECT_NE(image.pixelColor(image.width() - 3, image.height() / 2), ram.fillColour());
+        }
         colours.push_back(ram.fillColour());
     }
     EXPECT_EQ(colours[1], colours[2]);
@@ -243,7 +245,9 @@ TEST_F(ChipFillWindowTest, ABadBuildLogIsToldInTheStripAndTheTablesStay) {
         SCOPED_TRACE(c.what);
         fs::remove_all(folder.Path() / "proj");
         const std::string project = Project(c.log);
-        if (c.log.empty()) ASSERT_EQ(mkfifo(logName.c_str(), 0600), 0);
+        if (c.log.empty()) {
+            ASSERT_EQ(mkfifo(logName.c_str(), 0600), 0);
+        }
         MainWindow& opened = Loaded(project);
         for (int load = 0; load < 2; ++load) {
             EXPECT_EQ(opened.unitModel()->rowCount(), 6);
