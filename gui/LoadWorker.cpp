@@ -24,6 +24,12 @@ LoadOutcome LoadProject(const std::string& projectFileName, std::optional<Discov
         outcome.analysis = std::make_shared<const ListingAnalysis>(LoadListing(*outcome.discovery, options));
         outcome.unitTotals =
             std::make_shared<const UnitTotalsTable>(outcome.analysis->tables, outcome.analysis->unitList);
+        // The log is read after the listing (the engine bounds it): a log that cannot be used
+        // leaves its message, never an error of the load.
+        BuildLogReading log = ReadProjectBuildLog(*outcome.discovery);
+        outcome.capacity = SummariseCapacity(*outcome.discovery, *outcome.analysis, log.Log);
+        outcome.staleness = StalenessOf(log.Log, outcome.analysis->listingModified);
+        outcome.buildLogProblems = std::move(log.Problems);
         outcome.kind = LoadOutcome::Kind::Loaded;
     } catch (const ListingUnavailable& unavailable) {
         outcome.kind = unavailable.reason() == ListingUnavailable::Reason::Missing

@@ -1,6 +1,7 @@
 // Discovering a project and loading its listing on a worker thread; results come back queued.
 #pragma once
 
+#include "core/listing/Capacity.h"
 #include "core/listing/Discovery.h"
 #include "core/listing/Progress.h"
 #include "core/reports/UnitTotals.h"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QThread;
 
@@ -31,10 +33,15 @@ struct LoadOutcome {
     // The unit list's totals of `analysis`, computed on the worker's thread too.
     std::shared_ptr<const UnitTotalsTable> unitTotals;
     std::string message;  // the user's message for Missing, Unreadable and Failed
+    // For Loaded, from the build log beside the project: the chip's fill, whether the listing is
+    // the last build's, and what was wrong with the log (a log that cannot be used is no error).
+    std::optional<CapacitySummary> capacity;
+    ListingStaleness staleness = ListingStaleness::Current;
+    std::vector<std::string> buildLogProblems;
 };
 
 // The whole load on the calling thread: the discovery (unless one is given), the listing, the
-// unit list's totals. Every error ends in the outcome, none leaves.
+// unit list's totals, the build log and the chip's fill. Every error ends in the outcome, none leaves.
 LoadOutcome LoadProject(const std::string& projectFileName, std::optional<DiscoveryResult> discovery,
                         const AnalysisOptions& options);
 

@@ -5,6 +5,7 @@
 #include "core/text/ByteText.h"
 #include "core/text/FileNames.h"
 #include "core/text/KavrelError.h"
+#include "gui/ChipFill.h"
 #include "gui/GridView.h"
 #include "gui/LoadWorker.h"
 #include "gui/MemoryMapWindow.h"
@@ -188,7 +189,9 @@ void MainWindow::buildPanes() {
     auto* projectPage = new QWidget(this);
     auto* projectLayout = new QVBoxLayout(projectPage);
     projectLayout->setContentsMargins(8, 6, 8, 4);
-    projectLayout->addWidget(splitter_);
+    buildLogStrip_ = new BuildLogStrip(projectPage);
+    projectLayout->addWidget(buildLogStrip_);
+    projectLayout->addWidget(splitter_, 1);
     pages_->addWidget(projectPage);
     setCentralWidget(pages_);
     // With a project on the command line the panes show from the start.
@@ -548,9 +551,19 @@ void MainWindow::analysisArrived(bool) {
     // The unit shown stays where the new analysis has it (a reload); another project starts at
     // the top. Selecting it fills the table from the same analysis.
     unitPane_->setAnalysis(session_->analysis(), session_->unitTotals(), selectedUnit_);
+    showBuildState();
     emit analysisChanged();
     if (session_->analysis()) emit tablesFilled();
     updateControlState();
+}
+
+void MainWindow::showBuildState() {
+    // The fill and the strip follow the analysis: a load that leaves the last tables leaves these.
+    statusPane_->setCapacity(session_->capacity());
+    const std::optional<CapacitySummary>& capacity = session_->capacity();
+    buildLogStrip_->setLines(BuildLogStripLines(session_->staleness(),
+                                                capacity ? capacity->Log : std::optional<BuildLog>(),
+                                                session_->buildLogProblems()));
 }
 
 void MainWindow::unitSelected(const QString& unit) {

@@ -31,6 +31,7 @@ class QTimer;
 
 namespace kavrel {
 
+class BuildLogStrip;
 class GridView;
 class MemoryMapWindow;
 class EarlyLoad;
@@ -110,6 +111,8 @@ public:
     StatusPane* statusPane() const { return statusPane_; }
     QSplitter* splitter() const { return splitter_; }
     QLabel* openHint() const { return openHint_; }
+    // Above the tables: a listing of an earlier build, a build log that cannot be used.
+    BuildLogStrip* buildLogStrip() const { return buildLogStrip_; }
     QPushButton* reloadButton() const;
     QLabel* statusLabel() const;
     QProgressBar* progressBar() const;
@@ -180,6 +183,7 @@ private:
     void updateCaption();
     void projectChanged();
     void analysisArrived(bool automatic);
+    void showBuildState();
     void loadEnded(const LoadOutcome& outcome, bool automatic);
     void unitSelected(const QString& unit);
     void orderChosen(const StoredOrder& order);
@@ -208,6 +212,7 @@ private:
 
     QStackedWidget* pages_;
     QLabel* openHint_;
+    BuildLogStrip* buildLogStrip_;
     QSplitter* splitter_;
     UnitPane* unitPane_;
     TablePane* tablePane_;

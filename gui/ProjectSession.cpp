@@ -1,5 +1,5 @@
 // The project the window shows: its discovery, its analysis, the load, the watch of its listing
-// and the comparisons with a baseline.
+// and build log, and the comparisons with a baseline.
 #include "gui/ProjectSession.h"
 
 #include "core/compare/BuildComparison.h"
@@ -70,12 +70,14 @@ void ProjectSession::open(const std::string& projectFileName, std::shared_ptr<Ea
     awaitedComparison_ = 0;
     projectFileName_ = projectFileName;
     listingFileName_ = hasProject() ? ListingFileNameFor(projectFileName_) : std::string();
+    buildLogFileName_ = BuildLogFileNameFor(projectFileName_);
     discovery_ = DiscoveryResult();
     discovered_ = false;
     loadedSignature_.clear();
     const bool hadAnalysis = analysis_ != nullptr;
     analysis_.reset();
     unitTotals_.reset();
+    keepBuildState(LoadOutcome());
     emit projectChanged(ToQt(projectFileName_));
     if (hadAnalysis) emit analysisChanged(analysis_, false);
     if (hasProject()) startLoad(false, std::move(early));
@@ -89,7 +91,7 @@ bool ProjectSession::reload() {
 
 void ProjectSession::startLoad(bool automatic, std::shared_ptr<EarlyLoad> early) {
     automaticLoad_ = automatic;
-    loadedSignature_ = listingSignature();
+    loadedSignature_ = buildSignature();
     loadClock_.start();
     emit loadStarted(automatic);
     // A discovery made before the listing existed read neither the registry nor the definition
@@ -113,12 +115,14 @@ void ProjectSession::loadEnded(const LoadOutcome& outcome) {
         case LoadOutcome::Kind::Loaded:
             analysis_ = outcome.analysis;
             unitTotals_ = outcome.unitTotals;
+            keepBuildState(outcome);
             emit analysisChanged(analysis_, automatic);
             break;
         case LoadOutcome::Kind::Failed:
             // Nothing half-filled stays on screen.
             analysis_.reset();
             unitTotals_.reset();
+            keepBuildState(LoadOutcome());
             emit analysisChanged(analysis_, automatic);
             break;
         case LoadOutcome::Kind::Missing:
@@ -175,11 +179,26 @@ bool ProjectSession::compare(const std::string& baselinePath) {
     return true;
 }
 
-QString ProjectSession::listingSignature() const {
-    const QFileInfo listing(ToQt(listingFileName_));
-    if (listingFileName_.empty() || !listing.exists()) return {};
-    return QString::number(listing.size()) + QLatin1Char(' ') +
-           QString::number(listing.lastModified().toMSecsSinceEpoch());
+void ProjectSession::keepBuildState(const LoadOutcome& outcome) {
+    capacity_ = outcome.capacity;
+    staleness_ = outcome.staleness;
+    buildLogProblems_ = outcome.buildLogProblems;
+}
+
+namespace {
+
+QString FileSignature(const std::string& fileName) {
+    const QFileInfo file(ToQt(fileName));
+    if (fileName.empty() || !file.exists()) return QStringLiteral("-");
+    return QString::number(file.size()) + QLatin1Char(' ') +
+           QString::number(file.lastModified().toMSecsSinceEpoch());
+}
+
+}  // namespace
+
+QString ProjectSession::buildSignature() const {
+    // A failed build writes the log alone: its change reloads too, so the strip says so at once.
+    return FileSignature(listingFileName_) + QLatin1Char('|') + FileSignature(buildLogFileName_);
 }
 
 void ProjectSession::watchListing() {
@@ -190,6 +209,9 @@ void ProjectSession::watchListing() {
     const QString folder = QFileInfo(listing).absolutePath();
     if (QFileInfo(folder).isDir() && !watcher_->directories().contains(folder)) watcher_->addPath(folder);
     if (QFileInfo::exists(listing) && !watcher_->files().contains(listing)) watcher_->addPath(listing);
+    // The build log too, also one that appears later (the folder's watch sees it come).
+    const QString log = ToQt(buildLogFileName_);
+    if (!log.isEmpty() && QFileInfo(log).isFile() && !watcher_->files().contains(log)) watcher_->addPath(log);
 }
 
 void ProjectSession::listingMayHaveChanged() {
@@ -203,7 +225,7 @@ void ProjectSession::reloadIfChanged() {
         reloadTimer_->start();  // after the load at hand
         return;
     }
-    if (listingSignature() == loadedSignature_) return;
+    if (buildSignature() == loadedSignature_) return;
     startLoad(true);
 }
 

@@ -1,5 +1,5 @@
 // The project the window shows: its discovery, its analysis, the load, the watch of its listing
-// and the comparisons with a baseline.
+// and build log, and the comparisons with a baseline.
 #pragma once
 
 #include "core/listing/Discovery.h"
@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class QFileSystemWatcher;
 class QThread;
@@ -50,11 +51,17 @@ public:
     const SharedAnalysis& analysis() const { return analysis_; }
     // The unit list's totals of the analysis (null with it).
     const std::shared_ptr<const UnitTotalsTable>& unitTotals() const { return unitTotals_; }
+    // Of the analysis, from the build log beside the project (empty, current and none with no
+    // analysis): the chip's fill, whether the listing is the last build's, the log's problems.
+    const std::optional<CapacitySummary>& capacity() const { return capacity_; }
+    ListingStaleness staleness() const { return staleness_; }
+    const std::vector<std::string>& buildLogProblems() const { return buildLogProblems_; }
     bool isLoading() const;
     bool isComparing() const { return comparison_ != nullptr; }
 
     // The timers and the watcher, for tests that drive them.
     QTimer* reloadTimer() const { return reloadTimer_; }
+    QFileSystemWatcher* watcher() const { return watcher_; }
 
 signals:
     // Another project was opened (or none): its name, and no analysis yet.
@@ -79,14 +86,20 @@ private:
     void watchListing();
     void listingMayHaveChanged();
     void reloadIfChanged();
-    QString listingSignature() const;
+    // The sizes and times of the listing and the build log: a change of either is the next build.
+    QString buildSignature() const;
+    void keepBuildState(const LoadOutcome& outcome);
 
     std::string projectFileName_;
-    std::string listingFileName_;  // the project's path with ".lst", known before any discovery
+    std::string listingFileName_;   // the project's path with ".lst", known before any discovery
+    std::string buildLogFileName_;  // and with ".log"
     DiscoveryResult discovery_;
     bool discovered_ = false;
     SharedAnalysis analysis_;
     std::shared_ptr<const UnitTotalsTable> unitTotals_;
+    std::optional<CapacitySummary> capacity_;
+    ListingStaleness staleness_ = ListingStaleness::Current;
+    std::vector<std::string> buildLogProblems_;
     bool automaticLoad_ = false;
     QString loadedSignature_;
     QElapsedTimer loadClock_;

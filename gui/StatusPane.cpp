@@ -2,6 +2,7 @@
 #include "gui/StatusPane.h"
 
 #include "gui/Application.h"
+#include "gui/ChipFill.h"
 #include "gui/PaneControls.h"
 
 #include <QLabel>
@@ -24,6 +25,13 @@ StatusPane::StatusPane(QWidget* parent) : QStatusBar(parent) {
     addWidget(statusLabel_, 1);
     addWidget(progressBar_);
     progressBar_->hide();
+    capacity_ = new CapacityIndicator(this);
+    addPermanentWidget(capacity_);
+    capacity_->hide();  // until an analysis brings its figures
+}
+
+void StatusPane::setCapacity(const std::optional<CapacitySummary>& summary) {
+    capacity_->setCapacity(summary);
 }
 
 void StatusPane::setStatus(const std::string& text) {

@@ -1,8 +1,11 @@
 // The main window's status bar: the status text and the progress of a load or a comparison.
 #pragma once
 
+#include "core/listing/Capacity.h"
+
 #include <QStatusBar>
 
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -10,9 +13,11 @@ class QProgressBar;
 
 namespace kavrel {
 
+class CapacityIndicator;
+
 // The status text ("Loading Variable info...", "Reloaded at 14:03:12") left, the progress right
 // of it. Other lines of status (figures of the project) are added as permanent widgets at the
-// right end.
+// right end: the capacity line, the chip's fill.
 class StatusPane : public QStatusBar {
     Q_OBJECT
 public:
@@ -22,13 +27,17 @@ public:
     // The share done, 0 to 1; a negative share shows work whose length is unknown.
     void showProgress(double share);
     void hideProgress();
+    // The capacity line of the analysis shown; none hides it.
+    void setCapacity(const std::optional<CapacitySummary>& summary);
 
     QLabel* statusLabel() const { return statusLabel_; }
     QProgressBar* progressBar() const { return progressBar_; }
+    CapacityIndicator* capacityLine() const { return capacity_; }
 
 private:
     QLabel* statusLabel_;
     QProgressBar* progressBar_;
+    CapacityIndicator* capacity_;
 };
 
 }  // namespace kavrel

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the window on the example under a virtual X server:
 # docs/screenshot.png (1280 x 1024, the File menu open), docs/screenshot-small.png (640 x 400)
-# and docs/report.png (the variables report in the viewer, with the find bar).
+# and docs/report.png (the variables report in the viewer, with the find bar); and, where the
+# corpus lies beside the repository, the chip's fill on two real builds: docs/fill-thermostat.png
+# (the capacity line's tooltip showing) and docs/fill-failed-build.png (the strip of a failed build).
 # Needs Xvfb, xdotool and ImageMagick's import. Usage: scripts/screenshots.sh [build-folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,11 +46,14 @@ start_xvfb() {
   exit 1
 }
 
-# kavrel on the example, its window filling a width x height place at the screen's top left.
+# kavrel on a project (the example's unless given, with its Wine prefix), its window filling a
+# width x height place at the screen's top left.
 start_kavrel() {
+  local project=${4:-$root/examples/Blink/Blink.vpxpi} prefix=${5:-$root/examples/wineprefix}
   printf '[Window]\nLeft=0\nTop=0\nWidth=%s\nHeight=%s\nUnitListWidth=%s\n' "$1" "$2" "$3" > "$work/kavrel.ini"
-  (cd "$work" && WINEPREFIX="$root/examples/wineprefix" KAVREL_TRACE_STARTUP=1 QT_QPA_PLATFORM=xcb \
-    exec "$build/kavrel" "$root/examples/Blink/Blink.vpxpi") 2> "$work/err" &
+  : > "$work/err"
+  (cd "$work" && WINEPREFIX="$prefix" KAVREL_TRACE_STARTUP=1 QT_QPA_PLATFORM=xcb \
+    exec "$build/kavrel" "$project") 2> "$work/err" &
   kavrel_pid=$!
   for ((i = 0; i < 100; i++)); do grep -q "tables filled" "$work/err" && break; sleep 0.1; done
   main=$(xdotool search --onlyvisible --pid "$kavrel_pid" --name '^Kavrel' | head -1)
@@ -88,4 +93,28 @@ stop_xvfb
 start_xvfb 640x400
 start_kavrel 640 400 200
 import -window "$main" "$root/docs/screenshot-small.png"
+stop_kavrel
+stop_xvfb
 echo "docs/screenshot.png, docs/screenshot-small.png and docs/report.png taken"
+
+# The chip's fill on real builds, without a compiler installed (the corpus is read without one).
+corpus=$root/../shared/corpus/listings
+if [[ ! -d "$corpus" ]]; then
+  echo "no corpus beside the repository: docs/fill-*.png not taken" >&2
+  exit 0
+fi
+project_in() { find "$corpus/$1" -maxdepth 1 -type f ! -name '*.lst' ! -name '*.log' | head -1; }
+mkdir -p "$work/no-prefix"
+start_xvfb 1280x1024
+start_kavrel 1100 700 300 "$(project_in pas-pic18-thermostat)" "$work/no-prefix"
+# The capacity line sits at the status bar's right end; resting the pointer on it shows its tooltip.
+xdotool mousemove 900 688
+sleep 0.3
+xdotool mousemove 905 689
+sleep 1.5
+import -window root -crop 1100x790+0+0 "$root/docs/fill-thermostat.png"
+stop_kavrel
+start_kavrel 1100 700 300 "$(project_in pas-pic12-voltmeter)" "$work/no-prefix"
+xdotool mousemove 1200 1000
+import -window "$main" "$root/docs/fill-failed-build.png"
+echo "docs/fill-thermostat.png and docs/fill-failed-build.png taken"

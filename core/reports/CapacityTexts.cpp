@@ -99,13 +99,24 @@ std::vector<std::pair<std::string, std::string>> SummaryRows(const CapacitySumma
 
 }  // namespace
 
-std::string CapacityLine(const CapacitySummary& summary) {
+std::vector<CapacityLinePart> CapacityLineParts(const CapacitySummary& summary) {
     if (!summary.RamAvailable || !summary.RamPercent()) {
-        return "RAM in use " + Bytes(summary.RamInUse) + "; capacity unknown: " +
-               (summary.Log ? "the build log does not give it" : "no build log next to the project");
+        return {{"RAM in use " + Bytes(summary.RamInUse) + "; capacity unknown: " +
+                     (summary.Log ? "the build log does not give it" : "no build log next to the project"),
+                 std::nullopt}};
     }
-    return Joined({summary.Device, RamPart(summary), summary.Rom ? RomPart(summary) : std::string()},
-                  CapacitySeparator);
+    std::vector<CapacityLinePart> parts;
+    if (!summary.Device.empty()) parts.push_back({summary.Device, std::nullopt});
+    parts.push_back({RamPart(summary), summary.RamPercent()});
+    if (summary.Rom)
+        parts.push_back({RomPart(summary), summary.RomAvailable ? summary.RomPercent() : std::nullopt});
+    return parts;
+}
+
+std::string CapacityLine(const CapacitySummary& summary) {
+    std::vector<std::string> texts;
+    for (CapacityLinePart& part : CapacityLineParts(summary)) texts.push_back(std::move(part.Text));
+    return Joined(texts, CapacitySeparator);
 }
 
 std::vector<std::string> CapacityTooltipLines(const CapacitySummary& summary) {

@@ -22,6 +22,16 @@ inline constexpr const char* CapacitySeparator = " \xB7 ";
 // build log next to the project" (or "...: the build log does not give it").
 std::string CapacityLine(const CapacitySummary& summary);
 
+// One part of the capacity line: the device, a memory's fill (with its percentage where the
+// capacity is known, for the window's bar), or what is known without a capacity.
+struct CapacityLinePart {
+    std::string Text;
+    std::optional<unsigned> Percent;
+};
+// The capacity line in its parts, in its order: CapacityLine is their texts joined by
+// CapacitySeparator.
+std::vector<CapacityLinePart> CapacityLineParts(const CapacitySummary& summary);
+
 // The tooltip of the capacity line: the build's end, the compiler's own figures and Kavrel's
 // (RAM in use, its bytes in the working registers, and the difference), one per line.
 std::vector<std::string> CapacityTooltipLines(const CapacitySummary& summary);

@@ -74,6 +74,35 @@ TEST(CapacityTextsTest, CapacityLineWithoutTheDevicesRam) {
     EXPECT_EQ(CapacityLine(summary), "RAM 1467 of 2048 bytes (72%)");
 }
 
+// The window puts a bar after each memory whose capacity is known: the parts say which.
+TEST(CapacityTextsTest, CapacityLinePartsCarryEachMemorysPercentage) {
+    CapacitySummary summary;
+    summary.Device = "P18F4550";
+    summary.RamInUse = 1473;
+    summary.RamUsed = 1467;
+    summary.RamAvailable = 2027;
+    summary.Rom = RomFigure{21020, RomUnit::Bytes};
+    summary.RomAvailable = 32768;
+    auto parts = [&summary] {
+        std::vector<std::pair<std::string, std::optional<unsigned>>> texts;
+        for (const CapacityLinePart& part : CapacityLineParts(summary))
+            texts.emplace_back(part.Text, part.Percent);
+        return texts;
+    };
+    using Parts = std::vector<std::pair<std::string, std::optional<unsigned>>>;
+    EXPECT_EQ(parts(), (Parts{{"P18F4550", std::nullopt},
+                              {"RAM 1467 of 2027 bytes (72%)", 72u},
+                              {"ROM 21020 of 32768 bytes (64%)", 64u}}));
+    summary.RomAvailable.reset();
+    EXPECT_EQ(parts(), (Parts{{"P18F4550", std::nullopt},
+                              {"RAM 1467 of 2027 bytes (72%)", 72u},
+                              {"ROM 21020 bytes", std::nullopt}}));
+    summary.RamAvailable.reset();
+    EXPECT_EQ(
+        parts(),
+        (Parts{{"RAM in use 1473 bytes; capacity unknown: no build log next to the project", std::nullopt}}));
+}
+
 TEST(CapacityTextsTest, TooltipHasTheCompilersFiguresAndKavrels) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     EXPECT_EQ(JoinLines(CapacityTooltipLines(SummariseCapacity(Corpus("pas-pic18-thermostat")))),

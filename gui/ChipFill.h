@@ -1,0 +1,99 @@
+// The chip's fill in the window: the status bar's capacity line with a bar per memory, and the strip
+// above the tables that flags a listing of an earlier build and a build log that cannot be used.
+#pragma once
+
+#include "core/listing/Capacity.h"
+
+#include <QFrame>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+
+namespace kavrel {
+
+// A small bar of one memory's fill: the palette's highlight colour, amber from 80%, red from 95%.
+class FillBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit FillBar(QWidget* parent = nullptr);
+
+    void setPercent(unsigned percent);
+    unsigned percent() const { return percent_; }
+    FillLevel level() const { return FillLevelOf(percent_); }
+    // The colour of the filled part.
+    QColor fillColour() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    unsigned percent_ = 0;
+};
+
+// The capacity line: "P18F4550 · RAM 1467 of 2027 bytes (72%) · ROM 21020 of 32768 bytes (64%)",
+// each memory followed by its bar; without the device's capacity what is known ("RAM in use 1473
+// bytes; capacity unknown: ..."). The tooltip holds the compiler's figures and Kavrel's. Where the
+// status bar is too narrow the device goes first, then ROM; a last part too long is cut with "...",
+// and the tooltip still holds the whole line. Hidden without an analysis.
+class CapacityIndicator : public QWidget {
+    Q_OBJECT
+public:
+    explicit CapacityIndicator(QWidget* parent = nullptr);
+
+    void setCapacity(const std::optional<CapacitySummary>& summary);
+
+    // The line as the user reads it now: the texts of the parts shown, joined as the line joins them.
+    std::string shownText() const;
+    // The bars shown, left to right.
+    std::vector<FillBar*> shownBars() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Part {
+        QLabel* separator = nullptr;  // before the part; none before the first
+        QLabel* label = nullptr;
+        FillBar* bar = nullptr;
+        std::string text;
+        int keep = 0;  // the higher, the longer the part stays where room is short
+    };
+    void clearParts();
+    void arrange();
+    int widthOf(const Part& part, bool withSeparator) const;
+
+    std::vector<Part> parts_;
+};
+
+// The strip above the tables, one line per point: "The last build failed (14 jun. 2026, 20:20:10):
+// this listing is from an earlier build.", "This listing is older than the last build's log: it may
+// not be from the last build.", and what was wrong with the build log. Hidden when all is well;
+// never a message box, so a reload after each build does not pile them up.
+class BuildLogStrip : public QFrame {
+    Q_OBJECT
+public:
+    explicit BuildLogStrip(QWidget* parent = nullptr);
+
+    void setLines(const std::vector<std::string>& lines);
+    QLabel* textLabel() const { return text_; }
+
+private:
+    QLabel* icon_;
+    QLabel* text_;
+};
+
+// The strip's lines for a load: the listing's staleness first, then the build log's problems.
+std::vector<std::string> BuildLogStripLines(ListingStaleness staleness, const std::optional<BuildLog>& log,
+                                            const std::vector<std::string>& problems);
+
+}  // namespace kavrel

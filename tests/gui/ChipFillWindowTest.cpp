@@ -1,0 +1,287 @@
+// The chip's fill in the window: the status bar's capacity line and its bars, the strip above the
+// tables for a listing of an earlier build, the build log followed by the automatic reload.
+#include "gui/ChipFill.h"
+
+#include "gui/MainWindow.h"
+#include "gui/ProjectSession.h"
+#include "gui/StatusPane.h"
+#include "support/TestSupport.h"
+#include "support/WindowTestSupport.h"
+
+#include <QImage>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include <sys/stat.h>
+
+using namespace kavrel;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string FailedBuild =
+    "The last build failed (14 jun. 2026, 20:20:10): this listing is from an earlier build.";
+const std::string OlderListing =
+    "This listing is older than the last build's log: it may not be from the last build.";
+
+// A build log as the compiler writes it: its capacity, what the build used, how it ended.
+std::string Log(unsigned ramAvailable, unsigned ramUsed, bool succeeded = true) {
+    std::string log =
+        "0\t1\tvantoPPic.exe -pP16F887 \"Blink.vpas\"\t \r\n"
+        "diagnostics: 0\t155\tAvailable RAM: " +
+        std::to_string(ramAvailable) + " [bytes], Available ROM: 8192 [bytes]\t \r\n";
+    if (!succeeded)
+        return log +
+               "error: 3\t304\tSyntax error: Expected \"end\" but \"interface\" found\tBlink.vpas\r\n"
+               "error: 0\t102\tFinished (with errors): 14 jun. 2026, 20:20:10\tBlink.vpxpi\r\n";
+    const std::string used = "Used RAM (bytes): " + std::to_string(ramUsed) +
+                             " (0%)  Free RAM (bytes): " + std::to_string(ramAvailable - ramUsed) + " (0%)";
+    return log + "hint: 0\t1144\t" + used + "\t" + used + "\r\n" +
+           "diagnostics: 0\t103\tFinished successfully: 15 Aug 2015, 19:48:02\tBlink.vpxpi\r\n";
+}
+
+class ChipFillWindowTest : public WindowTest {
+protected:
+    // The fixture listing (P16F887) and, unless empty, a build log beside it.
+    std::string Project(const std::string& log) {
+        const std::string project = folder.Write("proj/Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+        listing = folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+        if (!log.empty()) folder.Write("proj/Blink.log", log);
+        return project;
+    }
+    MainWindow& Loaded(const std::string& project) {
+        MainWindow& opened = OpenShown(project);
+        EXPECT_TRUE(StartUp(opened));
+        return opened;
+    }
+    static CapacityIndicator& Line(MainWindow& opened) { return *opened.statusPane()->capacityLine(); }
+    static std::string Strip(MainWindow& opened) {
+        return opened.buildLogStrip()->isVisibleTo(&opened) ? Text(opened.buildLogStrip()->textLabel())
+                                                            : std::string();
+    }
+    // Waits for a load that the test did not start itself (an automatic reload).
+    static bool NextLoad(MainWindow& opened) {
+        QSignalSpy finished(&opened, &MainWindow::loadFinished);
+        if (!finished.wait(10000)) return false;
+        QApplication::processEvents();  // the status bar lays the new line out
+        return true;
+    }
+    // Rewrites a file with a time `age` before now, as a build long done left it.
+    static void Age(const std::string& fileName, std::chrono::seconds age) {
+        fs::last_write_time(fileName, fs::file_time_type::clock::now() - age);
+    }
+
+    std::string listing;
+};
+
+// The corpus builds as the user sees them: the fill of a good build with the compiler's figures
+// in the tooltip, and a failed build flagged above the tables without a message box.
+TEST_F(ChipFillWindowTest, RealBuildsShowTheirFillAndAFailedBuildIsFlagged) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    struct Case {
+        const char* folder;
+        std::string line;
+        std::vector<unsigned> percents;
+        std::string strip;
+        std::vector<std::string> tooltip;
+    };
+    const Case cases[] = {
+        {"pas-pic18-thermostat",
+         "P18F4550 \xB7 RAM 1467 of 2027 bytes (72%) \xB7 ROM 21020 of 32768 bytes (64%)",
+         {72, 64},
+         "",
+         {"Compiler: used RAM 1467 bytes, free 560 bytes, available RAM 2027 bytes",
+          "Kavrel: RAM in use 1473 bytes, 6 bytes of them in working registers: 1467 bytes without them"}},
+        {"pas-pic12-voltmeter",
+         "P12F675 \xB7 RAM 23 of 48 bytes (48%) \xB7 ROM 467 of 1024 program words (46%)",
+         {48, 46},
+         FailedBuild,
+         {"Build log Project.log: finished with errors: 14 jun. 2026, 20:20:10 (2 errors, 0 warnings)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        MainWindow& opened = Loaded(CorpusProjectFile(c.folder));
+        opened.resize(1280, 800);
+        QApplication::processEvents();
+        CapacityIndicator& line = Line(opened);
+        ASSERT_TRUE(line.isVisible());
+        EXPECT_EQ(line.shownText(), c.line);
+        std::vector<unsigned> percents;
+        for (FillBar* bar : line.shownBars()) {
+            percents.push_back(bar->percent());
+            EXPECT_EQ(bar->level(), FillLevel::Normal);
+        }
+        EXPECT_EQ(percents, c.percents);
+        const QStringList tip = line.toolTip().split(QLatin1Char('\n'));
+        EXPECT_EQ(FromQt(tip.front()), c.line);
+        for (const std::string& expected : c.tooltip) EXPECT_TRUE(tip.contains(ToQt(expected))) << expected;
+        EXPECT_EQ(Strip(opened), c.strip);
+        // The strip lies above the tables, across both panes.
+        if (!c.strip.empty()) {
+            const QRect strip(opened.buildLogStrip()->mapTo(&opened, QPoint()),
+                              opened.buildLogStrip()->size());
+            const QRect tables(opened.splitter()->mapTo(&opened, QPoint()), opened.splitter()->size());
+            EXPECT_LE(strip.bottom(), tables.top());
+            EXPECT_GE(strip.width(), tables.width());
+        }
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        ExpectUsable(opened, c.folder);
+    }
+}
+
+TEST_F(ChipFillWindowTest, WithoutABuildLogTheLineSaysWhatItKnows) {
+    MainWindow& opened = Loaded(Project(""));
+    CapacityIndicator& line = Line(opened);
+    ASSERT_TRUE(line.isVisible());
+    EXPECT_EQ(line.shownText(), "RAM in use 14 bytes; capacity unknown: no build log next to the project");
+    EXPECT_TRUE(line.shownBars().empty());
+    EXPECT_EQ(Strip(opened), "");
+    // No project: no line.
+    opened.session()->open("");
+    EXPECT_FALSE(line.isVisible());
+}
+
+// Each bar turns amber from 80% and red from 95%, as painted.
+TEST_F(ChipFillWindowTest, TheBarTurnsAmberFrom80AndRedFrom95Percent) {
+    struct Case {
+        unsigned used;
+        FillLevel level;
+    };
+    const Case cases[] = {{79, FillLevel::Normal},
+                          {80, FillLevel::High},
+                          {94, FillLevel::High},
+                          {95, FillLevel::Critical},
+                          {100, FillLevel::Critical}};
+    MainWindow& opened = Loaded(Project(Log(100, 10)));
+    std::vector<QColor> colours;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.used);
+        folder.Write("proj/Blink.log", Log(100, c.used));
+        ASSERT_TRUE(Reload(opened));
+        std::vector<FillBar*> bars = Line(opened).shownBars();
+        ASSERT_FALSE(bars.empty());
+        FillBar& ram = *bars.front();
+        EXPECT_EQ(ram.percent(), c.used);
+        EXPECT_EQ(ram.level(), c.level);
+        // What shows: the filled part in the bar's colour, the rest not.
+        const QImage image = ram.grab().toImage();
+        EXPECT_EQ(image.pixelColor(3, image.height() / 2), ram.fillColour());
+        if (c.used < 95) {
+            EXPECT_NE(image.pixelColor(image.width() - 3, image.height() / 2), ram.fillColour());
+        }
+        colours.push_back(ram.fillColour());
+    }
+    EXPECT_EQ(colours[1], colours[2]);
+    EXPECT_NE(colours[0], colours[1]);
+    EXPECT_NE(colours[1], colours[3]);
+    EXPECT_NE(colours[0], colours[3]);
+}
+
+// The automatic reload follows the log: a failed build, which leaves the listing as it was, shows
+// the strip at once; a log that appears after the project was opened is read; a later good build
+// clears the strip.
+TEST_F(ChipFillWindowTest, TheNextBuildsLogIsFollowedByTheAutomaticReload) {
+    MainWindow& opened = Loaded(Project(""));
+    EXPECT_EQ(Strip(opened), "");
+
+    // The first log appears: the capacity becomes known.
+    folder.Write("proj/Blink.log", Log(368, 16));
+    ASSERT_TRUE(NextLoad(opened));
+    EXPECT_EQ(Line(opened).shownText(),
+              "P16F887 \xB7 RAM 16 of 368 bytes (4%) \xB7 ROM 1 of 8192 program words (0%)");
+    EXPECT_EQ(Strip(opened), "");
+
+    // A failed build writes the log alone.
+    folder.Write("proj/Blink.log", Log(368, 0, false));
+    ASSERT_TRUE(NextLoad(opened));
+    EXPECT_EQ(Strip(opened), FailedBuild);
+    EXPECT_EQ(Text(opened.statusLabel()).rfind("Reloaded at ", 0), 0u);
+
+    // A good build whose listing was not written again.
+    Age(listing, std::chrono::minutes(5));
+    folder.Write("proj/Blink.log", Log(368, 16));
+    ASSERT_TRUE(NextLoad(opened));
+    EXPECT_EQ(Strip(opened), OlderListing);
+
+    // The listing follows: all is well again.
+    folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    ASSERT_TRUE(NextLoad(opened));
+    EXPECT_EQ(Strip(opened), "");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ExpectUsable(opened, "after the builds");
+}
+
+// A log that cannot be used never stops the window: the tables are filled, the strip says what
+// is wrong, and a reload does not pile up message boxes.
+TEST_F(ChipFillWindowTest, ABadBuildLogIsToldInTheStripAndTheTablesStay) {
+    std::string huge = Log(368, 16, false);
+    huge += std::string(3u << 20, 'x') + "\r\n" + Log(368, 16, false);
+    struct Case {
+        const char* what;
+        std::string log;  // empty: a pipe in the log's place
+        std::string strip;
+    };
+    const std::string logName = (folder.Path() / "proj" / "Blink.log").string();
+    const Case cases[] = {
+        {"binary",
+         std::string("\x7f"
+                     "ELF\x01\x02\x00\x00\xff\xfe",
+                     10) +
+             std::string(4000, '\0'),
+         "The build log \"" + logName + "\" holds no compiler message: it is not used."},
+        {"huge", huge,
+         FailedBuild + "\nThe build log \"" + logName +
+             "\" is larger than 2048 KiB: only its start and its end were read."},
+        {"pipe", "", "The build log could not be read: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder.Path() / "proj");
+        const std::string project = Project(c.log);
+        if (c.log.empty()) {
+            ASSERT_EQ(mkfifo(logName.c_str(), 0600), 0);
+        }
+        MainWindow& opened = Loaded(project);
+        for (int load = 0; load < 2; ++load) {
+            EXPECT_EQ(opened.unitModel()->rowCount(), 6);
+            EXPECT_EQ(Strip(opened).substr(0, c.strip.size()), c.strip);
+            EXPECT_TRUE(Line(opened).isVisible());
+            EXPECT_TRUE(messages.empty()) << messages.front();
+            ExpectUsable(opened, c.what);
+            ASSERT_TRUE(Reload(opened));
+        }
+    }
+}
+
+// The capacity line shares the status bar without covering the status text, down to 640 x 400;
+// where room is short the device goes first and the tooltip keeps the whole line.
+TEST_F(ChipFillWindowTest, TheLineFitsTheStatusBarFrom640Up) {
+    MainWindow& opened = Loaded(Project(Log(368, 16)));
+    for (QSize size : {QSize(640, 400), QSize(1024, 640)}) {
+        SCOPED_TRACE(size.width());
+        opened.resize(size);
+        QTest::qWait(20);
+        CapacityIndicator& line = Line(opened);
+        ASSERT_TRUE(line.isVisible());
+        const QRect place(line.mapTo(&opened, QPoint()), line.size());
+        EXPECT_TRUE(opened.rect().contains(place));
+        const QRect status(opened.statusLabel()->mapTo(&opened, QPoint()), opened.statusLabel()->size());
+        EXPECT_FALSE(place.intersects(status));
+        // The RAM's fill and its bar always show, inside the line.
+        EXPECT_NE(line.shownText().find("RAM 16 of 368 bytes (4%)"), std::string::npos) << line.shownText();
+        ASSERT_FALSE(line.shownBars().empty());
+        const QRect bar(line.shownBars().front()->mapTo(&line, QPoint()), line.shownBars().front()->size());
+        EXPECT_TRUE(line.rect().contains(bar));
+        EXPECT_EQ(FromQt(line.toolTip().split(QLatin1Char('\n')).front()),
+                  "P16F887 \xB7 RAM 16 of 368 bytes (4%) \xB7 ROM 1 of 8192 program words (0%)");
+    }
+}
+
+}  // namespace
