@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the window on the example under a virtual X server:
-# docs/screenshot.png (1280 x 1024, the File menu open), docs/screenshot-small.png (640 x 400)
-# and docs/report.png (the variables report in the viewer, with the find bar).
+# docs/screenshot.png (1280 x 1024, the File menu open), docs/screenshot-small.png (640 x 400),
+# docs/report.png (the variables report in the viewer, with the find bar), and the views of
+# program memory at 1024 x 640: docs/routines.png (the example's routines, the View menu open),
+# docs/constants.png (the example's constants) and docs/routines-thermostat.png (the corpus's
+# PIC18 thermostat, its routines by size; taken when ../shared/corpus is there).
 # Needs Xvfb, xdotool and ImageMagick's import. Usage: scripts/screenshots.sh [build-folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,11 +47,13 @@ start_xvfb() {
   exit 1
 }
 
-# kavrel on the example, its window filling a width x height place at the screen's top left.
+# kavrel on the example (or the project given fourth), its window filling a width x height place
+# at the screen's top left.
 start_kavrel() {
   printf '[Window]\nLeft=0\nTop=0\nWidth=%s\nHeight=%s\nUnitListWidth=%s\n' "$1" "$2" "$3" > "$work/kavrel.ini"
-  (cd "$work" && WINEPREFIX="$root/examples/wineprefix" KAVREL_TRACE_STARTUP=1 QT_QPA_PLATFORM=xcb \
-    exec "$build/kavrel" "$root/examples/Blink/Blink.vpxpi") 2> "$work/err" &
+  : > "$work/err"
+  (cd "$work" && WINEPREFIX="${prefix:-$root/examples/wineprefix}" KAVREL_TRACE_STARTUP=1 QT_QPA_PLATFORM=xcb \
+    exec "$build/kavrel" "${4:-$root/examples/Blink/Blink.vpxpi}") 2> "$work/err" &
   kavrel_pid=$!
   for ((i = 0; i < 100; i++)); do grep -q "tables filled" "$work/err" && break; sleep 0.1; done
   main=$(xdotool search --onlyvisible --pid "$kavrel_pid" --name '^Kavrel' | head -1)
@@ -88,4 +93,35 @@ stop_xvfb
 start_xvfb 640x400
 start_kavrel 640 400 200
 import -window "$main" "$root/docs/screenshot-small.png"
-echo "docs/screenshot.png, docs/screenshot-small.png and docs/report.png taken"
+stop_kavrel
+stop_xvfb
+
+# The views of program memory, at the window's first size.
+start_xvfb 1280x1024
+start_kavrel 1024 640 280
+xdotool key ctrl+2
+sleep 0.3
+xdotool key alt+v
+sleep 0.5
+# The menu is a window of its own: the screen is taken, cut to the main window.
+import -window root -crop 1024x640+0+0 +repage "$root/docs/routines.png"
+xdotool key Escape
+sleep 0.3
+xdotool key ctrl+3
+sleep 0.5
+import -window "$main" "$root/docs/constants.png"
+stop_kavrel
+taken="docs/screenshot.png, docs/screenshot-small.png, docs/report.png, docs/routines.png, docs/constants.png"
+thermostat="$root/../shared/corpus/listings/pas-pic18-thermostat/Project.vpxpi"
+if [[ -f "$thermostat" ]]; then
+  # No compiler installation for its device here: its registers show under _Unknown__.
+  prefix="$work/no-prefix"
+  start_kavrel 1024 640 280 "$thermostat"
+  xdotool key ctrl+2
+  sleep 0.3
+  xdotool key alt+s
+  sleep 0.5
+  import -window root -crop 1024x640+0+0 +repage "$root/docs/routines-thermostat.png"
+  taken="$taken, docs/routines-thermostat.png"
+fi
+echo "$taken taken"
