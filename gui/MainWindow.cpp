@@ -18,6 +18,7 @@
 #include "gui/UnitPane.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -102,6 +103,9 @@ QAction* MenuAction(QMenu* menu, const char* text, const char* name, const QKeyS
     return action;
 }
 
+// The View menu's entry for the report of the view shown.
+QString ReportActionText(TableView view) { return ToQt(ViewName(view)) + QStringLiteral(" Re&port"); }
+
 }  // namespace
 
 bool IsProjectFileName(const std::string& fileName) {
@@ -141,7 +145,8 @@ MainWindow::MainWindow(std::string projectFileName, std::string settingsFileName
     buildMenus();
     viewer_ = new ReportViewer(this);
     connectSession();
-    tablePane_->setOrder(settings_.order());
+    for (TableView view : {TableView::Variables, TableView::Routines, TableView::Constants})
+        tablePane_->setOrder(view, settings_.order(view));
     // The caption names the project to open from the start.
     setWindowTitle(ToQt(Caption(startProject_)));
     resize(FirstSize);
@@ -201,7 +206,7 @@ void MainWindow::buildPanes() {
     setStatusBar(statusPane_);
 
     // Tab order: the unit list, the table and what acts on it, the unit list's own buttons.
-    setTabOrder(unitList(), variableTable());
+    setTabOrder(unitList(), tablePane_->viewBar());
     setTabOrder(compareButton(), unitsReportButton());
     setTabOrder(unitsReportButton(), reloadButton());
 
@@ -209,6 +214,7 @@ void MainWindow::buildPanes() {
     connect(unitPane_->reportButton(), &QPushButton::clicked, this, &MainWindow::showUnitsReport);
     connect(unitPane_->reloadButton(), &QPushButton::clicked, this, &MainWindow::reload);
     connect(tablePane_, &TablePane::orderChosen, this, &MainWindow::orderChosen);
+    connect(tablePane_, &TablePane::viewChanged, this, &MainWindow::viewShown);
     connect(tablePane_, &TablePane::reportRequested, this, &MainWindow::showVariablesReport);
     connect(tablePane_, &TablePane::memoryMapRequested, this, &MainWindow::openMemoryMap);
     connect(tablePane_, &TablePane::compareRequested, this, &MainWindow::compareWithBaseline);
@@ -230,11 +236,27 @@ void MainWindow::buildMenus() {
 
     viewMenu_ = menuBar()->addMenu(QStringLiteral("&View"));
     viewMenu_->setObjectName(QStringLiteral("viewMenu"));
+    // The views of the selected unit, one key each; the tab bar above the table shows the same.
+    auto* views = new QActionGroup(this);
+    const char* const viewTexts[TableViewCount] = {"&Variables", "&Routines", "&Constants"};
+    const char* const viewNames[TableViewCount] = {"variablesViewAction", "routinesViewAction",
+                                                   "constantsViewAction"};
+    for (int index = 0; index < TableViewCount; ++index) {
+        QAction* action = MenuAction(viewMenu_, viewTexts[index], viewNames[index],
+                                     QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + index)));
+        action->setCheckable(true);
+        action->setChecked(TableView(index) == tablePane_->view());
+        views->addAction(action);
+        connect(action, &QAction::triggered, this, [this, index] { tablePane_->setView(TableView(index)); });
+        viewActions_[std::size_t(index)] = action;
+    }
+    viewMenu_->addSeparator();
     memoryMapAction_ =
         MenuAction(viewMenu_, "&Memory Map", "memoryMapAction", QKeySequence(Qt::CTRL | Qt::Key_M));
     viewMenu_->addSeparator();
     unitsReportAction_ = MenuAction(viewMenu_, "&Units Report", "unitsReportAction");
-    variablesReportAction_ = MenuAction(viewMenu_, "&Variables Report", "variablesReportAction");
+    variablesReportAction_ = MenuAction(viewMenu_, "", "variablesReportAction");
+    variablesReportAction_->setText(ReportActionText(tablePane_->view()));
 
     helpMenu_ = menuBar()->addMenu(QStringLiteral("&Help"));
     helpMenu_->setObjectName(QStringLiteral("helpMenu"));
@@ -243,6 +265,7 @@ void MainWindow::buildMenus() {
 
     // The window holds the actions too, so their keys work wherever the focus is in it.
     addActions({openAction_, reloadAction_, compareAction_, quitAction_, memoryMapAction_});
+    for (QAction* action : viewActions_) addAction(action);
 
     connect(openAction_, &QAction::triggered, this, &MainWindow::chooseProject);
     connect(recentMenu_, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
@@ -310,7 +333,7 @@ QPushButton* MainWindow::reloadButton() const { return unitPane_->reloadButton()
 QLabel* MainWindow::statusLabel() const { return statusPane_->statusLabel(); }
 QProgressBar* MainWindow::progressBar() const { return statusPane_->progressBar(); }
 QLabel* MainWindow::unitHeading() const { return unitPane_->heading(); }
-QLabel* MainWindow::variableHeading() const { return tablePane_->heading(); }
+QTabBar* MainWindow::viewBar() const { return tablePane_->viewBar(); }
 GridView* MainWindow::unitList() const { return unitPane_->unitList(); }
 GridView* MainWindow::variableTable() const { return tablePane_->variableTable(); }
 UnitListModel* MainWindow::unitModel() const { return unitPane_->unitModel(); }
@@ -368,6 +391,7 @@ void MainWindow::updateControlState() {
     memoryMapAction_->setEnabled(!busy && hasAnalysis);
     unitsReportAction_->setEnabled(unitsReportButton()->isVisible());
     variablesReportAction_->setEnabled(variablesReportButton()->isVisible());
+    for (QAction* action : viewActions_) action->setEnabled(!busy);
 }
 
 void MainWindow::updateCaption() { setWindowTitle(ToQt(Caption(projectFileName()))); }
@@ -604,9 +628,16 @@ void MainWindow::loadEnded(const LoadOutcome& outcome, bool automatic) {
     emit loadFinished();
 }
 
-void MainWindow::orderChosen(const StoredOrder& order) {
+void MainWindow::viewShown(TableView view) {
+    viewActions_[std::size_t(view)]->setChecked(true);
+    // The View menu's report is the one of the view shown, as "To ClipBoard" under the table.
+    variablesReportAction_->setText(ReportActionText(view));
+    updateControlState();
+}
+
+void MainWindow::orderChosen(TableView view, const StoredOrder& order) {
     try {
-        settings_.setOrder(order);
+        settings_.setOrder(order, view);
     } catch (const std::exception& error) {
         // The new order holds all the same; the user learns it could not be remembered.
         message(error.what());
@@ -723,6 +754,7 @@ void MainWindow::showShortcuts() {
             {"Ctrl+O", "Open a project"},
             {"F5", "Read the listing again"},
             {"Ctrl+D", "Compare with an earlier build"},
+            {"Ctrl+1, Ctrl+2, Ctrl+3", "The selected unit's variables, routines, constants"},
             {"Ctrl+M", "Memory map of the selected unit/module"},
             {"Ctrl+Q", "Quit"},
             {"Up, Down", "Step through the units (in the unit list)"},

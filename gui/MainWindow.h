@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QStackedWidget;
+class QTabBar;
 class QTimer;
 
 namespace kavrel {
@@ -117,7 +119,8 @@ public:
     QLabel* statusLabel() const;
     QProgressBar* progressBar() const;
     QLabel* unitHeading() const;
-    QLabel* variableHeading() const;
+    // The tab bar of the table pane's views (Variables, Routines, Constants).
+    QTabBar* viewBar() const;
     GridView* unitList() const;
     GridView* variableTable() const;
     UnitListModel* unitModel() const;
@@ -140,7 +143,10 @@ public:
     QAction* quitAction() const { return quitAction_; }
     QAction* memoryMapAction() const { return memoryMapAction_; }
     QAction* unitsReportAction() const { return unitsReportAction_; }
+    // The report of the view shown ("Variables Report", "Routines Report", "Constants Report").
     QAction* variablesReportAction() const { return variablesReportAction_; }
+    // View > Variables (Ctrl+1), Routines (Ctrl+2), Constants (Ctrl+3).
+    QAction* viewAction(TableView view) const { return viewActions_[std::size_t(view)]; }
     QAction* shortcutsAction() const { return shortcutsAction_; }
     QAction* aboutAction() const { return aboutAction_; }
     // The dialogs of the Help menu, once opened.
@@ -186,7 +192,8 @@ private:
     void showBuildState();
     void loadEnded(const LoadOutcome& outcome, bool automatic);
     void unitSelected(const QString& unit);
-    void orderChosen(const StoredOrder& order);
+    void orderChosen(TableView view, const StoredOrder& order);
+    void viewShown(TableView view);
     void highlightCurrentVariable();
     void rememberProject(const std::string& projectFileName);
     void fillRecentMenu();
@@ -228,6 +235,7 @@ private:
     QAction* memoryMapAction_;
     QAction* unitsReportAction_;
     QAction* variablesReportAction_;
+    std::array<QAction*, TableViewCount> viewActions_{};
     QAction* shortcutsAction_;
     QAction* aboutAction_;
     QDialog* shortcutsDialog_ = nullptr;

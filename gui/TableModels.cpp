@@ -42,10 +42,10 @@ void UnitListModel::setAnalysis(SharedAnalysis analysis, std::shared_ptr<const U
         totals_ = std::move(totals);
     else
         totals_ = std::make_shared<const UnitTotalsTable>(analysis_->tables, analysis_->unitList);
-    largestRam_ = largestCode_ = 0;
+    largestRam_ = largestRom_ = 0;
     for (const UnitTotals& row : totals_->Rows()) {
         largestRam_ = std::max(largestRam_, row.RamInUse);
-        largestCode_ = std::max(largestCode_, row.CodeSize);
+        largestRom_ = std::max(largestRom_, UnitRom(row));
     }
     endResetModel();
 }
@@ -72,19 +72,22 @@ QVariant UnitListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
     const int column = index.column();
     if (role == Qt::TextAlignmentRole) return column == NameColumn ? CellAlignment : FigureAlignment;
-    if (role != Qt::DisplayRole) return {};
+    if (role != Qt::DisplayRole && !(role == Qt::ToolTipRole && column == RomColumn)) return {};
     if (column == NameColumn) return ToQt(unitAt(index.row()));
     // Built with the same list, so the rows stand at the same indexes.
     const UnitTotals& totals = totals_->Rows()[std::size_t(index.row())];
-    return QString::number(column == RamColumn ? totals.RamInUse : totals.CodeSize);
+    if (column == RamColumn) return QString::number(totals.RamInUse);
+    return ToQt(role == Qt::ToolTipRole ? UnitRomToolTip(totals) : UnitRomText(totals));
 }
 
 QVariant UnitListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount) return {};
     if (role == Qt::TextAlignmentRole) return section == NameColumn ? CellAlignment : FigureAlignment;
+    if (role == Qt::ToolTipRole && section == RomColumn)
+        return QStringLiteral("Program memory of the routines and the constants, in the listing's units");
     if (role != Qt::DisplayRole) return {};
     if (section == RamColumn) return QStringLiteral("RAM");
-    if (section == CodeColumn) return QStringLiteral("Code");
+    if (section == RomColumn) return QStringLiteral("ROM");
     return ToQt(UnitListHeader);
 }
 
@@ -174,6 +177,23 @@ TextReport VariableTableModel::report(const std::string& projectFileName) const 
     return report;
 }
 
+std::string VariableTableModel::longestText(int column) const {
+    if (column != NameColumn && column != UnitColumn && column != ProcedureColumn) return {};
+    // The most letters, counted on the tables' own texts: one cell's text made, not every row's.
+    std::size_t longest = 0;
+    const VariableRow* longestRow = nullptr;
+    for (const VariableRow& row : unitRows_.rows()) {
+        const std::size_t length = column == NameColumn   ? row.variable->Name.size()
+                                   : column == UnitColumn ? row.variable->Module.size()
+                                                          : ProcedureText(row.variable->Procedure).size();
+        if (length > longest) {
+            longest = length;
+            longestRow = &row;
+        }
+    }
+    return longestRow ? CellText(*longestRow, VariableColumn(column)) : std::string();
+}
+
 int VariableTableModel::rowOf(const VariableItem* variable) const {
     const auto& rows = shown_.rows();
     const auto found = std::find_if(rows.begin(), rows.end(),
@@ -208,6 +228,120 @@ QVariant VariableTableModel::headerData(int section, Qt::Orientation orientation
 }
 
 Qt::ItemFlags VariableTableModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+ProgramTableModel::ProgramTableModel(ProgramTable table, QObject* parent)
+    : UnitViewModel(parent), table_(table) {}
+
+void ProgramTableModel::show(SharedAnalysis analysis, const std::string& unit) {
+    unit_ = unit;
+    unitRows_ = AnalysisRows<ProgramRow>::Of(
+        std::move(analysis),
+        [this, &unit](const ListingAnalysis& shown) { return ProgramRowsOf(shown.tables, table_, unit); });
+    sortUnitRows();
+    applyFilter();
+}
+
+void ProgramTableModel::setOrder(int column, bool reversed) {
+    const ProgramOrder order = ProgramOrderFromItemIndex(column);
+    if (order == order_ && reversed == reversed_) return;
+    order_ = order;
+    reversed_ = reversed;
+    sortUnitRows();
+    applyFilter();
+}
+
+Qt::SortOrder ProgramTableModel::usualDirection(int column) const {
+    // As the variables: sizes from the largest down, everything else from the least up.
+    return column == ProgramSizeColumn ? Qt::DescendingOrder : Qt::AscendingOrder;
+}
+
+void ProgramTableModel::setNameFilter(const std::string& text) {
+    if (text == nameFilter_) return;
+    nameFilter_ = text;
+    applyFilter();
+}
+
+std::string ProgramTableModel::viewName() const {
+    return table_ == ProgramTable::Routines ? "Routines" : "Constants";
+}
+
+void ProgramTableModel::sortUnitRows() {
+    unitRows_.reorder([this](std::vector<ProgramRow>& rows) {
+        SortProgramRows(rows, order_);
+        if (reversed_) std::reverse(rows.begin(), rows.end());
+    });
+}
+
+void ProgramTableModel::applyFilter() {
+    beginResetModel();
+    if (nameFilter_.empty()) {
+        shown_ = unitRows_;
+    } else {
+        // The name as the view shows it ("main", not "_main") is the one searched.
+        const std::string upperFilter = UpperCase(nameFilter_);
+        std::string upperName;
+        shown_ = unitRows_.filtered([&](const ProgramRow& row) {
+            return UpperCaseInto(row.Name, upperName).find(upperFilter) != std::string_view::npos;
+        });
+    }
+    endResetModel();
+    emit rowsChanged();
+}
+
+std::string ProgramTableModel::countText() const {
+    if (!unitRows_.analysis()) return "";
+    const std::string all =
+        std::to_string(unitRows_.size()) + (table_ == ProgramTable::Routines ? " routines" : " constants");
+    if (nameFilter_.empty()) return all;
+    return std::to_string(shown_.size()) + " of " + all;
+}
+
+TextReport ProgramTableModel::report(const std::string& projectFileName) const {
+    return ProgramReport(projectFileName, table_, unit_, shown_.rows(), nameFilter_);
+}
+
+std::string ProgramTableModel::longestText(int column) const {
+    if (column != ProgramNameColumn && column != ProgramUnitColumn) return {};
+    std::size_t longest = 0;
+    const ProgramRow* longestRow = nullptr;
+    for (const ProgramRow& row : unitRows_.rows()) {
+        const std::size_t length = column == ProgramNameColumn ? row.Name.size() : row.Module.size();
+        if (length > longest) {
+            longest = length;
+            longestRow = &row;
+        }
+    }
+    return longestRow ? ProgramCellText(*longestRow, ProgramColumn(column)) : std::string();
+}
+
+int ProgramTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(shown_.size());
+}
+
+int ProgramTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ProgramColumnCount;
+}
+
+QVariant ProgramTableModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+    if (role == Qt::DisplayRole)
+        return ToQt(ProgramCellText(shown_[std::size_t(index.row())], ProgramColumn(index.column())));
+    if (role == Qt::TextAlignmentRole) return CellAlignment;
+    return {};
+}
+
+QVariant ProgramTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= ProgramColumnCount) return {};
+    if (role == Qt::DisplayRole) return ToQt(ProgramTableHeaders[std::size_t(section)]);
+    if (role == Qt::TextAlignmentRole) return CellAlignment;
+    if (role == Qt::ToolTipRole)
+        return QStringLiteral("Order by this column; a second click reverses the order");
+    return {};
+}
+
+Qt::ItemFlags ProgramTableModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/listing/Engine.h"
+#include "core/reports/ProgramRows.h"
 #include "core/reports/TextReports.h"
 #include "core/reports/UnitTotals.h"
 #include "core/reports/VariableRows.h"
@@ -17,11 +18,12 @@
 namespace kavrel {
 
 // The unit list: the analysis's unit list in the list's order, header "Name", with each entry's
-// RAM in use and code size ("RAM", "Code", right-aligned).
+// RAM in use and program memory ("RAM", "ROM", right-aligned): ROM is its routines and its
+// constants, and the cell's tooltip gives both.
 class UnitListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { NameColumn = 0, RamColumn, CodeColumn, ColumnCount };
+    enum Column { NameColumn = 0, RamColumn, RomColumn, ColumnCount };
 
     explicit UnitListModel(QObject* parent = nullptr);
 
@@ -35,9 +37,9 @@ public:
     int rowOf(const std::string& unit) const;
     // The totals of every row, at the row's index.
     const UnitTotalsTable& totals() const { return *totals_; }
-    // The largest RAM in use and code size of the list, for the widths of their columns.
+    // The largest RAM in use and ROM of the list, for the widths of their columns.
     std::uint64_t largestRam() const { return largestRam_; }
-    std::uint64_t largestCode() const { return largestCode_; }
+    std::uint64_t largestRom() const { return largestRom_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -49,7 +51,7 @@ private:
     SharedAnalysis analysis_;
     std::shared_ptr<const UnitTotalsTable> totals_;
     std::uint64_t largestRam_ = 0;
-    std::uint64_t largestCode_ = 0;
+    std::uint64_t largestRom_ = 0;
 };
 
 // One view of the selected unit in the table pane (the variables; routines and constants are
@@ -77,6 +79,12 @@ public:
     // The report of the rows shown, its title naming the filters in force.
     virtual TextReport report(const std::string& projectFileName) const = 0;
     virtual const SharedAnalysis& analysis() const = 0;
+    // For the columns' widths: the longest text of a column of names among the unit's rows (all
+    // of them, not only those the filters leave, so the columns do not jump while typing); empty
+    // for a column of figures. And the columns of names after the first that give up room, in
+    // the order they do, when the table is short of it.
+    virtual std::string longestText(int column) const = 0;
+    virtual std::vector<int> yieldingColumns() const = 0;
 
 signals:
     // The rows shown changed (a new unit, analysis, order or filter); emitted after the reset.
@@ -102,6 +110,8 @@ public:
     std::string countText() const override;
     TextReport report(const std::string& projectFileName) const override;
     const SharedAnalysis& analysis() const override { return unitRows_.analysis(); }
+    std::string longestText(int column) const override;
+    std::vector<int> yieldingColumns() const override { return {ProcedureColumn, UnitColumn}; }
 
     const std::string& unit() const { return unit_; }
     // The unit's rows in the order, and the rows shown (those under the filters).
@@ -132,6 +142,54 @@ private:
     std::optional<std::uint32_t> addressFilter_;
     AnalysisRows<VariableRow> unitRows_;
     AnalysisRows<VariableRow> shown_;
+};
+
+// The routines or the constants of the selected unit: the four columns of the engine's rows, in
+// one of the engine's four orders (a reversed order is the same sequence backwards), under a name
+// filter. They lie in program memory, so the address filter (a RAM address) leaves them all.
+class ProgramTableModel : public UnitViewModel {
+    Q_OBJECT
+public:
+    // The columns of the engine's rows: ProgramColumn (ProgramNameColumn ... ProgramUnitColumn).
+    explicit ProgramTableModel(ProgramTable table, QObject* parent = nullptr);
+
+    void show(SharedAnalysis analysis, const std::string& unit) override;
+    void setOrder(int column, bool reversed) override;
+    Qt::SortOrder usualDirection(int column) const override;
+    void setNameFilter(const std::string& text) override;
+    void setAddressFilter(std::optional<std::uint32_t>) override {}
+    // "Routines" or "Constants"; the count reads "12 routines" or "3 of 12 constants".
+    std::string viewName() const override;
+    std::string countText() const override;
+    TextReport report(const std::string& projectFileName) const override;
+    const SharedAnalysis& analysis() const override { return unitRows_.analysis(); }
+    std::string longestText(int column) const override;
+    std::vector<int> yieldingColumns() const override { return {ProgramUnitColumn}; }
+
+    ProgramTable table() const { return table_; }
+    const std::string& unit() const { return unit_; }
+    const AnalysisRows<ProgramRow>& unitRows() const { return unitRows_; }
+    const std::vector<ProgramRow>& rows() const { return shown_.rows(); }
+    ProgramOrder order() const { return order_; }
+    bool reversed() const { return reversed_; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    void sortUnitRows();
+    void applyFilter();
+
+    ProgramTable table_;
+    std::string unit_;
+    ProgramOrder order_ = ProgramOrder::Name;
+    bool reversed_ = false;
+    std::string nameFilter_;
+    AnalysisRows<ProgramRow> unitRows_;
+    AnalysisRows<ProgramRow> shown_;
 };
 
 }  // namespace kavrel

@@ -1,7 +1,8 @@
-// The main window's right pane: the view of the selected unit's variables with its order, its
-// filters, its count and its buttons.
+// The main window's right pane: the views of the selected unit (its variables, routines or
+// constants) with their tab bar, orders, filters, count and buttons.
 #include "gui/TablePane.h"
 
+#include "core/reports/ProgramRows.h"
 #include "core/reports/VariableRows.h"
 #include "gui/Application.h"
 #include "gui/GridView.h"
@@ -17,7 +18,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QStyle>
+#include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,40 +31,87 @@ namespace kavrel {
 
 namespace {
 
-// The order group's items with their mnemonics, in the orders' order.
-const std::vector<std::string> OrderCaptions = {
+// The order groups' items with their mnemonics, in the orders' order.
+const std::vector<std::string> VariableOrderCaptions = {
     "&Name", "&Size", "&Address", "Unit/Mo&dule", "&Procedure/Function", "&Overlaid"};
+const std::vector<std::string> ProgramOrderCaptions = {"&Name", "&Size", "&Address", "Unit/Mo&dule"};
+constexpr std::array<TableView, TableViewCount> Views = {TableView::Variables, TableView::Routines,
+                                                         TableView::Constants};
+const char* const TableNames[TableViewCount] = {"variableTable", "routineTable", "constantTable"};
 // The least a column of units or procedures is narrowed to when the table is short of room.
 constexpr int LeastTextColumnWidth = 60;
 // The least the name column is narrowed to: below it the table scrolls sideways instead.
 constexpr int LeastNameWidth = 160;
 
-}  // namespace
-
-TablePane::TablePane(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("tablePane"));
-    variableModel_ = new VariableTableModel(this);
-    view_ = variableModel_;
-
-    variableTable_ = new GridView(this);
-    variableTable_->setObjectName(QStringLiteral("variableTable"));
-    variableTable_->setModel(variableModel_);
-    variableTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    variableTable_->setMinimumSize(200, 60);
-    QHeaderView* header = variableTable_->horizontalHeader();
+GridView* ViewTable(const char* name, UnitViewModel* model, QWidget* parent) {
+    auto* table = new GridView(parent);
+    table->setObjectName(QString::fromLatin1(name));
+    table->setModel(model);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setMinimumSize(200, 60);
+    QHeaderView* header = table->horizontalHeader();
     // A header click orders the rows; it does not select the column as a table's header does.
-    disconnect(header, &QHeaderView::sectionPressed, variableTable_, &QTableView::selectColumn);
-    disconnect(header, &QHeaderView::sectionEntered, variableTable_, nullptr);
+    QObject::disconnect(header, &QHeaderView::sectionPressed, table, &QTableView::selectColumn);
+    QObject::disconnect(header, &QHeaderView::sectionEntered, table, nullptr);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setStretchLastSection(false);
     // Every column's width is fitted to the table (fitColumns); the user may still drag them.
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setMinimumSectionSize(40);
+    return table;
+}
 
-    heading_ = PaneHeading("Var&iable", "variableHeading", variableTable_, this);
+// An order group on a page of its own, at the top: the groups have different heights.
+QWidget* OrderPage(RadioGroup* group, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(group);
+    layout->addStretch(1);
+    return page;
+}
 
-    // The address filter, shown only while it holds.
+}  // namespace
+
+std::string ViewName(TableView view) {
+    switch (view) {
+        case TableView::Variables:
+            return "Variables";
+        case TableView::Routines:
+            return "Routines";
+        case TableView::Constants:
+            return "Constants";
+    }
+    return "";
+}
+
+TablePane::TablePane(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("tablePane"));
+    variableModel_ = new VariableTableModel(this);
+    routineModel_ = new ProgramTableModel(ProgramTable::Routines, this);
+    constantModel_ = new ProgramTableModel(ProgramTable::Constants, this);
+    models_ = {variableModel_, routineModel_, constantModel_};
+
+    viewBar_ = new QTabBar(this);
+    viewBar_->setObjectName(QStringLiteral("viewBar"));
+    viewBar_->setExpanding(false);
+    viewBar_->setDrawBase(false);
+    viewBar_->setAcceptDrops(false);
+    tableStack_ = new QStackedWidget(this);
+    tableStack_->setObjectName(QStringLiteral("tableStack"));
+    for (TableView view : Views) {
+        const std::size_t index = std::size_t(view);
+        tables_[index] = ViewTable(TableNames[index], models_[index], tableStack_);
+        tableStack_->addWidget(tables_[index]);
+        contentWidths_[index].assign(std::size_t(models_[index]->columnCount()), 0);
+        viewBar_->addTab(ToQt(ViewName(view)));
+        viewBar_->setTabToolTip(int(index), QStringLiteral("The selected unit's %1 (Ctrl+%2)")
+                                                .arg(ToQt(ViewName(view)).toLower())
+                                                .arg(int(index) + 1));
+    }
+
+    // The address filter, shown only while it holds and the variables are shown.
     addressChip_ = new QFrame(this);
     addressChip_->setObjectName(QStringLiteral("addressFilterChip"));
     addressChip_->setFrameShape(QFrame::StyledPanel);
@@ -83,9 +133,17 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
     chipLayout->addWidget(addressClear_);
     addressChip_->hide();
 
-    orderGroup_ = new RadioGroup(QStringLiteral("Order by"), OrderCaptions, this);
-    orderGroup_->setObjectName(QStringLiteral("orderGroup"));
-    orderGroup_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    variableOrders_ = new RadioGroup(QStringLiteral("Order by"), VariableOrderCaptions, this);
+    variableOrders_->setObjectName(QStringLiteral("orderGroup"));
+    variableOrders_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    programOrders_ = new RadioGroup(QStringLiteral("Order by"), ProgramOrderCaptions, this);
+    programOrders_->setObjectName(QStringLiteral("programOrderGroup"));
+    programOrders_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    orderStack_ = new QStackedWidget(this);
+    orderStack_->setObjectName(QStringLiteral("orderStack"));
+    orderStack_->addWidget(OrderPage(variableOrders_, orderStack_));
+    orderStack_->addWidget(OrderPage(programOrders_, orderStack_));
+    orderStack_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
     filterEdit_ = new QLineEdit(this);
     filterEdit_->setObjectName(QStringLiteral("filterEdit"));
@@ -102,7 +160,6 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
     countLabel_ = FigureLabel("variableCountLabel", this);
 
     reportButton_ = PaneButton("&To ClipBoard", "variablesReportButton", this);
-    reportButton_->setToolTip(QStringLiteral("Put the variables report on the clipboard and show it"));
     memoryMapButton_ = PaneButton("Memory &Map", "memoryMapButton", this);
     memoryMapButton_->setToolTip(QStringLiteral("Where the selected unit's variables lie in RAM (Ctrl+M)"));
     compareButton_ = PaneButton("&Compare...", "compareButton", this);
@@ -110,7 +167,7 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
     for (QPushButton* button : {reportButton_, memoryMapButton_, compareButton_}) button->hide();
 
     auto* headingRow = new QHBoxLayout;
-    headingRow->addWidget(heading_);
+    headingRow->addWidget(viewBar_);
     headingRow->addSpacing(12);
     headingRow->addWidget(addressChip_);
     headingRow->addStretch(1);
@@ -128,198 +185,257 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
     buttons->addWidget(compareButton_);
     buttons->addStretch(1);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(orderGroup_, 0, Qt::AlignTop);
+    bottom->addWidget(orderStack_, 0, Qt::AlignTop);
     bottom->addLayout(middle, 1);
     bottom->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(headingRow);
-    layout->addWidget(variableTable_, 1);
+    layout->addWidget(tableStack_, 1);
     layout->addLayout(bottom);
 
-    setTabOrder(variableTable_, filterEdit_);
-    setTabOrder(filterEdit_, orderGroup_->button(0));
-    QWidget* last = orderGroup_->button(0);
-    for (int item = 1; item < orderGroup_->itemCount(); ++item) {
-        setTabOrder(last, orderGroup_->button(item));
-        last = orderGroup_->button(item);
-    }
-    for (QWidget* next : std::initializer_list<QWidget*>{reportButton_, memoryMapButton_, compareButton_}) {
+    // The tab bar, the table shown, the filter, the orders shown, the buttons (hidden ones are
+    // passed over).
+    QWidget* last = viewBar_;
+    auto chain = [&last, this](QWidget* next) {
         setTabOrder(last, next);
         last = next;
+    };
+    for (GridView* table : tables_) chain(table);
+    chain(filterEdit_);
+    for (RadioGroup* group : {variableOrders_, programOrders_}) {
+        for (int item = 0; item < group->itemCount(); ++item) chain(group->button(item));
     }
+    for (QPushButton* button : {reportButton_, memoryMapButton_, compareButton_}) chain(button);
 
-    setOrder(StoredOrder{});
-    connect(header, &QHeaderView::sectionClicked, this, &TablePane::chooseOrder);
-    connect(orderGroup_, &RadioGroup::itemClicked, this, [this] {
-        if (orderGroup_->itemIndex() >= 0) chooseOrder(orderGroup_->itemIndex());
+    connect(viewBar_, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0 && index < TableViewCount) setView(TableView(index));
     });
-    connect(filterEdit_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { view_->setNameFilter(FromQt(text)); });
+    for (TableView view : Views) {
+        GridView* table = tables_[std::size_t(view)];
+        connect(table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, view](int column) {
+            if (view == view_) chooseOrder(column);
+        });
+        connect(models_[std::size_t(view)], &UnitViewModel::rowsChanged, this,
+                [this, view] { rowsShown(view); });
+        table->installEventFilter(this);
+        table->viewport()->installEventFilter(this);
+    }
+    for (RadioGroup* group : {variableOrders_, programOrders_}) {
+        connect(group, &RadioGroup::itemClicked, this, [this, group] {
+            if (group == orderGroup() && group->itemIndex() >= 0) chooseOrder(group->itemIndex());
+        });
+    }
+    connect(filterEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        // One filter for every view: a name looked for stays looked for in the next view.
+        const std::string filter = FromQt(text);
+        for (UnitViewModel* model : models_) model->setNameFilter(filter);
+    });
     connect(addressClear_, &QToolButton::clicked, this, &TablePane::clearAddressFilter);
-    connect(view_, &UnitViewModel::rowsChanged, this, &TablePane::rowsShown);
-    connect(variableTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(variableTable()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { emit currentVariableChanged(currentVariable()); });
-    connect(variableTable_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(variableTable()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { emit currentVariableChanged(currentVariable()); });
     connect(reportButton_, &QPushButton::clicked, this, &TablePane::reportRequested);
     connect(memoryMapButton_, &QPushButton::clicked, this, &TablePane::memoryMapRequested);
     connect(compareButton_, &QPushButton::clicked, this, &TablePane::compareRequested);
     filterEdit_->installEventFilter(this);
-    variableTable_->installEventFilter(this);
-    variableTable_->viewport()->installEventFilter(this);
-    fitColumns();
+
+    for (TableView view : Views) {
+        applyOrder(view);
+        fitColumns(view);
+    }
+    current_.fill(true);  // no analysis yet, and every view shows none
+    setView(TableView::Variables);
 }
 
 void TablePane::show(SharedAnalysis analysis, const std::string& unit) {
-    view_->show(std::move(analysis), unit);
+    analysis_ = std::move(analysis);
+    unit_ = unit;
+    // The view shown makes its rows now; the others let go of the analysis they held and make
+    // theirs when chosen, so a new unit or a reload costs one view's rows.
+    for (TableView view : Views) {
+        const std::size_t index = std::size_t(view);
+        current_[index] = view == view_;
+        if (view == view_)
+            models_[index]->show(analysis_, unit_);
+        else if (models_[index]->analysis())
+            models_[index]->show(nullptr, unit_);
+    }
 }
 
-void TablePane::setOrder(const StoredOrder& order) {
-    order_ = order;
-    order_.column = std::clamp(order_.column, 0, VariableColumnCount - 1);
-    applyOrder();
+void TablePane::setView(TableView view) {
+    const std::size_t index = std::size_t(view);
+    const bool changed = view != view_;
+    view_ = view;
+    {
+        const QSignalBlocker blockBar(viewBar_);
+        viewBar_->setCurrentIndex(int(index));
+    }
+    tableStack_->setCurrentIndex(int(index));
+    orderStack_->setCurrentIndex(view == TableView::Variables ? 0 : 1);
+    applyOrder(view);
+    reportButton_->setToolTip(
+        QStringLiteral("Put the %1 report on the clipboard and show it").arg(ToQt(ViewName(view)).toLower()));
+    showAddressChip();
+    if (!current_[index]) {
+        current_[index] = true;
+        models_[index]->show(analysis_, unit_);  // rowsShown follows
+    } else {
+        rowsShown(view);
+    }
+    if (changed) emit viewChanged(view);
+}
+
+RadioGroup* TablePane::orderGroup() const {
+    return view_ == TableView::Variables ? variableOrders_ : programOrders_;
+}
+
+void TablePane::setOrder(TableView view, const StoredOrder& order) {
+    StoredOrder& kept = orders_[std::size_t(view)];
+    kept = order;
+    kept.column = std::clamp(kept.column, 0, model(view)->columnCount() - 1);
+    applyOrder(view);
 }
 
 void TablePane::chooseOrder(int column) {
-    if (column < 0 || column >= VariableColumnCount) return;
+    if (column < 0 || column >= model(view_)->columnCount()) return;
     // The same column again reverses its order; another starts in its usual direction.
-    StoredOrder chosen{column, column == order_.column ? !order_.reversed : false};
-    setOrder(chosen);
-    emit orderChosen(order_);
+    const StoredOrder before = order(view_);
+    const StoredOrder chosen{column, column == before.column ? !before.reversed : false};
+    setOrder(view_, chosen);
+    emit orderChosen(view_, chosen);
 }
 
-void TablePane::applyOrder() {
-    // The order group and the header show the same order; setting them tells nobody.
-    {
-        const QSignalBlocker blockGroup(orderGroup_);
-        orderGroup_->setItemIndex(order_.column);
+void TablePane::applyOrder(TableView view) {
+    const StoredOrder& order = orders_[std::size_t(view)];
+    UnitViewModel* viewModel = model(view);
+    // The order group and the header show the same order; setting them tells nobody. The
+    // routines and the constants share a group, which shows the order of the one shown.
+    if (view == view_) {
+        const QSignalBlocker blockGroup(orderGroup());
+        orderGroup()->setItemIndex(order.column);
     }
-    Qt::SortOrder direction = view_->usualDirection(order_.column);
-    if (order_.reversed)
+    Qt::SortOrder direction = viewModel->usualDirection(order.column);
+    if (order.reversed)
         direction = direction == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
-    QHeaderView* header = variableTable_->horizontalHeader();
+    QHeaderView* header = table(view)->horizontalHeader();
     {
         const QSignalBlocker blockHeader(header);
-        header->setSortIndicator(order_.column, direction);
+        header->setSortIndicator(order.column, direction);
     }
-    view_->setOrder(order_.column, order_.reversed);
+    viewModel->setOrder(order.column, order.reversed);
 }
 
 void TablePane::showVariablesAt(std::uint32_t address) {
     addressLabel_->setText(ToQt("Variables at " + AddressText(address)));
-    addressChip_->show();
-    view_->setAddressFilter(address);
+    variableModel_->setAddressFilter(address);
+    setView(TableView::Variables);
+    showAddressChip();
 }
 
 void TablePane::clearAddressFilter() {
-    addressChip_->hide();
-    view_->setAddressFilter(std::nullopt);
+    variableModel_->setAddressFilter(std::nullopt);
+    showAddressChip();
+}
+
+void TablePane::showAddressChip() {
+    addressChip_->setVisible(view_ == TableView::Variables && variableModel_->addressFilter().has_value());
 }
 
 std::optional<std::uint32_t> TablePane::addressFilter() const { return variableModel_->addressFilter(); }
 
 bool TablePane::selectVariable(const VariableItem* variable) {
+    if (!variable) return false;
+    if (view_ != TableView::Variables) setView(TableView::Variables);
     const int row = variableModel_->rowOf(variable);
     if (row < 0) return false;
     const QModelIndex index = variableModel_->index(row, NameColumn);
-    variableTable_->setCurrentIndex(index);
-    variableTable_->scrollTo(index);
+    variableTable()->setCurrentIndex(index);
+    variableTable()->scrollTo(index);
     return true;
 }
 
 const VariableItem* TablePane::currentVariable() const {
-    const QModelIndex current = variableTable_->currentIndex();
-    if (!current.isValid() || !variableTable_->selectionModel()->isSelected(current)) return nullptr;
+    const QModelIndex current = variableTable()->currentIndex();
+    if (!current.isValid() || !variableTable()->selectionModel()->isSelected(current)) return nullptr;
     return variableModel_->rows()[std::size_t(current.row())].variable;
 }
 
 TextReport TablePane::report(const std::string& projectFileName) const {
-    return view_->report(projectFileName);
+    return model(view_)->report(projectFileName);
 }
 
 void TablePane::updateButtons(bool busy) {
-    reportButton_->setVisible(!busy && view_->rowCount() > 0);
+    reportButton_->setVisible(!busy && model(view_)->rowCount() > 0);
     // A map or a comparison needs an analysis, not necessarily a row in the unit shown.
-    memoryMapButton_->setVisible(!busy && view_->analysis() != nullptr);
-    compareButton_->setVisible(!busy && view_->analysis() != nullptr);
+    memoryMapButton_->setVisible(!busy && analysis_ != nullptr);
+    compareButton_->setVisible(!busy && analysis_ != nullptr);
 }
 
-void TablePane::measureContents() {
-    // The longest text of each column of names among the unit's rows (not only those the filters
-    // leave, so the columns do not jump while typing), measured in the table's font.
-    std::array<std::size_t, VariableColumnCount> longest{};
-    std::array<const VariableRow*, VariableColumnCount> longestRow{};
-    for (const VariableRow& row : variableModel_->unitRows().rows()) {
-        for (int column : {int(NameColumn), int(UnitColumn), int(ProcedureColumn)}) {
-            const std::size_t length = column == NameColumn   ? row.variable->Name.size()
-                                       : column == UnitColumn ? row.variable->Module.size()
-                                                              : ProcedureText(row.variable->Procedure).size();
-            if (length > longest[std::size_t(column)]) {
-                longest[std::size_t(column)] = length;
-                longestRow[std::size_t(column)] = &row;
-            }
-        }
-    }
-    const QFontMetrics metrics(variableTable_->font());
+void TablePane::measureContents(TableView view) {
+    // The longest text of each column of names, measured in the table's font.
+    const GridView* viewTable = table(view);
+    const UnitViewModel* viewModel = model(view);
+    const QFontMetrics metrics(viewTable->font());
     const int padding =
-        2 * (variableTable_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, variableTable_) +
-             1) +
-        2;
-    for (std::size_t column = 0; column < VariableColumnCount; ++column) {
-        contentWidths_[column] =
-            longestRow[column]
-                ? metrics.horizontalAdvance(ToQt(CellText(*longestRow[column], VariableColumn(column)))) +
-                      padding
-                : 0;
+        2 * (viewTable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, viewTable) + 1) + 2;
+    std::vector<int>& widths = contentWidths_[std::size_t(view)];
+    for (std::size_t column = 0; column < widths.size(); ++column) {
+        const std::string longest = viewModel->longestText(int(column));
+        widths[column] = longest.empty() ? 0 : metrics.horizontalAdvance(ToQt(longest)) + padding;
     }
 }
 
-void TablePane::fitColumns() {
+void TablePane::fitColumns(TableView view) {
     // Every column is as wide as its header; the name column takes the rest. When the table is
-    // short of room, the columns of units and procedures give up what their texts do not need
-    // before the names are cut, and the names keep enough to be read: the table scrolls sideways
-    // rather than cutting them to a few letters.
-    QHeaderView* header = variableTable_->horizontalHeader();
-    std::array<int, VariableColumnCount> widths{};
+    // short of room, the other columns of names give up what their texts do not need before the
+    // names are cut, and the names keep enough to be read: the table scrolls sideways rather
+    // than cutting them to a few letters.
+    GridView* viewTable = table(view);
+    QHeaderView* header = viewTable->horizontalHeader();
+    const std::vector<int>& content = contentWidths_[std::size_t(view)];
+    const int columns = int(content.size());
+    std::vector<int> widths(content.size(), 0);
     int others = 0;
-    for (int column = SizeColumn; column < VariableColumnCount; ++column) {
-        widths[std::size_t(column)] =
-            std::max(header->sectionSizeHint(column), contentWidths_[std::size_t(column)]);
+    for (int column = 1; column < columns; ++column) {
+        widths[std::size_t(column)] = std::max(header->sectionSizeHint(column), content[std::size_t(column)]);
         others += widths[std::size_t(column)];
     }
-    const int nameNeeds = std::max(header->sectionSizeHint(NameColumn), contentWidths_[NameColumn]);
-    int shortOf = nameNeeds + others - variableTable_->viewport()->width();
-    for (int column : {int(ProcedureColumn), int(UnitColumn)}) {
+    const int nameNeeds = std::max(header->sectionSizeHint(0), content[0]);
+    int shortOf = nameNeeds + others - viewTable->viewport()->width();
+    for (int column : model(view)->yieldingColumns()) {
         if (shortOf <= 0) break;
         int& width = widths[std::size_t(column)];
-        const int least = std::max(LeastTextColumnWidth, contentWidths_[std::size_t(column)]);
+        const int least = std::max(LeastTextColumnWidth, content[std::size_t(column)]);
         const int given = std::clamp(width - least, 0, shortOf);
         width -= given;
         shortOf -= given;
     }
-    int rest = variableTable_->viewport()->width();
-    for (int column = SizeColumn; column < VariableColumnCount; ++column) rest -= widths[std::size_t(column)];
-    widths[NameColumn] =
-        std::max(rest, std::min(nameNeeds, std::max(LeastNameWidth, header->sectionSizeHint(NameColumn))));
-    for (int column = 0; column < VariableColumnCount; ++column) {
+    int rest = viewTable->viewport()->width();
+    for (int column = 1; column < columns; ++column) rest -= widths[std::size_t(column)];
+    widths[0] = std::max(rest, std::min(nameNeeds, std::max(LeastNameWidth, header->sectionSizeHint(0))));
+    for (int column = 0; column < columns; ++column) {
         if (header->sectionSize(column) != widths[std::size_t(column)])
             header->resizeSection(column, widths[std::size_t(column)]);
     }
 }
 
-void TablePane::rowsShown() {
-    measureContents();
-    fitColumns();
-    countLabel_->setText(ToQt(view_->countText()));
+void TablePane::rowsShown(TableView view) {
+    measureContents(view);
+    fitColumns(view);
+    if (view != view_) return;
+    countLabel_->setText(ToQt(model(view)->countText()));
     updateButtons(!isEnabled());
     // A reset leaves no current row.
-    emit currentVariableChanged(currentVariable());
+    if (view == TableView::Variables) emit currentVariableChanged(currentVariable());
     emit rowsChanged();
 }
 
 bool TablePane::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == variableTable_->viewport() && event->type() == QEvent::Resize) fitColumns();
+    for (TableView view : Views) {
+        if (watched == table(view)->viewport() && event->type() == QEvent::Resize) fitColumns(view);
+    }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
         static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
         // Escape empties the name filter first, then removes the address filter.
@@ -327,7 +443,8 @@ bool TablePane::eventFilter(QObject* watched, QEvent* event) {
             filterEdit_->clear();
             return true;
         }
-        if ((watched == filterEdit_ || watched == variableTable_) && addressFilter()) {
+        if ((watched == filterEdit_ || watched == variableTable()) && addressFilter() &&
+            view_ == TableView::Variables) {
             clearAddressFilter();
             return true;
         }

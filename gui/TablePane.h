@@ -1,5 +1,5 @@
-// The main window's right pane: the view of the selected unit's variables with its order, its
-// filters, its count and its buttons.
+// The main window's right pane: the views of the selected unit (its variables, routines or
+// constants) with their tab bar, orders, filters, count and buttons.
 #pragma once
 
 #include "core/reports/TextReports.h"
@@ -8,67 +8,89 @@
 
 #include <QWidget>
 
-#include "core/reports/VariableRows.h"
-
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QStackedWidget;
+class QTabBar;
 class QToolButton;
-class QVBoxLayout;
 
 namespace kavrel {
 
 class GridView;
+class ProgramTableModel;
 class RadioGroup;
 class UnitViewModel;
 class VariableTableModel;
 struct VariableItem;
 
-// The view of the selected unit is a model (UnitViewModel: rows made from the analysis, its
-// orders, its filters, its report) shown in a GridView; the pane's controls act on the view shown.
-// A header click chooses that column's order, the same as the order group, and a second click on
-// the same header reverses it.
+// Each view of the selected unit is a model (UnitViewModel: rows made from the analysis, its
+// orders, its filters, its report) shown in a GridView of its own; a tab bar above them chooses
+// the view, and the pane's controls act on the view shown. Every view has its own order: a header
+// click chooses that column's order, the same as the order group, and a second click on the same
+// header reverses it. The name filter holds for every view; the address filter (a RAM address)
+// for the variables only.
 class TablePane : public QWidget {
     Q_OBJECT
 public:
     explicit TablePane(QWidget* parent = nullptr);
 
-    // Shows the rows of `unit` of `analysis` (none for null) in the order, under the filters.
+    // Shows the rows of `unit` of `analysis` (none for null) in the view shown; the other views
+    // make theirs from the same analysis when they are chosen.
     void show(SharedAnalysis analysis, const std::string& unit);
-    // The order, as the order group and the header show it.
-    StoredOrder order() const { return order_; }
-    // Sets the order without telling (a stored order at start).
-    void setOrder(const StoredOrder& order);
-    // The user's choice: the order group's item or a header click (a second one reverses).
+
+    // The view shown, and the choice of another (the tab bar, the View menu, its keys).
+    TableView view() const { return view_; }
+    void setView(TableView view);
+
+    // The order of a view (of the view shown without one), as the order group and the header
+    // show it.
+    StoredOrder order() const { return order(view_); }
+    StoredOrder order(TableView view) const { return orders_[std::size_t(view)]; }
+    // Sets a view's order without telling (a stored order at start).
+    void setOrder(TableView view, const StoredOrder& order);
+    // The user's choice for the view shown: the order group's item or a header click (a second
+    // one reverses).
     void chooseOrder(int column);
 
-    // The address filter: only the rows that occupy `address`, with a label that says so and a
-    // button that removes it (Escape in the table does too).
+    // The address filter: only the variables that occupy `address`, with a label that says so
+    // and a button that removes it (Escape in the table does too). Showing it shows the variables.
     void showVariablesAt(std::uint32_t address);
     void clearAddressFilter();
     std::optional<std::uint32_t> addressFilter() const;
 
-    // Makes the row of `variable` current and visible; false when the rows shown do not hold it.
+    // Makes the row of `variable` current and visible in the variables' view, which it shows;
+    // false when the rows shown do not hold it.
     bool selectVariable(const VariableItem* variable);
-    // The variable of the current row, when the row is selected too; null otherwise.
+    // The variable of the variables' current row, when the row is selected too; null otherwise.
     const VariableItem* currentVariable() const;
-    // The report of the rows shown (its title names the filters).
+    // The report of the rows the view shown holds (its title names the filters).
     TextReport report(const std::string& projectFileName) const;
 
     // Whether the buttons have something to act on: a report needs rows, the map and a
     // comparison an analysis.
     void updateButtons(bool busy);
 
-    QLabel* heading() const { return heading_; }
-    GridView* variableTable() const { return variableTable_; }
+    QTabBar* viewBar() const { return viewBar_; }
+    GridView* table(TableView view) const { return tables_[std::size_t(view)]; }
+    GridView* currentTable() const { return table(view_); }
+    GridView* variableTable() const { return table(TableView::Variables); }
+    UnitViewModel* model(TableView view) const { return models_[std::size_t(view)]; }
     VariableTableModel* variableModel() const { return variableModel_; }
-    RadioGroup* orderGroup() const { return orderGroup_; }
+    ProgramTableModel* routineModel() const { return routineModel_; }
+    ProgramTableModel* constantModel() const { return constantModel_; }
+    // The order group of the view shown (the variables' six orders, or the four of the routines
+    // and the constants).
+    RadioGroup* orderGroup() const;
+    RadioGroup* variableOrderGroup() const { return variableOrders_; }
+    RadioGroup* programOrderGroup() const { return programOrders_; }
     QLineEdit* filterEdit() const { return filterEdit_; }
     QLabel* countLabel() const { return countLabel_; }
     QFrame* addressFilterChip() const { return addressChip_; }
@@ -79,8 +101,10 @@ public:
     QPushButton* compareButton() const { return compareButton_; }
 
 signals:
-    // The user chose an order (it is to be remembered).
-    void orderChosen(const kavrel::StoredOrder& order);
+    // The user chose an order for a view (it is to be remembered).
+    void orderChosen(kavrel::TableView view, const kavrel::StoredOrder& order);
+    // Another view is shown.
+    void viewChanged(kavrel::TableView view);
     // The rows shown changed, or the current row did.
     void rowsChanged();
     void currentVariableChanged(const kavrel::VariableItem* variable);
@@ -92,22 +116,33 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void applyOrder();
-    void rowsShown();
-    void measureContents();
-    void fitColumns();
+    void applyOrder(TableView view);
+    void rowsShown(TableView view);
+    void showAddressChip();
+    void measureContents(TableView view);
+    void fitColumns(TableView view);
 
-    StoredOrder order_;
-    // The widths the longest texts of the unit's rows need, per column (0: not measured).
-    std::array<int, VariableColumnCount> contentWidths_{};
-    UnitViewModel* view_;  // the view shown: the variables
+    TableView view_ = TableView::Variables;
+    std::array<StoredOrder, TableViewCount> orders_{};
+    // The analysis and unit shown, and which views made their rows from them.
+    SharedAnalysis analysis_;
+    std::string unit_;
+    std::array<bool, TableViewCount> current_{};
+    // The widths the longest texts of the unit's rows need, per view and column (0: not measured).
+    std::array<std::vector<int>, TableViewCount> contentWidths_;
+    std::array<GridView*, TableViewCount> tables_{};
+    std::array<UnitViewModel*, TableViewCount> models_{};
     VariableTableModel* variableModel_;
-    QLabel* heading_;
+    ProgramTableModel* routineModel_;
+    ProgramTableModel* constantModel_;
+    QTabBar* viewBar_;
+    QStackedWidget* tableStack_;
+    QStackedWidget* orderStack_;
     QFrame* addressChip_;
     QLabel* addressLabel_;
     QToolButton* addressClear_;
-    GridView* variableTable_;
-    RadioGroup* orderGroup_;
+    RadioGroup* variableOrders_;
+    RadioGroup* programOrders_;
     QLabel* filterLabel_;
     QLineEdit* filterEdit_;
     QLabel* countLabel_;
@@ -115,5 +150,8 @@ private:
     QPushButton* memoryMapButton_;
     QPushButton* compareButton_;
 };
+
+// The tab bar's and the View menu's names of the views: "Variables", "Routines", "Constants".
+std::string ViewName(TableView view);
 
 }  // namespace kavrel

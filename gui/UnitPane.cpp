@@ -93,9 +93,9 @@ void UnitPane::fitColumns() {
     const int padding =
         2 * (unitList_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, unitList_) + 1) +
         unitList_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, unitList_);
-    for (int column : {int(UnitListModel::RamColumn), int(UnitListModel::CodeColumn)}) {
+    for (int column : {int(UnitListModel::RamColumn), int(UnitListModel::RomColumn)}) {
         const std::uint64_t largest =
-            column == UnitListModel::RamColumn ? unitModel_->largestRam() : unitModel_->largestCode();
+            column == UnitListModel::RamColumn ? unitModel_->largestRam() : unitModel_->largestRom();
         const int width = std::max(header->sectionSizeHint(column),
                                    metrics.horizontalAdvance(QString::number(largest)) + padding);
         header->setSectionResizeMode(column, QHeaderView::Fixed);

@@ -2,6 +2,7 @@
 // size, the splitter, the last baseline.
 #include "gui/WindowSettings.h"
 
+#include "core/reports/ProgramRows.h"
 #include "core/reports/VariableRows.h"
 
 #include <algorithm>
@@ -11,7 +12,16 @@ namespace kavrel {
 
 namespace {
 
-const std::string OrderSection = "VariableOrder";
+// Each view's order in a section of its own; the variables' is the one kept before there were others.
+const std::string& OrderSection(TableView view) {
+    static const std::string sections[TableViewCount] = {"VariableOrder", "RoutineOrder", "ConstantOrder"};
+    return sections[int(view)];
+}
+
+int OrderCount(TableView view) {
+    return view == TableView::Variables ? VariableOrderCount : ProgramOrderCount;
+}
+
 const std::string RecentSection = "Recent";
 const std::string WindowSection = "Window";
 const std::string CompareSection = "Compare";
@@ -26,20 +36,22 @@ int ClampedInt(std::int64_t value, int least, int most) {
 
 WindowSettings::WindowSettings(std::string fileName) : ini_(std::move(fileName)) {}
 
-StoredOrder WindowSettings::order() const {
+StoredOrder WindowSettings::order(TableView view) const {
+    const std::string& section = OrderSection(view);
     StoredOrder order;
     // An index beyond the items is the last one, below them the first.
-    order.column = ClampedInt(ini_.ReadInteger(OrderSection, "Index", 0), 0, VariableOrderCount - 1);
-    order.reversed = ini_.ReadBool(OrderSection, "Reversed", false);
+    order.column = ClampedInt(ini_.ReadInteger(section, "Index", 0), 0, OrderCount(view) - 1);
+    order.reversed = ini_.ReadBool(section, "Reversed", false);
     return order;
 }
 
-void WindowSettings::setOrder(const StoredOrder& order) {
-    const StoredOrder before = this->order();
-    if (before.column != order.column || ini_.ReadString(OrderSection, "Index", "").empty())
-        ini_.WriteInteger(OrderSection, "Index", order.column);
+void WindowSettings::setOrder(const StoredOrder& order, TableView view) {
+    const std::string& section = OrderSection(view);
+    const StoredOrder before = this->order(view);
+    if (before.column != order.column || ini_.ReadString(section, "Index", "").empty())
+        ini_.WriteInteger(section, "Index", order.column);
     // Kept only once an order was reversed, so a settings file without it stays as it was.
-    if (before.reversed != order.reversed) ini_.WriteBool(OrderSection, "Reversed", order.reversed);
+    if (before.reversed != order.reversed) ini_.WriteBool(section, "Reversed", order.reversed);
 }
 
 std::vector<std::string> WindowSettings::recentProjects() const {

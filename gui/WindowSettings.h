@@ -11,8 +11,12 @@
 
 namespace kavrel {
 
-// The variable table's order as kept: a column (0 to 5, the order group's items) and whether its
-// usual direction is reversed.
+// The views of the selected unit that the table pane shows, in its tab bar's order.
+enum class TableView { Variables = 0, Routines, Constants };
+inline constexpr int TableViewCount = 3;
+
+// A view's order as kept: a column (the order group's items: 0 to 5 for the variables, 0 to 3 for
+// the routines and the constants) and whether its usual direction is reversed.
 struct StoredOrder {
     int column = 0;
     bool reversed = false;
@@ -38,9 +42,10 @@ public:
 
     const std::string& fileName() const { return ini_.FileName(); }
 
-    // [VariableOrder] Index (clamped to 0 to 5; what cannot be read is 0) and Reversed.
-    StoredOrder order() const;
-    void setOrder(const StoredOrder& order);
+    // The order of a view: [VariableOrder], [RoutineOrder] or [ConstantOrder], each with Index
+    // (clamped to the view's columns; what cannot be read is 0) and Reversed.
+    StoredOrder order(TableView view = TableView::Variables) const;
+    void setOrder(const StoredOrder& order, TableView view = TableView::Variables);
 
     // [Recent] Project1 to Project8, empty entries left out.
     std::vector<std::string> recentProjects() const;

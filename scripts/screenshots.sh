@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the window on the example under a virtual X server:
-# docs/screenshot.png (1280 x 1024, the File menu open), docs/screenshot-small.png (640 x 400)
-# and docs/report.png (the variables report in the viewer, with the find bar); and, where the
-# corpus lies beside the repository, the chip's fill on two real builds: docs/fill-thermostat.png
-# (the capacity line's tooltip showing) and docs/fill-failed-build.png (the strip of a failed build).
+# docs/screenshot.png (1280 x 1024, the File menu open), docs/screenshot-small.png (640 x 400),
+# docs/report.png (the variables report in the viewer, with the find bar), the views of program
+# memory at 1024 x 640: docs/routines.png (the example's routines, the View menu open) and
+# docs/constants.png (the example's constants); and, where the corpus lies beside the repository,
+# docs/routines-thermostat.png (the PIC18 thermostat's routines by size) and the chip's fill on
+# two real builds: docs/fill-thermostat.png (the capacity line's tooltip showing) and
+# docs/fill-failed-build.png (the strip of a failed build).
 # Needs Xvfb, xdotool and ImageMagick's import. Usage: scripts/screenshots.sh [build-folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -95,7 +98,24 @@ start_kavrel 640 400 200
 import -window "$main" "$root/docs/screenshot-small.png"
 stop_kavrel
 stop_xvfb
-echo "docs/screenshot.png, docs/screenshot-small.png and docs/report.png taken"
+
+# The views of program memory, at the window's first size.
+start_xvfb 1280x1024
+start_kavrel 1024 640 280
+xdotool key ctrl+2
+sleep 0.3
+xdotool key alt+v
+sleep 0.5
+# The menu is a window of its own: the screen is taken, cut to the main window.
+import -window root -crop 1024x640+0+0 +repage "$root/docs/routines.png"
+xdotool key Escape
+sleep 0.3
+xdotool key ctrl+3
+sleep 0.5
+import -window "$main" "$root/docs/constants.png"
+stop_kavrel
+stop_xvfb
+echo "docs/screenshot.png, docs/screenshot-small.png, docs/report.png, docs/routines.png and docs/constants.png taken"
 
 # The chip's fill on real builds, without a compiler installed (the corpus is read without one).
 corpus=$root/../shared/corpus/listings
@@ -106,6 +126,14 @@ fi
 project_in() { find "$corpus/$1" -maxdepth 1 -type f ! -name '*.lst' ! -name '*.log' | head -1; }
 mkdir -p "$work/no-prefix"
 start_xvfb 1280x1024
+# No compiler installation for the thermostat's device here: its registers show under _Unknown__.
+start_kavrel 1024 640 280 "$(project_in pas-pic18-thermostat)" "$work/no-prefix"
+xdotool key ctrl+2
+sleep 0.3
+xdotool key alt+s
+sleep 0.5
+import -window root -crop 1024x640+0+0 +repage "$root/docs/routines-thermostat.png"
+stop_kavrel
 start_kavrel 1100 700 300 "$(project_in pas-pic18-thermostat)" "$work/no-prefix"
 # The capacity line sits at the status bar's right end; resting the pointer on it shows its tooltip.
 xdotool mousemove 900 688
@@ -117,4 +145,4 @@ stop_kavrel
 start_kavrel 1100 700 300 "$(project_in pas-pic12-voltmeter)" "$work/no-prefix"
 xdotool mousemove 1200 1000
 import -window "$main" "$root/docs/fill-failed-build.png"
-echo "docs/fill-thermostat.png and docs/fill-failed-build.png taken"
+echo "docs/routines-thermostat.png, docs/fill-thermostat.png and docs/fill-failed-build.png taken"

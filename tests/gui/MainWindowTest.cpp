@@ -95,7 +95,10 @@ TEST_F(MainWindowTest, MenusHoldTheCommandsWithTheirKeys) {
         {opened.quitAction(), "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
         {opened.memoryMapAction(), "&Memory Map", QKeySequence(Qt::CTRL | Qt::Key_M)},
         {opened.unitsReportAction(), "&Units Report", QKeySequence()},
-        {opened.variablesReportAction(), "&Variables Report", QKeySequence()},
+        {opened.viewAction(TableView::Variables), "&Variables", QKeySequence(Qt::CTRL | Qt::Key_1)},
+        {opened.viewAction(TableView::Routines), "&Routines", QKeySequence(Qt::CTRL | Qt::Key_2)},
+        {opened.viewAction(TableView::Constants), "&Constants", QKeySequence(Qt::CTRL | Qt::Key_3)},
+        {opened.variablesReportAction(), "Variables Re&port", QKeySequence()},
         {opened.shortcutsAction(), "&Keyboard Shortcuts", QKeySequence()},
         {opened.aboutAction(), "&About Kavrel", QKeySequence()},
     };
@@ -116,7 +119,7 @@ TEST_F(MainWindowTest, MenusHoldTheCommandsWithTheirKeys) {
     EXPECT_TRUE(opened.shortcutsDialog()->isVisible());
     const auto* list = opened.shortcutsDialog()->findChild<QLabel*>(QStringLiteral("shortcutsText"));
     ASSERT_NE(list, nullptr);
-    for (const char* key : {"Ctrl+O", "F5", "Ctrl+D", "Ctrl+M", "Ctrl+Q", "Ctrl+F", "Shift+F3"})
+    for (const char* key : {"Ctrl+O", "F5", "Ctrl+D", "Ctrl+M", "Ctrl+Q", "Ctrl+F", "Shift+F3", "Ctrl+1"})
         EXPECT_TRUE(list->text().contains(QString::fromLatin1(key))) << key;
 }
 
@@ -150,7 +153,7 @@ void ExpectLaidOut(MainWindow& window, const std::string& what) {
                                       window.unitCountLabel(),
                                       window.unitsReportButton(),
                                       window.reloadButton(),
-                                      window.variableHeading(),
+                                      window.viewBar(),
                                       window.variableTable(),
                                       window.orderGroup(),
                                       window.findChild<QLabel*>(QStringLiteral("filterLabel")),
@@ -364,14 +367,12 @@ TEST_F(LoadedWindowTest, TabOrderAndMnemonicsReachEveryControl) {
     }
     EXPECT_EQ(chain, expected);
 
-    // Alt and the underlined letter: the headings' lists, the filter, an order.
+    // Alt and the underlined letter: the unit list's heading, the filter, an order.
     struct Mnemonic {
         Qt::Key key;
         QWidget* target;
     };
-    const Mnemonic mnemonics[] = {{Qt::Key_L, opened.filterEdit()},
-                                  {Qt::Key_U, opened.unitList()},
-                                  {Qt::Key_I, opened.variableTable()}};
+    const Mnemonic mnemonics[] = {{Qt::Key_L, opened.filterEdit()}, {Qt::Key_U, opened.unitList()}};
     for (const Mnemonic& m : mnemonics) {
         QTest::keyClick(&opened, m.key, Qt::AltModifier);
         EXPECT_EQ(QApplication::focusWidget(), m.target) << FromQt(m.target->objectName());
@@ -975,12 +976,15 @@ TEST_F(MainWindowTest, TheUnitListShowsRamAndCodeOfEveryUnitWithinItsWidth) {
     const UnitListModel& units = *opened.unitModel();
     ASSERT_EQ(units.columnCount(), 3);
     EXPECT_EQ(units.headerData(1, Qt::Horizontal).toString(), "RAM");
-    EXPECT_EQ(units.headerData(2, Qt::Horizontal).toString(), "Code");
+    EXPECT_EQ(units.headerData(2, Qt::Horizontal).toString(), "ROM");
     // The list's order stays; Show_Pattern's and Rotate_Left's overlaid locals count once.
     EXPECT_EQ(Column(units, 0), (std::vector<std::string>{"All__", "All__without_Unknown", "Blink", "Leds",
                                                           "_Global__", "_Unknown__", "__Lib_Math"}));
     EXPECT_EQ(Column(units, 1), (std::vector<std::string>{"11", "11", "6", "4", "4", "0", "0"}));
-    EXPECT_EQ(Column(units, 2), (std::vector<std::string>{"125", "125", "81", "32", "0", "0", "12"}));
+    // ROM: the routines and the constants (Leds_Patterns, 4 words, is Leds'; _Speeds, 3, global).
+    EXPECT_EQ(Column(units, 2), (std::vector<std::string>{"132", "132", "81", "36", "3", "0", "12"}));
+    EXPECT_EQ(FromQt(units.index(units.rowOf("Leds"), 2).data(Qt::ToolTipRole).toString()),
+              "32 in routines, 4 in constants");
     for (int column = 1; column < 3; ++column) {
         EXPECT_EQ(units.index(0, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
                   Qt::AlignRight | Qt::AlignVCenter);
@@ -991,7 +995,7 @@ TEST_F(MainWindowTest, TheUnitListShowsRamAndCodeOfEveryUnitWithinItsWidth) {
     }
     // The longest figure fits, the longest pseudo-unit's name too, and nothing scrolls sideways.
     const QFontMetrics metrics(opened.unitList()->font());
-    EXPECT_GT(header->sectionSize(2), metrics.horizontalAdvance(QStringLiteral("125")));
+    EXPECT_GT(header->sectionSize(2), metrics.horizontalAdvance(QStringLiteral("132")));
     EXPECT_GT(header->sectionSize(0), metrics.horizontalAdvance(QStringLiteral("All__without_Unknown")));
     EXPECT_EQ(header->length(), opened.unitList()->viewport()->width());
     EXPECT_EQ(opened.unitList()->horizontalScrollBar()->maximum(), 0);

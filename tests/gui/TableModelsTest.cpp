@@ -1,4 +1,4 @@
-// The item models of the unit list and the variable table, checked by Qt's model tester.
+// The item models of the unit list and the views of a unit, checked by Qt's model tester.
 #include "gui/TableModels.h"
 
 #include "gui/Application.h"
@@ -18,6 +18,20 @@ namespace {
 SharedAnalysis FixtureAnalysis(const std::vector<std::string>& registerNames) {
     return std::make_shared<const ListingAnalysis>(
         AnalyseListingBytes(ReadFileBytes(FixturePath("two-units.lst")), registerNames, ".vpas"));
+}
+
+// The fixture with a constants section: ?lstr1 (Blink's, 12), Spare (no unit, 2), Steps (Motor's,
+// 6), Table (global, 3); the routines are main (Blink's, 12) and Start (Motor's, 16).
+SharedAnalysis ConstantsAnalysis() {
+    return std::make_shared<const ListingAnalysis>(
+        AnalyseListingBytes(ReadFileBytes(FixturePath("two-units-constants.lst")), {}, ".vpas"));
+}
+
+std::vector<std::string> Names(const QAbstractItemModel& model) {
+    std::vector<std::string> names;
+    for (int row = 0; row < model.rowCount(); ++row)
+        names.push_back(FromQt(model.index(row, 0).data().toString()));
+    return names;
 }
 
 TEST(TableModels, BothModelsPassTheModelTesterThroughEveryReset) {
@@ -128,7 +142,7 @@ TEST(TableModels, UnitListShowsRamAndCodeOfEachUnitInTheListsOrder) {
     given.setAnalysis(analysis, made);
     EXPECT_EQ(&given.totals(), made.get());
     EXPECT_EQ(given.largestRam(), 14u);
-    EXPECT_EQ(given.largestCode(), 28u);
+    EXPECT_EQ(given.largestRom(), 28u);
     const auto stranger =
         std::make_shared<const UnitTotalsTable>(std::vector<UnitTotals>{{"All__", 1, 1, 99, 99}});
     given.setAnalysis(analysis, stranger);
@@ -136,13 +150,157 @@ TEST(TableModels, UnitListShowsRamAndCodeOfEachUnitInTheListsOrder) {
     EXPECT_EQ(given.index(0, UnitListModel::RamColumn).data().toString(), "14");
 
     UnitListModel units;
-    const char* headers[] = {"Name", "RAM", "Code"};
+    const char* headers[] = {"Name", "RAM", "ROM"};
     for (int column = 0; column < 3; ++column) {
         EXPECT_EQ(FromQt(units.headerData(column, Qt::Horizontal).toString()), headers[column]);
     }
     EXPECT_EQ(units.headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(),
               Qt::AlignRight | Qt::AlignVCenter);
     EXPECT_EQ(units.rowCount(), 0);
+}
+
+// ROM is the unit's routines and constants; its tooltip gives both.
+TEST(TableModels, UnitListRomIsRoutinesAndConstantsWithBothInTheTooltip) {
+    UnitListModel units;
+    units.setAnalysis(ConstantsAnalysis());
+    struct Case {
+        std::string unit, rom, toolTip;
+    };
+    const Case cases[] = {
+        {"All__", "51", "28 in routines, 23 in constants"},
+        {"All__without_Unknown", "49", "28 in routines, 21 in constants"},
+        {"Blink", "24", "12 in routines, 12 in constants"},
+        {"Motor", "22", "16 in routines, 6 in constants"},
+        {"_Global__", "3", "0 in routines, 3 in constants"},
+        {"_Unknown__", "2", "0 in routines, 2 in constants"},
+    };
+    for (const Case& c : cases) {
+        const QModelIndex rom = units.index(units.rowOf(c.unit), UnitListModel::RomColumn);
+        EXPECT_EQ(FromQt(rom.data().toString()), c.rom) << c.unit;
+        EXPECT_EQ(FromQt(rom.data(Qt::ToolTipRole).toString()), c.toolTip) << c.unit;
+    }
+    EXPECT_EQ(units.largestRom(), 51u);
+    EXPECT_FALSE(units.index(0, UnitListModel::RamColumn).data(Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(
+        units.headerData(UnitListModel::RomColumn, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty());
+}
+
+// The routines and the constants of a unit: the engine's rows and texts in the engine's orders
+// (reversed: backwards), under the name filter, with their count and their report.
+TEST(TableModels, RoutineAndConstantViewsShowTheEngineRowsOrderedAndFiltered) {
+    const SharedAnalysis analysis = ConstantsAnalysis();
+    struct Case {
+        ProgramTable table;
+        std::string unit;
+        int column;
+        bool reversed;
+        std::string filter;
+        std::vector<std::string> names;
+        std::string count;
+    };
+    const Case cases[] = {
+        {ProgramTable::Routines, "All__", ProgramNameColumn, false, "", {"main", "Start"}, "2 routines"},
+        {ProgramTable::Routines, "All__", ProgramSizeColumn, false, "", {"Start", "main"}, "2 routines"},
+        {ProgramTable::Routines, "All__", ProgramAddressColumn, false, "", {"Start", "main"}, "2 routines"},
+        {ProgramTable::Routines, "All__", ProgramAddressColumn, true, "", {"main", "Start"}, "2 routines"},
+        {ProgramTable::Routines, "Motor", ProgramNameColumn, false, "", {"Start"}, "1 routines"},
+        {ProgramTable::Routines, "_Global__", ProgramNameColumn, false, "", {}, "0 routines"},
+        {ProgramTable::Routines, "All__", ProgramNameColumn, false, "AI", {"main"}, "1 of 2 routines"},
+        {ProgramTable::Constants,
+         "All__",
+         ProgramNameColumn,
+         false,
+         "",
+         {"?lstr1", "Spare", "Steps", "Table"},
+         "4 constants"},
+        {ProgramTable::Constants,
+         "All__",
+         ProgramSizeColumn,
+         false,
+         "",
+         {"?lstr1", "Steps", "Table", "Spare"},
+         "4 constants"},
+        {ProgramTable::Constants,
+         "All__",
+         ProgramUnitColumn,
+         true,
+         "",
+         {"Spare", "Table", "Steps", "?lstr1"},
+         "4 constants"},
+        {ProgramTable::Constants,
+         "All__without_Unknown",
+         ProgramAddressColumn,
+         false,
+         "",
+         {"Steps", "Table", "?lstr1"},
+         "3 constants"},
+        {ProgramTable::Constants,
+         "All__",
+         ProgramNameColumn,
+         false,
+         "st",
+         {"?lstr1", "Steps"},
+         "2 of 4 constants"},
+        {ProgramTable::Constants, "_Unknown__", ProgramNameColumn, false, "x", {}, "0 of 1 constants"},
+    };
+    for (const Case& c : cases) {
+        ProgramTableModel model(c.table);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        EXPECT_EQ(model.countText(), "");  // nothing shown yet
+        model.setOrder(c.column, c.reversed);
+        model.setNameFilter(c.filter);
+        model.show(analysis, c.unit);
+        const std::string what = model.viewName() + " " + c.unit + " " + std::to_string(c.column);
+        EXPECT_EQ(Names(model), c.names) << what;
+        EXPECT_EQ(model.countText(), c.count) << what;
+        // The address filter is a RAM address: it leaves program memory alone.
+        model.setAddressFilter(0x21);
+        EXPECT_EQ(Names(model), c.names) << what;
+        // Every cell is the engine's text of the row shown.
+        ASSERT_EQ(model.columnCount(), ProgramColumnCount);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            for (int column = 0; column < ProgramColumnCount; ++column) {
+                EXPECT_EQ(FromQt(model.index(row, column).data().toString()),
+                          ProgramCellText(model.rows()[std::size_t(row)], ProgramColumn(column)));
+            }
+        }
+        const TextReport report = model.report("/p/Blink.vpxpi");
+        EXPECT_EQ(report.Lines,
+                  ProgramReport("/p/Blink.vpxpi", c.table, c.unit, model.rows(), c.filter).Lines);
+    }
+    ProgramTableModel routines(ProgramTable::Routines);
+    EXPECT_EQ(routines.viewName(), "Routines");
+    EXPECT_EQ(routines.usualDirection(ProgramSizeColumn), Qt::DescendingOrder);
+    EXPECT_EQ(routines.usualDirection(ProgramUnitColumn), Qt::AscendingOrder);
+    for (int column = 0; column < ProgramColumnCount; ++column)
+        EXPECT_EQ(FromQt(routines.headerData(column, Qt::Horizontal).toString()),
+                  ProgramTableHeaders[std::size_t(column)]);
+    EXPECT_EQ(ProgramTableModel(ProgramTable::Constants).viewName(), "Constants");
+}
+
+// A view of routines or constants holds its analysis as the variables' does, and a listing
+// without a constants section (or an emptied table) gives no rows, never the previous ones.
+TEST(TableModels, ProgramRowsNeverOutliveTheirAnalysis) {
+    ProgramTableModel constants(ProgramTable::Constants);
+    QAbstractItemModelTester tester(&constants, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::weak_ptr<const ListingAnalysis> first;
+    {
+        SharedAnalysis analysis = ConstantsAnalysis();
+        first = analysis;
+        constants.show(analysis, "All__");
+    }
+    ASSERT_EQ(constants.rowCount(), 4);
+    EXPECT_EQ(constants.index(0, ProgramUnitColumn).data().toString(), "Blink");
+    const SharedAnalysis without = FixtureAnalysis({});
+    constants.show(without, "All__");
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(constants.rowCount(), 0);
+    constants.setNameFilter("s");
+    EXPECT_EQ(constants.countText(), "0 of 0 constants");
+    EXPECT_EQ(constants.analysis(), without);
+    constants.show(nullptr, "All__");
+    EXPECT_EQ(constants.analysis(), nullptr);
+    EXPECT_EQ(constants.countText(), "");
 }
 
 // The model holds the analysis its rows point into: the window may drop its own at any time,

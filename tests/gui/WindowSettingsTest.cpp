@@ -55,6 +55,29 @@ TEST_F(WindowSettingsTest, AnOrderWritesOnlyWhatChanged) {
     EXPECT_EQ(settings.order(), (StoredOrder{1, false}));
 }
 
+// Each view keeps its order in a section of its own, clamped to its own columns; choosing one
+// leaves the others as they were.
+TEST_F(WindowSettingsTest, EveryViewKeepsItsOwnOrder) {
+    folder.Write("kavrel.ini",
+                 "[VariableOrder]\nIndex=5\n[RoutineOrder]\nIndex=5\nReversed=1\n"
+                 "[ConstantOrder]\nIndex=2\n");
+    WindowSettings settings(Path());
+    EXPECT_EQ(settings.order(TableView::Variables), (StoredOrder{5, false}));
+    EXPECT_EQ(settings.order(TableView::Routines), (StoredOrder{3, true}));  // four orders: the last
+    EXPECT_EQ(settings.order(TableView::Constants), (StoredOrder{2, false}));
+    settings.setOrder({1, false}, TableView::Constants);
+    EXPECT_EQ(FileBytes(),
+              "[VariableOrder]\nIndex=5\n[RoutineOrder]\nIndex=5\nReversed=1\n"
+              "[ConstantOrder]\nIndex=1\n");
+
+    folder.Write("kavrel.ini", "");
+    WindowSettings fresh(Path());
+    fresh.setOrder({1, true}, TableView::Routines);
+    EXPECT_EQ(FileBytes(), "[RoutineOrder]\nIndex=1\nReversed=1\n");
+    EXPECT_EQ(fresh.order(), (StoredOrder{0, false}));
+    EXPECT_EQ(fresh.order(TableView::Constants), (StoredOrder{0, false}));
+}
+
 TEST_F(WindowSettingsTest, TheRecentListKeepsEightLatestFirstWithoutDoubles) {
     WindowSettings settings(Path());
     EXPECT_TRUE(settings.recentProjects().empty());

@@ -1,0 +1,349 @@
+// The main window's Routines and Constants views, driven by the tab bar, the View menu's keys, clicks and
+// reloads.
+#include "gui/MainWindow.h"
+
+#include "gui/GridView.h"
+#include "gui/RadioGroup.h"
+#include "gui/ReportViewer.h"
+#include "gui/TablePane.h"
+#include "support/TestSupport.h"
+#include "support/WindowTestSupport.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace kavrel;
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// The fixture listing with a constants section: routines main (Blink's, 12 words at $0020) and
+// Start (Motor's, 16 at $0010); constants ?lstr1 (Blink's, 12), Spare (no unit, 2), Steps
+// (Motor's, 6), Table (global, 3).
+class ProgramViewsTest : public WindowTest {
+protected:
+    MainWindow& Loaded() {
+        UseExamplePrefix();
+        const std::string project = folder.Write("proj/Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+        folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("two-units-constants.lst")));
+        MainWindow& opened = OpenShown(project);
+        EXPECT_TRUE(StartUp(opened));
+        return opened;
+    }
+    static void SelectUnit(MainWindow& opened, const std::string& unit) {
+        const int row = opened.unitModel()->rowOf(unit);
+        ASSERT_GE(row, 0) << unit;
+        opened.unitList()->setCurrentIndex(opened.unitModel()->index(row, 0));
+    }
+    // The names the view shown lists, top to bottom.
+    static Texts Names(MainWindow& opened) {
+        TablePane& pane = *opened.tablePane();
+        return Column(*pane.model(pane.view()), 0);
+    }
+    static void PressViewKey(MainWindow& opened, TableView view) {
+        QTest::keyClick(&opened, Qt::Key(Qt::Key_1 + int(view)), Qt::ControlModifier);
+    }
+    static void ClickHeader(GridView* table, int column) {
+        QHeaderView* header = table->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        ASSERT_TRUE(header->viewport()->rect().contains(at)) << column;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+};
+
+TEST_F(ProgramViewsTest, TheTabBarAndTheViewKeysShowTheUnitsVariablesRoutinesOrConstants) {
+    MainWindow& opened = Loaded();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&opened, 2000));
+    TablePane& pane = *opened.tablePane();
+    QTabBar* bar = opened.viewBar();
+    ASSERT_EQ(bar->count(), 3);
+    EXPECT_EQ(bar->tabText(0), "Variables");
+    EXPECT_EQ(bar->tabText(1), "Routines");
+    EXPECT_EQ(bar->tabText(2), "Constants");
+    EXPECT_EQ(pane.view(), TableView::Variables);
+    EXPECT_TRUE(opened.viewAction(TableView::Variables)->isChecked());
+
+    struct Step {
+        TableView view;
+        std::string unit;
+        Texts names;
+        std::string count, report;
+    };
+    const Step steps[] = {
+        {TableView::Routines, "All__", {"main", "Start"}, "2 routines", "Routines Re&port"},
+        {TableView::Constants,
+         "All__",
+         {"?lstr1", "Spare", "Steps", "Table"},
+         "4 constants",
+         "Constants Re&port"},
+        {TableView::Constants, "Motor", {"Steps"}, "1 constants", "Constants Re&port"},
+        {TableView::Routines, "Motor", {"Start"}, "1 routines", "Routines Re&port"},
+        {TableView::Routines, "_Global__", {}, "0 routines", "Routines Re&port"},
+        {TableView::Variables, "Motor", {"i", "speed"}, "2 variables", "Variables Re&port"},
+    };
+    for (const Step& step : steps) {
+        SelectUnit(opened, step.unit);
+        opened.unitList()->setFocus();
+        PressViewKey(opened, step.view);
+        const std::string what = ViewName(step.view) + " of " + step.unit;
+        EXPECT_EQ(pane.view(), step.view) << what;
+        EXPECT_EQ(bar->currentIndex(), int(step.view)) << what;
+        EXPECT_TRUE(opened.viewAction(step.view)->isChecked()) << what;
+        for (TableView view : {TableView::Variables, TableView::Routines, TableView::Constants})
+            EXPECT_EQ(pane.table(view)->isVisible(), view == step.view) << what;
+        EXPECT_EQ(Names(opened), step.names) << what;
+        EXPECT_EQ(Text(opened.variableCountLabel()), step.count) << what;
+        EXPECT_EQ(FromQt(opened.variablesReportAction()->text()), step.report) << what;
+        EXPECT_EQ(opened.variablesReportButton()->isVisible(), !step.names.empty()) << what;
+        // The keys change the view, not the focus: the arrow keys still step through the units.
+        EXPECT_TRUE(opened.unitList()->hasFocus()) << what;
+    }
+    // The routines' columns and the order group of their four orders.
+    PressViewKey(opened, TableView::Routines);
+    const QAbstractItemModel& routines = *pane.model(TableView::Routines);
+    ASSERT_EQ(routines.columnCount(), 4);
+    Texts headers;
+    for (int column = 0; column < 4; ++column)
+        headers.push_back(FromQt(routines.headerData(column, Qt::Horizontal).toString()));
+    EXPECT_EQ(headers, (Texts{"Name", "Size", "Address", "Unit/Module"}));
+    EXPECT_EQ(Column(routines, 1), (Texts{"16"}));
+    EXPECT_EQ(Column(routines, 2), (Texts{"$0010"}));
+    EXPECT_EQ(Column(routines, 3), (Texts{"Motor"}));
+    EXPECT_EQ(opened.orderGroup()->itemCount(), 4);
+    EXPECT_TRUE(opened.orderGroup()->isVisible());
+    EXPECT_FALSE(pane.variableOrderGroup()->isVisible());
+    QTest::keyClick(opened.unitList(), Qt::Key_Down);
+    EXPECT_EQ(opened.selectedUnit(), "_Global__");
+    EXPECT_TRUE(Names(opened).empty());
+
+    // A click on a tab does the same.
+    bar->setFocus();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(2).center());
+    EXPECT_EQ(pane.view(), TableView::Constants);
+    EXPECT_EQ(Names(opened), (Texts{"Table"}));
+    EXPECT_TRUE(opened.viewAction(TableView::Constants)->isChecked());
+    ExpectUsable(opened, "constants");
+}
+
+// Each view orders by a header click or its order group, as the variables do, and keeps its
+// own order, remembered for the next start.
+TEST_F(ProgramViewsTest, EveryViewKeepsItsOwnOrderInStepWithItsHeaderAndIsRemembered) {
+    MainWindow& opened = Loaded();
+    opened.resize(1280, 960);
+    QTest::qWait(20);
+    TablePane& pane = *opened.tablePane();
+    opened.orderGroup()->button(2)->click();  // the variables by address
+    PressViewKey(opened, TableView::Routines);
+    GridView* routines = pane.table(TableView::Routines);
+    QHeaderView* header = routines->horizontalHeader();
+    EXPECT_EQ(opened.orderGroup()->itemIndex(), 0);  // the routines' own order: by name
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+
+    ClickHeader(routines, ProgramSizeColumn);
+    EXPECT_EQ(Names(opened), (Texts{"Start", "main"}));
+    EXPECT_EQ(opened.orderGroup()->itemIndex(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    ClickHeader(routines, ProgramSizeColumn);  // again: reversed
+    EXPECT_EQ(Names(opened), (Texts{"main", "Start"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_TRUE(routines->selectionModel()->selectedIndexes().isEmpty());
+    EXPECT_EQ(WindowSettings(SettingsFile()).order(TableView::Routines), (StoredOrder{1, true}));
+
+    PressViewKey(opened, TableView::Constants);
+    EXPECT_EQ(opened.orderGroup()->itemIndex(), 0);
+    opened.orderGroup()->button(ProgramUnitColumn)->click();
+    EXPECT_EQ(Names(opened), (Texts{"?lstr1", "Steps", "Table", "Spare"}));
+    EXPECT_EQ(pane.table(TableView::Constants)->horizontalHeader()->sortIndicatorSection(),
+              ProgramUnitColumn);
+    EXPECT_EQ(WindowSettings(SettingsFile()).order(TableView::Constants), (StoredOrder{3, false}));
+
+    // Back to the routines: their group shows their order again; the variables kept theirs.
+    PressViewKey(opened, TableView::Routines);
+    EXPECT_EQ(opened.orderGroup()->itemIndex(), 1);
+    EXPECT_EQ(Names(opened), (Texts{"main", "Start"}));
+    PressViewKey(opened, TableView::Variables);
+    EXPECT_EQ(opened.orderGroup()->itemIndex(), 2);
+    EXPECT_EQ(WindowSettings(SettingsFile()).order(TableView::Variables), (StoredOrder{2, false}));
+
+    // The next start comes back with every view's order.
+    const std::string project = opened.projectFileName();
+    window.reset();
+    MainWindow& again = OpenShown(project);
+    ASSERT_TRUE(StartUp(again));
+    PressViewKey(again, TableView::Routines);
+    EXPECT_EQ(Names(again), (Texts{"main", "Start"}));
+    EXPECT_EQ(again.orderGroup()->itemIndex(), 1);
+    EXPECT_EQ(again.tablePane()->table(TableView::Routines)->horizontalHeader()->sortIndicatorOrder(),
+              Qt::AscendingOrder);
+    PressViewKey(again, TableView::Constants);
+    EXPECT_EQ(Names(again), (Texts{"?lstr1", "Steps", "Table", "Spare"}));
+}
+
+// The name filter, Ctrl+C and "To ClipBoard" act on the view shown.
+TEST_F(ProgramViewsTest, FilterCopyAndReportActOnTheViewShown) {
+    MainWindow& opened = Loaded();
+    QTest::keyClicks(opened.filterEdit(), "T");  // a to z in either case
+    EXPECT_EQ(Text(opened.variableCountLabel()), "1 of 4 variables");
+    PressViewKey(opened, TableView::Routines);
+    EXPECT_EQ(Names(opened), (Texts{"Start"}));
+    EXPECT_EQ(Text(opened.variableCountLabel()), "1 of 2 routines");
+    PressViewKey(opened, TableView::Constants);
+    EXPECT_EQ(Names(opened), (Texts{"?lstr1", "Steps", "Table"}));
+    EXPECT_EQ(Text(opened.variableCountLabel()), "3 of 4 constants");
+
+    // The report of the rows shown, on the clipboard at once and in the viewer.
+    QGuiApplication::clipboard()->setText("before");
+    opened.variablesReportButton()->click();
+    ReportViewer& viewer = *opened.viewer();
+    EXPECT_TRUE(viewer.isVisible());
+    EXPECT_EQ(FromQt(viewer.windowTitle()),
+              "Constants of project \"Blink\", unit \"All__\", names containing \"T\"");
+    std::vector<std::string> lines = viewer.lines();
+    ASSERT_EQ(lines.size(), 4u + 3u + 1u);
+    EXPECT_EQ(lines[2].substr(0, 4), "Name");
+    EXPECT_EQ(lines[4].substr(0, 6), "?lstr1");
+    EXPECT_EQ(lines[6].substr(0, 5), "Table");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), ToQt(JoinedLines(lines)));
+
+    // The View menu's report is the same view's.
+    QTest::keyClick(opened.filterEdit(), Qt::Key_Escape);
+    PressViewKey(opened, TableView::Routines);
+    viewer.close();
+    opened.variablesReportAction()->trigger();
+    EXPECT_TRUE(viewer.isVisible());
+    EXPECT_EQ(FromQt(viewer.windowTitle()), "Routines of project \"Blink\", unit \"All__\"");
+    EXPECT_EQ(viewer.lines().size(), 4u + 2u + 1u);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), ToQt(JoinedLines(viewer.lines())));
+
+    // Ctrl+C copies the routines' cells as tab-separated text.
+    GridView* table = opened.tablePane()->currentTable();
+    table->selectAll();
+    QTest::keySequence(table, QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "main\t12\t$0020\tBlink\nStart\t16\t$0010\tMotor\n");
+}
+
+// The address filter (a byte of RAM) belongs to the variables: it shows them, and its label
+// hides with them. A reload keeps the view, and its rows are the new listing's, whatever it holds.
+TEST_F(ProgramViewsTest, TheAddressFilterShowsTheVariablesAndReloadsKeepTheView) {
+    MainWindow& opened = Loaded();
+    TablePane& pane = *opened.tablePane();
+    PressViewKey(opened, TableView::Routines);
+    opened.showVariablesAt(0x21);
+    EXPECT_EQ(pane.view(), TableView::Variables);
+    EXPECT_TRUE(pane.addressFilterChip()->isVisible());
+    EXPECT_EQ(Names(opened), (Texts{"i", "speed"}));
+    PressViewKey(opened, TableView::Constants);
+    EXPECT_FALSE(pane.addressFilterChip()->isVisible());
+    EXPECT_EQ(Names(opened).size(), 4u);
+    // Escape in the constants' table leaves the variables' address filter alone.
+    QTest::keyClick(pane.currentTable(), Qt::Key_Escape);
+    PressViewKey(opened, TableView::Variables);
+    EXPECT_TRUE(pane.addressFilterChip()->isVisible());
+    EXPECT_EQ(Names(opened), (Texts{"i", "speed"}));
+    pane.clearAddressFilter();
+
+    // F5 in the constants of Motor: the view and the unit stay.
+    PressViewKey(opened, TableView::Constants);
+    SelectUnit(opened, "Motor");
+    std::weak_ptr<const ListingAnalysis> before = opened.sharedAnalysis();
+    ASSERT_TRUE(Reload(opened));
+    EXPECT_EQ(pane.view(), TableView::Constants);
+    EXPECT_EQ(Names(opened), (Texts{"Steps"}));
+    EXPECT_TRUE(before.expired());  // no view holds the old listing's rows
+
+    // The next build has no constants section: no constants, never the last build's.
+    folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    ASSERT_TRUE(Reload(opened));
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    EXPECT_EQ(pane.view(), TableView::Constants);
+    EXPECT_TRUE(Names(opened).empty());
+    EXPECT_EQ(Text(opened.variableCountLabel()), "0 constants");
+    EXPECT_EQ(pane.model(TableView::Constants)->analysis(), opened.sharedAnalysis());
+    QTest::keyClicks(opened.filterEdit(), "s");
+    EXPECT_EQ(Text(opened.variableCountLabel()), "0 of 0 constants");
+    EXPECT_FALSE(opened.variablesReportButton()->isVisible());
+    EXPECT_FALSE(opened.variablesReportAction()->isEnabled());
+    PressViewKey(opened, TableView::Routines);
+    EXPECT_EQ(Names(opened), (Texts{"Start"}));
+    EXPECT_EQ(pane.model(TableView::Routines)->analysis(), opened.sharedAnalysis());
+    ExpectUsable(opened, "reloaded without constants");
+}
+
+// In every view every control lies inside the window and none covers another, from 640 x 400 up.
+TEST_F(ProgramViewsTest, ControlsStayInsideWithoutOverlappingInEveryView) {
+    MainWindow& opened = Loaded();
+    TablePane& pane = *opened.tablePane();
+    for (TableView view : {TableView::Routines, TableView::Constants, TableView::Variables}) {
+        PressViewKey(opened, view);
+        for (QSize size : {QSize(640, 400), QSize(1280, 1024)}) {
+            opened.resize(size);
+            QTest::qWait(20);
+            const std::string what = ViewName(view) + " " + std::to_string(size.width());
+            const std::vector<QWidget*> controls = {
+                opened.unitList(),        opened.unitsReportButton(),  opened.reloadButton(),
+                opened.viewBar(),         pane.currentTable(),         opened.orderGroup(),
+                opened.filterEdit(),      opened.variableCountLabel(), opened.variablesReportButton(),
+                opened.memoryMapButton(), opened.compareButton(),      opened.statusLabel()};
+            std::vector<std::pair<QWidget*, QRect>> shown;
+            for (QWidget* control : controls) {
+                ASSERT_TRUE(control->isVisibleTo(&opened)) << what << ": " << FromQt(control->objectName());
+                const QRect place(control->mapTo(&opened, QPoint(0, 0)), control->size());
+                EXPECT_TRUE(opened.rect().contains(place)) << what << ": " << FromQt(control->objectName());
+                EXPECT_FALSE(place.isEmpty()) << what << ": " << FromQt(control->objectName());
+                for (const auto& [other, otherPlace] : shown)
+                    EXPECT_FALSE(place.intersects(otherPlace))
+                        << what << ": " << FromQt(control->objectName()) << " and "
+                        << FromQt(other->objectName());
+                shown.emplace_back(control, place);
+            }
+            // Every tab is whole, and the headers of the view's columns fit on the large size.
+            for (int tab = 0; tab < opened.viewBar()->count(); ++tab)
+                EXPECT_TRUE(opened.viewBar()->rect().contains(opened.viewBar()->tabRect(tab))) << what;
+            if (size.width() >= 1280) {
+                QHeaderView* header = pane.currentTable()->horizontalHeader();
+                for (int column = 0; column < header->count(); ++column)
+                    EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << what << column;
+                EXPECT_EQ(pane.currentTable()->horizontalScrollBar()->maximum(), 0) << what;
+            }
+        }
+    }
+}
+
+// A real PIC18 program: its routines in the Size order, the biggest first, each of them listed.
+TEST_F(ProgramViewsTest, TheThermostatsBiggestRoutineComesFirstBySize) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    MainWindow& opened = OpenShown(CorpusListingFolder("pas-pic18-thermostat") + "/Project.vpxpi");
+    ASSERT_TRUE(StartUp(opened));
+    PressViewKey(opened, TableView::Routines);
+    opened.orderGroup()->button(ProgramSizeColumn)->click();
+    const QAbstractItemModel& routines = *opened.tablePane()->model(TableView::Routines);
+    ASSERT_EQ(routines.rowCount(), int(opened.analysis()->tables.Procedures.size()));
+    ASSERT_GT(routines.rowCount(), 1);
+    std::uint64_t biggest = 0, sum = 0;
+    for (const ProcedureItem& procedure : opened.analysis()->tables.Procedures) {
+        biggest = std::max<std::uint64_t>(biggest, procedure.CodeSize);
+        sum += procedure.CodeSize;
+    }
+    EXPECT_EQ(routines.index(0, ProgramSizeColumn).data().toString(), QString::number(biggest));
+    std::uint64_t shown = 0;
+    for (int row = 0; row < routines.rowCount(); ++row)
+        shown += routines.index(row, ProgramSizeColumn).data().toString().toULongLong();
+    EXPECT_EQ(shown, sum);
+    EXPECT_EQ(FromQt(opened.unitModel()->index(0, 2).data().toString()), std::to_string(sum));
+}
+
+}  // namespace
