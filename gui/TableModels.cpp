@@ -17,6 +17,11 @@ const QVariant FigureAlignment = QVariant::fromValue(Qt::Alignment(Qt::AlignRigh
 
 const std::string NoUnit;
 
+// "1 variable", "2 variables": a count with its noun.
+std::string CountText(std::size_t count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 bool Occupies(const VariableItem& variable, std::uint32_t address) {
     return address >= variable.Address &&
            std::uint64_t(address) < std::uint64_t(variable.Address) + variable.Size;
@@ -162,7 +167,7 @@ void VariableTableModel::applyFilters() {
 
 std::string VariableTableModel::countText() const {
     if (!unitRows_.analysis()) return "";
-    const std::string all = std::to_string(unitRows_.size()) + " variables";
+    const std::string all = CountText(unitRows_.size(), "variable");
     if (nameFilter_.empty() && !addressFilter_) return all;
     return std::to_string(shown_.size()) + " of " + all;
 }
@@ -293,7 +298,7 @@ void ProgramTableModel::applyFilter() {
 std::string ProgramTableModel::countText() const {
     if (!unitRows_.analysis()) return "";
     const std::string all =
-        std::to_string(unitRows_.size()) + (table_ == ProgramTable::Routines ? " routines" : " constants");
+        CountText(unitRows_.size(), table_ == ProgramTable::Routines ? "routine" : "constant");
     if (nameFilter_.empty()) return all;
     return std::to_string(shown_.size()) + " of " + all;
 }

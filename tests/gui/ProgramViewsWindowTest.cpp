@@ -90,8 +90,8 @@ TEST_F(ProgramViewsTest, TheTabBarAndTheViewKeysShowTheUnitsVariablesRoutinesOrC
          {"?lstr1", "Spare", "Steps", "Table"},
          "4 constants",
          "Constants Re&port"},
-        {TableView::Constants, "Motor", {"Steps"}, "1 constants", "Constants Re&port"},
-        {TableView::Routines, "Motor", {"Start"}, "1 routines", "Routines Re&port"},
+        {TableView::Constants, "Motor", {"Steps"}, "1 constant", "Constants Re&port"},
+        {TableView::Routines, "Motor", {"Start"}, "1 routine", "Routines Re&port"},
         {TableView::Routines, "_Global__", {}, "0 routines", "Routines Re&port"},
         {TableView::Variables, "Motor", {"i", "speed"}, "2 variables", "Variables Re&port"},
     };

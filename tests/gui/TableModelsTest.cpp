@@ -203,7 +203,7 @@ TEST(TableModels, RoutineAndConstantViewsShowTheEngineRowsOrderedAndFiltered) {
         {ProgramTable::Routines, "All__", ProgramSizeColumn, false, "", {"Start", "main"}, "2 routines"},
         {ProgramTable::Routines, "All__", ProgramAddressColumn, false, "", {"Start", "main"}, "2 routines"},
         {ProgramTable::Routines, "All__", ProgramAddressColumn, true, "", {"main", "Start"}, "2 routines"},
-        {ProgramTable::Routines, "Motor", ProgramNameColumn, false, "", {"Start"}, "1 routines"},
+        {ProgramTable::Routines, "Motor", ProgramNameColumn, false, "", {"Start"}, "1 routine"},
         {ProgramTable::Routines, "_Global__", ProgramNameColumn, false, "", {}, "0 routines"},
         {ProgramTable::Routines, "All__", ProgramNameColumn, false, "AI", {"main"}, "1 of 2 routines"},
         {ProgramTable::Constants,
@@ -241,7 +241,7 @@ TEST(TableModels, RoutineAndConstantViewsShowTheEngineRowsOrderedAndFiltered) {
          "st",
          {"?lstr1", "Steps"},
          "2 of 4 constants"},
-        {ProgramTable::Constants, "_Unknown__", ProgramNameColumn, false, "x", {}, "0 of 1 constants"},
+        {ProgramTable::Constants, "_Unknown__", ProgramNameColumn, false, "x", {}, "0 of 1 constant"},
     };
     for (const Case& c : cases) {
         ProgramTableModel model(c.table);
