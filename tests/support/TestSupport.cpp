@@ -175,6 +175,9 @@ ScopedWinePrefix::~ScopedWinePrefix() {
         ::unsetenv("WINEPREFIX");
     }
 }
+#else
+ScopedWinePrefix::ScopedWinePrefix(const std::string&) {}
+ScopedWinePrefix::~ScopedWinePrefix() = default;
 #endif
 
 std::string BinaryBytes(std::size_t count, std::uint32_t seed) {

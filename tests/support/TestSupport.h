@@ -43,6 +43,19 @@ kavrel::AnalysisTables TablesOf(std::vector<kavrel::VariableItem> variables);
 // Lines joined with "\n" (for readable expectations).
 std::string JoinLines(const std::vector<std::string>& lines);
 
+// Points $WINEPREFIX at a folder for the life of the object. On Windows the compiler is found in
+// the system's own registry, which no variable moves: there it does nothing.
+class ScopedWinePrefix {
+public:
+    explicit ScopedWinePrefix(const std::string& folder);
+    ~ScopedWinePrefix();
+    ScopedWinePrefix(const ScopedWinePrefix&) = delete;
+    ScopedWinePrefix& operator=(const ScopedWinePrefix&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
 #ifndef _WIN32
 // What a program run by RunProgram left: its exit status (-1 when it did not exit) and its output.
 struct ProgramRun {
@@ -57,15 +70,4 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
                       const std::filesystem::path& scratch, const std::vector<std::string>& environment = {},
                       const std::string& workingDirectory = {});
 
-// Points $WINEPREFIX at a folder for the life of the object.
-class ScopedWinePrefix {
-public:
-    explicit ScopedWinePrefix(const std::string& folder);
-    ~ScopedWinePrefix();
-    ScopedWinePrefix(const ScopedWinePrefix&) = delete;
-    ScopedWinePrefix& operator=(const ScopedWinePrefix&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
 #endif
