@@ -157,10 +157,10 @@ TEST(FileNamesOnWindows, TheReportToolWritesItsBytesUnchanged) {
     ASSERT_EQ(
         RunWithOutputTo(WindowsPathOf(KAVREL_REPORT_EXE), "--units --format csv \"" + project + "\"", output),
         0u);
-    EXPECT_EQ(
-        ReadFileBytes(output),
-        "Name,Variables,Bytes,RAM in use,Code\r\nAll__,6,17,14,28\r\nAll__without_Unknown,4,15,14,28\r\n"
-        "Blink,1,8,8,12\r\nMotor,2,3,2,16\r\n_Global__,1,4,4,0\r\n_Unknown__,2,2,2,0\r\n");
+    EXPECT_EQ(ReadFileBytes(output),
+              "Name,Variables,Bytes,RAM in "
+              "use,Code,Constants\r\nAll__,6,17,14,28,0\r\nAll__without_Unknown,4,15,14,28,0\r\n"
+              "Blink,1,8,8,12,0\r\nMotor,2,3,2,16,0\r\n_Global__,1,4,4,0,0\r\n_Unknown__,2,2,2,0,0\r\n");
     ASSERT_EQ(RunWithOutputTo(WindowsPathOf(KAVREL_REPORT_EXE), "--units \"" + project + "\"", output), 0u);
     const std::string text = ReadFileBytes(output);
     EXPECT_EQ(text.find('\r'), std::string::npos);
