@@ -168,8 +168,11 @@ std::vector<std::string> ProgramComparisonSections(const ProgramComparison& comp
         lines.push_back(heading);
         lines.insert(lines.end(), tableLines.begin(), tableLines.end());
     };
-    for (auto [what, changes] :
+    for (const auto& entry :
          {std::pair{"Routines", &comparison.Routines}, std::pair{"Constants", &comparison.Constants}}) {
+        // Named, not bound: a lambda below uses them.
+        const char* const what = entry.first;
+        const auto* const changes = entry.second;
         auto items = [&](const char* verb, const std::vector<BuildProgramItem>& list) {
             if (list.empty()) return;
             std::vector<std::vector<std::string>> rows;
@@ -194,8 +197,11 @@ void WriteProgramComparisonCsv(const ProgramComparison& comparison, std::ostream
         WriteCsvLine({"Note"}, out);
         WriteCsvLine({NotInBaseline}, out);
     }
-    for (auto [what, changes] :
+    for (const auto& entry :
          {std::pair{"routine", &comparison.Routines}, std::pair{"constant", &comparison.Constants}}) {
+        // Named, not bound: a lambda below uses them.
+        const char* const what = entry.first;
+        const auto* const changes = entry.second;
         auto items = [&](const char* verb, const std::vector<BuildProgramItem>& list) {
             out << "\r\n";
             std::vector<std::string> header = ItemHeader;
