@@ -1,6 +1,8 @@
 // What changed between two builds: unit totals and variables paired across a baseline and the project now.
 #include "core/compare/BuildComparison.h"
 
+#include "core/compare/ItemPairing.h"
+
 #include "core/listing/ListingParser.h"
 #include "core/listing/ProgramMemory.h"
 #include "core/reports/CapacityTexts.h"
@@ -12,8 +14,6 @@
 #include "core/text/TextFile.h"
 
 #include <algorithm>
-#include <deque>
-#include <unordered_map>
 
 namespace kavrel {
 
@@ -329,57 +329,24 @@ BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot
         return byName != 0 ? byName < 0 : a.Name < b.Name;
     });
 
-    // Variables with the same (unit, procedure, name) pair in table order.
+    // Variables with the same (unit, procedure, name) pair in table order; of the rest, those
+    // whose name occurs once among the leftovers of each side changed their owner.
     auto key = [](const BuildVariable& v) {
         return std::to_string(v.Unit.size()) + ':' + v.Unit + std::to_string(v.Procedure.size()) + ':' +
                v.Procedure + v.Name;
     };
-    std::unordered_map<std::string, std::deque<std::size_t>> waiting;
-    waiting.reserve(baseline.Variables.size());
-    for (std::size_t i = 0; i < baseline.Variables.size(); ++i)
-        waiting[key(baseline.Variables[i])].push_back(i);
-    std::vector<bool> paired(baseline.Variables.size(), false);
-    std::vector<std::size_t> afterLeft;
-    for (std::size_t j = 0; j < project.Variables.size(); ++j) {
-        const BuildVariable& after = project.Variables[j];
-        auto found = waiting.find(key(after));
-        if (found == waiting.end() || found->second.empty()) {
-            afterLeft.push_back(j);
-            continue;
-        }
-        const std::size_t i = found->second.front();
-        found->second.pop_front();
-        paired[i] = true;
+    const ItemPairing pairing =
+        PairItems(baseline.Variables, project.Variables, key, [](const BuildVariable& v) { return v.Name; });
+    for (const auto& [i, j] : pairing.byKey) {
         const BuildVariable& before = baseline.Variables[i];
+        const BuildVariable& after = project.Variables[j];
         if (before.Size != after.Size) comparison.Resized.push_back(VariableChange{before, after});
         if (before.Address != after.Address) comparison.Moved.push_back(VariableChange{before, after});
     }
-
-    // Leftovers whose name occurs once among the leftovers of each side changed their owner.
-    std::unordered_map<std::string, std::size_t> beforeCount, afterCount, afterIndex;
-    for (std::size_t i = 0; i < baseline.Variables.size(); ++i) {
-        if (!paired[i]) ++beforeCount[baseline.Variables[i].Name];
-    }
-    for (std::size_t j : afterLeft) {
-        ++afterCount[project.Variables[j].Name];
-        afterIndex[project.Variables[j].Name] = j;
-    }
-    std::vector<bool> reowned(project.Variables.size(), false);
-    for (std::size_t i = 0; i < baseline.Variables.size(); ++i) {
-        if (paired[i]) continue;
-        const BuildVariable& before = baseline.Variables[i];
-        auto count = afterCount.find(before.Name);
-        if (beforeCount[before.Name] == 1 && count != afterCount.end() && count->second == 1) {
-            const std::size_t j = afterIndex[before.Name];
-            reowned[j] = true;
-            comparison.Reowned.push_back(VariableChange{before, project.Variables[j]});
-        } else {
-            comparison.Removed.push_back(before);
-        }
-    }
-    for (std::size_t j : afterLeft) {
-        if (!reowned[j]) comparison.Added.push_back(project.Variables[j]);
-    }
+    for (const auto& [i, j] : pairing.byName)
+        comparison.Reowned.push_back(VariableChange{baseline.Variables[i], project.Variables[j]});
+    for (std::size_t i : pairing.removed) comparison.Removed.push_back(baseline.Variables[i]);
+    for (std::size_t j : pairing.added) comparison.Added.push_back(project.Variables[j]);
     return comparison;
 }
 

@@ -1,11 +1,10 @@
 // What changed in program memory between two builds: routines and constants paired, added, removed, resized.
 #include "core/compare/ProgramComparison.h"
 
+#include "core/compare/ItemPairing.h"
+
 #include "core/reports/VariableRows.h"
 #include "core/text/ByteText.h"
-
-#include <deque>
-#include <unordered_map>
 
 namespace kavrel {
 
@@ -69,54 +68,21 @@ std::vector<BuildProgramItem> InViewOrder(std::vector<BuildProgramItem> items) {
 ProgramItemChanges CompareProgramItems(const std::vector<BuildProgramItem>& baseline,
                                        const std::vector<BuildProgramItem>& project) {
     ProgramItemChanges changes;
+    // Unit and name first; then a name unique among the leftovers of each side (the same item
+    // in another unit/module). Either way only a new size is a change.
     auto key = [](const BuildProgramItem& item) {
         return std::to_string(item.Unit.size()) + ':' + item.Unit + item.Name;
     };
-    std::unordered_map<std::string, std::deque<std::size_t>> waiting;
-    waiting.reserve(baseline.size());
-    for (std::size_t i = 0; i < baseline.size(); ++i) waiting[key(baseline[i])].push_back(i);
-    std::vector<bool> paired(baseline.size(), false);
-    std::vector<std::size_t> afterLeft;
-    auto pair = [&](const BuildProgramItem& before, const BuildProgramItem& after) {
-        if (before.Size != after.Size) changes.Resized.push_back(ProgramItemChange{before, after});
-    };
-    for (std::size_t j = 0; j < project.size(); ++j) {
-        auto found = waiting.find(key(project[j]));
-        if (found == waiting.end() || found->second.empty()) {
-            afterLeft.push_back(j);
-            continue;
-        }
-        const std::size_t i = found->second.front();
-        found->second.pop_front();
-        paired[i] = true;
-        pair(baseline[i], project[j]);
-    }
-    // Leftovers whose name occurs once among the leftovers of each side: the same item in
-    // another unit/module.
-    std::unordered_map<std::string, std::size_t> beforeCount, afterCount, afterIndex;
-    for (std::size_t i = 0; i < baseline.size(); ++i) {
-        if (!paired[i]) ++beforeCount[baseline[i].Name];
-    }
-    for (std::size_t j : afterLeft) {
-        ++afterCount[project[j].Name];
-        afterIndex[project[j].Name] = j;
-    }
-    std::vector<bool> pairedAfter(project.size(), false);
-    for (std::size_t i = 0; i < baseline.size(); ++i) {
-        if (paired[i]) continue;
-        const BuildProgramItem& before = baseline[i];
-        auto count = afterCount.find(before.Name);
-        if (beforeCount[before.Name] == 1 && count != afterCount.end() && count->second == 1) {
-            const std::size_t j = afterIndex[before.Name];
-            pairedAfter[j] = true;
-            pair(before, project[j]);
-        } else {
-            changes.Removed.push_back(before);
+    const ItemPairing pairing =
+        PairItems(baseline, project, key, [](const BuildProgramItem& item) { return item.Name; });
+    for (const auto* pairs : {&pairing.byKey, &pairing.byName}) {
+        for (const auto& [i, j] : *pairs) {
+            if (baseline[i].Size != project[j].Size)
+                changes.Resized.push_back(ProgramItemChange{baseline[i], project[j]});
         }
     }
-    for (std::size_t j : afterLeft) {
-        if (!pairedAfter[j]) changes.Added.push_back(project[j]);
-    }
+    for (std::size_t i : pairing.removed) changes.Removed.push_back(baseline[i]);
+    for (std::size_t j : pairing.added) changes.Added.push_back(project[j]);
     return changes;
 }
 

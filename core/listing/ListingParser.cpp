@@ -590,15 +590,23 @@ void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_
     }
 }
 
-void AttributeVariables(AnalysisTables& tables) {
-    const FirstIndexByUpperName moduleIndex(
-        tables.Modules.size(), [&](std::size_t i) -> const std::string& { return tables.Modules[i].Name; });
-    // A routine's Q is its Name less the first character; one of one character never matches.
-    const FirstIndexByUpperName routineIndex(tables.Procedures.size(), [&](std::size_t i) {
-        const std::string& name = tables.Procedures[i].Name;
-        return name.empty() ? std::string() : name.substr(1);
-    });
+// The unit/module and routine names that a variable's or constant's name may start with.
+struct PrefixIndexes {
+    explicit PrefixIndexes(const AnalysisTables& tables)
+        : modules(tables.Modules.size(),
+                  [&](std::size_t i) -> const std::string& { return tables.Modules[i].Name; }),
+          // A routine's Q is its Name less the first character; one of one character never matches.
+          routines(tables.Procedures.size(), [&](std::size_t i) {
+              const std::string& name = tables.Procedures[i].Name;
+              return name.empty() ? std::string() : name.substr(1);
+          }) {}
+    FirstIndexByUpperName modules;
+    FirstIndexByUpperName routines;
+};
 
+void AttributeVariables(AnalysisTables& tables, const PrefixIndexes& indexes) {
+    const FirstIndexByUpperName& moduleIndex = indexes.modules;
+    const FirstIndexByUpperName& routineIndex = indexes.routines;
     std::string upperBuffer;
     for (VariableItem& variable : tables.Variables) {
         std::string_view upper = UpperCaseInto(variable.Name, upperBuffer);
@@ -655,13 +663,9 @@ void ReadConstants(const ListingText& listing, std::uint32_t first, std::uint32_
 // global. Where the name carries no unit this cannot be done: the initial values of library
 // globals ("?ICS_vref_mask") become "_Global__" although the code part's line that introduces
 // their data names the library's source file, and names with neither prefix stay "_Unknown__".
-void AttributeConstants(AnalysisTables& tables) {
-    const FirstIndexByUpperName moduleIndex(
-        tables.Modules.size(), [&](std::size_t i) -> const std::string& { return tables.Modules[i].Name; });
-    const FirstIndexByUpperName routineIndex(tables.Procedures.size(), [&](std::size_t i) {
-        const std::string& name = tables.Procedures[i].Name;
-        return name.empty() ? std::string() : name.substr(1);
-    });
+void AttributeConstants(AnalysisTables& tables, const PrefixIndexes& indexes) {
+    const FirstIndexByUpperName& moduleIndex = indexes.modules;
+    const FirstIndexByUpperName& routineIndex = indexes.routines;
     std::string upperBuffer;
     for (ConstantItem& constant : tables.Constants) {
         const std::string_view upper = UpperCaseInto(constant.Name, upperBuffer);
@@ -852,8 +856,11 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
         tables.CodePart = codeLabels != nullptr ? codeLabels->CodePart() : variablesReader.CodePart();
         // Nothing below reads the listing's lines: its bytes go before the tables grow further.
         if (releaseWhenRead != nullptr) *releaseWhenRead = ListingText();
-        if (!tables.Variables.empty()) AttributeVariables(tables);
-        if (!tables.Constants.empty()) AttributeConstants(tables);
+        if (!tables.Variables.empty() || !tables.Constants.empty()) {
+            const PrefixIndexes indexes(tables);
+            if (!tables.Variables.empty()) AttributeVariables(tables, indexes);
+            if (!tables.Constants.empty()) AttributeConstants(tables, indexes);
+        }
         tables.AddressUse.Build(tables.Variables);
     } catch (const KavrelError& error) {
         tables.Clear();
