@@ -1,6 +1,7 @@
 // kavrel-report on program memory: --routines, --constants, ROM budgets, and comparisons of the example with
 // a changed copy.
 #include "cli/ReportTool.h"
+#include "support/ReportToolRun.h"
 #include "support/TestSupport.h"
 
 #include <nlohmann/json.hpp>
@@ -12,28 +13,6 @@
 using namespace kavrel;
 
 namespace {
-
-struct ToolRun {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
-
-ToolRun Tool(const std::vector<std::string>& arguments) {
-    std::ostringstream out, err;
-    ToolRun run;
-    run.exit = RunReportTool(arguments, out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
-
-void ReplaceOnce(std::string& text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    ASSERT_EQ(text.find(from, at + 1), std::string::npos) << from;
-    text.replace(at, from.size(), to);
-}
 
 // The example, and a copy of it whose main grew by 24 instructions and which lost the constant
 // Speeds (its line in the constants section and its data in the code part).

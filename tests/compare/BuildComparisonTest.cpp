@@ -2,6 +2,7 @@
 #include "cli/ReportTool.h"
 #include "core/compare/BuildComparison.h"
 #include "core/platform/RegistryWineFile.h"
+#include "support/ReportToolRun.h"
 #include "support/TestSupport.h"
 
 #include <nlohmann/json.hpp>
@@ -20,24 +21,10 @@ using namespace kavrel;
 
 namespace {
 
-// Replaces the one occurrence of `from`.
-void ReplaceOnce(std::string& text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    ASSERT_EQ(text.find(from, at + 1), std::string::npos) << from;
-    text.replace(at, from.size(), to);
-}
-
 // The fixture's build, and the next build made from it as a change of the program would: a
 // variable grown, one added, one removed, one moved, one re-owned, a routine grown and a unit
 // (Uart, with a routine and a variable) added.
 std::string ListingBefore() { return ReadFileBytes(FixturePath("build-before.lst")); }
-
-struct ToolRun {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
 
 class BuildComparisonTest : public ::testing::Test {
 protected:
@@ -68,15 +55,6 @@ protected:
     std::string MakeProject(const std::string& name, const std::string& listing) {
         folder.Write(name + "/Blink.lst", listing);
         return folder.Write(name + "/Blink.vpxpi", "[DEVICE]\nName=P16F887\n");
-    }
-
-    ToolRun Tool(const std::vector<std::string>& arguments) {
-        std::ostringstream out, err;
-        ToolRun run;
-        run.exit = RunReportTool(arguments, out, err);
-        run.out = out.str();
-        run.err = err.str();
-        return run;
     }
 
     TemporaryFolder folder;

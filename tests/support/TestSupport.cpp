@@ -4,6 +4,8 @@
 #include "core/listing/Discovery.h"
 #include "core/text/ByteText.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -179,6 +181,13 @@ ScopedWinePrefix::~ScopedWinePrefix() {
 ScopedWinePrefix::ScopedWinePrefix(const std::string&) {}
 ScopedWinePrefix::~ScopedWinePrefix() = default;
 #endif
+
+void ReplaceOnce(std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    ASSERT_EQ(text.find(from, at + 1), std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
 
 std::string BinaryBytes(std::size_t count, std::uint32_t seed) {
     std::string bytes(count, '\0');

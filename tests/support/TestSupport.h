@@ -42,6 +42,8 @@ std::string BinaryBytes(std::size_t count, std::uint32_t seed = 12345);
 kavrel::AnalysisTables TablesOf(std::vector<kavrel::VariableItem> variables);
 // Lines joined with "\n" (for readable expectations).
 std::string JoinLines(const std::vector<std::string>& lines);
+// Replaces the one occurrence of `from` in `text`; a test failure when there is none or more.
+void ReplaceOnce(std::string& text, const std::string& from, const std::string& to);
 
 // Points $WINEPREFIX at a folder for the life of the object. On Windows the compiler is found in
 // the system's own registry, which no variable moves: there it does nothing.
