@@ -489,6 +489,8 @@ TEST_P(CorpusMapTest, HoverTextsStayShortAndBanksFollowTheFamily) {
     }
 }
 
+// A clone without the corpus beside it has no listings to run it on.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusMapTest);
 INSTANTIATE_TEST_SUITE_P(Listings, CorpusMapTest, testing::ValuesIn(CorpusListingNames()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param;
