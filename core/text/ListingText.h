@@ -82,9 +82,6 @@ private:
     void IndexLines();
     // Room in the index for the lines of `size` bytes; the first line's start.
     void BeginIndex(std::size_t size);
-    // Records the starts of the lines after the line breaks among the bytes [from, to) of data;
-    // `available` bytes (at least to) may be looked at: a CR at to - 1 needs the byte after it.
-    void IndexBreaks(const char* data, std::size_t from, std::size_t to, std::size_t available);
     // The end of the last line, once every byte of `size` is indexed.
     void EndIndex(std::size_t size);
 
