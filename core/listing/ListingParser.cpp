@@ -11,6 +11,7 @@
 #include <exception>
 #include <limits>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -190,7 +191,7 @@ void SortVariablesByName(std::vector<VariableItem>& Variables) {
     auto swap = [&](std::ptrdiff_t a, std::ptrdiff_t b) {
         std::swap(order[std::size_t(a)], order[std::size_t(b)]);
     };
-    QuickSortScheme(0, std::ptrdiff_t(order.size()) - 1, compare, swap);
+    QuickSortSchemeOnTwoThreads(0, std::ptrdiff_t(order.size()) - 1, compare, swap);
     // Place i takes the record that was at order[i].index: the records move along the cycles of
     // that permutation, in place, with no second table beside the first.
     for (std::uint32_t start = 0; start < order.size(); ++start) {
@@ -583,6 +584,38 @@ void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_
     }
 }
 
+// Runs work(begin, end) over the positions [0, count): a long range in two halves at once.
+template <class Work>
+void InTwoHalves(std::size_t count, const Work& work) {
+    const std::size_t half = count / 2;
+    std::exception_ptr firstError;
+    std::thread first;
+    if (count >= 20000) {
+        try {
+            first = std::thread([&] {
+                try {
+                    work(std::size_t(0), half);
+                } catch (...) {
+                    firstError = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    if (!first.joinable()) {
+        work(std::size_t(0), count);
+        return;
+    }
+    try {
+        work(half, count);
+    } catch (...) {
+        first.join();
+        throw;
+    }
+    first.join();
+    if (firstError) std::rethrow_exception(firstError);
+}
+
 void AttributeVariables(AnalysisTables& tables) {
     const FirstIndexByUpperName moduleIndex(
         tables.Modules.size(), [&](std::size_t i) -> const std::string& { return tables.Modules[i].Name; });
@@ -592,32 +625,36 @@ void AttributeVariables(AnalysisTables& tables) {
         return name.empty() ? std::string() : name.substr(1);
     });
 
-    std::string upperBuffer;
-    for (VariableItem& variable : tables.Variables) {
-        std::string_view upper = UpperCaseInto(variable.Name, upperBuffer);
-        std::size_t entry = 0;
-        std::size_t length = LongestPrefixMatch(moduleIndex, upper, entry);
-        if (length > 0) {
-            variable.Module = tables.Modules[entry].Name;
-            variable.Name.erase(0, length + 1);
-            upper.remove_prefix(length + 1);
-        }
-        std::size_t routine = 0;
-        length = LongestPrefixMatch(routineIndex, upper, routine);
-        if (length > 0) {
-            variable.Procedure = tables.Procedures[routine].Name.substr(1);
-            variable.Name.erase(0, length + 1);
-            if (variable.Module.empty()) variable.Module = tables.Procedures[routine].Module;
-        }
-        if (variable.Module.empty() && variable.Procedure.empty()) {
-            if (!variable.Name.empty() && (variable.Name[0] == '_' || variable.Name[0] == '?')) {
-                variable.Name.erase(0, 1);
-                variable.Module = GlobalModule;
-            } else {
-                variable.Module = UnknownModule;
+    // Each variable on its own: the tables above are only read.
+    InTwoHalves(tables.Variables.size(), [&](std::size_t begin, std::size_t end) {
+        std::string upperBuffer;
+        for (std::size_t i = begin; i < end; ++i) {
+            VariableItem& variable = tables.Variables[i];
+            std::string_view upper = UpperCaseInto(variable.Name, upperBuffer);
+            std::size_t entry = 0;
+            std::size_t length = LongestPrefixMatch(moduleIndex, upper, entry);
+            if (length > 0) {
+                variable.Module = tables.Modules[entry].Name;
+                variable.Name.erase(0, length + 1);
+                upper.remove_prefix(length + 1);
+            }
+            std::size_t routine = 0;
+            length = LongestPrefixMatch(routineIndex, upper, routine);
+            if (length > 0) {
+                variable.Procedure = tables.Procedures[routine].Name.substr(1);
+                variable.Name.erase(0, length + 1);
+                if (variable.Module.empty()) variable.Module = tables.Procedures[routine].Module;
+            }
+            if (variable.Module.empty() && variable.Procedure.empty()) {
+                if (!variable.Name.empty() && (variable.Name[0] == '_' || variable.Name[0] == '?')) {
+                    variable.Name.erase(0, 1);
+                    variable.Module = GlobalModule;
+                } else {
+                    variable.Module = UnknownModule;
+                }
             }
         }
-    }
+    });
 }
 
 // The constants section: data lines shaped like the routines section's, read as leniently

@@ -6,6 +6,8 @@
 #include "core/text/SortKeys.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 namespace kavrel {
 
@@ -119,7 +121,24 @@ std::vector<std::uint32_t> OrderTextRanks(std::size_t count, TextOf textOf) {
         if (a.length <= 16 || b.length <= 16) return a.length < b.length ? -1 : (b.length < a.length ? 1 : 0);
         return CompareOrderText(textOf(a.index), textOf(b.index));
     };
-    std::sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) { return compare(a, b) < 0; });
+    // Equal texts take one rank, so any sort gives the same ranks: a long table is sorted in two
+    // halves at once, which are then merged.
+    auto less = [&](const Entry& a, const Entry& b) { return compare(a, b) < 0; };
+    const auto middle = order.begin() + std::ptrdiff_t(count / 2);
+    std::thread firstHalf;
+    if (count >= 20000) {
+        try {
+            firstHalf = std::thread([&] { std::sort(order.begin(), middle, less); });
+        } catch (const std::system_error&) {
+        }
+    }
+    if (firstHalf.joinable()) {
+        std::sort(middle, order.end(), less);
+        firstHalf.join();
+        std::inplace_merge(order.begin(), middle, order.end(), less);
+    } else {
+        std::sort(order.begin(), order.end(), less);
+    }
     std::vector<std::uint32_t> ranks(count);
     std::uint32_t rank = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -190,7 +209,7 @@ void SortVariableRows(std::vector<VariableRow>& rows, VariableOrder order) {
     auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
         std::swap(entries[std::size_t(i)], entries[std::size_t(j)]);
     };
-    QuickSortScheme(0, std::ptrdiff_t(entries.size()) - 1, compare, swap);
+    QuickSortSchemeOnTwoThreads(0, std::ptrdiff_t(entries.size()) - 1, compare, swap);
     std::vector<VariableRow> sorted;
     sorted.reserve(rows.size());
     for (const Entry& entry : entries) sorted.push_back(rows[entry.index]);
