@@ -5,13 +5,13 @@
 #include "core/text/KavrelError.h"
 #include "core/text/QuickSortScheme.h"
 #include "core/text/SortKeys.h"
+#include "core/text/TwoThreads.h"
 
 #include <algorithm>
 #include <array>
 #include <exception>
 #include <limits>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -582,38 +582,6 @@ void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_
         variable.Address = std::uint32_t(address) & 0x1FFFFFFFu;
         variables.push_back(std::move(variable));
     }
-}
-
-// Runs work(begin, end) over the positions [0, count): a long range in two halves at once.
-template <class Work>
-void InTwoHalves(std::size_t count, const Work& work) {
-    const std::size_t half = count / 2;
-    std::exception_ptr firstError;
-    std::thread first;
-    if (count >= 20000) {
-        try {
-            first = std::thread([&] {
-                try {
-                    work(std::size_t(0), half);
-                } catch (...) {
-                    firstError = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-        }
-    }
-    if (!first.joinable()) {
-        work(std::size_t(0), count);
-        return;
-    }
-    try {
-        work(half, count);
-    } catch (...) {
-        first.join();
-        throw;
-    }
-    first.join();
-    if (firstError) std::rethrow_exception(firstError);
 }
 
 void AttributeVariables(AnalysisTables& tables) {

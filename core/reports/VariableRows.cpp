@@ -4,10 +4,9 @@
 #include "core/text/ByteText.h"
 #include "core/text/QuickSortScheme.h"
 #include "core/text/SortKeys.h"
+#include "core/text/TwoThreads.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 
 namespace kavrel {
 
@@ -86,11 +85,21 @@ bool IsShown(const VariableItem& variable, std::string_view selectedUnit) {
 
 std::vector<VariableRow> VariableRowsOf(const AnalysisTables& tables, std::string_view selectedUnit) {
     std::vector<VariableRow> rows;
-    rows.reserve(selectedUnit == AllModules ? tables.Variables.size() : 0);
-    for (const VariableItem& variable : tables.Variables) {
-        if (!IsShown(variable, selectedUnit)) continue;
-        rows.push_back(VariableRow{&variable, OverlaidPercent(variable, tables.AddressUse)});
+    if (selectedUnit != AllModules) {
+        for (const VariableItem& variable : tables.Variables) {
+            if (!IsShown(variable, selectedUnit)) continue;
+            rows.push_back(VariableRow{&variable, OverlaidPercent(variable, tables.AddressUse)});
+        }
+        return rows;
     }
+    // Every variable: each row on its own, made in two halves at once.
+    rows.resize(tables.Variables.size());
+    InTwoHalves(rows.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const VariableItem& variable = tables.Variables[i];
+            rows[i] = VariableRow{&variable, OverlaidPercent(variable, tables.AddressUse)};
+        }
+    });
     return rows;
 }
 
@@ -121,24 +130,9 @@ std::vector<std::uint32_t> OrderTextRanks(std::size_t count, TextOf textOf) {
         if (a.length <= 16 || b.length <= 16) return a.length < b.length ? -1 : (b.length < a.length ? 1 : 0);
         return CompareOrderText(textOf(a.index), textOf(b.index));
     };
-    // Equal texts take one rank, so any sort gives the same ranks: a long table is sorted in two
-    // halves at once, which are then merged.
-    auto less = [&](const Entry& a, const Entry& b) { return compare(a, b) < 0; };
-    const auto middle = order.begin() + std::ptrdiff_t(count / 2);
-    std::thread firstHalf;
-    if (count >= 20000) {
-        try {
-            firstHalf = std::thread([&] { std::sort(order.begin(), middle, less); });
-        } catch (const std::system_error&) {
-        }
-    }
-    if (firstHalf.joinable()) {
-        std::sort(middle, order.end(), less);
-        firstHalf.join();
-        std::inplace_merge(order.begin(), middle, order.end(), less);
-    } else {
-        std::sort(order.begin(), order.end(), less);
-    }
+    // Equal texts take one rank, so any sort gives the same ranks.
+    SortInTwoHalves(order.begin(), order.end(),
+                    [&](const Entry& a, const Entry& b) { return compare(a, b) < 0; });
     std::vector<std::uint32_t> ranks(count);
     std::uint32_t rank = 0;
     for (std::size_t i = 0; i < count; ++i) {
