@@ -88,10 +88,16 @@ public:
         names_.reserve(count);
         for (std::size_t i = 0; i < count; ++i) names_.push_back(UpperCase(nameOf(i)));
         index_.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) index_.emplace(names_[i], i);  // keeps the first
+        for (std::size_t i = 0; i < count; ++i) {
+            index_.emplace(names_[i], i);  // keeps the first
+            if (names_[i].size() >= lengths_.size()) lengths_.resize(names_[i].size() + 1, false);
+            lengths_[names_[i].size()] = true;
+        }
     }
     // The index of the first entry whose upper-cased name equals upperName, or -1.
     std::ptrdiff_t Find(std::string_view upperName) const {
+        // No name of that length: no need to hash the text.
+        if (upperName.size() >= lengths_.size() || !lengths_[upperName.size()]) return -1;
         auto it = index_.find(upperName);
         return it == index_.end() ? -1 : std::ptrdiff_t(it->second);
     }
@@ -99,6 +105,7 @@ public:
 private:
     std::vector<std::string> names_;
     std::unordered_map<std::string_view, std::size_t> index_;
+    std::vector<bool> lengths_;  // lengths_[n]: a name of n bytes is among them
 };
 
 // The longest prefix of upperText that is a known name followed by "_": the length of the name
