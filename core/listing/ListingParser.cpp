@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <string_view>
 #include <thread>
@@ -591,6 +592,50 @@ void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_
     }
 }
 
+// ReadVariables over a long section as two halves at once, when that gives what one pass gives:
+// false (and nothing read) when either half meets an error or the halves hold more than a listing
+// may, for the one pass to meet them where it meets them.
+bool ReadVariablesInTwoHalves(const ListingText& listing, std::uint32_t first, std::uint32_t last,
+                              const std::vector<std::string>& RegisterNames,
+                              const WorkingRegisterNames& workingRegisters,
+                              std::vector<VariableItem>& variables,
+                              std::vector<AddressRange>& workingRegisterLines,
+                              const AnalysisOptions& options) {
+    if (last < first || last - first < 2 * TwoThreadsFromItems || last >= listing.LineCount()) return false;
+    const std::uint32_t middle = first + (last - first) / 2;
+    variables.clear();
+    variables.reserve(EntryBound(listing, first, last));
+    std::vector<VariableItem> secondVariables;
+    std::vector<AddressRange> secondRegisterLines;
+    bool failed = false;
+    bool secondFailed = false;
+    auto readHalf = [&](std::uint32_t from, std::uint32_t to, std::vector<VariableItem>& into,
+                        std::vector<AddressRange>& registerLines, bool& halfFailed) {
+        ProgressTicker ticker(options);
+        ticker.BeginPhase(0, 1, to - from + 1);
+        std::size_t line = 0;
+        try {
+            ReadVariables(listing, from, to, RegisterNames, workingRegisters, into, registerLines, line,
+                          ticker);
+        } catch (const KavrelError&) {
+            halfFailed = true;
+        }
+    };
+    BothAtOnce([&] { readHalf(first, middle, variables, workingRegisterLines, failed); },
+               [&] { readHalf(middle + 1, last, secondVariables, secondRegisterLines, secondFailed); });
+    if (failed || secondFailed || variables.size() + secondVariables.size() > AnalysisTables::MaxEntries ||
+        workingRegisterLines.size() + secondRegisterLines.size() > AnalysisTables::MaxEntries) {
+        variables.clear();
+        workingRegisterLines.clear();
+        return false;
+    }
+    variables.insert(variables.end(), std::make_move_iterator(secondVariables.begin()),
+                     std::make_move_iterator(secondVariables.end()));
+    workingRegisterLines.insert(workingRegisterLines.end(), secondRegisterLines.begin(),
+                                secondRegisterLines.end());
+    return true;
+}
+
 void AttributeVariables(AnalysisTables& tables) {
     const FirstIndexByUpperName moduleIndex(
         tables.Modules.size(), [&](std::size_t i) -> const std::string& { return tables.Modules[i].Name; });
@@ -764,8 +809,10 @@ private:
             ProgressTicker ticker(options_);  // the cancel flag only: progress is the caller's
             if (first != 0 && last != 0) {
                 ticker.BeginPhase(0, 1, last >= first ? last - first + 1 : 1);
-                ReadVariables(listing, first, last, registerNames, workingRegisters_, variables_,
-                              workingRegisterLines_, currentLine, ticker);
+                if (!ReadVariablesInTwoHalves(listing, first, last, registerNames, workingRegisters_,
+                                              variables_, workingRegisterLines_, options_))
+                    ReadVariables(listing, first, last, registerNames, workingRegisters_, variables_,
+                                  workingRegisterLines_, currentLine, ticker);
             }
             currentLine = NoLine;
             SortVariablesByName(variables_);
