@@ -147,10 +147,23 @@ std::vector<std::uint32_t> OrderTextRanks(std::size_t count, TextOf textOf) {
 void SortVariableRows(std::vector<VariableRow>& rows, VariableOrder order) {
     if (rows.size() < 2) return;
     auto variableAt = [&rows](std::size_t i) -> const VariableItem& { return *rows[i].variable; };
-    const std::vector<std::uint32_t> names =
-        OrderTextRanks(rows.size(), [&](std::size_t i) -> std::string_view { return variableAt(i).Name; });
-    const std::vector<std::uint32_t> procedures =
-        OrderTextRanks(rows.size(), [&](std::size_t i) { return ProcedureText(variableAt(i).Procedure); });
+    // The two ranks at once: each only reads the rows.
+    std::vector<std::uint32_t> names;
+    std::vector<std::uint32_t> procedures;
+    auto nameRanks = [&] {
+        names = OrderTextRanks(rows.size(),
+                               [&](std::size_t i) -> std::string_view { return variableAt(i).Name; });
+    };
+    auto procedureRanks = [&] {
+        procedures = OrderTextRanks(rows.size(),
+                                    [&](std::size_t i) { return ProcedureText(variableAt(i).Procedure); });
+    };
+    if (rows.size() >= TwoThreadsFromItems) {
+        BothAtOnce(procedureRanks, nameRanks);
+    } else {
+        nameRanks();
+        procedureRanks();
+    }
     std::vector<std::uint32_t> units;
     if (order == VariableOrder::Unit) {
         units = OrderTextRanks(rows.size(),
