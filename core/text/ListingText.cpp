@@ -15,6 +15,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace kavrel {
@@ -241,7 +242,11 @@ ListingText ReadListingText(const std::string& path, const LinesRead& linesRead)
             if (indexed == 0 && listing.lineStarts_.empty()) {
                 listing.BeginIndex(read.capacity());
                 twoThreads = linesRead && read.capacity() >= TwoThreadsFrom;
-                if (twoThreads) handOverThread = std::thread(handOverPieces);
+                try {
+                    if (twoThreads) handOverThread = std::thread(handOverPieces);
+                } catch (const std::system_error&) {
+                    twoThreads = false;  // no thread to be had: all on this one
+                }
             }
             if (twoThreads) {
                 if (read.size() > indexed + 1) passOn(read.data(), read.size(), false);
