@@ -234,12 +234,14 @@ ListingText ReadListingText(const std::string& path, const LinesRead& linesRead)
         ~JoinedOnExit() { end(true); }
     } joinedOnExit{join};
 
+    bool started = false;  // the first piece has arrived
     bool twoThreads = false;
     FileBytes bytes;
     try {
         bytes = ReadWholeFileBytes(path, [&](FileBytes& read) {
             CheckIndexable(read.size());
-            if (indexed == 0 && listing.lineStarts_.empty()) {
+            if (!started) {
+                started = true;
                 listing.BeginIndex(read.capacity());
                 twoThreads = linesRead && read.capacity() >= TwoThreadsFrom;
                 try {
@@ -274,7 +276,7 @@ ListingText ReadListingText(const std::string& path, const LinesRead& linesRead)
         std::rethrow_exception(handOverError);
     }
     if (!twoThreads) {
-        if (listing.lineStarts_.empty()) listing.BeginIndex(bytes.size());
+        if (!started) listing.BeginIndex(bytes.size());
         IndexBreaks(listing.lineStarts_, bytes.data(), indexed, bytes.size(), bytes.size());
         listing.EndIndex(bytes.size());
         if (linesRead) bytes.Release(handOver(bytes.data(), bytes.size(), listing.LineCount()));
