@@ -4,8 +4,10 @@
 #include "core/text/ByteText.h"
 #include "core/text/KavrelError.h"
 #include "core/text/QuickSortScheme.h"
+#include "core/text/TwoThreads.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace kavrel {
@@ -28,7 +30,8 @@ void AddressUseMap::Build(const std::vector<VariableItem>& variables) {
         ends.emplace_back(variable.Address, 1);
         ends.emplace_back(std::uint64_t(variable.Address) + variable.Size, -1);
     }
-    std::sort(ends.begin(), ends.end());
+    // Equal pairs are alike: the order of the sort in two halves is std::sort's.
+    SortInTwoHalves(ends.begin(), ends.end(), std::less<>());
 
     std::uint64_t count = 0;
     std::uint64_t shared = 0;

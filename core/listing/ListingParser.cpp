@@ -5,10 +5,12 @@
 #include "core/text/KavrelError.h"
 #include "core/text/QuickSortScheme.h"
 #include "core/text/SortKeys.h"
+#include "core/text/TwoThreads.h"
 
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <string_view>
 #include <thread>
@@ -197,7 +199,7 @@ void SortVariablesByName(std::vector<VariableItem>& Variables) {
     auto swap = [&](std::ptrdiff_t a, std::ptrdiff_t b) {
         std::swap(order[std::size_t(a)], order[std::size_t(b)]);
     };
-    QuickSortScheme(0, std::ptrdiff_t(order.size()) - 1, compare, swap);
+    QuickSortSchemeOnTwoThreads(0, std::ptrdiff_t(order.size()) - 1, compare, swap);
     // Place i takes the record that was at order[i].index: the records move along the cycles of
     // that permutation, in place, with no second table beside the first.
     for (std::uint32_t start = 0; start < order.size(); ++start) {
@@ -590,6 +592,50 @@ void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_
     }
 }
 
+// ReadVariables over a long section as two halves at once, when that gives what one pass gives:
+// false (and nothing read) when either half meets an error or the halves hold more than a listing
+// may, for the one pass to meet them where it meets them.
+bool ReadVariablesInTwoHalves(const ListingText& listing, std::uint32_t first, std::uint32_t last,
+                              const std::vector<std::string>& RegisterNames,
+                              const WorkingRegisterNames& workingRegisters,
+                              std::vector<VariableItem>& variables,
+                              std::vector<AddressRange>& workingRegisterLines,
+                              const AnalysisOptions& options) {
+    if (last < first || last - first < 2 * TwoThreadsFromItems || last >= listing.LineCount()) return false;
+    const std::uint32_t middle = first + (last - first) / 2;
+    variables.clear();
+    variables.reserve(EntryBound(listing, first, last));
+    std::vector<VariableItem> secondVariables;
+    std::vector<AddressRange> secondRegisterLines;
+    bool failed = false;
+    bool secondFailed = false;
+    auto readHalf = [&](std::uint32_t from, std::uint32_t to, std::vector<VariableItem>& into,
+                        std::vector<AddressRange>& registerLines, bool& halfFailed) {
+        ProgressTicker ticker(options);
+        ticker.BeginPhase(0, 1, to - from + 1);
+        std::size_t line = 0;
+        try {
+            ReadVariables(listing, from, to, RegisterNames, workingRegisters, into, registerLines, line,
+                          ticker);
+        } catch (const KavrelError&) {
+            halfFailed = true;
+        }
+    };
+    BothAtOnce([&] { readHalf(first, middle, variables, workingRegisterLines, failed); },
+               [&] { readHalf(middle + 1, last, secondVariables, secondRegisterLines, secondFailed); });
+    if (failed || secondFailed || variables.size() + secondVariables.size() > AnalysisTables::MaxEntries ||
+        workingRegisterLines.size() + secondRegisterLines.size() > AnalysisTables::MaxEntries) {
+        variables.clear();
+        workingRegisterLines.clear();
+        return false;
+    }
+    variables.insert(variables.end(), std::make_move_iterator(secondVariables.begin()),
+                     std::make_move_iterator(secondVariables.end()));
+    workingRegisterLines.insert(workingRegisterLines.end(), secondRegisterLines.begin(),
+                                secondRegisterLines.end());
+    return true;
+}
+
 // The unit/module and routine names that a variable's or constant's name may start with.
 struct PrefixIndexes {
     explicit PrefixIndexes(const AnalysisTables& tables)
@@ -607,32 +653,37 @@ struct PrefixIndexes {
 void AttributeVariables(AnalysisTables& tables, const PrefixIndexes& indexes) {
     const FirstIndexByUpperName& moduleIndex = indexes.modules;
     const FirstIndexByUpperName& routineIndex = indexes.routines;
-    std::string upperBuffer;
-    for (VariableItem& variable : tables.Variables) {
-        std::string_view upper = UpperCaseInto(variable.Name, upperBuffer);
-        std::size_t entry = 0;
-        std::size_t length = LongestPrefixMatch(moduleIndex, upper, entry);
-        if (length > 0) {
-            variable.Module = tables.Modules[entry].Name;
-            variable.Name.erase(0, length + 1);
-            upper.remove_prefix(length + 1);
-        }
-        std::size_t routine = 0;
-        length = LongestPrefixMatch(routineIndex, upper, routine);
-        if (length > 0) {
-            variable.Procedure = tables.Procedures[routine].Name.substr(1);
-            variable.Name.erase(0, length + 1);
-            if (variable.Module.empty()) variable.Module = tables.Procedures[routine].Module;
-        }
-        if (variable.Module.empty() && variable.Procedure.empty()) {
-            if (!variable.Name.empty() && (variable.Name[0] == '_' || variable.Name[0] == '?')) {
-                variable.Name.erase(0, 1);
-                variable.Module = GlobalModule;
-            } else {
-                variable.Module = UnknownModule;
+
+    // Each variable on its own: the tables above are only read.
+    InTwoHalves(tables.Variables.size(), [&](std::size_t begin, std::size_t end) {
+        std::string upperBuffer;
+        for (std::size_t i = begin; i < end; ++i) {
+            VariableItem& variable = tables.Variables[i];
+            std::string_view upper = UpperCaseInto(variable.Name, upperBuffer);
+            std::size_t entry = 0;
+            std::size_t length = LongestPrefixMatch(moduleIndex, upper, entry);
+            if (length > 0) {
+                variable.Module = tables.Modules[entry].Name;
+                variable.Name.erase(0, length + 1);
+                upper.remove_prefix(length + 1);
+            }
+            std::size_t routine = 0;
+            length = LongestPrefixMatch(routineIndex, upper, routine);
+            if (length > 0) {
+                variable.Procedure = tables.Procedures[routine].Name.substr(1);
+                variable.Name.erase(0, length + 1);
+                if (variable.Module.empty()) variable.Module = tables.Procedures[routine].Module;
+            }
+            if (variable.Module.empty() && variable.Procedure.empty()) {
+                if (!variable.Name.empty() && (variable.Name[0] == '_' || variable.Name[0] == '?')) {
+                    variable.Name.erase(0, 1);
+                    variable.Module = GlobalModule;
+                } else {
+                    variable.Module = UnknownModule;
+                }
             }
         }
-    }
+    });
 }
 
 // The constants section: data lines shaped like the routines section's, read as leniently
@@ -763,8 +814,10 @@ private:
             ProgressTicker ticker(options_);  // the cancel flag only: progress is the caller's
             if (first != 0 && last != 0) {
                 ticker.BeginPhase(0, 1, last >= first ? last - first + 1 : 1);
-                ReadVariables(listing, first, last, registerNames, workingRegisters_, variables_,
-                              workingRegisterLines_, currentLine, ticker);
+                if (!ReadVariablesInTwoHalves(listing, first, last, registerNames, workingRegisters_,
+                                              variables_, workingRegisterLines_, options_))
+                    ReadVariables(listing, first, last, registerNames, workingRegisters_, variables_,
+                                  workingRegisterLines_, currentLine, ticker);
             }
             currentLine = NoLine;
             SortVariablesByName(variables_);

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <ostream>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace kavrel {
@@ -17,6 +20,16 @@ namespace {
 constexpr std::size_t ColumnGap = 3;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Every column of the variables report starts at the end of the one before (the texts are never
+// wider than their column, whose end counts the gap after the longest), padded with blanks up to
+// there even when its text is empty. Cells are appended where they stand, with no text made per
+// cell.
+template <class ColumnEnds>
+void PadToColumn(const ColumnEnds& ColumnEnd, std::string& line, std::size_t column) {
+    const std::size_t start = column == 0 ? 0 : ColumnEnd[column - 1] - 1;
+    if (line.size() < start) line.append(start - line.size(), ' ');
+}
 
 // The number of decimal digits of a size.
 std::size_t DecimalLength(std::uint32_t value) {
@@ -98,47 +111,58 @@ std::string VariablesReportTitle(const std::string& ProjectFileName, const std::
 }
 
 // The lines of the variables report after its title, each handed to `sink` as a view of a buffer
-// that the next line reuses: the rule, the header, the rule, one line per row, the rule.
-template <class LineSink>
-void VariablesReportBody(const std::vector<VariableRow>& rows, LineSink&& sink) {
+// that the next line reuses: the rule, the header, the rule, one line per row, the rule. The rows'
+// lines may be made elsewhere: rowLines(columnEnds, sink) then hands them to the sink.
+template <class LineSink, class RowLines>
+void VariablesReportBody(const std::vector<VariableRow>& rows, LineSink&& sink, RowLines&& rowLines) {
     const auto ColumnEnd = VariablesReportColumnEnds(rows);
     // As long as a line whose last cell is a longest one: that cell starts at ColumnEnd[4] and
     // ColumnEnd[5] counts its gap of 3 after it.
     const std::string rule(ColumnEnd[VariableColumnCount - 1] - 4, '-');
     sink(std::string_view(rule));
-    // Every column starts at the end of the one before (the texts are never wider than their
-    // column, whose end counts the gap after the longest), padded with blanks up to there even
-    // when its text is empty. Cells are appended where they stand, with no text made per cell.
-    auto padTo = [&ColumnEnd](std::string& line, std::size_t column) {
-        const std::size_t start = column == 0 ? 0 : ColumnEnd[column - 1] - 1;
-        if (line.size() < start) line.append(start - line.size(), ' ');
-    };
     std::string line;
     for (std::size_t c = 0; c < VariableColumnCount; ++c) {
-        padTo(line, c);
+        PadToColumn(ColumnEnd, line, c);
         line += VariableTableHeaders[c];
     }
     sink(std::string_view(line));
     sink(std::string_view(rule));
+    rowLines(ColumnEnd, sink);
+    sink(std::string_view(rule));
+}
+
+// The lines of the rows [begin, end), each handed to `sink` as a view of a buffer that the next
+// line reuses.
+template <class ColumnEnds, class LineSink>
+void VariablesReportRowLines(const std::vector<VariableRow>& rows, std::size_t begin, std::size_t end,
+                             const ColumnEnds& ColumnEnd, LineSink&& sink) {
+    std::string line;
     char number[32];
-    for (const VariableRow& row : rows) {
+    for (std::size_t r = begin; r < end; ++r) {
+        const VariableRow& row = rows[r];
         const VariableItem& variable = *row.variable;
         line.clear();
         line += variable.Name;
-        padTo(line, SizeColumn);
+        PadToColumn(ColumnEnd, line, SizeColumn);
         line.append(number,
                     std::size_t(std::to_chars(number, number + sizeof number, variable.Size).ptr - number));
-        padTo(line, AddressColumn);
+        PadToColumn(ColumnEnd, line, AddressColumn);
         line += AddressText(variable.Address);
-        padTo(line, UnitColumn);
+        PadToColumn(ColumnEnd, line, UnitColumn);
         line += variable.Module;
-        padTo(line, ProcedureColumn);
+        PadToColumn(ColumnEnd, line, ProcedureColumn);
         line += ProcedureText(variable.Procedure);
-        padTo(line, OverlaidColumn);
+        PadToColumn(ColumnEnd, line, OverlaidColumn);
         if (row.overlaidPercent) line += OverlaidText(row.overlaidPercent);
         sink(std::string_view(line));
     }
-    sink(std::string_view(rule));
+}
+
+template <class LineSink>
+void VariablesReportBody(const std::vector<VariableRow>& rows, LineSink&& sink) {
+    VariablesReportBody(rows, sink, [&rows](const auto& columnEnds, auto& lineSink) {
+        VariablesReportRowLines(rows, 0, rows.size(), columnEnds, lineSink);
+    });
 }
 
 }  // namespace
@@ -169,7 +193,44 @@ void WriteVariablesReport(const std::string& ProjectFileName, const std::string&
         }
     };
     append(VariablesReportTitle(ProjectFileName, SelectedModuleName));
-    VariablesReportBody(rows, append);
+    VariablesReportBody(rows, append, [&](const auto& columnEnds, auto& sink) {
+        // Many rows: the lines of the second half are made on a thread of their own, into one
+        // buffer, while those of the first are made and written here.
+        const std::size_t half = rows.size() >= 20000 ? rows.size() / 2 : rows.size();
+        std::string secondHalf;
+        std::exception_ptr secondError;
+        std::thread second;
+        if (half < rows.size()) {
+            try {
+                second = std::thread([&] {
+                    try {
+                        secondHalf.reserve((rows.size() - half) * (columnEnds[VariableColumnCount - 1] + 1));
+                        VariablesReportRowLines(rows, half, rows.size(), columnEnds,
+                                                [&](std::string_view line) {
+                                                    secondHalf.append(line);
+                                                    secondHalf.push_back('\n');
+                                                });
+                    } catch (...) {
+                        secondError = std::current_exception();
+                    }
+                });
+            } catch (const std::system_error&) {
+            }
+        }
+        const std::size_t firstEnd = second.joinable() ? half : rows.size();
+        try {
+            VariablesReportRowLines(rows, 0, firstEnd, columnEnds, sink);
+        } catch (...) {
+            if (second.joinable()) second.join();
+            throw;
+        }
+        if (!second.joinable()) return;
+        second.join();
+        if (secondError) std::rethrow_exception(secondError);
+        out.write(text.data(), std::streamsize(text.size()));
+        text.clear();
+        out.write(secondHalf.data(), std::streamsize(secondHalf.size()));
+    });
     out.write(text.data(), std::streamsize(text.size()));
 }
 

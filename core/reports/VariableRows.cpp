@@ -4,6 +4,7 @@
 #include "core/text/ByteText.h"
 #include "core/text/QuickSortScheme.h"
 #include "core/text/SortKeys.h"
+#include "core/text/TwoThreads.h"
 
 #include <algorithm>
 
@@ -84,11 +85,21 @@ bool IsShown(const VariableItem& variable, std::string_view selectedUnit) {
 
 std::vector<VariableRow> VariableRowsOf(const AnalysisTables& tables, std::string_view selectedUnit) {
     std::vector<VariableRow> rows;
-    rows.reserve(selectedUnit == AllModules ? tables.Variables.size() : 0);
-    for (const VariableItem& variable : tables.Variables) {
-        if (!IsShown(variable, selectedUnit)) continue;
-        rows.push_back(VariableRow{&variable, OverlaidPercent(variable, tables.AddressUse)});
+    if (selectedUnit != AllModules) {
+        for (const VariableItem& variable : tables.Variables) {
+            if (!IsShown(variable, selectedUnit)) continue;
+            rows.push_back(VariableRow{&variable, OverlaidPercent(variable, tables.AddressUse)});
+        }
+        return rows;
     }
+    // Every variable: each row on its own, made in two halves at once.
+    rows.resize(tables.Variables.size());
+    InTwoHalves(rows.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const VariableItem& variable = tables.Variables[i];
+            rows[i] = VariableRow{&variable, OverlaidPercent(variable, tables.AddressUse)};
+        }
+    });
     return rows;
 }
 
@@ -119,7 +130,9 @@ std::vector<std::uint32_t> OrderTextRanks(std::size_t count, TextOf textOf) {
         if (a.length <= 16 || b.length <= 16) return a.length < b.length ? -1 : (b.length < a.length ? 1 : 0);
         return CompareOrderText(textOf(a.index), textOf(b.index));
     };
-    std::sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) { return compare(a, b) < 0; });
+    // Equal texts take one rank, so any sort gives the same ranks.
+    SortInTwoHalves(order.begin(), order.end(),
+                    [&](const Entry& a, const Entry& b) { return compare(a, b) < 0; });
     std::vector<std::uint32_t> ranks(count);
     std::uint32_t rank = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -134,10 +147,23 @@ std::vector<std::uint32_t> OrderTextRanks(std::size_t count, TextOf textOf) {
 void SortVariableRows(std::vector<VariableRow>& rows, VariableOrder order) {
     if (rows.size() < 2) return;
     auto variableAt = [&rows](std::size_t i) -> const VariableItem& { return *rows[i].variable; };
-    const std::vector<std::uint32_t> names =
-        OrderTextRanks(rows.size(), [&](std::size_t i) -> std::string_view { return variableAt(i).Name; });
-    const std::vector<std::uint32_t> procedures =
-        OrderTextRanks(rows.size(), [&](std::size_t i) { return ProcedureText(variableAt(i).Procedure); });
+    // The two ranks at once: each only reads the rows.
+    std::vector<std::uint32_t> names;
+    std::vector<std::uint32_t> procedures;
+    auto nameRanks = [&] {
+        names = OrderTextRanks(rows.size(),
+                               [&](std::size_t i) -> std::string_view { return variableAt(i).Name; });
+    };
+    auto procedureRanks = [&] {
+        procedures = OrderTextRanks(rows.size(),
+                                    [&](std::size_t i) { return ProcedureText(variableAt(i).Procedure); });
+    };
+    if (rows.size() >= TwoThreadsFromItems) {
+        BothAtOnce(procedureRanks, nameRanks);
+    } else {
+        nameRanks();
+        procedureRanks();
+    }
     std::vector<std::uint32_t> units;
     if (order == VariableOrder::Unit) {
         units = OrderTextRanks(rows.size(),
@@ -190,7 +216,7 @@ void SortVariableRows(std::vector<VariableRow>& rows, VariableOrder order) {
     auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
         std::swap(entries[std::size_t(i)], entries[std::size_t(j)]);
     };
-    QuickSortScheme(0, std::ptrdiff_t(entries.size()) - 1, compare, swap);
+    QuickSortSchemeOnTwoThreads(0, std::ptrdiff_t(entries.size()) - 1, compare, swap);
     std::vector<VariableRow> sorted;
     sorted.reserve(rows.size());
     for (const Entry& entry : entries) sorted.push_back(rows[entry.index]);

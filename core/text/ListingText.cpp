@@ -8,8 +8,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace kavrel {
 
@@ -23,39 +30,10 @@ inline void LineBreakAt(const char* data, std::size_t size, std::size_t position
     starts.push_back(std::uint32_t(position + 1));
 }
 
-}  // namespace
-
-ListingText::ListingText(std::string bytes) : text_(std::move(bytes)), view_(text_) { IndexLines(); }
-
-ListingText::ListingText(FileBytes bytes) : file_(std::move(bytes)), view_(file_.view()) { IndexLines(); }
-
-namespace {
-
-void CheckIndexable(std::size_t size) {
-    if (size >= std::numeric_limits<std::uint32_t>::max()) {
-        throw KavrelError("The text of " + std::to_string(size) + " bytes is too large (at most 4 GiB).");
-    }
-}
-
-}  // namespace
-
-void ListingText::IndexLines() {
-    CheckIndexable(view_.size());
-    BeginIndex(view_.size());
-    IndexBreaks(view_.data(), 0, view_.size(), view_.size());
-    EndIndex(view_.size());
-}
-
-void ListingText::BeginIndex(std::size_t size) {
-    // Real listings hold some 36 to 52 bytes a line. Room for a line per 20 bytes costs nothing
-    // where it is not used (pages never written are never taken), and a text of shorter lines
-    // only costs a regrowth.
-    lineStarts_.clear();
-    lineStarts_.reserve(size / 20 + 2);
-    lineStarts_.push_back(0);
-}
-
-void ListingText::IndexBreaks(const char* data, std::size_t from, std::size_t to, std::size_t available) {
+// Records in `starts` the starts of the lines after the line breaks among the bytes [from, to) of
+// data; `available` bytes (at least to) may be looked at: a CR at to - 1 needs the byte after it.
+void IndexBreaks(std::vector<std::uint32_t>& starts, const char* data, std::size_t from, std::size_t to,
+                 std::size_t available) {
     std::size_t i = from;
 #if defined(__SSE2__)
     // Sixteen bytes at a time: a bit mask of the line breaks among them (every LF, and every CR
@@ -71,14 +49,62 @@ void ListingText::IndexBreaks(const char* data, std::size_t from, std::size_t to
         const unsigned nextIsLf = (lf >> 1) | (i + 16 < available && data[i + 16] == '\n' ? 0x8000u : 0u);
         unsigned mask = lf | (cr & ~nextIsLf);
         while (mask != 0) {
-            lineStarts_.push_back(std::uint32_t(i + unsigned(__builtin_ctz(mask)) + 1));
+            starts.push_back(std::uint32_t(i + unsigned(__builtin_ctz(mask)) + 1));
             mask &= mask - 1;
         }
     }
 #endif
     for (; i < to; ++i) {
-        if (data[i] == '\n' || data[i] == '\r') LineBreakAt(data, available, i, lineStarts_);
+        if (data[i] == '\n' || data[i] == '\r') LineBreakAt(data, available, i, starts);
     }
+}
+
+void CheckIndexable(std::size_t size) {
+    if (size >= std::numeric_limits<std::uint32_t>::max()) {
+        throw KavrelError("The text of " + std::to_string(size) + " bytes is too large (at most 4 GiB).");
+    }
+}
+
+// From this size on, a file whose lines are handed over as they arrive is read on two threads:
+// the calling thread reads the pieces and finds their line breaks, a second one hands the lines
+// over. Smaller files are read on the calling thread alone.
+constexpr std::size_t TwoThreadsFrom = std::size_t(2) << 20;
+// The most pieces read ahead of the lines handed over: the bytes behind the hand-over are given
+// back, so this bounds what is held.
+constexpr std::size_t PiecesAhead = 16;
+
+// What the reading thread passes to the one that hands the lines over: the line starts found in
+// a piece, and the bytes read so far.
+struct IndexedPiece {
+    std::vector<std::uint32_t> starts;
+    const char* data = nullptr;
+    std::size_t size = 0;
+    bool last = false;  // the file's end: its last line is complete too
+};
+
+// Thrown by the reading thread once the other has stopped on an error, which is then passed on.
+struct HandOverStopped {};
+
+}  // namespace
+
+ListingText::ListingText(std::string bytes) : text_(std::move(bytes)), view_(text_) { IndexLines(); }
+
+ListingText::ListingText(FileBytes bytes) : file_(std::move(bytes)), view_(file_.view()) { IndexLines(); }
+
+void ListingText::IndexLines() {
+    CheckIndexable(view_.size());
+    BeginIndex(view_.size());
+    IndexBreaks(lineStarts_, view_.data(), 0, view_.size(), view_.size());
+    EndIndex(view_.size());
+}
+
+void ListingText::BeginIndex(std::size_t size) {
+    // Real listings hold some 36 to 52 bytes a line. Room for a line per 20 bytes costs nothing
+    // where it is not used (pages never written are never taken), and a text of shorter lines
+    // only costs a regrowth.
+    lineStarts_.clear();
+    lineStarts_.reserve(size / 20 + 2);
+    lineStarts_.push_back(0);
 }
 
 void ListingText::EndIndex(std::size_t size) {
@@ -105,31 +131,156 @@ ListingText ReadListingText(const std::string& path, const LinesRead& linesRead)
     ListingText listing;
     std::size_t indexed = 0;     // the bytes before this one are indexed
     std::size_t handedOver = 0;  // the lines before this one went to linesRead
-    auto handOver = [&](FileBytes& bytes, std::size_t complete) {
-        if (!linesRead || complete <= handedOver) return;
-        listing.view_ = bytes.view();
-        const std::size_t unused = linesRead(listing, handedOver, complete);
-        handedOver = complete;
-        if (unused > listing.keptFrom_) {
-            listing.keptFrom_ = std::min(unused, complete);
-            bytes.Release(listing.lineStarts_[listing.keptFrom_]);
+    // Hands the complete lines over; the offset of the first byte still needed.
+    auto handOver = [&](const char* data, std::size_t size, std::size_t complete) -> std::size_t {
+        if (complete > handedOver) {
+            listing.view_ = std::string_view(data, size);
+            const std::size_t unused = linesRead(listing, handedOver, complete);
+            handedOver = complete;
+            if (unused > listing.keptFrom_) listing.keptFrom_ = std::min(unused, complete);
         }
+        return listing.keptFrom_ == 0 ? 0 : listing.lineStarts_[listing.keptFrom_];
     };
-    FileBytes bytes = ReadWholeFileBytes(path, [&](FileBytes& read) {
-        CheckIndexable(read.size());
-        if (indexed == 0 && listing.lineStarts_.empty()) listing.BeginIndex(read.capacity());
-        // Every byte but the last read so far: a CR there waits for the byte after it.
-        if (read.size() > indexed + 1) {
-            listing.IndexBreaks(read.data(), indexed, read.size() - 1, read.size());
-            indexed = read.size() - 1;
+
+    // The second thread, for a large file: it owns the listing's index and hands the lines over,
+    // while this one reads and finds line breaks; the bytes it no longer needs are given back here.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<IndexedPiece> pieces;                // read, not yet handed over
+    std::vector<std::vector<std::uint32_t>> spare;  // emptied vectors of starts, for reuse
+    bool busy = false;                              // the hand-over thread works on a piece
+    bool stop = false;                              // this thread failed: the other ends
+    std::exception_ptr handOverError;               // what stopped the hand-over thread
+    std::atomic<std::size_t> neededFrom{0};         // the bytes before it may be given back
+    std::thread handOverThread;
+    auto handOverPieces = [&] {
+        try {
+            for (;;) {
+                IndexedPiece piece;
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait(lock, [&] { return stop || !pieces.empty(); });
+                    if (stop) return;
+                    piece = std::move(pieces.front());
+                    pieces.pop_front();
+                    busy = true;
+                }
+                changed.notify_all();
+                listing.lineStarts_.insert(listing.lineStarts_.end(), piece.starts.begin(),
+                                           piece.starts.end());
+                if (piece.last) listing.EndIndex(piece.size);
+                const std::size_t complete =
+                    piece.last ? listing.LineCount() : listing.lineStarts_.size() - 1;
+                neededFrom.store(handOver(piece.data, piece.size, complete), std::memory_order_release);
+                piece.starts.clear();
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    busy = false;
+                    spare.push_back(std::move(piece.starts));
+                }
+                changed.notify_all();
+                if (piece.last) return;
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex);
+            handOverError = std::current_exception();
+            busy = false;
         }
-        // Every line but the last begun is complete.
-        handOver(read, listing.lineStarts_.size() - 1);
-    });
-    if (listing.lineStarts_.empty()) listing.BeginIndex(bytes.size());
-    listing.IndexBreaks(bytes.data(), indexed, bytes.size(), bytes.size());
-    listing.EndIndex(bytes.size());
-    handOver(bytes, listing.LineCount());
+        changed.notify_all();
+    };
+    // Passes a piece on, waiting while the other thread is too far behind.
+    auto passOn = [&](const char* data, std::size_t size, bool last) {
+        IndexedPiece piece;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!spare.empty()) {
+                piece.starts = std::move(spare.back());
+                spare.pop_back();
+            }
+        }
+        IndexBreaks(piece.starts, data, indexed, last ? size : size - 1, size);
+        indexed = last ? size : size - 1;
+        piece.data = data;
+        piece.size = size;
+        piece.last = last;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return handOverError || pieces.size() < PiecesAhead; });
+            if (handOverError) throw HandOverStopped();
+            pieces.push_back(std::move(piece));
+        }
+        changed.notify_all();
+    };
+    // Waits until every piece passed on is handed over: the buffer may then move.
+    auto drain = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return handOverError || (pieces.empty() && !busy); });
+        if (handOverError) throw HandOverStopped();
+    };
+    // Ends the second thread: at once when `now`, otherwise once it has handed every line over.
+    auto join = [&](bool now) {
+        if (!handOverThread.joinable()) return;
+        if (now) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                stop = true;
+            }
+            changed.notify_all();
+        }
+        handOverThread.join();
+    };
+    struct JoinedOnExit {
+        decltype(join)& end;
+        ~JoinedOnExit() { end(true); }
+    } joinedOnExit{join};
+
+    bool started = false;  // the first piece has arrived
+    bool twoThreads = false;
+    FileBytes bytes;
+    try {
+        bytes = ReadWholeFileBytes(path, [&](FileBytes& read) {
+            CheckIndexable(read.size());
+            if (!started) {
+                started = true;
+                listing.BeginIndex(read.capacity());
+                twoThreads = linesRead && read.capacity() >= TwoThreadsFrom;
+                try {
+                    if (twoThreads) handOverThread = std::thread(handOverPieces);
+                } catch (const std::system_error&) {
+                    twoThreads = false;  // no thread to be had: all on this one
+                }
+            }
+            if (twoThreads) {
+                if (read.size() > indexed + 1) passOn(read.data(), read.size(), false);
+                read.Release(neededFrom.load(std::memory_order_acquire));
+                // A file grown beyond its size moves to a larger buffer before the next read.
+                if (read.Room() == 0) drain();
+                return;
+            }
+            // Every byte but the last read so far: a CR there waits for the byte after it.
+            if (read.size() > indexed + 1) {
+                IndexBreaks(listing.lineStarts_, read.data(), indexed, read.size() - 1, read.size());
+                indexed = read.size() - 1;
+            }
+            // Every line but the last begun is complete.
+            if (linesRead) read.Release(handOver(read.data(), read.size(), listing.lineStarts_.size() - 1));
+        });
+        if (twoThreads) {
+            passOn(bytes.data(), bytes.size(), true);
+            join(false);
+            if (handOverError) std::rethrow_exception(handOverError);
+            bytes.Release(neededFrom.load(std::memory_order_acquire));
+        }
+    } catch (const HandOverStopped&) {
+        join(true);
+        std::rethrow_exception(handOverError);
+    }
+    if (!twoThreads) {
+        if (!started) listing.BeginIndex(bytes.size());
+        IndexBreaks(listing.lineStarts_, bytes.data(), indexed, bytes.size(), bytes.size());
+        listing.EndIndex(bytes.size());
+        if (linesRead) bytes.Release(handOver(bytes.data(), bytes.size(), listing.LineCount()));
+    }
     listing.file_ = std::move(bytes);
     listing.view_ = listing.file_.view();
     return listing;

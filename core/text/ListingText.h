@@ -82,9 +82,6 @@ private:
     void IndexLines();
     // Room in the index for the lines of `size` bytes; the first line's start.
     void BeginIndex(std::size_t size);
-    // Records the starts of the lines after the line breaks among the bytes [from, to) of data;
-    // `available` bytes (at least to) may be looked at: a CR at to - 1 needs the byte after it.
-    void IndexBreaks(const char* data, std::size_t from, std::size_t to, std::size_t available);
     // The end of the last line, once every byte of `size` is indexed.
     void EndIndex(std::size_t size);
 
@@ -101,9 +98,12 @@ private:
 // Reads a whole file (regular files only, see ReadWholeTextFile) into a ListingText; its lines are
 // indexed piece by piece as the file is read.
 ListingText ReadListingText(const std::string& path);
-// The same, handing the lines over as they arrive, piece by piece while the piece is still in the
-// processor's cache; the memory of the lines that linesRead no longer needs is given back as it
-// goes (see ReleaseLinesBefore), so that a file need not be held whole at any time.
+// The same, handing the lines over as they arrive, piece by piece; the memory of the lines that
+// linesRead no longer needs is given back as it goes (see ReleaseLinesBefore), so that a file need
+// not be held whole at any time. A file of 2 MiB or more is read on two threads: this one reads
+// the pieces and finds their line breaks while linesRead runs on a second one, at most 16 pieces
+// behind; linesRead must then touch nothing that the caller uses meanwhile. What linesRead throws
+// ends the read and is passed on.
 ListingText ReadListingText(const std::string& path, const LinesRead& linesRead);
 
 }  // namespace kavrel

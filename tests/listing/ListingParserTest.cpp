@@ -404,6 +404,56 @@ TEST(ListingParserTest, The65537thVariableIsAClearErrorAndTheTablesStayEmpty) {
     EXPECT_EQ(tables.AddressUse.CountAt(16), 65536u);
 }
 
+TEST(ListingParserTest, ALongVariablesSectionReportsTheFirstErrorInTheListingsOrder) {
+    // A section long enough to be read in two halves at once: the error met is still the first in
+    // the listing's order, with its line, and an overflow of the table before a bad line wins.
+    struct Case {
+        std::size_t count;               // variables' lines
+        std::vector<std::size_t> badAt;  // which of them do not read
+        std::size_t errorAt;             // the line named: one of them, or the 65537th variable
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {50000, {100}, 100, "'zz' is not a valid integer value"},
+        {50000, {40000}, 40000, "'zz' is not a valid integer value"},
+        {50000, {30000, 45000}, 30000, "'zz' is not a valid integer value"},
+        {50000, {10, 20000}, 10, "'zz' is not a valid integer value"},
+        {70000, {68000}, 65536, "more than 65536 variables"},
+        {70000, {60000}, 60000, "'zz' is not a valid integer value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " variables, error at " + std::to_string(c.errorAt));
+        Lines variables;
+        for (std::size_t i = 0; i < c.count; ++i) variables.push_back("0x10 [1] _v" + std::to_string(i));
+        for (const std::size_t bad : c.badAt) variables[bad] = "0x10 [zz] _bad";
+        const Lines lines = MakeListing({}, OneRoutine, variables);
+        AnalysisTables tables;
+        const std::string message = ErrorOf(lines, tables);
+        const std::size_t line = lines.size() - variables.size() + c.errorAt + 1;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_NE(message.find("(listing line " + std::to_string(line) + ")"), std::string::npos) << message;
+        EXPECT_TRUE(tables.Variables.empty());
+    }
+}
+
+TEST(ListingParserTest, ALongVariablesSectionKeepsEveryVariableAndWorkingRegisterInOrder) {
+    Lines variables;
+    for (std::size_t i = 0; i < 50000; ++i) {
+        variables.push_back(i % 1000 == 7
+                                ? "0x" + std::to_string(i % 32) + " [1] R" + std::to_string(i / 1000)
+                                : "0x100 [2] _v" + std::to_string(i));
+    }
+    const AnalysisTables tables = Analyse(MakeListing({}, OneRoutine, variables));
+    EXPECT_EQ(tables.Variables.size(), 50000u);
+    ASSERT_EQ(tables.WorkingRegisterLines.size(), 50u);
+    for (std::size_t r = 0; r < 50; ++r) {
+        const std::uint64_t address = std::stoull(std::to_string((r * 1000 + 7) % 32), nullptr, 16);
+        EXPECT_EQ(tables.WorkingRegisterLines[r].Begin, address) << "R" << r;
+    }
+    EXPECT_TRUE(std::is_sorted(tables.Variables.begin(), tables.Variables.end(),
+                               [](const VariableItem& a, const VariableItem& b) { return a.Name < b.Name; }));
+}
+
 // ---- Attribution -------------------------------------------------------------------------
 
 TEST(ListingParserTest, AttributionLongestUnitLongestRoutineAndFallbacks) {

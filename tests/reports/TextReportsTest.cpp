@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,29 @@ TEST(VariablesReport, AddressesOfMoreThanFourDigitsWidenTheirColumn) {
     const TextReport report = VariablesReport("Blink.vpas", "M", rows.rows);
     ExpectCellsAtColumns(report.Lines[4], narrow, starts);
     ExpectCellsAtColumns(report.Lines[5], wide, starts);
+}
+
+TEST(VariablesReport, WrittenItHoldsTheLinesOfTheReportInTheirOrder) {
+    // Few rows, and many (their second half is made on another thread): the written report is
+    // the report's lines, each ended by LF, in the rows' order.
+    for (const std::size_t count : {std::size_t(3), std::size_t(20000), std::size_t(45001)}) {
+        SCOPED_TRACE(std::to_string(count) + " rows");
+        std::vector<Row> cells;
+        for (std::size_t i = 0; i < count; ++i) {
+            cells.push_back({"v" + std::to_string(i), std::to_string(1 + i % 7),
+                             "$" + std::to_string(1000 + i % 9000),
+                             i % 3 == 0 ? "" : "unit" + std::to_string(i % 5),
+                             i % 4 == 0 ? "" : "routine" + std::to_string(i % 11), i % 2 == 0 ? "" : " 50%"});
+        }
+        const VariableRows rows = RowsOf(cells);
+        std::string expected;
+        for (const std::string& line : VariablesReport("Blink.vpas", "All__", rows.rows).Lines)
+            expected += line + "\n";
+        std::ostringstream written;
+        WriteVariablesReport("Blink.vpas", "All__", rows.rows, written);
+        EXPECT_EQ(written.str(), expected);
+        EXPECT_NE(expected.find("v" + std::to_string(count - 1) + " "), std::string::npos);
+    }
 }
 
 TEST(UnitsReport, TitleHoldsTheProjectNameInAnyFolderAndWithAnyExtension) {

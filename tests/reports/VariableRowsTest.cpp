@@ -323,8 +323,9 @@ TEST(VariableRowsTest, SameRowOrderAsThePlainSchemeOnRowsWithManyTies) {
     const char* modules[] = {"M", "m", "_Global__", "", "N"};
     const char* procedures[] = {"", "p", "_p", "P", "q"};
     const std::optional<std::uint32_t> overlays[] = {std::nullopt, 0, 50, 100, 7};
-    for (int round = 0; round < 300; ++round) {
-        std::vector<VariableItem> variables(1 + random() % 70);
+    // The last two rounds are long enough for the sort's work on two threads.
+    for (int round = 0; round < 302; ++round) {
+        std::vector<VariableItem> variables(round < 300 ? 1 + random() % 70 : 25000);
         for (VariableItem& variable : variables) {
             variable = Variable(names[random() % 6], addresses[random() % 6], sizes[random() % 5],
                                 modules[random() % 5], procedures[random() % 5]);

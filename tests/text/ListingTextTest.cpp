@@ -2,6 +2,8 @@
 // split.
 #include "core/text/ListingText.h"
 
+#include "core/text/KavrelError.h"
+
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +172,38 @@ TEST(ListingTextTest, LinesGivenBackOnTheWayLeaveTheLaterOnesIntact) {
     EXPECT_EQ(read.LineCount(), whole.LineCount());
     EXPECT_EQ(read.FirstKeptLine(), kept);
     EXPECT_EQ(read.Line(kept), whole.Line(kept));
+}
+
+TEST(ListingTextTest, AnErrorWhileTheLinesAreHandedOverEndsTheRead) {
+    // Small and large files (a large one is handed over on a thread of its own); the error of the
+    // first hand-over, of one on the way and of the last arrives as it was thrown.
+    std::string bytes;
+    for (std::size_t i = 0; bytes.size() < (std::size_t(6) << 20); ++i)
+        bytes += "line " + std::to_string(i) + "\n";
+    TemporaryFolder folder;
+    const std::string large = folder.Write("Large.lst", bytes);
+    const std::string small = folder.Write("Small.lst", bytes.substr(0, 100000));
+    const std::size_t largeLines = ListingText(std::string(bytes)).LineCount();
+    struct Case {
+        const std::string* path;
+        std::size_t failAtLine;  // the hand-over that reaches this line throws
+    };
+    for (const Case& c : {Case{&large, 0}, Case{&large, largeLines / 2}, Case{&large, largeLines - 1},
+                          Case{&small, 0}, Case{&small, 5000}}) {
+        SCOPED_TRACE(*c.path + " at line " + std::to_string(c.failAtLine));
+        std::size_t handedOver = 0;
+        try {
+            ReadListingText(*c.path, [&](const ListingText&, std::size_t, std::size_t to) -> std::size_t {
+                if (to > c.failAtLine) throw KavrelError("stopped at " + std::to_string(to));
+                handedOver = to;
+                return 0;
+            });
+            ADD_FAILURE() << "no error";
+        } catch (const KavrelError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("stopped at ", 0), 0u) << error.what();
+        }
+        EXPECT_LE(handedOver, c.failAtLine);
+    }
 }
 
 TEST(ListingTextTest, AnEmptyTextHasNoLines) {
