@@ -1,5 +1,6 @@
 // The report tool kavrel-report: the window's analysis and reports on standard output.
 #include "cli/ReportTool.h"
+#include "core/listing/Engine.h"
 
 #include <iostream>
 
@@ -52,5 +53,8 @@ int main(int argc, char** argv) {
     PrepareHeap();
     std::ios::sync_with_stdio(false);
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return RunReportTool(arguments, std::cout, std::cerr);
+    // The tables stay until the program ends, which gives all of its memory back at once.
+    static ProjectAnalysis* const analysis = new ProjectAnalysis();
+    const int exitCode = RunReportTool(arguments, std::cout, std::cerr, *analysis);
+    return exitCode;
 }

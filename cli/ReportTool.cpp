@@ -187,6 +187,12 @@ void WriteProgramView(const ReportOptions& options, const ProjectAnalysis& analy
 }  // namespace
 
 int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    ProjectAnalysis analysis;
+    return RunReportTool(arguments, out, err, analysis);
+}
+
+int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                  ProjectAnalysis& analysis) {
     ReportOptions options;
     bool help = false, version = false;
     try {
@@ -205,7 +211,6 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     }
 
     // The window's start-up (device, compiler, register names), then the listing's load.
-    ProjectAnalysis analysis;
     analysis.projectFileName = options.project;
     analysis.discovery = DiscoverProject(options.project);
     if (!analysis.discovery.DefinitionError.empty()) {

@@ -18,4 +18,10 @@ enum ReportToolExit { ReportWritten = 0, ListingFailed = 1, UsageError = 2, Budg
 // and messages to err; returns the exit code.
 int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
+struct ProjectAnalysis;
+// The same, with the project's analysis left in `analysis` when it returns: a program that ends
+// right after need not free its tables one string at a time.
+int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                  ProjectAnalysis& analysis);
+
 }  // namespace kavrel
