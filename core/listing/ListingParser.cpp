@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <limits>
@@ -82,30 +83,85 @@ bool MayBeLabel(std::string_view line) {
 }
 
 // Upper-cased names and the index of the first entry with each; lookups ignore letter case.
+// The names stand one after the other in one buffer, and the index is a table of slots probed in
+// a row (each a part of the name's hash and its entry): a look-up touches one slot and one name
+// where a table of nodes would follow pointers for each.
 class FirstIndexByUpperName {
 public:
     template <class NameOf>
     FirstIndexByUpperName(std::size_t count, NameOf nameOf) {
-        names_.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) names_.push_back(UpperCase(nameOf(i)));
-        index_.reserve(count);
+        ends_.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
-            index_.emplace(names_[i], i);  // keeps the first
-            if (names_[i].size() >= lengths_.size()) lengths_.resize(names_[i].size() + 1, false);
-            lengths_[names_[i].size()] = true;
+            const std::size_t start = text_.size();
+            text_ += nameOf(i);
+            for (std::size_t c = start; c < text_.size(); ++c) text_[c] = UpperCaseByte(text_[c]);
+            ends_.push_back(text_.size());
+        }
+        std::size_t slots = 16;
+        while (slots < 2 * count) slots *= 2;
+        slots_.assign(slots, 0);
+        mask_ = slots - 1;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string_view name = NameAt(i);
+            if (name.size() >= lengths_.size()) lengths_.resize(name.size() + 1, false);
+            lengths_[name.size()] = true;
+            const std::uint64_t hash = HashOf(name);
+            for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+                if (slots_[slot] == 0) {
+                    slots_[slot] = (hash & HashPart) | (std::uint64_t(i) + 1);
+                    break;
+                }
+                if ((slots_[slot] & HashPart) == (hash & HashPart) && NameAt(EntryOf(slots_[slot])) == name)
+                    break;  // keeps the first
+            }
         }
     }
     // The index of the first entry whose upper-cased name equals upperName, or -1.
     std::ptrdiff_t Find(std::string_view upperName) const {
         // No name of that length: no need to hash the text.
         if (upperName.size() >= lengths_.size() || !lengths_[upperName.size()]) return -1;
-        auto it = index_.find(upperName);
-        return it == index_.end() ? -1 : std::ptrdiff_t(it->second);
+        const std::uint64_t hash = HashOf(upperName);
+        for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+            const std::uint64_t entry = slots_[slot];
+            if (entry == 0) return -1;
+            if ((entry & HashPart) == (hash & HashPart) && NameAt(EntryOf(entry)) == upperName)
+                return std::ptrdiff_t(EntryOf(entry));
+        }
     }
 
 private:
-    std::vector<std::string> names_;
-    std::unordered_map<std::string_view, std::size_t> index_;
+    // A slot: the hash's upper 32 bits, and the entry plus one in the lower 32 (0: an empty slot).
+    static constexpr std::uint64_t HashPart = 0xFFFFFFFF00000000u;
+    static std::size_t EntryOf(std::uint64_t slot) { return std::size_t(slot & 0xFFFFFFFFu) - 1; }
+    static char UpperCaseByte(char c) { return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c; }
+    std::string_view NameAt(std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(text_).substr(begin, ends_[i] - begin);
+    }
+    // Eight bytes at a time, multiplied and folded; the low bits pick the slot, the high ones are
+    // kept in it.
+    static std::uint64_t HashOf(std::string_view text) {
+        constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15u;
+        std::uint64_t hash = std::uint64_t(text.size()) * Multiplier;
+        std::size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            hash = (hash ^ word) * Multiplier;
+            hash ^= hash >> 29;
+        }
+        std::uint64_t tail = 0;
+        for (std::size_t shift = 0; i < text.size(); ++i, shift += 8)
+            tail |= std::uint64_t(static_cast<unsigned char>(text[i])) << shift;
+        hash = (hash ^ tail) * Multiplier;
+        hash ^= hash >> 32;
+        return hash * Multiplier;
+    }
+
+    std::string text_;               // the upper-cased names, one after the other
+    std::vector<std::size_t> ends_;  // where each name ends in text_
+    std::vector<std::uint64_t> slots_;
+    std::size_t mask_ = 0;
     std::vector<bool> lengths_;  // lengths_[n]: a name of n bytes is among them
 };
 
