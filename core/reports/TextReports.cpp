@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <exception>
 #include <ostream>
 #include <string_view>
@@ -131,30 +132,77 @@ void VariablesReportBody(const std::vector<VariableRow>& rows, LineSink&& sink, 
     sink(std::string_view(rule));
 }
 
+// Appends the line of a row to `text`, with a line break when `lineBreak`. Every cell fits its
+// column (the columns are as wide as their longest text and a gap), so each starts where its
+// column starts: the line is blanks up to the last column, the cells copied over them, and the
+// Overlaid text, if any.
+template <class ColumnEnds>
+void AppendRowLine(const VariableRow& row, const ColumnEnds& ColumnEnd, std::string& text, bool lineBreak) {
+    const VariableItem& variable = *row.variable;
+    auto columnStart = [&](std::size_t column) { return column == 0 ? 0 : ColumnEnd[column - 1] - 1; };
+    const std::size_t lastStart = columnStart(OverlaidColumn);
+    // The Overlaid text: the share right-aligned in three places, and "%".
+    char overlaid[16];
+    std::size_t overlaidLength = 0;
+    if (row.overlaidPercent) {
+        char digits[12];
+        const std::size_t count =
+            std::size_t(std::to_chars(digits, digits + sizeof digits, *row.overlaidPercent).ptr - digits);
+        while (overlaidLength + count < 3) overlaid[overlaidLength++] = ' ';
+        std::memcpy(overlaid + overlaidLength, digits, count);
+        overlaidLength += count;
+        overlaid[overlaidLength++] = '%';
+    }
+    const std::size_t begin = text.size();
+    const std::size_t length = lastStart + overlaidLength + (lineBreak ? 1 : 0);
+    text.resize(begin + length, ' ');
+    char* const line = text.data() + begin;
+    auto put = [&](std::size_t column, std::string_view cell) {
+        std::memcpy(line + columnStart(column), cell.data(), cell.size());
+    };
+    put(NameColumn, variable.Name);
+    char number[16];
+    put(SizeColumn,
+        std::string_view(
+            number, std::size_t(std::to_chars(number, number + sizeof number, variable.Size).ptr - number)));
+    // "$" and at least four upper-case hexadecimal digits.
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    char address[12];
+    char* at = address + sizeof address;
+    std::uint32_t rest = variable.Address;
+    do {
+        *--at = Digits[rest & 15];
+        rest >>= 4;
+    } while (rest != 0 || address + sizeof address - at < 4);
+    *--at = '$';
+    put(AddressColumn, std::string_view(at, std::size_t(address + sizeof address - at)));
+    put(UnitColumn, variable.Module);
+    put(ProcedureColumn, ProcedureText(variable.Procedure));
+    std::memcpy(line + lastStart, overlaid, overlaidLength);
+    if (lineBreak) line[length - 1] = '\n';
+}
+
 // The lines of the rows [begin, end), each handed to `sink` as a view of a buffer that the next
 // line reuses.
 template <class ColumnEnds, class LineSink>
 void VariablesReportRowLines(const std::vector<VariableRow>& rows, std::size_t begin, std::size_t end,
                              const ColumnEnds& ColumnEnd, LineSink&& sink) {
     std::string line;
-    char number[32];
     for (std::size_t r = begin; r < end; ++r) {
-        const VariableRow& row = rows[r];
-        const VariableItem& variable = *row.variable;
         line.clear();
-        line += variable.Name;
-        PadToColumn(ColumnEnd, line, SizeColumn);
-        line.append(number,
-                    std::size_t(std::to_chars(number, number + sizeof number, variable.Size).ptr - number));
-        PadToColumn(ColumnEnd, line, AddressColumn);
-        line += AddressText(variable.Address);
-        PadToColumn(ColumnEnd, line, UnitColumn);
-        line += variable.Module;
-        PadToColumn(ColumnEnd, line, ProcedureColumn);
-        line += ProcedureText(variable.Procedure);
-        PadToColumn(ColumnEnd, line, OverlaidColumn);
-        if (row.overlaidPercent) line += OverlaidText(row.overlaidPercent);
+        AppendRowLine(rows[r], ColumnEnd, line, false);
         sink(std::string_view(line));
+    }
+}
+
+// The lines of the rows [begin, end), each with its line break, appended to `text`; `flush` is
+// called whenever text has grown by a good piece.
+template <class ColumnEnds, class Flush>
+void AppendRowLines(const std::vector<VariableRow>& rows, std::size_t begin, std::size_t end,
+                    const ColumnEnds& ColumnEnd, std::string& text, Flush&& flush) {
+    for (std::size_t r = begin; r < end; ++r) {
+        AppendRowLine(rows[r], ColumnEnd, text, true);
+        flush();
     }
 }
 
@@ -184,13 +232,16 @@ void WriteVariablesReport(const std::string& ProjectFileName, const std::string&
     constexpr std::size_t Piece = std::size_t(1) << 16;
     std::string text;
     text.reserve(2 * Piece);
-    auto append = [&text, &out](std::string_view line) {
-        text.append(line);
-        text.push_back('\n');
+    auto flushPiece = [&text, &out] {
         if (text.size() >= Piece) {
             out.write(text.data(), std::streamsize(text.size()));
             text.clear();
         }
+    };
+    auto append = [&text, &flushPiece](std::string_view line) {
+        text.append(line);
+        text.push_back('\n');
+        flushPiece();
     };
     append(VariablesReportTitle(ProjectFileName, SelectedModuleName));
     VariablesReportBody(rows, append, [&](const auto& columnEnds, auto& sink) {
@@ -205,11 +256,7 @@ void WriteVariablesReport(const std::string& ProjectFileName, const std::string&
                 second = std::thread([&] {
                     try {
                         secondHalf.reserve((rows.size() - half) * (columnEnds[VariableColumnCount - 1] + 1));
-                        VariablesReportRowLines(rows, half, rows.size(), columnEnds,
-                                                [&](std::string_view line) {
-                                                    secondHalf.append(line);
-                                                    secondHalf.push_back('\n');
-                                                });
+                        AppendRowLines(rows, half, rows.size(), columnEnds, secondHalf, [] {});
                     } catch (...) {
                         secondError = std::current_exception();
                     }
@@ -219,7 +266,7 @@ void WriteVariablesReport(const std::string& ProjectFileName, const std::string&
         }
         const std::size_t firstEnd = second.joinable() ? half : rows.size();
         try {
-            VariablesReportRowLines(rows, 0, firstEnd, columnEnds, sink);
+            AppendRowLines(rows, 0, firstEnd, columnEnds, text, flushPiece);
         } catch (...) {
             if (second.joinable()) second.join();
             throw;
