@@ -16,6 +16,7 @@ void AddressUseMap::Clear() {
     starts_.clear();
     counts_.clear();
     sharedBefore_.clear();
+    sharedByVariable_.clear();
 }
 
 void AddressUseMap::Build(const std::vector<VariableItem>& variables) {
@@ -23,26 +24,42 @@ void AddressUseMap::Build(const std::vector<VariableItem>& variables) {
     // Every counted range [Address, Address + Size) becomes +1 at its start and -1 at its end;
     // one sweep over the sorted ends gives the segments of equal count. 64-bit ends: an address
     // near 0x1FFFFFFF with a size near 2^32 still has its end in range.
-    std::vector<std::pair<std::uint64_t, std::int64_t>> ends;
+    struct End {
+        std::uint64_t at;
+        std::uint32_t variable;
+        std::int32_t change;
+    };
+    std::vector<End> ends;
     ends.reserve(variables.size() * 2);
-    for (const VariableItem& variable : variables) {
+    for (std::size_t v = 0; v < variables.size(); ++v) {
+        const VariableItem& variable = variables[v];
         if (variable.Module == UnknownModule || variable.Size == 0) continue;
-        ends.emplace_back(variable.Address, 1);
-        ends.emplace_back(std::uint64_t(variable.Address) + variable.Size, -1);
+        ends.push_back(End{variable.Address, std::uint32_t(v), 1});
+        ends.push_back(End{std::uint64_t(variable.Address) + variable.Size, std::uint32_t(v), -1});
     }
-    // Equal pairs are alike: the order of the sort in two halves is std::sort's.
-    SortInTwoHalves(ends.begin(), ends.end(), std::less<>());
+    // Only the sums of the changes at each address count: their order there does not matter.
+    SortInTwoHalves(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.at < b.at; });
 
+    // A variable's shared addresses are those shared below its end less those below its start:
+    // both are known when the sweep reaches them.
+    sharedByVariable_.assign(variables.size(), 0);
     std::uint64_t count = 0;
     std::uint64_t shared = 0;
     for (std::size_t i = 0; i < ends.size();) {
-        const std::uint64_t at = ends[i].first;
+        const std::uint64_t at = ends[i].at;
+        // Shared addresses below `at`: those of the closed segments and of the open one up to here.
+        const std::uint64_t sharedBelow =
+            shared + (!starts_.empty() && counts_.back() >= 2 ? at - starts_.back() : 0);
         std::int64_t change = 0;
-        for (; i < ends.size() && ends[i].first == at; ++i) change += ends[i].second;
+        for (; i < ends.size() && ends[i].at == at; ++i) {
+            change += ends[i].change;
+            std::uint64_t& variableShared = sharedByVariable_[ends[i].variable];
+            variableShared = ends[i].change > 0 ? variableShared - sharedBelow : variableShared + sharedBelow;
+        }
         count = std::uint64_t(std::int64_t(count) + change);
         if (!counts_.empty() && counts_.back() == count) continue;  // the segment goes on
         // Close the segment that ran up to here.
-        if (!starts_.empty() && counts_.back() >= 2) shared += at - starts_.back();
+        shared = sharedBelow;
         starts_.push_back(at);
         counts_.push_back(count);
         sharedBefore_.push_back(shared);

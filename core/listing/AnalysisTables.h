@@ -4,6 +4,7 @@
 #include "core/listing/DeviceFamily.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -94,6 +95,12 @@ public:
     std::uint64_t CountAt(std::uint64_t address) const;
     // Number of addresses from address to address + size - 1 occupied by two or more.
     std::uint64_t SharedAddresses(std::uint64_t address, std::uint64_t size) const;
+    // The same for the variable at `index` of the variables it was built from, found while it was
+    // built: for a table of `count` variables, or nothing when it was built from another.
+    std::optional<std::uint64_t> SharedAddressesOfVariable(std::size_t index, std::size_t count) const {
+        if (sharedByVariable_.size() != count || index >= count) return std::nullopt;
+        return sharedByVariable_[index];
+    }
     // Number of distinct addresses occupied by at least one counted variable.
     std::uint64_t AddressesInUse() const;
     // The same, of the addresses from begin up to, not including, end.
@@ -105,6 +112,9 @@ private:
     std::vector<std::uint64_t> starts_;
     std::vector<std::uint64_t> counts_;
     std::vector<std::uint64_t> sharedBefore_;
+    // For each variable built from, in their order: its addresses occupied by two or more (0 for
+    // those not counted).
+    std::vector<std::uint64_t> sharedByVariable_;
 };
 
 // The analysis tables of the main window.

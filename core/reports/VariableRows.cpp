@@ -56,6 +56,20 @@ std::optional<std::uint32_t> OverlaidPercent(const VariableItem& variable, const
     return std::uint32_t(shared * 100 / variable.Size);
 }
 
+namespace {
+
+// The same for a variable of the tables, by its place there.
+std::optional<std::uint32_t> OverlaidPercentAt(const AnalysisTables& tables, std::size_t index) {
+    const VariableItem& variable = tables.Variables[index];
+    if (variable.Module == UnknownModule || variable.Size == 0) return std::nullopt;
+    const std::optional<std::uint64_t> shared =
+        tables.AddressUse.SharedAddressesOfVariable(index, tables.Variables.size());
+    if (!shared) return OverlaidPercent(variable, tables.AddressUse);
+    return std::uint32_t(*shared * 100 / variable.Size);
+}
+
+}  // namespace
+
 std::string CellText(const VariableRow& row, VariableColumn column) {
     const VariableItem& variable = *row.variable;
     switch (column) {
@@ -86,20 +100,15 @@ bool IsShown(const VariableItem& variable, std::string_view selectedUnit) {
 std::vector<VariableRow> VariableRowsOf(const AnalysisTables& tables, std::string_view selectedUnit) {
     std::vector<VariableRow> rows;
     if (selectedUnit != AllModules) {
-        for (const VariableItem& variable : tables.Variables) {
-            if (!IsShown(variable, selectedUnit)) continue;
-            rows.push_back(VariableRow{&variable, OverlaidPercent(variable, tables.AddressUse)});
+        for (std::size_t i = 0; i < tables.Variables.size(); ++i) {
+            if (!IsShown(tables.Variables[i], selectedUnit)) continue;
+            rows.push_back(VariableRow{&tables.Variables[i], OverlaidPercentAt(tables, i)});
         }
         return rows;
     }
-    // Every variable: each row on its own, made in two halves at once.
     rows.resize(tables.Variables.size());
-    InTwoHalves(rows.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            const VariableItem& variable = tables.Variables[i];
-            rows[i] = VariableRow{&variable, OverlaidPercent(variable, tables.AddressUse)};
-        }
-    });
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = VariableRow{&tables.Variables[i], OverlaidPercentAt(tables, i)};
     return rows;
 }
 
