@@ -70,8 +70,19 @@ std::int64_t NumberOf(std::string_view text) {
 }
 
 bool IsSourceFileLine(std::string_view line, const std::string& SourceExtension) {
-    return Contains(line, SourceExtension) || Contains(line, ".vpas") || Contains(line, ".c") ||
-           Contains(line, ".vbas");
+    if (!SourceExtension.empty() && SourceExtension[0] != '.') {
+        return Contains(line, SourceExtension) || Contains(line, ".vpas") || Contains(line, ".c") ||
+               Contains(line, ".vbas");
+    }
+    // Every extension looked for begins with ".": only a "." can start one.
+    for (std::size_t dot = line.find('.'); dot != std::string_view::npos; dot = line.find('.', dot + 1)) {
+        const std::string_view rest = line.substr(dot);
+        if (rest.size() > 1 && rest[1] == 'c') return true;  // ".c"
+        if ((!SourceExtension.empty() && StartsWith(rest, SourceExtension)) || StartsWith(rest, ".vpas") ||
+            StartsWith(rest, ".vbas"))
+            return true;
+    }
+    return false;
 }
 
 // Whether the line can be a label at all: its last byte above a blank is ":". Most lines of the
@@ -374,9 +385,10 @@ bool CountCodeLine(std::string_view line, CodePartCounts& counts) {
     if (addressDigits == 8) {
         // PIC32 boot flash: physical addresses 0x1FC00000 and up (0xBFC00000, 0x9FC00000 in the
         // listing).
-        std::uint32_t address = 0;
-        for (std::size_t i = 2; i < 10; ++i) address = (address << 4) | std::uint32_t(HexDigitAt(line, i));
-        if ((address & 0x1FFFFFFFu) >= 0x1FC00000u) counts.BootDigits += digits;
+        // (address & 0x1FFFFFFF) >= 0x1FC00000: bit 28 of the first digit, the second digit all
+        // ones and the third at least C.
+        if ((HexDigitAt(line, 2) & 1) != 0 && HexDigitAt(line, 3) == 15 && HexDigitAt(line, 4) >= 12)
+            counts.BootDigits += digits;
         shape = DeviceFamily::Pic32;
     } else if (!data && (digits == 6 || digits == 12)) {
         shape = DeviceFamily::Dspic;
