@@ -318,7 +318,7 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     std::vector<VariableRow> rows;
     if (!options.units || options.format == "json") {
         rows = VariableRowsOf(analysis.listing.tables, selected);
-        SortVariableRows(rows, options.order);
+        SortVariableRows(rows, options.order, analysis.listing.tables);
     }
 
     if (options.format == "svg") {

@@ -4,6 +4,7 @@
 #include "core/text/ByteText.h"
 #include "core/text/KavrelError.h"
 #include "core/text/QuickSortScheme.h"
+#include "core/text/SortKeys.h"
 #include "core/text/TwoThreads.h"
 
 #include <algorithm>
@@ -11,6 +12,28 @@
 #include <utility>
 
 namespace kavrel {
+
+std::string_view ProcedureText(std::string_view procedure) {
+    if (!procedure.empty() && procedure[0] == '_') procedure.remove_prefix(1);
+    return procedure;
+}
+
+void AnalysisTables::RankVariableTexts() {
+    auto names = [this] {
+        VariableNameRanks = OrderTextRanks(
+            Variables.size(), [this](std::size_t i) -> std::string_view { return Variables[i].Name; });
+    };
+    auto procedures = [this] {
+        VariableProcedureRanks = OrderTextRanks(
+            Variables.size(), [this](std::size_t i) { return ProcedureText(Variables[i].Procedure); });
+    };
+    if (Variables.size() >= TwoThreadsFromItems) {
+        BothAtOnce(procedures, names);
+    } else {
+        names();
+        procedures();
+    }
+}
 
 void AddressUseMap::Clear() {
     starts_.clear();
@@ -134,6 +157,8 @@ void AnalysisTables::Clear() {
     RoutinesTitleFound = false;
     VariablesTitleFound = false;
     WorkingRegisterLines.clear();
+    VariableNameRanks.clear();
+    VariableProcedureRanks.clear();
 }
 
 std::vector<std::string> UnitListOf(const AnalysisTables& tables) {

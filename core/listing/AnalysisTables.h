@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -117,6 +118,9 @@ private:
     std::vector<std::uint64_t> sharedByVariable_;
 };
 
+// The procedure as the variable table shows it: less one leading "_".
+std::string_view ProcedureText(std::string_view procedure);
+
 // The analysis tables of the main window.
 struct AnalysisTables {
     static constexpr std::size_t MaxEntries = 65536;  // routines, variables: indices fit 16 bits
@@ -136,6 +140,13 @@ struct AnalysisTables {
     // or the definition file's names), in the section's order, whether or not the register is
     // left out of the variables.
     std::vector<AddressRange> WorkingRegisterLines;
+    // For each variable, the ranks of its Name and of its ProcedureText in the orders' text
+    // comparison (equal texts share a rank): the variable table's sorts compare these.
+    std::vector<std::uint32_t> VariableNameRanks;
+    std::vector<std::uint32_t> VariableProcedureRanks;
+
+    // Makes the ranks above, once the variables are complete.
+    void RankVariableTexts();
 
     // Appends name unless an entry with an equal Name (letter case counts) is there; counts it.
     // Throws KavrelError when a 65,536th real unit/module would be counted.

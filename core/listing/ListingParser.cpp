@@ -982,7 +982,14 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
             if (!tables.Variables.empty()) AttributeVariables(tables, indexes);
             if (!tables.Constants.empty()) AttributeConstants(tables, indexes);
         }
-        tables.AddressUse.Build(tables.Variables);
+        // The address use and the ranks of the variables' texts need nothing of each other.
+        if (tables.Variables.size() >= TwoThreadsFromItems) {
+            BothAtOnce([&tables] { tables.AddressUse.Build(tables.Variables); },
+                       [&tables] { tables.RankVariableTexts(); });
+        } else {
+            tables.AddressUse.Build(tables.Variables);
+            tables.RankVariableTexts();
+        }
     } catch (const KavrelError& error) {
         tables.Clear();
         if (currentLine == NoLine) throw;

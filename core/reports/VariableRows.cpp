@@ -7,6 +7,7 @@
 #include "core/text/TwoThreads.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace kavrel {
 
@@ -43,11 +44,6 @@ std::string OverlaidText(std::optional<std::uint32_t> percent) {
     std::string text = std::to_string(*percent);
     while (text.size() < 3) text.insert(text.begin(), ' ');
     return text + "%";
-}
-
-std::string_view ProcedureText(std::string_view procedure) {
-    if (!procedure.empty() && procedure[0] == '_') procedure.remove_prefix(1);
-    return procedure;
 }
 
 std::optional<std::uint32_t> OverlaidPercent(const VariableItem& variable, const AddressUseMap& addressUse) {
@@ -114,51 +110,22 @@ std::vector<VariableRow> VariableRowsOf(const AnalysisTables& tables, std::strin
 
 namespace {
 
-// Dense ranks of texts in the orders' text comparison: texts equal but for the letter case of
-// a to z share a rank, and ranks compare as the texts do. The texts are ordered once, on their
-// first sixteen upper-cased bytes as two integers (the texts themselves only where those are
-// equal), so that every comparison of the rows' sort is one of integers.
-template <class TextOf>
-std::vector<std::uint32_t> OrderTextRanks(std::size_t count, TextOf textOf) {
-    struct Entry {
-        PrefixKey16 key;
-        std::uint32_t length;
-        std::uint32_t index;
-    };
-    std::vector<Entry> order(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view text = textOf(i);
-        order[i] = Entry{PrefixKey16(text, true),
-                         std::uint32_t(std::min<std::size_t>(text.size(), 0xFFFFFFFFu)), std::uint32_t(i)};
-    }
-    // Texts with equal keys agree in their first sixteen bytes (zero bytes padding the shorter):
-    // when one of them is no longer than that, it is a prefix of the other and the shorter comes
-    // first; only two longer ones need a look at their bytes.
-    auto compare = [&](const Entry& a, const Entry& b) {
-        if (!(a.key == b.key)) return a.key < b.key ? -1 : 1;
-        if (a.length <= 16 || b.length <= 16) return a.length < b.length ? -1 : (b.length < a.length ? 1 : 0);
-        return CompareOrderText(textOf(a.index), textOf(b.index));
-    };
-    // Equal texts take one rank, so any sort gives the same ranks.
-    SortInTwoHalves(order.begin(), order.end(),
-                    [&](const Entry& a, const Entry& b) { return compare(a, b) < 0; });
-    std::vector<std::uint32_t> ranks(count);
-    std::uint32_t rank = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0 && compare(order[i - 1], order[i]) != 0) ++rank;
-        ranks[order[i].index] = rank;
-    }
-    return ranks;
-}
-
-}  // namespace
-
-void SortVariableRows(std::vector<VariableRow>& rows, VariableOrder order) {
+// Sorts the rows by order; `tables`, when given, holds every row's variable and their texts' ranks.
+void SortRows(std::vector<VariableRow>& rows, VariableOrder order, const AnalysisTables* tables) {
     if (rows.size() < 2) return;
     auto variableAt = [&rows](std::size_t i) -> const VariableItem& { return *rows[i].variable; };
-    // The two ranks at once: each only reads the rows.
     std::vector<std::uint32_t> names;
     std::vector<std::uint32_t> procedures;
+    if (tables != nullptr) {
+        names.resize(rows.size());
+        procedures.resize(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::size_t index = std::size_t(rows[i].variable - tables->Variables.data());
+            names[i] = tables->VariableNameRanks[index];
+            procedures[i] = tables->VariableProcedureRanks[index];
+        }
+    }
+    // The two ranks at once: each only reads the rows.
     auto nameRanks = [&] {
         names = OrderTextRanks(rows.size(),
                                [&](std::size_t i) -> std::string_view { return variableAt(i).Name; });
@@ -167,9 +134,9 @@ void SortVariableRows(std::vector<VariableRow>& rows, VariableOrder order) {
         procedures = OrderTextRanks(rows.size(),
                                     [&](std::size_t i) { return ProcedureText(variableAt(i).Procedure); });
     };
-    if (rows.size() >= TwoThreadsFromItems) {
+    if (tables == nullptr && rows.size() >= TwoThreadsFromItems) {
         BothAtOnce(procedureRanks, nameRanks);
-    } else {
+    } else if (tables == nullptr) {
         nameRanks();
         procedureRanks();
     }
@@ -230,6 +197,26 @@ void SortVariableRows(std::vector<VariableRow>& rows, VariableOrder order) {
     sorted.reserve(rows.size());
     for (const Entry& entry : entries) sorted.push_back(rows[entry.index]);
     rows = std::move(sorted);
+}
+
+// Whether the tables rank every row's variable: rows made from them since their last analysis.
+bool RanksRows(const AnalysisTables& tables, const std::vector<VariableRow>& rows) {
+    const std::size_t count = tables.Variables.size();
+    if (tables.VariableNameRanks.size() != count || tables.VariableProcedureRanks.size() != count)
+        return false;
+    const VariableItem* const first = tables.Variables.data();
+    return std::all_of(rows.begin(), rows.end(), [&](const VariableRow& row) {
+        return std::less_equal<const VariableItem*>()(first, row.variable) &&
+               std::less<const VariableItem*>()(row.variable, first + count);
+    });
+}
+
+}  // namespace
+
+void SortVariableRows(std::vector<VariableRow>& rows, VariableOrder order) { SortRows(rows, order, nullptr); }
+
+void SortVariableRows(std::vector<VariableRow>& rows, VariableOrder order, const AnalysisTables& tables) {
+    SortRows(rows, order, RanksRows(tables, rows) ? &tables : nullptr);
 }
 
 }  // namespace kavrel

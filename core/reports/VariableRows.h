@@ -49,8 +49,6 @@ struct VariableRow {
 std::string AddressText(std::uint32_t address);
 // "  0%", " 33%", "100%"; empty for none.
 std::string OverlaidText(std::optional<std::uint32_t> percent);
-// The procedure as the table shows it: less one leading "_".
-std::string_view ProcedureText(std::string_view procedure);
 // The whole percent of the variable's addresses that two or more counted variables occupy;
 // none for a variable of "_Unknown__" (or of size 0).
 std::optional<std::uint32_t> OverlaidPercent(const VariableItem& variable, const AddressUseMap& addressUse);
@@ -69,5 +67,8 @@ std::vector<VariableRow> VariableRowsOf(const AnalysisTables& tables, std::strin
 // these end where the listing's quicksort scheme leaves them, so the result is exactly that of
 // the window's grid.
 void SortVariableRows(std::vector<VariableRow>& rows, VariableOrder order);
+// The same for rows of the variables of `tables`, with the ranks of their names and routines
+// that the analysis made (rows of other variables are ranked here, as above).
+void SortVariableRows(std::vector<VariableRow>& rows, VariableOrder order, const AnalysisTables& tables);
 
 }  // namespace kavrel

@@ -1,8 +1,13 @@
 // Prefixes of texts as integers, so that most comparisons of a sort are one or two compares.
 #pragma once
 
+#include "core/text/ByteText.h"
+#include "core/text/TwoThreads.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace kavrel {
 
@@ -35,5 +40,42 @@ struct PrefixKey16 {
         return a.high != b.high ? a.high < b.high : a.low < b.low;
     }
 };
+
+// Dense ranks of texts in the orders' text comparison: texts equal but for the letter case of
+// a to z share a rank, and ranks compare as the texts do. The texts are ordered once, on their
+// first sixteen upper-cased bytes as two integers (the texts themselves only where those are
+// equal), so that every comparison of the rows' sort is one of integers.
+template <class TextOf>
+std::vector<std::uint32_t> OrderTextRanks(std::size_t count, TextOf textOf) {
+    struct Entry {
+        PrefixKey16 key;
+        std::uint32_t length;
+        std::uint32_t index;
+    };
+    std::vector<Entry> order(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view text = textOf(i);
+        order[i] = Entry{PrefixKey16(text, true),
+                         std::uint32_t(std::min<std::size_t>(text.size(), 0xFFFFFFFFu)), std::uint32_t(i)};
+    }
+    // Texts with equal keys agree in their first sixteen bytes (zero bytes padding the shorter):
+    // when one of them is no longer than that, it is a prefix of the other and the shorter comes
+    // first; only two longer ones need a look at their bytes.
+    auto compare = [&](const Entry& a, const Entry& b) {
+        if (!(a.key == b.key)) return a.key < b.key ? -1 : 1;
+        if (a.length <= 16 || b.length <= 16) return a.length < b.length ? -1 : (b.length < a.length ? 1 : 0);
+        return CompareOrderText(textOf(a.index), textOf(b.index));
+    };
+    // Equal texts take one rank, so any sort gives the same ranks.
+    SortInTwoHalves(order.begin(), order.end(),
+                    [&](const Entry& a, const Entry& b) { return compare(a, b) < 0; });
+    std::vector<std::uint32_t> ranks(count);
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0 && compare(order[i - 1], order[i]) != 0) ++rank;
+        ranks[order[i].index] = rank;
+    }
+    return ranks;
+}
 
 }  // namespace kavrel
