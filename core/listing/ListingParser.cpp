@@ -245,37 +245,59 @@ void FindSection(const ListingText& listing, std::string_view Title, std::uint32
     if (First != 0 && Last == 0) Last = std::uint32_t(count - 1);
 }
 
-void SortVariablesByName(std::vector<VariableItem>& Variables) {
-    if (Variables.size() < 2) return;
-    // The scheme runs on positions of an index array; the records move once at the end. The
-    // first sixteen bytes of each name decide most comparisons without a look at the names.
+namespace {
+
+// The order in which the listing's quicksort leaves `count` names, bytes compared as unsigned
+// values: place i of the result holds the index of the name that goes there. The scheme runs on
+// an index array; the first thirty-two bytes of each name decide most comparisons without a look
+// at the names (names often share their first sixteen: "FARG_" or "FLOC_", a unit and a routine).
+// nameOf(i) must allow calls from two threads at once.
+template <class NameOf>
+std::vector<std::uint32_t> NameOrder(std::size_t count, NameOf nameOf) {
     struct Entry {
         PrefixKey16 key;
+        PrefixKey16 nextKey;
         std::uint32_t index;
     };
-    std::vector<Entry> order(Variables.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = Entry{PrefixKey16(Variables[i].Name, false), std::uint32_t(i)};
+    std::vector<Entry> order(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view name = nameOf(i);
+        order[i] =
+            Entry{PrefixKey16(name, false),
+                  name.size() > 16 ? PrefixKey16(name.substr(16), false) : PrefixKey16(), std::uint32_t(i)};
+    }
     auto compare = [&](std::ptrdiff_t a, std::ptrdiff_t b) {
         const Entry& x = order[std::size_t(a)];
         const Entry& y = order[std::size_t(b)];
         if (!(x.key == y.key)) return x.key < y.key ? -1 : 1;
-        const int result = Variables[x.index].Name.compare(Variables[y.index].Name);
+        if (!(x.nextKey == y.nextKey)) return x.nextKey < y.nextKey ? -1 : 1;
+        const int result = nameOf(x.index).compare(nameOf(y.index));
         return result < 0 ? -1 : (result > 0 ? 1 : 0);
     };
     auto swap = [&](std::ptrdiff_t a, std::ptrdiff_t b) {
         std::swap(order[std::size_t(a)], order[std::size_t(b)]);
     };
-    QuickSortSchemeOnTwoThreads(0, std::ptrdiff_t(order.size()) - 1, compare, swap);
-    // Place i takes the record that was at order[i].index: the records move along the cycles of
-    // that permutation, in place, with no second table beside the first.
+    if (count > 1) QuickSortSchemeOnTwoThreads(0, std::ptrdiff_t(count) - 1, compare, swap);
+    std::vector<std::uint32_t> indexes(count);
+    for (std::size_t i = 0; i < count; ++i) indexes[i] = order[i].index;
+    return indexes;
+}
+
+}  // namespace
+
+void SortVariablesByName(std::vector<VariableItem>& Variables) {
+    if (Variables.size() < 2) return;
+    std::vector<std::uint32_t> order =
+        NameOrder(Variables.size(), [&](std::size_t i) -> std::string_view { return Variables[i].Name; });
+    // Place i takes the record that was at order[i]: the records move along the cycles of that
+    // permutation, in place, with no second table beside the first.
     for (std::uint32_t start = 0; start < order.size(); ++start) {
-        if (order[start].index == start) continue;
+        if (order[start] == start) continue;
         VariableItem carried = std::move(Variables[start]);
         std::uint32_t place = start;
         for (;;) {
-            const std::uint32_t from = order[place].index;
-            order[place].index = place;  // done
+            const std::uint32_t from = order[place];
+            order[place] = place;  // done
             if (from == start) {
                 Variables[place] = std::move(carried);
                 break;
@@ -286,22 +308,28 @@ void SortVariablesByName(std::vector<VariableItem>& Variables) {
     }
 }
 
-std::string RewriteVariableName(std::string_view name) {
-    if (StartsWith(name, "FARG_")) return std::string(name.substr(5)) + " (FARG)";
-    if (StartsWith(name, "FLOC_")) {
-        std::string result = std::string(name.substr(5)) + "_FLOC";
-        if (!result.empty() && result[0] == '_') result.erase(0, 1);
-        return result;
-    }
-    if (StartsWith(name, "?lstr")) {
-        std::size_t underscore = name.find('_');
-        if (underscore == std::string::npos) return std::string(name);
+void RewriteVariableNameInto(std::string_view name, std::string& rewritten) {
+    rewritten.clear();
+    if (StartsWith(name, "FARG_")) {
+        rewritten.append(name.substr(5)).append(" (FARG)");
+    } else if (StartsWith(name, "FLOC_")) {
+        rewritten.append(name.substr(5)).append("_FLOC");
+        if (rewritten[0] == '_') rewritten.erase(0, 1);
+    } else if (StartsWith(name, "?lstr") && name.find('_') != std::string_view::npos) {
+        const std::size_t underscore = name.find('_');
         if (underscore + 1 > MaxLinePosition) {
             throw KavrelError("The first \"_\" of a ?lstr name stands beyond position 255.");
         }
-        return std::string(name.substr(underscore + 1)) + "_" + std::string(name.substr(0, underscore));
+        rewritten.append(name.substr(underscore + 1)).append("_").append(name.substr(0, underscore));
+    } else {
+        rewritten.assign(name);
     }
-    return std::string(name);
+}
+
+std::string RewriteVariableName(std::string_view name) {
+    std::string rewritten;
+    RewriteVariableNameInto(name, rewritten);
+    return rewritten;
 }
 
 std::string RewriteConstantName(std::string_view name) {
@@ -616,17 +644,44 @@ void RecordWorkingRegister(std::string_view line, const DataLine& data, std::vec
     ranges.push_back(AddressRange{begin, begin + std::uint64_t(size)});
 }
 
+// The variables section as read, before any unit/module or routine is known: each entry's
+// rewritten name (the names one after the other in one buffer), size and address, in the
+// section's order, and the order of their names.
+struct VariableRecords {
+    struct Record {
+        std::uint32_t nameBegin = 0;
+        std::uint32_t nameLength = 0;
+        std::uint32_t size = 0;
+        std::uint32_t address = 0;  // the listing's value AND 0x1FFFFFFF
+    };
+    std::string names;
+    std::vector<Record> records;
+    std::vector<std::uint32_t> byName;  // the records' indexes, their names in the listing's order
+
+    std::string_view NameOf(const Record& record) const {
+        return std::string_view(names).substr(record.nameBegin, record.nameLength);
+    }
+    void Clear() {
+        names.clear();
+        records.clear();
+        byName.clear();
+    }
+};
+
 void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_t last,
                    const std::vector<std::string>& RegisterNames,
-                   const WorkingRegisterNames& workingRegisters, std::vector<VariableItem>& variables,
+                   const WorkingRegisterNames& workingRegisters, VariableRecords& variables,
                    std::vector<AddressRange>& workingRegisterLines, std::size_t& currentLine,
                    ProgressTicker& ticker) {
     std::unordered_set<std::string> registers;
     registers.reserve(RegisterNames.size());
     for (const std::string& name : RegisterNames) registers.insert(UpperCase(name));
-    variables.reserve(EntryBound(listing, first, last));
+    const std::size_t bound = EntryBound(listing, first, last);
+    variables.records.reserve(bound);
+    variables.names.reserve(bound * 24);
 
     std::string upperName;
+    std::string rewritten;
     for (std::size_t i = first; i <= last && i < listing.LineCount(); ++i) {
         ticker.Step(i - first);
         currentLine = i;
@@ -649,59 +704,15 @@ void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_
             throw KavrelError("The address " + std::string(addressText) +
                               " is out of range (0 to 4294967295).");
         }
-        if (variables.size() >= AnalysisTables::MaxEntries) {
+        if (variables.records.size() >= AnalysisTables::MaxEntries) {
             throw KavrelError("The listing has more than 65536 variables.");
         }
-        VariableItem variable;
-        variable.Name = RewriteVariableName(name);
-        variable.Size = std::uint32_t(size);
-        variable.Address = std::uint32_t(address) & 0x1FFFFFFFu;
-        variables.push_back(std::move(variable));
+        RewriteVariableNameInto(name, rewritten);
+        variables.records.push_back(
+            VariableRecords::Record{std::uint32_t(variables.names.size()), std::uint32_t(rewritten.size()),
+                                    std::uint32_t(size), std::uint32_t(address) & 0x1FFFFFFFu});
+        variables.names += rewritten;
     }
-}
-
-// ReadVariables over a long section as two halves at once, when that gives what one pass gives:
-// false (and nothing read) when either half meets an error or the halves hold more than a listing
-// may, for the one pass to meet them where it meets them.
-bool ReadVariablesInTwoHalves(const ListingText& listing, std::uint32_t first, std::uint32_t last,
-                              const std::vector<std::string>& RegisterNames,
-                              const WorkingRegisterNames& workingRegisters,
-                              std::vector<VariableItem>& variables,
-                              std::vector<AddressRange>& workingRegisterLines,
-                              const AnalysisOptions& options) {
-    if (last < first || last - first < 2 * TwoThreadsFromItems || last >= listing.LineCount()) return false;
-    const std::uint32_t middle = first + (last - first) / 2;
-    variables.clear();
-    variables.reserve(EntryBound(listing, first, last));
-    std::vector<VariableItem> secondVariables;
-    std::vector<AddressRange> secondRegisterLines;
-    bool failed = false;
-    bool secondFailed = false;
-    auto readHalf = [&](std::uint32_t from, std::uint32_t to, std::vector<VariableItem>& into,
-                        std::vector<AddressRange>& registerLines, bool& halfFailed) {
-        ProgressTicker ticker(options);
-        ticker.BeginPhase(0, 1, to - from + 1);
-        std::size_t line = 0;
-        try {
-            ReadVariables(listing, from, to, RegisterNames, workingRegisters, into, registerLines, line,
-                          ticker);
-        } catch (const KavrelError&) {
-            halfFailed = true;
-        }
-    };
-    BothAtOnce([&] { readHalf(first, middle, variables, workingRegisterLines, failed); },
-               [&] { readHalf(middle + 1, last, secondVariables, secondRegisterLines, secondFailed); });
-    if (failed || secondFailed || variables.size() + secondVariables.size() > AnalysisTables::MaxEntries ||
-        workingRegisterLines.size() + secondRegisterLines.size() > AnalysisTables::MaxEntries) {
-        variables.clear();
-        workingRegisterLines.clear();
-        return false;
-    }
-    variables.insert(variables.end(), std::make_move_iterator(secondVariables.begin()),
-                     std::make_move_iterator(secondVariables.end()));
-    workingRegisterLines.insert(workingRegisterLines.end(), secondRegisterLines.begin(),
-                                secondRegisterLines.end());
-    return true;
 }
 
 // The unit/module and routine names that a variable's or constant's name may start with.
@@ -718,38 +729,46 @@ struct PrefixIndexes {
     FirstIndexByUpperName routines;
 };
 
-void AttributeVariables(AnalysisTables& tables, const PrefixIndexes& indexes) {
-    const FirstIndexByUpperName& moduleIndex = indexes.modules;
-    const FirstIndexByUpperName& routineIndex = indexes.routines;
-
+// The variables of the tables, made from the records in the order of their names: a unit/module
+// prefix of the name gives the unit (and leaves the name), then a routine prefix gives the routine
+// (and its unit, where there was none); with neither, a leading "_" or "?" makes it a global, and
+// anything else is "_Unknown__"'s.
+void AttributeVariables(AnalysisTables& tables, const VariableRecords& read, const PrefixIndexes& indexes) {
+    tables.Variables.resize(read.byName.size());
     // Each variable on its own: the tables above are only read.
     InTwoHalves(tables.Variables.size(), [&](std::size_t begin, std::size_t end) {
         std::string upperBuffer;
         for (std::size_t i = begin; i < end; ++i) {
+            const VariableRecords::Record& record = read.records[read.byName[i]];
+            const std::string_view name = read.NameOf(record);
             VariableItem& variable = tables.Variables[i];
-            std::string_view upper = UpperCaseInto(variable.Name, upperBuffer);
+            variable.Size = record.size;
+            variable.Address = record.address;
+            std::string_view upper = UpperCaseInto(name, upperBuffer);
+            std::size_t shownFrom = 0;
             std::size_t entry = 0;
-            std::size_t length = LongestPrefixMatch(moduleIndex, upper, entry);
+            std::size_t length = LongestPrefixMatch(indexes.modules, upper, entry);
             if (length > 0) {
                 variable.Module = tables.Modules[entry].Name;
-                variable.Name.erase(0, length + 1);
+                shownFrom = length + 1;
                 upper.remove_prefix(length + 1);
             }
             std::size_t routine = 0;
-            length = LongestPrefixMatch(routineIndex, upper, routine);
+            length = LongestPrefixMatch(indexes.routines, upper, routine);
             if (length > 0) {
-                variable.Procedure = tables.Procedures[routine].Name.substr(1);
-                variable.Name.erase(0, length + 1);
+                variable.Procedure.assign(tables.Procedures[routine].Name, 1);
+                shownFrom += length + 1;
                 if (variable.Module.empty()) variable.Module = tables.Procedures[routine].Module;
             }
             if (variable.Module.empty() && variable.Procedure.empty()) {
-                if (!variable.Name.empty() && (variable.Name[0] == '_' || variable.Name[0] == '?')) {
-                    variable.Name.erase(0, 1);
+                if (shownFrom < name.size() && (name[shownFrom] == '_' || name[shownFrom] == '?')) {
+                    ++shownFrom;
                     variable.Module = GlobalModule;
                 } else {
                     variable.Module = UnknownModule;
                 }
             }
+            variable.Name.assign(name.substr(shownFrom));
         }
     });
 }
@@ -863,7 +882,7 @@ public:
         if (thread_.joinable()) thread_.join();
     }
     // Waits for the thread; rethrows what stopped it.
-    std::vector<VariableItem> Take() {
+    VariableRecords Take() {
         thread_.join();
         if (error_) std::rethrow_exception(error_);
         return std::move(variables_);
@@ -882,30 +901,30 @@ private:
             ProgressTicker ticker(options_);  // the cancel flag only: progress is the caller's
             if (first != 0 && last != 0) {
                 ticker.BeginPhase(0, 1, last >= first ? last - first + 1 : 1);
-                if (!ReadVariablesInTwoHalves(listing, first, last, registerNames, workingRegisters_,
-                                              variables_, workingRegisterLines_, options_))
-                    ReadVariables(listing, first, last, registerNames, workingRegisters_, variables_,
-                                  workingRegisterLines_, currentLine, ticker);
+                ReadVariables(listing, first, last, registerNames, workingRegisters_, variables_,
+                              workingRegisterLines_, currentLine, ticker);
             }
             currentLine = NoLine;
-            SortVariablesByName(variables_);
+            variables_.byName = NameOrder(variables_.records.size(), [this](std::size_t i) {
+                return variables_.NameOf(variables_.records[i]);
+            });
             if (countCodePart_)
                 CountCodePart(listing, first >= 3 ? first - 3 : listing.LineCount(), codePart_, ticker);
         } catch (const KavrelError& error) {
-            variables_.clear();
+            variables_.Clear();
             workingRegisterLines_.clear();
             error_ = currentLine == NoLine
                          ? std::current_exception()
                          : std::make_exception_ptr(KavrelError(WithListingLine(error.what(), currentLine)));
         } catch (...) {
-            variables_.clear();
+            variables_.Clear();
             error_ = std::current_exception();
         }
     }
 
     AnalysisOptions options_;
     WorkingRegisterNames workingRegisters_;
-    std::vector<VariableItem> variables_;
+    VariableRecords variables_;
     std::vector<AddressRange> workingRegisterLines_;
     CodePartCounts codePart_;
     bool countCodePart_ = true;
@@ -972,14 +991,14 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
         currentLine = NoLine;
 
         ticker.BeginPhase(0.8, 0.2, 1);
-        tables.Variables = variablesReader.Take();
+        const VariableRecords variables = variablesReader.Take();
         tables.WorkingRegisterLines = variablesReader.TakeWorkingRegisterLines();
         tables.CodePart = codeLabels != nullptr ? codeLabels->CodePart() : variablesReader.CodePart();
         // Nothing below reads the listing's lines: its bytes go before the tables grow further.
         if (releaseWhenRead != nullptr) *releaseWhenRead = ListingText();
-        if (!tables.Variables.empty() || !tables.Constants.empty()) {
+        if (!variables.records.empty() || !tables.Constants.empty()) {
             const PrefixIndexes indexes(tables);
-            if (!tables.Variables.empty()) AttributeVariables(tables, indexes);
+            if (!variables.records.empty()) AttributeVariables(tables, variables, indexes);
             if (!tables.Constants.empty()) AttributeConstants(tables, indexes);
         }
         // The address use and the ranks of the variables' texts need nothing of each other.

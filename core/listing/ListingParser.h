@@ -28,6 +28,8 @@ void SortVariablesByName(std::vector<VariableItem>& Variables);
 
 // The rewriting of a variable's name as read from its data line (FARG_, FLOC_, ?lstr).
 std::string RewriteVariableName(std::string_view name);
+// The same into `rewritten`, whose room is reused.
+void RewriteVariableNameInto(std::string_view name, std::string& rewritten);
 
 // The unit/module that a source file line of the code part names, or false when the line is
 // not a source file line.
