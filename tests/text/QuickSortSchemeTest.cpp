@@ -60,7 +60,9 @@ TEST(QuickSortSchemeTest, TwoThreadsLeaveEveryItemWhereOneLeavesIt) {
         ASSERT_EQ(one.size(), two.size());
         for (std::size_t i = 0; i < one.size(); ++i) {
             ASSERT_EQ(two[i].origin, one[i].origin) << "at " << i;
-            if (i > 0) ASSERT_LE(one[i - 1].key, one[i].key) << "at " << i;
+            if (i > 0) {
+                ASSERT_LE(one[i - 1].key, one[i].key) << "at " << i;
+            }
         }
     }
 }
