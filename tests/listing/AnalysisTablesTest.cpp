@@ -118,6 +118,18 @@ TEST(AddressUseMapTest, AgreesWithCountingEveryAddress) {
             }
             ASSERT_EQ(use.SharedAddresses(start, size), shared) << start << " " << size;
         }
+        // Each variable's own figure, found while the map was built, and none for another table.
+        for (std::size_t v = 0; v < variables.size(); ++v) {
+            const std::optional<std::uint64_t> own = use.SharedAddressesOfVariable(v, variables.size());
+            ASSERT_TRUE(own.has_value());
+            if (variables[v].Module == UnknownModule) {
+                EXPECT_EQ(*own, 0u);
+            } else {
+                EXPECT_EQ(*own, use.SharedAddresses(variables[v].Address, variables[v].Size))
+                    << "variable " << v;
+            }
+        }
+        EXPECT_FALSE(use.SharedAddressesOfVariable(0, variables.size() + 1).has_value());
     }
 }
 

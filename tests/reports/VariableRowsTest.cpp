@@ -345,6 +345,36 @@ TEST(VariableRowsTest, SameRowOrderAsThePlainSchemeOnRowsWithManyTies) {
     }
 }
 
+TEST(VariableRowsTest, TheAnalysisRanksSortRowsAsTheRowsOwnRanks) {
+    std::mt19937 random(11);
+    const char* names[] = {"a", "A", "b", "_x", "", "ab", "index0", "INDEX0", "a_longer_name_than_sixteen"};
+    const char* procedures[] = {"", "p", "_p", "P", "q", "_Convert16477", "convert16477"};
+    for (int round = 0; round < 40; ++round) {
+        AnalysisTables tables;
+        tables.Variables.resize(round < 38 ? 1 + random() % 200 : 25000);
+        for (VariableItem& variable : tables.Variables) {
+            variable =
+                Variable(names[random() % 9], std::uint32_t(random() % 64), 1 + std::uint32_t(random() % 4),
+                         random() % 2 ? "M" : "N", procedures[random() % 7]);
+        }
+        tables.RankVariableTexts();
+        std::vector<VariableRow> rows;
+        for (const VariableItem& variable : tables.Variables) {
+            // Every other row of the later rounds: the rows of one unit, say.
+            if (round % 2 == 1 && random() % 2 == 0) continue;
+            rows.push_back(VariableRow{&variable, std::nullopt});
+        }
+        for (VariableOrder order : AllOrders) {
+            std::vector<VariableRow> expected = rows;
+            SortVariableRows(expected, order);
+            std::vector<VariableRow> actual = rows;
+            SortVariableRows(actual, order, tables);
+            ASSERT_EQ(Identities(actual), Identities(expected))
+                << "round " << round << " order " << static_cast<int>(order);
+        }
+    }
+}
+
 TEST(VariableRowsTest, WithFourDigitAddressesTheAddressOrderIsThatOfTheirTexts) {
     std::mt19937 random(5);
     const std::uint32_t addresses[] = {0x0000, 0x0020, 0x00A0, 0x0A00, 0x2000, 0xFFFF, 0x00a0};
