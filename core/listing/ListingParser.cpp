@@ -739,6 +739,11 @@ void AttributeVariables(AnalysisTables& tables, const VariableRecords& read, con
     InTwoHalves(tables.Variables.size(), [&](std::size_t begin, std::size_t end) {
         std::string upperBuffer;
         for (std::size_t i = begin; i < end; ++i) {
+            // The records are visited in the order of their names, not where they lie: each one,
+            // and then its name, is asked for some places ahead.
+            if (i + 16 < end) __builtin_prefetch(&read.records[read.byName[i + 16]]);
+            if (i + 8 < end)
+                __builtin_prefetch(read.names.data() + read.records[read.byName[i + 8]].nameBegin);
             const VariableRecords::Record& record = read.records[read.byName[i]];
             const std::string_view name = read.NameOf(record);
             VariableItem& variable = tables.Variables[i];
