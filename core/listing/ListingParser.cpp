@@ -996,7 +996,8 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
         currentLine = NoLine;
 
         ticker.BeginPhase(0.8, 0.2, 1);
-        const VariableRecords variables = variablesReader.Take();
+        // The records, once their variables are made, go before the tables grow further.
+        VariableRecords variables = variablesReader.Take();
         tables.WorkingRegisterLines = variablesReader.TakeWorkingRegisterLines();
         tables.CodePart = codeLabels != nullptr ? codeLabels->CodePart() : variablesReader.CodePart();
         // Nothing below reads the listing's lines: its bytes go before the tables grow further.
@@ -1006,6 +1007,7 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
             if (!variables.records.empty()) AttributeVariables(tables, variables, indexes);
             if (!tables.Constants.empty()) AttributeConstants(tables, indexes);
         }
+        variables = VariableRecords();
         // The address use and the ranks of the variables' texts need nothing of each other.
         if (tables.Variables.size() >= TwoThreadsFromItems) {
             BothAtOnce([&tables] { tables.AddressUse.Build(tables.Variables); },
