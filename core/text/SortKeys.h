@@ -5,7 +5,9 @@
 #include "core/text/TwoThreads.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -15,16 +17,36 @@ namespace kavrel {
 // z count as upper case. Two texts whose keys differ compare as their keys do (bytes unsigned,
 // a shorter text first); equal keys say nothing, and the texts themselves must be compared.
 inline std::uint64_t PrefixKey(std::string_view text, bool upperCase, std::size_t from = 0) {
-    std::uint64_t key = 0;
-    for (std::size_t i = from; i < from + 8; ++i) {
-        std::uint64_t byte = 0;
-        if (i < text.size()) {
-            byte = static_cast<unsigned char>(text[i]);
-            if (upperCase && byte >= 'a' && byte <= 'z') byte -= 'a' - 'A';
+    if constexpr (std::endian::native == std::endian::little) {
+        // The eight bytes as one word, the letters a to z made upper case all at once (each byte
+        // below 0x80 whose low seven bits lie from 'a' to 'z' loses 0x20), then turned big-endian.
+        unsigned char bytes[8] = {};
+        if (from < text.size())
+            std::memcpy(bytes, text.data() + from, std::min<std::size_t>(8, text.size() - from));
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes, 8);
+        if (upperCase) {
+            constexpr std::uint64_t Ones = 0x0101010101010101u;
+            constexpr std::uint64_t High = 0x8080808080808080u;
+            const std::uint64_t low = word & ~High;
+            const std::uint64_t atLeastA = low + (0x80 - 'a') * Ones;
+            const std::uint64_t beyondZ = low + (0x80 - 'z' - 1) * Ones;
+            const std::uint64_t lower = atLeastA & ~beyondZ & ~word & High;
+            word -= lower >> 2;
         }
-        key = (key << 8) | byte;
+        return __builtin_bswap64(word);
+    } else {
+        std::uint64_t key = 0;
+        for (std::size_t i = from; i < from + 8; ++i) {
+            std::uint64_t byte = 0;
+            if (i < text.size()) {
+                byte = static_cast<unsigned char>(text[i]);
+                if (upperCase && byte >= 'a' && byte <= 'z') byte -= 'a' - 'A';
+            }
+            key = (key << 8) | byte;
+        }
+        return key;
     }
-    return key;
 }
 
 // Sixteen bytes: the first eight, then the next eight, as two keys compared in that order.
