@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -32,9 +35,41 @@ inline void LineBreakAt(const char* data, std::size_t size, std::size_t position
 
 // Records in `starts` the starts of the lines after the line breaks among the bytes [from, to) of
 // data; `available` bytes (at least to) may be looked at: a CR at to - 1 needs the byte after it.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define KAVREL_INDEX_WITH_AVX2 1
+// The same search thirty-two bytes at a time, on processors that have AVX2; returns where it
+// stopped (fewer than thirty-two bytes before `to`).
+__attribute__((target("avx2"))) std::size_t IndexBreaksAvx2(std::vector<std::uint32_t>& starts,
+                                                            const char* data, std::size_t i, std::size_t to,
+                                                            std::size_t available) {
+    const __m256i lineFeeds = _mm256_set1_epi8('\n');
+    const __m256i carriageReturns = _mm256_set1_epi8('\r');
+    for (; i + 32 <= to; i += 32) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const std::uint32_t lf = std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, lineFeeds)));
+        const std::uint32_t cr =
+            std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, carriageReturns)));
+        if ((lf | cr) == 0) continue;
+        const std::uint32_t nextIsLf =
+            (lf >> 1) | (i + 32 < available && data[i + 32] == '\n' ? 0x80000000u : 0u);
+        std::uint32_t mask = lf | (cr & ~nextIsLf);
+        while (mask != 0) {
+            starts.push_back(std::uint32_t(i + unsigned(__builtin_ctz(mask)) + 1));
+            mask &= mask - 1;
+        }
+    }
+    return i;
+}
+
+const bool HaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 void IndexBreaks(std::vector<std::uint32_t>& starts, const char* data, std::size_t from, std::size_t to,
                  std::size_t available) {
     std::size_t i = from;
+#if defined(KAVREL_INDEX_WITH_AVX2)
+    if (HaveAvx2) i = IndexBreaksAvx2(starts, data, i, to, available);
+#endif
 #if defined(__SSE2__)
     // Sixteen bytes at a time: a bit mask of the line breaks among them (every LF, and every CR
     // that no LF follows; the CR of a CR LF is passed over), then one step per line.
@@ -168,7 +203,6 @@ ListingText ReadListingText(const std::string& path, const LinesRead& linesRead)
                 changed.notify_all();
                 listing.lineStarts_.insert(listing.lineStarts_.end(), piece.starts.begin(),
                                            piece.starts.end());
-                if (piece.last) listing.EndIndex(piece.size);
                 const std::size_t complete =
                     piece.last ? listing.LineCount() : listing.lineStarts_.size() - 1;
                 neededFrom.store(handOver(piece.data, piece.size, complete), std::memory_order_release);
