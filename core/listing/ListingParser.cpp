@@ -257,20 +257,25 @@ std::vector<std::uint32_t> NameOrder(std::size_t count, NameOf nameOf) {
     struct Entry {
         PrefixKey16 key;
         PrefixKey16 nextKey;
+        std::uint32_t length;
         std::uint32_t index;
     };
     std::vector<Entry> order(count);
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view name = nameOf(i);
-        order[i] =
-            Entry{PrefixKey16(name, false),
-                  name.size() > 16 ? PrefixKey16(name.substr(16), false) : PrefixKey16(), std::uint32_t(i)};
+        order[i] = Entry{PrefixKey16(name, false),
+                         name.size() > 16 ? PrefixKey16(name.substr(16), false) : PrefixKey16(),
+                         std::uint32_t(std::min<std::size_t>(name.size(), 0xFFFFFFFFu)), std::uint32_t(i)};
     }
+    // Names with equal keys agree in their first thirty-two bytes (zero bytes padding the shorter):
+    // when one of them is no longer than that, it is a prefix of the other and the shorter comes
+    // first (equal names among them); only two longer ones need a look at their bytes.
     auto compare = [&](std::ptrdiff_t a, std::ptrdiff_t b) {
         const Entry& x = order[std::size_t(a)];
         const Entry& y = order[std::size_t(b)];
         if (!(x.key == y.key)) return x.key < y.key ? -1 : 1;
         if (!(x.nextKey == y.nextKey)) return x.nextKey < y.nextKey ? -1 : 1;
+        if (x.length <= 32 || y.length <= 32) return x.length < y.length ? -1 : (y.length < x.length ? 1 : 0);
         const int result = nameOf(x.index).compare(nameOf(y.index));
         return result < 0 ? -1 : (result > 0 ? 1 : 0);
     };

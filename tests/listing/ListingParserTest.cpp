@@ -568,11 +568,29 @@ void ReferenceSortByName(std::vector<VariableItem>& v, long low, long high) {
 
 TEST(SortVariablesByNameTest, SameOrderOfEqualNamesAsTheListingsQuicksort) {
     std::mt19937 random(11);
-    for (int round = 0; round < 200; ++round) {
-        std::vector<VariableItem> variables(1 + random() % 60);
+    // Names that part at every length the sort's keys look at (16 and 32 bytes), zero bytes within.
+    const std::string sixteen = "0123456789abcdef";
+    const std::string names[] = {"a",
+                                 "B",
+                                 "b",
+                                 "ab",
+                                 "",
+                                 "\xE9",
+                                 "_x",
+                                 "a",
+                                 sixteen,
+                                 sixteen + std::string(1, '\0'),
+                                 sixteen + sixteen,
+                                 sixteen + sixteen + "x",
+                                 sixteen + sixteen + "y",
+                                 sixteen + sixteen + std::string(1, '\0'),
+                                 sixteen + "0" + sixteen,
+                                 sixteen + sixteen + "xx"};
+    // The last round is long enough for the sort's work on two threads.
+    for (int round = 0; round < 201; ++round) {
+        std::vector<VariableItem> variables(round < 200 ? 1 + random() % 60 : 30000);
         for (std::size_t i = 0; i < variables.size(); ++i) {
-            const char* names[] = {"a", "B", "b", "ab", "", "\xE9", "_x", "a"};
-            variables[i].Name = names[random() % 8];
+            variables[i].Name = names[random() % 16];
             variables[i].Address = std::uint32_t(i);  // tells equal names apart
         }
         std::vector<VariableItem> expected = variables;
