@@ -42,6 +42,17 @@ std::size_t DecimalLength(std::uint32_t value) {
     return length;
 }
 
+// Rows in an order of their own visit their variables all over the table: the variable some
+// rows ahead (both cache lines of its record) is asked for before it is needed.
+inline void AskAhead(const std::vector<VariableRow>& rows, std::size_t r) {
+    constexpr std::size_t Ahead = 8;
+    if (r + Ahead < rows.size()) {
+        const char* const record = reinterpret_cast<const char*>(rows[r + Ahead].variable);
+        __builtin_prefetch(record);
+        __builtin_prefetch(record + 64);
+    }
+}
+
 // The width of a cell's text, without making the text.
 std::size_t CellWidth(const VariableRow& row, VariableColumn column) {
     const VariableItem& variable = *row.variable;
@@ -92,9 +103,10 @@ std::array<std::size_t, VariableColumnCount> VariablesReportColumnEnds(const std
     // must not make the report impossible.
     std::array<std::size_t, VariableColumnCount> ColumnEnd{};
     for (std::size_t c = 0; c < VariableColumnCount; ++c) ColumnEnd[c] = VariableTableHeaders[c].size();
-    for (const VariableRow& row : rows) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        AskAhead(rows, r);
         for (std::size_t c = 0; c < VariableColumnCount; ++c) {
-            ColumnEnd[c] = std::max(ColumnEnd[c], CellWidth(row, VariableColumn(c)));
+            ColumnEnd[c] = std::max(ColumnEnd[c], CellWidth(rows[r], VariableColumn(c)));
         }
     }
     for (std::size_t c = 0; c < VariableColumnCount; ++c) {
@@ -201,6 +213,7 @@ template <class ColumnEnds, class Flush>
 void AppendRowLines(const std::vector<VariableRow>& rows, std::size_t begin, std::size_t end,
                     const ColumnEnds& ColumnEnd, std::string& text, Flush&& flush) {
     for (std::size_t r = begin; r < end; ++r) {
+        AskAhead(rows, r);
         AppendRowLine(rows[r], ColumnEnd, text, true);
         flush();
     }
