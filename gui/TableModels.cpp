@@ -140,8 +140,14 @@ void VariableTableModel::setAddressFilter(std::optional<std::uint32_t> address) 
 }
 
 void VariableTableModel::sortUnitRows() {
-    unitRows_.reorder([this](std::vector<VariableRow>& rows) {
-        SortVariableRows(rows, order_);
+    const SharedAnalysis& analysis = unitRows_.analysis();
+    unitRows_.reorder([this, &analysis](std::vector<VariableRow>& rows) {
+        // With the analysis's ranks of the texts, where the rows have one.
+        if (analysis) {
+            SortVariableRows(rows, order_, analysis->tables);
+        } else {
+            SortVariableRows(rows, order_);
+        }
         // The engine's order backwards: equal rows keep their places relative to each other.
         if (reversed_) std::reverse(rows.begin(), rows.end());
     });
