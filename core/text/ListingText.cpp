@@ -101,18 +101,19 @@ void CheckIndexable(std::size_t size) {
 }
 
 // From this size on, a file whose lines are handed over as they arrive is read on two threads:
-// the calling thread reads the pieces and finds their line breaks, a second one hands the lines
+// the calling thread reads the pieces, a second one finds their line breaks and hands the lines
 // over. Smaller files are read on the calling thread alone.
 constexpr std::size_t TwoThreadsFrom = std::size_t(2) << 20;
 // The most pieces read ahead of the lines handed over: the bytes behind the hand-over are given
 // back, so this bounds what is held.
 constexpr std::size_t PiecesAhead = 16;
 
-// What the reading thread passes to the one that hands the lines over: the line starts found in
-// a piece, and the bytes read so far.
-struct IndexedPiece {
-    std::vector<std::uint32_t> starts;
+// What the reading thread passes to the one that hands the lines over: the bytes read so far,
+// of which [from, to) are new, for that thread to find their line breaks and hand the lines over.
+struct ReadPiece {
     const char* data = nullptr;
+    std::size_t from = 0;
+    std::size_t to = 0;
     std::size_t size = 0;
     bool last = false;  // the file's end: its last line is complete too
 };
@@ -177,40 +178,38 @@ ListingText ReadListingText(const std::string& path, const LinesRead& linesRead)
         return listing.keptFrom_ == 0 ? 0 : listing.lineStarts_[listing.keptFrom_];
     };
 
-    // The second thread, for a large file: it owns the listing's index and hands the lines over,
-    // while this one reads and finds line breaks; the bytes it no longer needs are given back here.
+    // The second thread, for a large file: it owns the listing's index, finds the line breaks of
+    // each piece and hands the lines over, while this one reads; the bytes it no longer needs are
+    // given back here.
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<IndexedPiece> pieces;                // read, not yet handed over
-    std::vector<std::vector<std::uint32_t>> spare;  // emptied vectors of starts, for reuse
-    bool busy = false;                              // the hand-over thread works on a piece
-    bool stop = false;                              // this thread failed: the other ends
-    std::exception_ptr handOverError;               // what stopped the hand-over thread
-    std::atomic<std::size_t> neededFrom{0};         // the bytes before it may be given back
+    std::deque<ReadPiece> pieces;            // read, not yet handed over
+    bool busy = false;                       // the hand-over thread works on a piece
+    bool stop = false;                       // this thread failed: the other ends
+    std::exception_ptr handOverError;        // what stopped the hand-over thread
+    std::atomic<std::size_t> neededFrom{0};  // the bytes before it may be given back
     std::thread handOverThread;
     auto handOverPieces = [&] {
         try {
             for (;;) {
-                IndexedPiece piece;
+                ReadPiece piece;
                 {
                     std::unique_lock<std::mutex> lock(mutex);
                     changed.wait(lock, [&] { return stop || !pieces.empty(); });
                     if (stop) return;
-                    piece = std::move(pieces.front());
+                    piece = pieces.front();
                     pieces.pop_front();
                     busy = true;
                 }
                 changed.notify_all();
-                listing.lineStarts_.insert(listing.lineStarts_.end(), piece.starts.begin(),
-                                           piece.starts.end());
+                IndexBreaks(listing.lineStarts_, piece.data, piece.from, piece.to, piece.size);
+                if (piece.last) listing.EndIndex(piece.size);
                 const std::size_t complete =
                     piece.last ? listing.LineCount() : listing.lineStarts_.size() - 1;
                 neededFrom.store(handOver(piece.data, piece.size, complete), std::memory_order_release);
-                piece.starts.clear();
                 {
                     std::lock_guard<std::mutex> lock(mutex);
                     busy = false;
-                    spare.push_back(std::move(piece.starts));
                 }
                 changed.notify_all();
                 if (piece.last) return;
@@ -224,24 +223,15 @@ ListingText ReadListingText(const std::string& path, const LinesRead& linesRead)
     };
     // Passes a piece on, waiting while the other thread is too far behind.
     auto passOn = [&](const char* data, std::size_t size, bool last) {
-        IndexedPiece piece;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (!spare.empty()) {
-                piece.starts = std::move(spare.back());
-                spare.pop_back();
-            }
-        }
-        IndexBreaks(piece.starts, data, indexed, last ? size : size - 1, size);
-        indexed = last ? size : size - 1;
-        piece.data = data;
-        piece.size = size;
-        piece.last = last;
+        // Every byte but the last read so far, unless the file has ended: a CR there waits for the
+        // byte after it.
+        const ReadPiece piece{data, indexed, last ? size : size - 1, size, last};
+        indexed = piece.to;
         {
             std::unique_lock<std::mutex> lock(mutex);
             changed.wait(lock, [&] { return handOverError || pieces.size() < PiecesAhead; });
             if (handOverError) throw HandOverStopped();
-            pieces.push_back(std::move(piece));
+            pieces.push_back(piece);
         }
         changed.notify_all();
     };

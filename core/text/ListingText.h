@@ -101,7 +101,7 @@ ListingText ReadListingText(const std::string& path);
 // The same, handing the lines over as they arrive, piece by piece; the memory of the lines that
 // linesRead no longer needs is given back as it goes (see ReleaseLinesBefore), so that a file need
 // not be held whole at any time. A file of 2 MiB or more is read on two threads: this one reads
-// the pieces and finds their line breaks while linesRead runs on a second one, at most 16 pieces
+// the pieces while a second one finds their line breaks and runs linesRead, at most 16 pieces
 // behind; linesRead must then touch nothing that the caller uses meanwhile. What linesRead throws
 // ends the read and is passed on.
 ListingText ReadListingText(const std::string& path, const LinesRead& linesRead);

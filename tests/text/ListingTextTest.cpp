@@ -122,34 +122,38 @@ TEST(ListingTextTest, ReadFromAFileKeepsEveryByte) {
 TEST(ListingTextTest, AFileReadInPiecesIsIndexedAsAWholeText) {
     // Several pieces of the read, with CR, LF and CR LF in every neighbourhood of their borders
     // (a CR LF split by a border is one break); lines handed over once each, complete, in order.
+    // The file ends in a line break, in a CR alone, or within a line (its last line complete too).
     const char alphabet[] = {'\r', '\n', 'x', 'y', 'z', '\r', '\n', 'x', 'y', 'z', 'w'};
     std::uint32_t state = 11;
-    for (const std::size_t size : {std::size_t(3) << 20, (std::size_t(1) << 20) + 1}) {
-        std::string bytes;
-        for (std::size_t i = 0; i < size; ++i) {
-            state = state * 1103515245u + 12345u;
-            bytes += alphabet[(state >> 16) % sizeof alphabet];
+    for (const std::size_t size : {std::size_t(3) << 20, (std::size_t(1) << 20) + 1})
+        for (const char* ending : {"\n", "\r", "x"}) {
+            SCOPED_TRACE(std::to_string(size) + " bytes");
+            std::string bytes;
+            for (std::size_t i = 0; i < size; ++i) {
+                state = state * 1103515245u + 12345u;
+                bytes += alphabet[(state >> 16) % sizeof alphabet];
+            }
+            bytes += ending;
+            TemporaryFolder folder;
+            const std::string path = folder.Write("P.lst", bytes);
+            const ListingText whole{std::string(bytes)};
+            std::size_t next = 0;
+            std::size_t calls = 0;
+            const ListingText read =
+                ReadListingText(path, [&](const ListingText& text, std::size_t from, std::size_t to) {
+                    EXPECT_EQ(from, next);
+                    EXPECT_LT(from, to);
+                    for (std::size_t i = from; i < to; ++i)
+                        EXPECT_EQ(text.Line(i), whole.Line(i)) << "line " << i;
+                    next = to;
+                    ++calls;
+                    return std::size_t(0);
+                });
+            EXPECT_GT(calls, 3u);
+            EXPECT_EQ(next, whole.LineCount());
+            EXPECT_EQ(read.Bytes(), bytes);
+            EXPECT_EQ(read.Lines(), whole.Lines());
         }
-        TemporaryFolder folder;
-        const std::string path = folder.Write("P.lst", bytes);
-        const ListingText whole{std::string(bytes)};
-        std::size_t next = 0;
-        std::size_t calls = 0;
-        const ListingText read =
-            ReadListingText(path, [&](const ListingText& text, std::size_t from, std::size_t to) {
-                EXPECT_EQ(from, next);
-                EXPECT_LT(from, to);
-                for (std::size_t i = from; i < to; ++i)
-                    EXPECT_EQ(text.Line(i), whole.Line(i)) << "line " << i;
-                next = to;
-                ++calls;
-                return std::size_t(0);
-            });
-        EXPECT_GT(calls, 3u);
-        EXPECT_EQ(next, whole.LineCount());
-        EXPECT_EQ(read.Bytes(), bytes);
-        EXPECT_EQ(read.Lines(), whole.Lines());
-    }
 }
 
 TEST(ListingTextTest, LinesGivenBackOnTheWayLeaveTheLaterOnesIntact) {
