@@ -55,6 +55,5 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     // The tables stay until the program ends, which gives all of its memory back at once.
     static ProjectAnalysis* const analysis = new ProjectAnalysis();
-    const int exitCode = RunReportTool(arguments, std::cout, std::cerr, *analysis);
-    return exitCode;
+    return RunReportTool(arguments, std::cout, std::cerr, *analysis);
 }
