@@ -3,6 +3,7 @@
 
 #include "core/text/ByteText.h"
 #include "core/text/KavrelError.h"
+#include "core/text/Prefetch.h"
 #include "core/text/QuickSortScheme.h"
 #include "core/text/SortKeys.h"
 #include "core/text/TwoThreads.h"
@@ -746,9 +747,8 @@ void AttributeVariables(AnalysisTables& tables, const VariableRecords& read, con
         for (std::size_t i = begin; i < end; ++i) {
             // The records are visited in the order of their names, not where they lie: each one,
             // and then its name, is asked for some places ahead.
-            if (i + 16 < end) __builtin_prefetch(&read.records[read.byName[i + 16]]);
-            if (i + 8 < end)
-                __builtin_prefetch(read.names.data() + read.records[read.byName[i + 8]].nameBegin);
+            if (i + 16 < end) AskForMemory(&read.records[read.byName[i + 16]]);
+            if (i + 8 < end) AskForMemory(read.names.data() + read.records[read.byName[i + 8]].nameBegin);
             const VariableRecords::Record& record = read.records[read.byName[i]];
             const std::string_view name = read.NameOf(record);
             VariableItem& variable = tables.Variables[i];

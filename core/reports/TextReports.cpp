@@ -2,6 +2,7 @@
 #include "core/reports/TextReports.h"
 
 #include "core/text/FileNames.h"
+#include "core/text/Prefetch.h"
 
 #include <algorithm>
 #include <charconv>
@@ -48,8 +49,8 @@ inline void AskAhead(const std::vector<VariableRow>& rows, std::size_t r) {
     constexpr std::size_t Ahead = 8;
     if (r + Ahead < rows.size()) {
         const char* const record = reinterpret_cast<const char*>(rows[r + Ahead].variable);
-        __builtin_prefetch(record);
-        __builtin_prefetch(record + 64);
+        AskForMemory(record);
+        AskForMemory(record + 64);
     }
 }
 

@@ -34,7 +34,13 @@ inline std::uint64_t PrefixKey(std::string_view text, bool upperCase, std::size_
             const std::uint64_t lower = atLeastA & ~beyondZ & ~word & High;
             word -= lower >> 2;
         }
+#if defined(__GNUC__) || defined(__clang__)
         return __builtin_bswap64(word);
+#else
+        std::uint64_t key = 0;
+        for (int i = 0; i < 8; ++i, word >>= 8) key = (key << 8) | (word & 0xFF);
+        return key;
+#endif
     } else {
         std::uint64_t key = 0;
         for (std::size_t i = from; i < from + 8; ++i) {
