@@ -258,9 +258,10 @@ void WriteVariablesReport(const std::string& ProjectFileName, const std::string&
         flushPiece();
     };
     append(VariablesReportTitle(ProjectFileName, SelectedModuleName));
-    VariablesReportBody(rows, append, [&](const auto& columnEnds, auto& sink) {
-        // Many rows: the lines of the second half are made on a thread of their own, into one
-        // buffer, while those of the first are made and written here.
+    VariablesReportBody(rows, append, [&](const auto& columnEnds, auto& /*sink*/) {
+        // The rows' lines go straight into text, not through the sink. Many rows: the lines of
+        // the second half are made on a thread of their own, into one buffer, while those of the
+        // first are made and written here.
         const std::size_t half = rows.size() >= 20000 ? rows.size() / 2 : rows.size();
         std::string secondHalf;
         std::exception_ptr secondError;
