@@ -46,7 +46,9 @@ TEST(TwoThreadsTest, AnErrorOfEitherHalfIsPassedOnTheFirstHalfsFirst) {
         } catch (const KavrelError& error) {
             EXPECT_STREQ(error.what(), c.expected);
         }
-        if (!c.firstFails) EXPECT_EQ(done, count / 2);
+        if (!c.firstFails) {
+            EXPECT_EQ(done, count / 2);
+        }
     }
 }
 
