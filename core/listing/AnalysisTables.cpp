@@ -27,12 +27,7 @@ void AnalysisTables::RankVariableTexts() {
         VariableProcedureRanks = OrderTextRanks(
             Variables.size(), [this](std::size_t i) { return ProcedureText(Variables[i].Procedure); });
     };
-    if (Variables.size() >= TwoThreadsFromItems) {
-        BothAtOnce(procedures, names);
-    } else {
-        names();
-        procedures();
-    }
+    BothAtOnceFor(Variables.size(), procedures, names);
 }
 
 void AddressUseMap::Clear() {

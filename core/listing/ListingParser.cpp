@@ -14,6 +14,7 @@
 #include <exception>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -103,10 +104,9 @@ public:
     template <class NameOf>
     FirstIndexByUpperName(std::size_t count, NameOf nameOf) {
         ends_.reserve(count);
+        std::string upper;
         for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t start = text_.size();
-            text_ += nameOf(i);
-            for (std::size_t c = start; c < text_.size(); ++c) text_[c] = UpperCaseByte(text_[c]);
+            text_ += UpperCaseInto(nameOf(i), upper);
             ends_.push_back(text_.size());
         }
         std::size_t slots = 16;
@@ -145,7 +145,6 @@ private:
     // A slot: the hash's upper 32 bits, and the entry plus one in the lower 32 (0: an empty slot).
     static constexpr std::uint64_t HashPart = 0xFFFFFFFF00000000u;
     static std::size_t EntryOf(std::uint64_t slot) { return std::size_t(slot & 0xFFFFFFFFu) - 1; }
-    static char UpperCaseByte(char c) { return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c; }
     std::string_view NameAt(std::size_t i) const {
         const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
         return std::string_view(text_).substr(begin, ends_[i] - begin);
@@ -256,27 +255,15 @@ namespace {
 template <class NameOf>
 std::vector<std::uint32_t> NameOrder(std::size_t count, NameOf nameOf) {
     struct Entry {
-        PrefixKey16 key;
-        PrefixKey16 nextKey;
-        std::uint32_t length;
+        TextKey key;
         std::uint32_t index;
     };
     std::vector<Entry> order(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view name = nameOf(i);
-        order[i] = Entry{PrefixKey16(name, false),
-                         name.size() > 16 ? PrefixKey16(name.substr(16), false) : PrefixKey16(),
-                         std::uint32_t(std::min<std::size_t>(name.size(), 0xFFFFFFFFu)), std::uint32_t(i)};
-    }
-    // Names with equal keys agree in their first thirty-two bytes (zero bytes padding the shorter):
-    // when one of them is no longer than that, it is a prefix of the other and the shorter comes
-    // first (equal names among them); only two longer ones need a look at their bytes.
+    for (std::size_t i = 0; i < count; ++i) order[i] = Entry{TextKey(nameOf(i), false), std::uint32_t(i)};
     auto compare = [&](std::ptrdiff_t a, std::ptrdiff_t b) {
         const Entry& x = order[std::size_t(a)];
         const Entry& y = order[std::size_t(b)];
-        if (!(x.key == y.key)) return x.key < y.key ? -1 : 1;
-        if (!(x.nextKey == y.nextKey)) return x.nextKey < y.nextKey ? -1 : 1;
-        if (x.length <= 32 || y.length <= 32) return x.length < y.length ? -1 : (y.length < x.length ? 1 : 0);
+        if (const std::optional<int> told = CompareTextKeys(x.key, y.key)) return *told;
         const int result = nameOf(x.index).compare(nameOf(y.index));
         return result < 0 ? -1 : (result > 0 ? 1 : 0);
     };
@@ -291,27 +278,8 @@ std::vector<std::uint32_t> NameOrder(std::size_t count, NameOf nameOf) {
 
 }  // namespace
 
-void SortVariablesByName(std::vector<VariableItem>& Variables) {
-    if (Variables.size() < 2) return;
-    std::vector<std::uint32_t> order =
-        NameOrder(Variables.size(), [&](std::size_t i) -> std::string_view { return Variables[i].Name; });
-    // Place i takes the record that was at order[i]: the records move along the cycles of that
-    // permutation, in place, with no second table beside the first.
-    for (std::uint32_t start = 0; start < order.size(); ++start) {
-        if (order[start] == start) continue;
-        VariableItem carried = std::move(Variables[start]);
-        std::uint32_t place = start;
-        for (;;) {
-            const std::uint32_t from = order[place];
-            order[place] = place;  // done
-            if (from == start) {
-                Variables[place] = std::move(carried);
-                break;
-            }
-            Variables[place] = std::move(Variables[from]);
-            place = from;
-        }
-    }
+std::vector<std::uint32_t> VariableNameOrder(const std::vector<std::string_view>& names) {
+    return NameOrder(names.size(), [&names](std::size_t i) { return names[i]; });
 }
 
 void RewriteVariableNameInto(std::string_view name, std::string& rewritten) {
@@ -1014,13 +982,9 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
         }
         variables = VariableRecords();
         // The address use and the ranks of the variables' texts need nothing of each other.
-        if (tables.Variables.size() >= TwoThreadsFromItems) {
-            BothAtOnce([&tables] { tables.AddressUse.Build(tables.Variables); },
-                       [&tables] { tables.RankVariableTexts(); });
-        } else {
-            tables.AddressUse.Build(tables.Variables);
-            tables.RankVariableTexts();
-        }
+        BothAtOnceFor(
+            tables.Variables.size(), [&tables] { tables.AddressUse.Build(tables.Variables); },
+            [&tables] { tables.RankVariableTexts(); });
     } catch (const KavrelError& error) {
         tables.Clear();
         if (currentLine == NoLine) throw;

@@ -23,8 +23,9 @@ inline constexpr std::string_view ConstantsTitle = "//** Constants locations **"
 void FindSection(const ListingText& listing, std::string_view Title, std::uint32_t& First,
                  std::uint32_t& Last);
 
-// Orders Variables by Name, bytes compared as unsigned values (the listing's own quicksort).
-void SortVariablesByName(std::vector<VariableItem>& Variables);
+// The order of the variables table: the order in which the listing's own quicksort leaves these
+// names, bytes compared as unsigned values. Place i holds the index of the name that goes there.
+std::vector<std::uint32_t> VariableNameOrder(const std::vector<std::string_view>& names);
 
 // The rewriting of a variable's name as read from its data line (FARG_, FLOC_, ?lstr).
 std::string RewriteVariableName(std::string_view name);

@@ -45,6 +45,18 @@ void BothAtOnce(const First& first, const Second& second) {
     if (secondError) std::rethrow_exception(secondError);
 }
 
+// first() and second() for a table of `items`: at once (BothAtOnce) for a long one, one after
+// the other for one shorter than TwoThreadsFromItems.
+template <class First, class Second>
+void BothAtOnceFor(std::size_t items, const First& first, const Second& second) {
+    if (items < TwoThreadsFromItems) {
+        first();
+        second();
+        return;
+    }
+    BothAtOnce(first, second);
+}
+
 // Runs work(begin, end) over the positions [0, count): a long range as [0, count / 2) and the
 // rest at once (BothAtOnce), so work must allow calls for disjoint ranges at the same time.
 template <class Work>

@@ -538,7 +538,7 @@ TEST(ListingParserTest, AFailedParseAfterAGoodOneLeavesNothingOfEither) {
     EXPECT_TRUE(tables.Modules.empty());
 }
 
-// ---- SortVariablesByName -----------------------------------------------------------------
+// ---- VariableNameOrder --------------------------------------------------------------------
 
 namespace {
 // The listing's quicksort written plainly on the records themselves.
@@ -564,9 +564,18 @@ void ReferenceSortByName(std::vector<VariableItem>& v, long low, long high) {
         low = i;
     } while (i < high);
 }
+
+// The variables put in the order that VariableNameOrder gives for their names.
+void SortByVariableNameOrder(std::vector<VariableItem>& variables) {
+    std::vector<std::string_view> names;
+    for (const VariableItem& variable : variables) names.push_back(variable.Name);
+    std::vector<VariableItem> sorted;
+    for (const std::uint32_t index : VariableNameOrder(names)) sorted.push_back(variables[index]);
+    variables = std::move(sorted);
+}
 }  // namespace
 
-TEST(SortVariablesByNameTest, SameOrderOfEqualNamesAsTheListingsQuicksort) {
+TEST(VariableNameOrderTest, SameOrderOfEqualNamesAsTheListingsQuicksort) {
     std::mt19937 random(11);
     // Names that part at every length the sort's keys look at (16 and 32 bytes), zero bytes within.
     const std::string sixteen = "0123456789abcdef";
@@ -595,7 +604,7 @@ TEST(SortVariablesByNameTest, SameOrderOfEqualNamesAsTheListingsQuicksort) {
         }
         std::vector<VariableItem> expected = variables;
         ReferenceSortByName(expected, 0, long(expected.size()) - 1);
-        SortVariablesByName(variables);
+        SortByVariableNameOrder(variables);
         for (std::size_t i = 0; i < variables.size(); ++i) {
             ASSERT_EQ(variables[i].Name, expected[i].Name);
             ASSERT_EQ(variables[i].Address, expected[i].Address) << "round " << round << " at " << i;
@@ -607,7 +616,7 @@ TEST(SortVariablesByNameTest, SameOrderOfEqualNamesAsTheListingsQuicksort) {
     v[1].Name = "a";
     v[2].Name = "_";
     v[3].Name = "B";
-    SortVariablesByName(v);
+    SortByVariableNameOrder(v);
     EXPECT_EQ(v[0].Name + v[1].Name + v[2].Name + v[3].Name, "B_a\xE9");
 }
 
