@@ -33,12 +33,10 @@ inline void LineBreakAt(const char* data, std::size_t size, std::size_t position
     starts.push_back(std::uint32_t(position + 1));
 }
 
-// Records in `starts` the starts of the lines after the line breaks among the bytes [from, to) of
-// data; `available` bytes (at least to) may be looked at: a CR at to - 1 needs the byte after it.
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define KAVREL_INDEX_WITH_AVX2 1
-// The same search thirty-two bytes at a time, on processors that have AVX2; returns where it
-// stopped (fewer than thirty-two bytes before `to`).
+// IndexBreaks' search (below) thirty-two bytes at a time, on processors that have AVX2; returns
+// where it stopped (fewer than thirty-two bytes before `to`).
 __attribute__((target("avx2"))) std::size_t IndexBreaksAvx2(std::vector<std::uint32_t>& starts,
                                                             const char* data, std::size_t i, std::size_t to,
                                                             std::size_t available) {
@@ -64,6 +62,8 @@ __attribute__((target("avx2"))) std::size_t IndexBreaksAvx2(std::vector<std::uin
 const bool HaveAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
+// Records in `starts` the starts of the lines after the line breaks among the bytes [from, to) of
+// data; `available` bytes (at least to) may be looked at: a CR at to - 1 needs the byte after it.
 void IndexBreaks(std::vector<std::uint32_t>& starts, const char* data, std::size_t from, std::size_t to,
                  std::size_t available) {
     std::size_t i = from;
