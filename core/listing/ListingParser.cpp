@@ -254,16 +254,13 @@ namespace {
 // nameOf(i) must allow calls from two threads at once.
 template <class NameOf>
 std::vector<std::uint32_t> NameOrder(std::size_t count, NameOf nameOf) {
-    struct Entry {
-        TextKey key;
-        std::uint32_t index;
-    };
+    using Entry = TextKey<2>;
     std::vector<Entry> order(count);
-    for (std::size_t i = 0; i < count; ++i) order[i] = Entry{TextKey(nameOf(i), false), std::uint32_t(i)};
+    for (std::size_t i = 0; i < count; ++i) order[i] = Entry(nameOf(i), false, std::uint32_t(i));
     auto compare = [&](std::ptrdiff_t a, std::ptrdiff_t b) {
         const Entry& x = order[std::size_t(a)];
         const Entry& y = order[std::size_t(b)];
-        if (const std::optional<int> told = CompareTextKeys(x.key, y.key)) return *told;
+        if (const std::optional<int> told = CompareTextKeys(x, y)) return *told;
         const int result = nameOf(x.index).compare(nameOf(y.index));
         return result < 0 ? -1 : (result > 0 ? 1 : 0);
     };

@@ -154,10 +154,20 @@ void AppendRowLine(const VariableRow& row, const ColumnEnds& ColumnEnd, std::str
     const VariableItem& variable = *row.variable;
     auto columnStart = [&](std::size_t column) { return column == 0 ? 0 : ColumnEnd[column - 1] - 1; };
     const std::size_t lastStart = columnStart(OverlaidColumn);
-    CellTextBuffer overlaidBuffer;
-    const std::string_view overlaid = OverlaidTextIn(row.overlaidPercent, overlaidBuffer);
+    // The Overlaid text: the share right-aligned in three places, and "%".
+    char overlaid[16];
+    std::size_t overlaidLength = 0;
+    if (row.overlaidPercent) {
+        char digits[12];
+        const std::size_t count =
+            std::size_t(std::to_chars(digits, digits + sizeof digits, *row.overlaidPercent).ptr - digits);
+        while (overlaidLength + count < 3) overlaid[overlaidLength++] = ' ';
+        std::memcpy(overlaid + overlaidLength, digits, count);
+        overlaidLength += count;
+        overlaid[overlaidLength++] = '%';
+    }
     const std::size_t begin = text.size();
-    const std::size_t length = lastStart + overlaid.size() + (lineBreak ? 1 : 0);
+    const std::size_t length = lastStart + overlaidLength + (lineBreak ? 1 : 0);
     text.resize(begin + length, ' ');
     char* const line = text.data() + begin;
     auto put = [&](std::size_t column, std::string_view cell) {
@@ -168,11 +178,20 @@ void AppendRowLine(const VariableRow& row, const ColumnEnds& ColumnEnd, std::str
     put(SizeColumn,
         std::string_view(
             number, std::size_t(std::to_chars(number, number + sizeof number, variable.Size).ptr - number)));
-    CellTextBuffer addressBuffer;
-    put(AddressColumn, AddressTextIn(variable.Address, addressBuffer));
+    // "$" and at least four upper-case hexadecimal digits.
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    char address[12];
+    char* at = address + sizeof address;
+    std::uint32_t rest = variable.Address;
+    do {
+        *--at = Digits[rest & 15];
+        rest >>= 4;
+    } while (rest != 0 || address + sizeof address - at < 4);
+    *--at = '$';
+    put(AddressColumn, std::string_view(at, std::size_t(address + sizeof address - at)));
     put(UnitColumn, variable.Module);
     put(ProcedureColumn, ProcedureText(variable.Procedure));
-    std::memcpy(line + lastStart, overlaid.data(), overlaid.size());
+    std::memcpy(line + lastStart, overlaid, overlaidLength);
     if (lineBreak) line[length - 1] = '\n';
 }
 

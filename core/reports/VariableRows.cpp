@@ -7,8 +7,6 @@
 #include "core/text/TwoThreads.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstring>
 #include <functional>
 
 namespace kavrel {
@@ -27,41 +25,25 @@ VariableOrder OrderFromItemIndex(int itemIndex) {
                                                             : VariableOrder::Name;
 }
 
-std::string_view AddressTextIn(std::uint32_t address, CellTextBuffer& buffer) {
+std::string AddressText(std::uint32_t address) {
     // "$" and at least four upper-case hexadecimal digits, without a format string.
     static constexpr char Digits[] = "0123456789ABCDEF";
-    char* const end = buffer.data() + buffer.size();
+    char text[12];
+    char* end = text + sizeof text;
     char* at = end;
     do {
         *--at = Digits[address & 15];
         address >>= 4;
     } while (address != 0 || end - at < 4);
     *--at = '$';
-    return std::string_view(at, std::size_t(end - at));
-}
-
-std::string AddressText(std::uint32_t address) {
-    CellTextBuffer buffer;
-    return std::string(AddressTextIn(address, buffer));
-}
-
-std::string_view OverlaidTextIn(std::optional<std::uint32_t> percent, CellTextBuffer& buffer) {
-    if (!percent) return std::string_view(buffer.data(), 0);
-    // The share right-aligned in three places, and "%".
-    char digits[10];
-    const std::size_t count =
-        std::size_t(std::to_chars(digits, digits + sizeof digits, *percent).ptr - digits);
-    std::size_t length = 0;
-    while (length + count < 3) buffer[length++] = ' ';
-    std::memcpy(buffer.data() + length, digits, count);
-    length += count;
-    buffer[length++] = '%';
-    return std::string_view(buffer.data(), length);
+    return std::string(at, end);
 }
 
 std::string OverlaidText(std::optional<std::uint32_t> percent) {
-    CellTextBuffer buffer;
-    return std::string(OverlaidTextIn(percent, buffer));
+    if (!percent) return std::string();
+    std::string text = std::to_string(*percent);
+    while (text.size() < 3) text.insert(text.begin(), ' ');
+    return text + "%";
 }
 
 std::optional<std::uint32_t> OverlaidPercent(const VariableItem& variable, const AddressUseMap& addressUse) {
@@ -113,11 +95,16 @@ bool IsShown(const VariableItem& variable, std::string_view selectedUnit) {
 
 std::vector<VariableRow> VariableRowsOf(const AnalysisTables& tables, std::string_view selectedUnit) {
     std::vector<VariableRow> rows;
-    rows.reserve(selectedUnit == AllModules ? tables.Variables.size() : 0);
-    for (std::size_t i = 0; i < tables.Variables.size(); ++i) {
-        if (!IsShown(tables.Variables[i], selectedUnit)) continue;
-        rows.push_back(VariableRow{&tables.Variables[i], OverlaidPercentAt(tables, i)});
+    if (selectedUnit != AllModules) {
+        for (std::size_t i = 0; i < tables.Variables.size(); ++i) {
+            if (!IsShown(tables.Variables[i], selectedUnit)) continue;
+            rows.push_back(VariableRow{&tables.Variables[i], OverlaidPercentAt(tables, i)});
+        }
+        return rows;
     }
+    rows.resize(tables.Variables.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = VariableRow{&tables.Variables[i], OverlaidPercentAt(tables, i)};
     return rows;
 }
 
@@ -137,18 +124,21 @@ void SortRows(std::vector<VariableRow>& rows, VariableOrder order, const Analysi
             names[i] = tables->VariableNameRanks[index];
             procedures[i] = tables->VariableProcedureRanks[index];
         }
-    } else {
-        // The two ranks at once: each only reads the rows.
-        BothAtOnceFor(
-            rows.size(),
-            [&] {
-                procedures = OrderTextRanks(
-                    rows.size(), [&](std::size_t i) { return ProcedureText(variableAt(i).Procedure); });
-            },
-            [&] {
-                names = OrderTextRanks(rows.size(),
-                                       [&](std::size_t i) -> std::string_view { return variableAt(i).Name; });
-            });
+    }
+    // The two ranks at once: each only reads the rows.
+    auto nameRanks = [&] {
+        names = OrderTextRanks(rows.size(),
+                               [&](std::size_t i) -> std::string_view { return variableAt(i).Name; });
+    };
+    auto procedureRanks = [&] {
+        procedures = OrderTextRanks(rows.size(),
+                                    [&](std::size_t i) { return ProcedureText(variableAt(i).Procedure); });
+    };
+    if (tables == nullptr && rows.size() >= TwoThreadsFromItems) {
+        BothAtOnce(procedureRanks, nameRanks);
+    } else if (tables == nullptr) {
+        nameRanks();
+        procedureRanks();
     }
     std::vector<std::uint32_t> units;
     if (order == VariableOrder::Unit) {

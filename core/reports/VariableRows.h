@@ -49,10 +49,6 @@ struct VariableRow {
 std::string AddressText(std::uint32_t address);
 // "  0%", " 33%", "100%"; empty for none.
 std::string OverlaidText(std::optional<std::uint32_t> percent);
-// The same two texts written into `buffer`, for callers that make many: views of it.
-using CellTextBuffer = std::array<char, 16>;
-std::string_view AddressTextIn(std::uint32_t address, CellTextBuffer& buffer);
-std::string_view OverlaidTextIn(std::optional<std::uint32_t> percent, CellTextBuffer& buffer);
 // The whole percent of the variable's addresses that two or more counted variables occupy;
 // none for a variable of "_Unknown__" (or of size 0).
 std::optional<std::uint32_t> OverlaidPercent(const VariableItem& variable, const AddressUseMap& addressUse);

@@ -5,6 +5,8 @@
 #include "core/text/TwoThreads.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -33,6 +35,13 @@ inline std::uint64_t PrefixKey(std::string_view text, bool upperCase, std::size_
         word -= (atLeastA & ~beyondZ & ~word & High) >> 2;
         std::memcpy(bytes, &word, 8);
     }
+#if defined(__GNUC__) || defined(__clang__)
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes, 8);
+        return __builtin_bswap64(word);
+    }
+#endif
     std::uint64_t key = 0;
     for (const unsigned char byte : bytes) key = (key << 8) | byte;
     return key;
@@ -52,45 +61,49 @@ struct PrefixKey16 {
     }
 };
 
-// A text's first thirty-two bytes as keys (see PrefixKey), and its length.
+// A text's first 16 times Sixteens bytes as keys (see PrefixKey), its length, and the index of
+// the text among those sorted (for the caller; the comparison does not look at it).
+template <std::size_t Sixteens>
 struct TextKey {
-    PrefixKey16 first;
-    PrefixKey16 second;
+    std::array<PrefixKey16, Sixteens> keys{};
     std::uint32_t length = 0;
+    std::uint32_t index = 0;
 
     TextKey() = default;
-    TextKey(std::string_view text, bool upperCase)
-        : first(text, upperCase),
-          second(text.size() > 16 ? PrefixKey16(text.substr(16), upperCase) : PrefixKey16()),
-          length(std::uint32_t(std::min<std::size_t>(text.size(), 0xFFFFFFFFu))) {}
+    TextKey(std::string_view text, bool upperCase, std::uint32_t textIndex)
+        : length(std::uint32_t(std::min<std::size_t>(text.size(), 0xFFFFFFFFu))), index(textIndex) {
+        for (std::size_t k = 0; k < Sixteens && 16 * k < text.size(); ++k)
+            keys[k] = PrefixKey16(text.substr(16 * k), upperCase);
+    }
 };
 
 // The order of two texts as far as their keys tell it: -1, 0 (the texts are equal; with upper
 // case keys, equal but for the letter case of a to z) or +1. Nothing where both texts are longer
-// than thirty-two bytes and agree in those: the texts themselves must then be compared. Texts
-// whose keys are equal agree in their first thirty-two bytes (zero bytes padding the shorter):
-// when one of them is no longer than that, it is a prefix of the other and the shorter comes first.
-inline std::optional<int> CompareTextKeys(const TextKey& a, const TextKey& b) {
-    if (!(a.first == b.first)) return a.first < b.first ? -1 : 1;
-    if (!(a.second == b.second)) return a.second < b.second ? -1 : 1;
-    if (a.length <= 32 || b.length <= 32) return a.length < b.length ? -1 : (b.length < a.length ? 1 : 0);
+// than the keys' bytes and agree in those: the texts themselves must then be compared. Texts whose
+// keys are equal agree in those bytes (zero bytes padding the shorter): when one of them is no
+// longer, it is a prefix of the other and the shorter comes first.
+template <std::size_t Sixteens>
+std::optional<int> CompareTextKeys(const TextKey<Sixteens>& a, const TextKey<Sixteens>& b) {
+    for (std::size_t k = 0; k < Sixteens; ++k) {
+        if (!(a.keys[k] == b.keys[k])) return a.keys[k] < b.keys[k] ? -1 : 1;
+    }
+    constexpr std::uint32_t KeyBytes = 16 * Sixteens;
+    if (a.length <= KeyBytes || b.length <= KeyBytes)
+        return a.length < b.length ? -1 : (b.length < a.length ? 1 : 0);
     return std::nullopt;
 }
 
 // Dense ranks of texts in the orders' text comparison: texts equal but for the letter case of
 // a to z share a rank, and ranks compare as the texts do. The texts are ordered once, on their
-// upper-cased keys (the texts themselves only where those do not tell), so that every comparison
-// of the rows' sort is one of integers.
+// first sixteen upper-cased bytes (the texts themselves only where those do not tell), so that
+// every comparison of the rows' sort is one of integers.
 template <class TextOf>
 std::vector<std::uint32_t> OrderTextRanks(std::size_t count, TextOf textOf) {
-    struct Entry {
-        TextKey key;
-        std::uint32_t index;
-    };
+    using Entry = TextKey<1>;
     std::vector<Entry> order(count);
-    for (std::size_t i = 0; i < count; ++i) order[i] = Entry{TextKey(textOf(i), true), std::uint32_t(i)};
+    for (std::size_t i = 0; i < count; ++i) order[i] = Entry(textOf(i), true, std::uint32_t(i));
     auto compare = [&](const Entry& a, const Entry& b) {
-        if (const std::optional<int> told = CompareTextKeys(a.key, b.key)) return *told;
+        if (const std::optional<int> told = CompareTextKeys(a, b)) return *told;
         return CompareOrderText(textOf(a.index), textOf(b.index));
     };
     // Equal texts take one rank, so any sort gives the same ranks.
