@@ -61,7 +61,7 @@ struct CorpusLog {
 constexpr RomUnit Words = RomUnit::ProgramWords;
 constexpr RomUnit Bytes = RomUnit::Bytes;
 
-// Every figure of the fourteen logs, the dates as the builders' locales wrote them. Warnings and
+// Every figure of the sixteen logs, the dates as the builders' locales wrote them. Warnings and
 // hints are counted by the line's kind: the thermostat's "hint: ... Warning: Aggregate padded"
 // lines are hints, as the compiler files them.
 const CorpusLog CorpusLogs[] = {
@@ -75,6 +75,10 @@ const CorpusLog CorpusLogs[] = {
      "16 ago 2016, 10:45:06", 0, 2, 5},
     {"c-pic12-battery-guard", 112, 2048, 45, 67, none, none, 1548, 500, Words, none, none, none, none, true,
      "08 apr 2026, 17:02:48", 0, 0, 5},
+    {"c-pic16-dac-spi", 352, 8192, 11, 341, none, none, 202, 7990, Words, none, none, none, none, true,
+     "06 Jun. 2016, 08:53:22", 0, 0, 5},
+    {"c-pic16-lcd-voltmeter", 352, 8192, 90, 262, none, none, 1618, 6574, Words, none, none, none, none, true,
+     "05 abr 2016, 10:05:54", 0, 0, 4},
     {"c-pic16-ultrasonic", 352, 8192, 8, 344, none, none, 288, 7904, Words, none, none, none, none, true,
      "04 jun 2016, 13:01:32", 0, 0, 4},
     {"c-pic18-usb-cdc", 2027, 32768, 823, 1204, none, none, 7723, 25045, Bytes, none, none, none, none, true,
