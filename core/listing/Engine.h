@@ -66,7 +66,8 @@ ListingAnalysis AnalyseListingText(const ListingText& listing, const std::vector
 
 // Reads and analyses the listing that a discovery found, with its register names; the
 // discovery is not repeated (a reload after the next build). Throws ListingUnavailable (also
-// for a file with neither section title), KavrelError or AnalysisCancelled.
+// for a file with neither section title), FileTooLarge (a listing beyond ListingBound or
+// ListingLineBound), KavrelError, AnalysisCancelled, or std::bad_alloc when memory runs out.
 ListingAnalysis LoadListing(const DiscoveryResult& discovery, const AnalysisOptions& options = {});
 
 // The build log that a discovery names, read; no log is no problem, a log that cannot be used
