@@ -212,8 +212,9 @@ void RegistryWineFile::Parse(std::string_view text) {
         std::size_t end = text.find_first_of("\r\n", next);
         if (end == std::string_view::npos) end = text.size();
         line = text.substr(next, end - next);
-        next = end == text.size() ? end
-                                  : end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+        next = end == text.size()
+                   ? end
+                   : end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
         return true;
     };
     std::string_view header;

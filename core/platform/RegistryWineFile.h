@@ -13,9 +13,9 @@ namespace kavrel {
 
 // Reads the whole file once. A missing or unreadable file, one beyond WineRegistryBound (which
 // ReadProblem() tells), or one without the "WINE REGISTRY Version 2" header, means no keys; a
-// file cut short or holding garbage keeps what parsed before and around the damage. The 32-bit view of "Software\<maker>\..." is
-// "Software\Wow6432Node\<maker>\..." in a #arch=win64 prefix; when the maker's key is missing
-// from that view, the native view is read. Subkeys are listed in Wine's order (names compared
+// file cut short or holding garbage keeps what parsed before and around the damage. The 32-bit view of
+// "Software\<maker>\..." is "Software\Wow6432Node\<maker>\..." in a #arch=win64 prefix; when the maker's key
+// is missing from that view, the native view is read. Subkeys are listed in Wine's order (names compared
 // without regard to case, a shorter name before a longer one that begins with it).
 class RegistryWineFile : public Registry {
 public:

@@ -4,7 +4,8 @@
 namespace kavrel {
 
 std::string BoundText(std::uint64_t bytes) {
-    if (bytes >= 1024 * MiB && bytes % (1024 * MiB) == 0) return std::to_string(bytes / (1024 * MiB)) + " GiB";
+    if (bytes >= 1024 * MiB && bytes % (1024 * MiB) == 0)
+        return std::to_string(bytes / (1024 * MiB)) + " GiB";
     if (bytes >= MiB && bytes % MiB == 0) return std::to_string(bytes / MiB) + " MiB";
     return std::to_string(bytes) + " bytes";
 }

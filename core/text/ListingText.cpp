@@ -106,9 +106,9 @@ void CheckLineCount(const std::vector<std::uint32_t>& starts, const std::string*
     if (starts.size() <= ListingLineBound + 1) return;
     const std::string lines = "more than " + std::to_string(ListingLineBound) + " lines";
     if (path == nullptr) throw KavrelError("The text has " + lines + ".");
-    throw FileTooLarge(ListingBound, *path, bytes,
-                       std::string(ListingBound.Kind) + " \"" + *path + "\" is too large (" + lines +
-                           "): it is not read.");
+    throw FileTooLarge(
+        ListingBound, *path, bytes,
+        std::string(ListingBound.Kind) + " \"" + *path + "\" is too large (" + lines + "): it is not read.");
 }
 
 // The line breaks of a text indexed a piece at a time, so that a text of short lines stops at

@@ -62,7 +62,8 @@ public:
     FileTooLarge(const FileBound& bound, const std::string& path, std::uint64_t size)
         : FileTooLarge(bound, path, size, TooLargeMessage(bound, path, size)) {}
     // With a message of its own (a file bounded by another measure than its bytes).
-    FileTooLarge(const FileBound& bound, const std::string& path, std::uint64_t size, const std::string& message)
+    FileTooLarge(const FileBound& bound, const std::string& path, std::uint64_t size,
+                 const std::string& message)
         : KavrelError(message), bound_(bound), path_(path), size_(size) {}
     const FileBound& Bound() const { return bound_; }
     const std::string& Path() const { return path_; }
