@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <optional>
 #include <sstream>
 
@@ -191,8 +192,10 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     return RunReportTool(arguments, out, err, analysis);
 }
 
-int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-                  ProjectAnalysis& analysis) {
+namespace {
+
+int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                 ProjectAnalysis& analysis) {
     ReportOptions options;
     bool help = false, version = false;
     try {
@@ -218,6 +221,8 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     }
     try {
         analysis.listing = LoadListing(analysis.discovery);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& error) {
         err << error.what() << '\n';
         return ListingFailed;
@@ -338,6 +343,23 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     }
     out.flush();
     return budgets(nullptr);
+}
+
+}  // namespace
+
+int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                  ProjectAnalysis& analysis) {
+    // Memory that runs out anywhere, on either thread of the analysis, ends the run with a message.
+    try {
+        return RunUnguarded(arguments, out, err, analysis);
+    } catch (const std::bad_alloc&) {
+        const std::string& project = analysis.projectFileName;
+        err << "kavrel-report: "
+            << OutOfMemoryMessage(project.empty() ? std::string("the report")
+                                                  : "the report on project \"" + project + "\"")
+            << '\n';
+        return ListingFailed;
+    }
 }
 
 }  // namespace kavrel

@@ -62,7 +62,12 @@ bool LooksLikeListing(const ListingText& listing) {
 // ".log"); a log that cannot be used only leaves the fill out.
 BuildSnapshot SnapshotOfListing(const std::string& path, std::string bytes, const DiscoveryResult& discovery,
                                 const std::string& logFileName) {
-    const ListingText listing(std::move(bytes));
+    ListingText listing;
+    try {
+        listing = ListingText(std::move(bytes));
+    } catch (const KavrelError& error) {
+        throw KavrelError(BaselineName(path) + ": " + error.what());  // more lines than a listing has
+    }
     if (!LooksLikeListing(listing)) {
         throw KavrelError(BaselineName(path) + " is not a listing: it has no routines or variables section.");
     }
@@ -234,9 +239,16 @@ BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileN
 
 BuildSnapshot ReadBaseline(const std::string& path, const DiscoveryResult& project) {
     if (path.empty() || !FileExists(path)) throw KavrelError(BaselineName(path) + " does not exist.");
+    // A listing may be as large as a listing; anything else is read only as JSON (a project file
+    // that starts with "{" too), within the bound of a JSON report.
+    const bool listingNamed = EqualsIgnoringCase(FileExtension(path), ".lst");
+    const FileBound bound{JsonBaselineBound.Kind,
+                          listingNamed ? ListingBound.Bytes : JsonBaselineBound.Bytes};
     std::string bytes;
     try {
-        bytes = ReadWholeTextFile(path);
+        bytes = ReadWholeTextFile(path, bound);
+    } catch (const FileTooLarge&) {
+        throw;
     } catch (const KavrelError& error) {
         throw KavrelError(BaselineName(path) + " could not be read: " + error.what());
     }
@@ -262,7 +274,7 @@ BuildSnapshot ReadBaseline(const std::string& path, const DiscoveryResult& proje
     }
     std::string listing;
     try {
-        listing = ReadWholeTextFile(baseline.ListingFileName);
+        listing = ReadWholeTextFile(baseline.ListingFileName, ListingBound);
     } catch (const KavrelError& error) {
         throw KavrelError(BaselineName(path) + ": " + error.what());
     }

@@ -62,6 +62,30 @@ std::uint64_t NumberMember(const ReadJson& object, const char* key, const std::s
     return value.get<std::uint64_t>();
 }
 
+// A report nests its lists and objects three deep (the document, a list, its entries). Values
+// nested much deeper are no report, and each level would cost the parse a value of its own: they
+// are refused before the parse, by a look at the brackets outside the texts.
+constexpr int MostNesting = 16;
+
+void CheckNesting(std::string_view text) {
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            // A text: up to its closing quote, a backslash taking the character after it along.
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\') ++i;
+            }
+        } else if (c == '[' || c == '{') {
+            if (++depth > MostNesting)
+                throw Shape("it nests lists and objects more than " + std::to_string(MostNesting) +
+                            " deep (a report nests them three deep)");
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
+
 // The routines and constants of a report written since they were reported, and its ROM used.
 void ReadProgramMemory(const ReadJson& document, ReportJsonContent& content) {
     const bool routines = document.contains("routines"), constants = document.contains("constants");
@@ -219,6 +243,7 @@ void WriteReportJson(const ReportJsonSource& source, std::ostream& out) {
 }
 
 ReportJsonContent ReadReportJson(std::string_view text) {
+    CheckNesting(text);
     ReadJson document;
     try {
         document = ReadJson::parse(text.begin(), text.end());
