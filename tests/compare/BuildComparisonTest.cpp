@@ -469,11 +469,21 @@ TEST_F(BuildComparisonTest, BadBaselinesAreRefusedWithAMessageAndNoOutput) {
         {"varobject.json", With("/variables", nlohmann::json::object()), "its \"variables\" is not a list."},
         {"entry.json", With("/unitTotals/0", "All__"), "its unit total 1 is not an object."},
         {"null.json", "null", "it is not an object."},
-        {"nested.json", std::string(100000, '[') + std::string(100000, ']'), "it is not an object."},
+        // Nesting far deeper than a report's is refused before the parse, which would make a value
+        // of each level.
+        {"nested.json", std::string(100000, '[') + std::string(100000, ']'),
+         "it nests lists and objects more than 16 deep (a report nests them three deep)."},
         {"deep.json",
          "{\"unit\": \"All__\", \"variables\": " + std::string(50000, '[') + std::string(50000, ']') +
              ", \"unitTotals\": []}",
+         "it nests lists and objects more than 16 deep"},
+        {"sixteen.json",
+         "{\"unit\": \"All__\", \"variables\": " + std::string(15, '[') + std::string(15, ']') +
+             ", \"unitTotals\": []}",
          "its variable 1 is not an object."},
+        {"brackets in texts.json",
+         "{\"unit\": \"" + std::string(100, '[') + "\\\"\", \"variables\": [], \"unitTotals\": []}",
+         "it shows unit \"" + std::string(100, '[') + "\"\", not \"All__\"."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
