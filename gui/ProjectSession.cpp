@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <new>
 
 namespace kavrel {
 
@@ -150,6 +151,8 @@ bool ProjectSession::compare(const std::string& baselinePath) {
             std::string failure;
             try {
                 report = ComparisonReport(baselinePath, project, discovery, *now);
+            } catch (const std::bad_alloc&) {
+                failure = OutOfMemoryMessage("the comparison with baseline \"" + baselinePath + "\"");
             } catch (const std::exception& error) {
                 failure = error.what();
             } catch (...) {
