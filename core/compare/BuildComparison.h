@@ -48,7 +48,9 @@ BuildSnapshot SnapshotOf(const ProjectAnalysis& project);
 // with the register names, source extension and family of the project it is compared with, and
 // the build log beside it), or the JSON report of
 // `kavrel-report --unit All__ --format json`. Throws KavrelError with the user's message when the
-// file is missing, unreadable, not a listing, or JSON of another shape.
+// file is missing, unreadable, beyond its bound (FileTooLarge), not a listing, or JSON of another
+// shape: also one whose "unitTotals" names a unit twice, or that lists a variable twice with other
+// figures.
 BuildSnapshot ReadBaseline(const std::string& path, const DiscoveryResult& project);
 // The JSON report's text (UTF-8) as a baseline. Throws KavrelError naming fileName.
 BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileName);
@@ -89,7 +91,9 @@ struct BuildComparison {
 };
 
 // Pairs the variables on (unit, procedure, name) in table order, then the leftovers whose name
-// occurs once among the leftovers of each side as re-owned; the rest are added or removed.
+// occurs once among the leftovers of each side as re-owned; the rest are added or removed. A
+// variable that a side lists more than once as it was (the same unit, procedure, name, size and
+// address) counts once there: repeats are never a change.
 BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot& project);
 
 // "Comparison of project "<name>" with baseline "<file>"": totals, the fill of the chip where
