@@ -227,6 +227,8 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
         err << error.what() << '\n';
         return ListingFailed;
     }
+    for (const std::string& warning : analysis.listing.tables.Warnings)
+        err << "kavrel-report: warning: " << warning << '\n';
 
     // The build log beside the project: the device's capacity, and whether the listing is the last
     // build's. A budget checked on the listing of a build before the last, failed one would pass

@@ -30,7 +30,11 @@ LoadOutcome LoadProject(const std::string& projectFileName, std::optional<Discov
         BuildLogReading log = ReadProjectBuildLog(*outcome.discovery);
         outcome.capacity = SummariseCapacity(*outcome.discovery, *outcome.analysis, log.Log);
         outcome.staleness = StalenessOf(log.Log, outcome.analysis->listingModified);
-        outcome.buildLogProblems = std::move(log.Problems);
+        // The listing's own problems stand in the strip too, before the log's: every reload
+        // would repeat a message box.
+        outcome.buildLogProblems = outcome.analysis->tables.Warnings;
+        outcome.buildLogProblems.insert(outcome.buildLogProblems.end(), log.Problems.begin(),
+                                        log.Problems.end());
         outcome.kind = LoadOutcome::Kind::Loaded;
     } catch (const ListingUnavailable& unavailable) {
         outcome.kind = unavailable.reason() == ListingUnavailable::Reason::Missing

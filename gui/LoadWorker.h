@@ -37,6 +37,8 @@ struct LoadOutcome {
     // the last build's, and what was wrong with the log (a log that cannot be used is no error).
     std::optional<CapacitySummary> capacity;
     ListingStaleness staleness = ListingStaleness::Current;
+    // What was wrong with the listing (a routine's size or address that cannot be read) and with the
+    // log, for the strip.
     std::vector<std::string> buildLogProblems;
 };
 

@@ -136,6 +136,8 @@ ProjectAnalysis LoadProject(const std::string& projectFileName, DiscoveryResult 
     if (!discovery.DefinitionError.empty()) result.warnings.push_back(discovery.DefinitionError);
     result.discovery = std::move(discovery);
     result.listing = LoadListing(result.discovery, options);
+    const std::vector<std::string>& listingWarnings = result.listing.tables.Warnings;
+    result.warnings.insert(result.warnings.end(), listingWarnings.begin(), listingWarnings.end());
     BuildLogReading log = ReadProjectBuildLog(result.discovery);
     result.warnings.insert(result.warnings.end(), log.Problems.begin(), log.Problems.end());
     result.buildLog = std::move(log.Log);

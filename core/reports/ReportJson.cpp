@@ -102,10 +102,17 @@ void ReadProgramMemory(const ReadJson& document, ReportJsonContent& content) {
         for (std::size_t i = 0; i < list.size(); ++i) {
             const std::string where = std::string("its ") + label + " " + std::to_string(i + 1) + " ";
             if (!list[i].is_object()) throw Shape(where + "is not an object");
-            items->push_back(
-                ReportProgramItem{TextMember(list[i], "name", where), TextMember(list[i], "unit", where),
-                                  NumberMember(list[i], "size", where),
-                                  std::uint32_t(NumberMember(list[i], "address", where, UINT32_MAX))});
+            // A size or address that the listing did not give is null.
+            auto known = [&](const char* key, std::uint64_t limit) -> std::optional<std::uint64_t> {
+                if (const auto found = list[i].find(key); found != list[i].end() && found->is_null())
+                    return std::nullopt;
+                return NumberMember(list[i], key, where, limit);
+            };
+            const std::optional<std::uint64_t> address = known("address", UINT32_MAX);
+            items->push_back(ReportProgramItem{
+                TextMember(list[i], "name", where), TextMember(list[i], "unit", where),
+                known("size", UINT64_MAX),
+                address ? std::optional<std::uint32_t>(std::uint32_t(*address)) : std::nullopt});
         }
     }
     const auto totals = document.find("totals");
@@ -153,6 +160,10 @@ ReportJsonContent ContentOf(const ReadJson& document) {
         // Written since constants were reported; an older report has none.
         if (entry.contains("constantsSize"))
             content.unitTotals.back().ConstantsSize = NumberMember(entry, "constantsSize", where);
+        // Written only where some routine's size was not known.
+        if (entry.contains("routinesOfUnknownSize"))
+            content.unitTotals.back().RoutinesOfUnknownSize =
+                NumberMember(entry, "routinesOfUnknownSize", where);
     }
     ReadProgramMemory(document, content);
     const auto order = document.find("order");
