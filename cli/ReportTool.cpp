@@ -247,21 +247,30 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
     if (staleness != ListingStaleness::Current) {
         err << "kavrel-report: warning: " << StalenessText(staleness, analysis.buildLog) << '\n';
     }
-    const CapacitySummary capacity = SummariseCapacity(analysis, options.ramSize);
+    CapacitySummary capacity = SummariseCapacity(analysis, options.ramSize);
+    capacity.LogNotUsed = log.NotUsed;
     const ProgramMemoryUse programMemory =
         ProgramMemoryOf(analysis.listing.tables, analysis.discovery.Family);
     const RomBudgetFigures romBudget = RomBudget(options, analysis.buildLog, programMemory);
     // A budget in percent needs the device's memory: from the log, or stated.
-    const std::string missingLog =
-        analysis.buildLog ? "the build log \"" + analysis.buildLog->FileName + "\" does not give it"
-                          : "there is no build log \"" + analysis.discovery.BuildLogFileName + "\"";
+    auto missingLog = [&](bool ram) -> std::string {
+        if (!analysis.buildLog) {
+            return log.NotUsed.empty() ? "there is no build log \"" + analysis.discovery.BuildLogFileName + "\""
+                                       : log.NotUsed;
+        }
+        const std::string file = "the build log \"" + analysis.buildLog->FileName + "\"";
+        // The figures the capacity line leaves out, for the same reason.
+        if (ram ? analysis.buildLog->RamFiguresLeftOut : analysis.buildLog->RomFiguresLeftOut)
+            return file + " gives " + (ram ? "RAM" : "ROM") + " figures beyond any device";
+        return file + " does not give it";
+    };
     if (options.maxRamHundredths && !capacity.RamAvailable) {
-        err << "kavrel-report: --max-ram-percent needs the device's RAM: " << missingLog
+        err << "kavrel-report: --max-ram-percent needs the device's RAM: " << missingLog(true)
             << "; give --ram-size BYTES (see kavrel-report --help)\n";
         return UsageError;
     }
     if (options.maxRomHundredths && !romBudget.capacity) {
-        err << "kavrel-report: --max-rom-percent needs the device's program memory: " << missingLog
+        err << "kavrel-report: --max-rom-percent needs the device's program memory: " << missingLog(false)
             << "; give --rom-size N (see kavrel-report --help)\n";
         return UsageError;
     }

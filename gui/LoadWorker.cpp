@@ -29,6 +29,7 @@ LoadOutcome LoadProject(const std::string& projectFileName, std::optional<Discov
         // leaves its message, never an error of the load.
         BuildLogReading log = ReadProjectBuildLog(*outcome.discovery);
         outcome.capacity = SummariseCapacity(*outcome.discovery, *outcome.analysis, log.Log);
+        outcome.capacity->LogNotUsed = log.NotUsed;
         outcome.staleness = StalenessOf(log.Log, outcome.analysis->listingModified);
         // The listing's own problems stand in the strip too, before the log's: every reload
         // would repeat a message box.
