@@ -275,9 +275,10 @@ BuildLogReading ReadBuildLog(const std::string& logFileName, std::size_t limit) 
     LeaveOutFiguresBeyondAnyDevice(log);
     if (!log.FiguresLeftOut.empty()) {
         std::string figures;
-        for (const std::string& figure : log.FiguresLeftOut) figures += (figures.empty() ? "" : ", ") + figure;
-        reading.Problems.push_back("The build log \"" + logFileName + "\" gives figures beyond any device: " +
-                                   figures + "; they are not used.");
+        for (const std::string& figure : log.FiguresLeftOut)
+            figures += (figures.empty() ? "" : ", ") + figure;
+        reading.Problems.push_back("The build log \"" + logFileName +
+                                   "\" gives figures beyond any device: " + figures + "; they are not used.");
     }
     if (!log.Complete) {
         reading.Problems.push_back("The build log \"" + logFileName + "\" is larger than " +

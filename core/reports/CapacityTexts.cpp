@@ -94,7 +94,7 @@ std::vector<std::pair<std::string, std::string>> SummaryRows(const CapacitySumma
     } else {
         const std::optional<std::uint64_t> compilers = log->CompilerRamUsed();
         rows.emplace_back(log->RamUsed || !log->StaticRam ? "Compiler's used RAM" : "Compiler's static RAM",
-                          compilers              ? Bytes(*compilers)
+                          compilers                ? Bytes(*compilers)
                           : log->RamFiguresLeftOut ? "beyond any device in the build log"
                                                    : "not in the build log");
         rows.emplace_back("Build", BuildEnd(*log) + "; " + Count(log->Errors, "error", "errors") + ", " +
@@ -117,7 +117,8 @@ std::string CapacityUnknownReason(const CapacitySummary& summary, bool ram) {
 
 std::vector<CapacityLinePart> CapacityLineParts(const CapacitySummary& summary) {
     if (!summary.RamAvailable || !summary.RamPercent()) {
-        return {{"RAM in use " + Bytes(summary.RamInUse) + "; capacity unknown: " + CapacityUnknownReason(summary, true),
+        return {{"RAM in use " + Bytes(summary.RamInUse) +
+                     "; capacity unknown: " + CapacityUnknownReason(summary, true),
                  std::nullopt}};
     }
     std::vector<CapacityLinePart> parts;
