@@ -115,6 +115,15 @@ void CheckLineCount(const std::vector<std::uint32_t>& starts, const std::string*
 // the bound before its index has grown far beyond it.
 constexpr std::size_t IndexPiece = std::size_t(4) << 20;
 
+// Room in the index for the lines of `bytes` more bytes (one a byte at the most), grown before
+// the piece is indexed: never past the bound and one piece, which the check after it refuses.
+void RoomForPiece(std::vector<std::uint32_t>& starts, std::size_t bytes) {
+    if (starts.capacity() - starts.size() >= bytes) return;
+    const std::size_t most = std::size_t(ListingLineBound) + 2 + bytes;
+    if (starts.capacity() >= most) return;
+    starts.reserve(std::min(most, std::max(starts.capacity() * 2, starts.size() + bytes)));
+}
+
 // From this size on, a file whose lines are handed over as they arrive is read on two threads:
 // the calling thread reads the pieces, a second one finds their line breaks and hands the lines
 // over. Smaller files are read on the calling thread alone.
@@ -146,7 +155,9 @@ void ListingText::IndexLines() {
     CheckIndexable(view_.size());
     BeginIndex(view_.size());
     for (std::size_t from = 0; from < view_.size(); from += IndexPiece) {
-        IndexBreaks(lineStarts_, view_.data(), from, std::min(view_.size(), from + IndexPiece), view_.size());
+        const std::size_t to = std::min(view_.size(), from + IndexPiece);
+        RoomForPiece(lineStarts_, to - from);
+        IndexBreaks(lineStarts_, view_.data(), from, to, view_.size());
         CheckLineCount(lineStarts_, nullptr, view_.size());
     }
     EndIndex(view_.size());
@@ -220,6 +231,7 @@ ListingText ReadListingText(const std::string& path, const LinesRead& linesRead)
                     busy = true;
                 }
                 changed.notify_all();
+                RoomForPiece(listing.lineStarts_, piece.to - piece.from);
                 IndexBreaks(listing.lineStarts_, piece.data, piece.from, piece.to, piece.size);
                 CheckLineCount(listing.lineStarts_, &path, piece.size);
                 if (piece.last) listing.EndIndex(piece.size);
@@ -302,6 +314,7 @@ ListingText ReadListingText(const std::string& path, const LinesRead& linesRead)
             }
             // Every byte but the last read so far: a CR there waits for the byte after it.
             if (read.size() > indexed + 1) {
+                RoomForPiece(listing.lineStarts_, read.size() - 1 - indexed);
                 IndexBreaks(listing.lineStarts_, read.data(), indexed, read.size() - 1, read.size());
                 CheckLineCount(listing.lineStarts_, &path, read.size());
                 indexed = read.size() - 1;
@@ -321,6 +334,7 @@ ListingText ReadListingText(const std::string& path, const LinesRead& linesRead)
     }
     if (!twoThreads) {
         if (!started) listing.BeginIndex(bytes.size());
+        RoomForPiece(listing.lineStarts_, bytes.size() - indexed);
         IndexBreaks(listing.lineStarts_, bytes.data(), indexed, bytes.size(), bytes.size());
         CheckLineCount(listing.lineStarts_, &path, bytes.size());
         listing.EndIndex(bytes.size());
