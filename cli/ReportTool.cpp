@@ -255,9 +255,9 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
     // A budget in percent needs the device's memory: from the log, or stated.
     auto missingLog = [&](bool ram) -> std::string {
         if (!analysis.buildLog) {
-            return log.NotUsed.empty()
+            return log.NotUsed == UnusedLog::None
                        ? "there is no build log \"" + analysis.discovery.BuildLogFileName + "\""
-                       : log.NotUsed;
+                       : UnusedLogText(log.NotUsed, analysis.discovery.BuildLogFileName);
         }
         const std::string file = "the build log \"" + analysis.buildLog->FileName + "\"";
         // The figures the capacity line leaves out, for the same reason.

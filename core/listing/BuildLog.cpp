@@ -231,6 +231,19 @@ void LeaveOutFiguresBeyondAnyDevice(BuildLog& log) {
     }
 }
 
+std::string UnusedLogText(UnusedLog why, const std::string& fileName) {
+    const std::string log = fileName.empty() ? "the build log" : "the build log \"" + fileName + "\"";
+    switch (why) {
+        case UnusedLog::Unreadable:
+            return log + " could not be read";
+        case UnusedLog::NoCompilerMessage:
+            return log + " holds no compiler message";
+        case UnusedLog::None:
+            break;
+    }
+    return {};
+}
+
 BuildLog ParseBuildLog(std::string_view bytes) {
     BuildLog log;
     // A log of 4 GiB or more cannot be indexed; the reading bound keeps every real read far below.
@@ -253,7 +266,7 @@ BuildLogReading ReadBuildLog(const std::string& logFileName, std::size_t limit) 
     try {
         excerpt = ReadFileExcerpt(logFileName, limit);
     } catch (const KavrelError& error) {
-        reading.NotUsed = "the build log \"" + logFileName + "\" could not be read";
+        reading.NotUsed = UnusedLog::Unreadable;
         reading.Problems.push_back(std::string("The build log could not be read: ") + error.what());
         return reading;
     }
@@ -267,9 +280,9 @@ BuildLogReading ReadBuildLog(const std::string& logFileName, std::size_t limit) 
     }
     if (log.MessageLines == 0) {
         // The capacity line gives the same reason.
-        const std::string what = "build log \"" + logFileName + "\" holds no compiler message";
-        reading.NotUsed = "the " + what;
-        reading.Problems.push_back("The " + what + ": it is not used.");
+        reading.NotUsed = UnusedLog::NoCompilerMessage;
+        reading.Problems.push_back("T" + UnusedLogText(reading.NotUsed, logFileName).substr(1) +
+                                   ": it is not used.");
         return reading;
     }
     LeaveOutFiguresBeyondAnyDevice(log);

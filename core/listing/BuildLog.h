@@ -99,12 +99,18 @@ std::string BuildLogFileNameFor(const std::string& projectFileName);
 // A build log read from its file, and what went wrong on the way. No log at all (no file) is
 // no problem; a log that cannot be read, or that holds no compiler message, gives no log and
 // the message to show; a log beyond the bound is read at its start and end, with a message.
+// Why a log file beside the project gives no log.
+enum class UnusedLog { None, Unreadable, NoCompilerMessage };
+// The reason as every text of the fill gives it: "the build log could not be read", "the build
+// log holds no compiler message"; with the file's name "the build log "P.log" holds ...". Empty
+// for None.
+std::string UnusedLogText(UnusedLog why, const std::string& fileName = {});
+
 struct BuildLogReading {
     std::optional<BuildLog> Log;
     std::vector<std::string> Problems;
-    // Why there is a file but no log ("the build log "P.log" holds no compiler message"), for the
-    // capacity line (CapacitySummary::LogNotUsed); empty where there is no file or the log is used.
-    std::string NotUsed;
+    // Why there is a file but no log, for the capacity line (CapacitySummary::LogNotUsed).
+    UnusedLog NotUsed = UnusedLog::None;
 };
 BuildLogReading ReadBuildLog(const std::string& logFileName, std::size_t limit = BuildLogReadLimit);
 

@@ -57,8 +57,8 @@ struct CapacitySummary {
     // The build log, where there is one (its figures as the compiler wrote them).
     std::optional<BuildLog> Log;
     // Why a log beside the project is not used (BuildLogReading::NotUsed), for the texts that
-    // would otherwise say there is none; empty without a file, or with Log.
-    std::string LogNotUsed;
+    // would otherwise say there is none; None without a file, or with Log.
+    UnusedLog LogNotUsed = UnusedLog::None;
 
     // The RAM used that the line shows and budgets check: the compiler's used (or static) RAM
     // where the log gives it, otherwise RAM in use less the working registers.

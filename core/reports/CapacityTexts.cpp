@@ -108,8 +108,10 @@ std::vector<std::pair<std::string, std::string>> SummaryRows(const CapacitySumma
 }  // namespace
 
 std::string CapacityUnknownReason(const CapacitySummary& summary, bool ram) {
-    if (!summary.Log)
-        return summary.LogNotUsed.empty() ? "no build log next to the project" : summary.LogNotUsed;
+    if (!summary.Log) {
+        return summary.LogNotUsed == UnusedLog::None ? "no build log next to the project"
+                                                     : UnusedLogText(summary.LogNotUsed);
+    }
     if (ram ? summary.Log->RamFiguresLeftOut : summary.Log->RomFiguresLeftOut)
         return std::string("the build log's ") + (ram ? "RAM" : "ROM") + " figures are beyond any device";
     return "the build log does not give it";

@@ -236,7 +236,8 @@ TEST_F(CapacityReportTest, AnUnusedLogAndFiguresNoDeviceHasAreToldAlikeEverywher
     const std::string corpusLog = ReadFileBytes(CorpusListingFolder("pas-pic18-thermostat") + "/Project.log");
     for (const std::string& bytes : {std::string(), std::string("no compiler wrote this\n")}) {
         WriteLog(bytes);
-        const std::string reason = "the build log \"" + log + "\" holds no compiler message";
+        const std::string reason = "the build log holds no compiler message";
+        const std::string named = "the build log \"" + log + "\" holds no compiler message";
         ProgramRun run = Run({"--summary"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "kavrel-report: warning: The build log \"" + log +
@@ -248,7 +249,7 @@ TEST_F(CapacityReportTest, AnUnusedLogAndFiguresNoDeviceHasAreToldAlikeEverywher
             << run.out;
         run = Run({"--max-ram-percent", "80"});
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_NE(run.err.find("--max-ram-percent needs the device's RAM: " + reason + "; give --ram-size"),
+        EXPECT_NE(run.err.find("--max-ram-percent needs the device's RAM: " + named + "; give --ram-size"),
                   std::string::npos)
             << run.err;
     }

@@ -314,9 +314,11 @@ TEST(BuildLogTest, NoLogEmptyLogAndBinaryLog) {
         EXPECT_EQ(reading.Problems[0],
                   "The build log \"" + path + "\" holds no compiler message: it is not used.");
         // The reason the capacity line gives, in the same words.
-        EXPECT_EQ(reading.NotUsed, "the build log \"" + path + "\" holds no compiler message");
+        EXPECT_EQ(reading.NotUsed, UnusedLog::NoCompilerMessage);
+        EXPECT_EQ(UnusedLogText(reading.NotUsed, path),
+                  "the build log \"" + path + "\" holds no compiler message");
     }
-    EXPECT_EQ(missing.NotUsed, "");
+    EXPECT_EQ(missing.NotUsed, UnusedLog::None);
 }
 
 // A log beyond the reading bound is read at its start and its end: the figures, at the end, are

@@ -80,15 +80,17 @@ TEST(CapacityTextsTest, CapacityLineWithoutTheDevicesRam) {
 TEST(CapacityTextsTest, TheReasonForAnUnknownCapacityIsTheSameInEveryText) {
     CapacitySummary summary;
     summary.RamInUse = 1473;
-    summary.LogNotUsed = "the build log \"P.log\" holds no compiler message";
+    summary.LogNotUsed = UnusedLog::NoCompilerMessage;
     EXPECT_EQ(CapacityLine(summary),
-              "RAM in use 1473 bytes; capacity unknown: the build log \"P.log\" holds no compiler message");
+              "RAM in use 1473 bytes; capacity unknown: the build log holds no compiler message");
     EXPECT_EQ(CapacityTooltipLines(summary).front(),
-              "The build log \"P.log\" holds no compiler message: the device's capacity is unknown.");
-    EXPECT_NE(
-        JoinLines(SummaryReport("P.vpxpi", summary, ListingStaleness::Current).Lines)
-            .find("Compiler's used RAM:               the build log \"P.log\" holds no compiler message"),
-        std::string::npos);
+              "The build log holds no compiler message: the device's capacity is unknown.");
+    EXPECT_NE(JoinLines(SummaryReport("P.vpxpi", summary, ListingStaleness::Current).Lines)
+                  .find("Compiler's used RAM:               the build log holds no compiler message"),
+              std::string::npos);
+    summary.LogNotUsed = UnusedLog::Unreadable;
+    EXPECT_EQ(CapacityLine(summary),
+              "RAM in use 1473 bytes; capacity unknown: the build log could not be read");
 
     BuildLog log;
     log.FileName = "P.log";
