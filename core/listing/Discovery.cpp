@@ -240,12 +240,13 @@ std::string CollectRegisterNames(const std::string& CompilerFolder, const std::s
     }
     // Read within its bound and looked at line by line where it lies: a file of a great many short
     // lines costs no string per line.
-    std::string text;
+    FileBytes bytes;
     try {
-        text = ReadWholeTextFile(path, DefinitionFileBound);
+        bytes = ReadWholeFileBytes(path, DefinitionFileBound, nullptr);
     } catch (const KavrelError& error) {
         return error.what();
     }
+    const std::string_view text = bytes.view();
     std::vector<std::string> names = RegisterNamesIn(LinesOf(text), SourceExtension);
     RegisterNames.insert(RegisterNames.end(), names.begin(), names.end());
     if (WorkingRegisterNames != nullptr) {
@@ -271,7 +272,7 @@ DiscoveryResult Discover(const std::string& ProjectFileName, const Registry* reg
 
     std::unique_ptr<Registry> machineRegistry;
     if (registry == nullptr) {
-        machineRegistry = OpenMachineRegistry();
+        machineRegistry = OpenMachineRegistry({CompilerMakerKey});
         registry = machineRegistry.get();
     }
     result.CompilerFolder = FindCompilerFolder(*registry, ProjectFileName);

@@ -24,6 +24,8 @@ public:
 };
 
 // The registry of this platform: Windows' own, or the Wine prefix's ($WINEPREFIX, else ~/.wine).
-std::unique_ptr<Registry> OpenMachineRegistry();
+// `keys` are the only keys that will be asked for, with their subkeys (and their 32-bit views):
+// a registry read from a file keeps no other. Empty: every key.
+std::unique_ptr<Registry> OpenMachineRegistry(const std::vector<std::string>& keys = {});
 
 }  // namespace kavrel

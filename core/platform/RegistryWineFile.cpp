@@ -168,11 +168,22 @@ bool WineOrderLess(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-RegistryWineFile::RegistryWineFile(const std::string& systemRegPath) {
+RegistryWineFile::RegistryWineFile(const std::string& systemRegPath,
+                                   const std::vector<std::string>& keptKeys) {
+    for (const std::string& key : keptKeys) {
+        const std::vector<std::string> components = SplitKeyPath(key);
+        keptKeys_.push_back(JoinLowerPath(components, components.size()));
+        // "Software\<maker>" lies at "Software\Wow6432Node\<maker>" in a win64 prefix's 32-bit view.
+        if (components.size() >= 2 && EqualsIgnoringCase(components[0], "Software")) {
+            std::vector<std::string> redirected = components;
+            redirected.insert(redirected.begin() + 1, "Wow6432Node");
+            keptKeys_.push_back(JoinLowerPath(redirected, redirected.size()));
+        }
+    }
     // Read as the listing is: only a regular file, never a pipe or a device that has no end, and
     // not one beyond the bound of a registry.
     try {
-        Parse(ReadWholeTextFile(systemRegPath, WineRegistryBound));
+        Parse(ReadWholeFileBytes(systemRegPath, WineRegistryBound, nullptr).view());
     } catch (const FileTooLarge& error) {
         problem_ = error.what();
     } catch (const KavrelError&) {
@@ -232,7 +243,7 @@ void RegistryWineFile::Parse(std::string_view text) {
             std::size_t pos = 1;
             if (!ReadEscaped(view, pos, ']', name)) continue;
             std::vector<std::string> components = SplitKeyPath(name);
-            if (components.empty()) continue;
+            if (components.empty() || !Kept(JoinLowerPath(components, components.size()))) continue;
             current = &MakeKey(components);
             continue;
         }
@@ -282,6 +293,16 @@ void RegistryWineFile::Parse(std::string_view text) {
             current->defaultIsText = false;
         }
     }
+}
+
+bool RegistryWineFile::Kept(const std::string& lowerPath) const {
+    if (keptKeys_.empty()) return true;
+    for (const std::string& kept : keptKeys_) {
+        if (StartsWith(lowerPath, kept) &&
+            (lowerPath.size() == kept.size() || lowerPath[kept.size()] == '\\'))
+            return true;
+    }
+    return false;
 }
 
 std::string RegistryWineFile::ViewPath(const std::string& keyPath) const {

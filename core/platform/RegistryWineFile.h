@@ -19,7 +19,10 @@ namespace kavrel {
 // without regard to case, a shorter name before a longer one that begins with it).
 class RegistryWineFile : public Registry {
 public:
-    explicit RegistryWineFile(const std::string& systemRegPath);
+    // Keeps only `keptKeys` and their subkeys (each also in its 32-bit view) where some are given:
+    // a prefix's other keys, however many, cost nothing but their read.
+    explicit RegistryWineFile(const std::string& systemRegPath,
+                              const std::vector<std::string>& keptKeys = {});
     // Parses the text of a system.reg directly (tests, fuzzing).
     static RegistryWineFile FromText(const std::string& text);
 
@@ -33,6 +36,8 @@ public:
 private:
     RegistryWineFile() = default;
     void Parse(std::string_view text);
+    // Whether a key of this lower-case full path is kept.
+    bool Kept(const std::string& lowerPath) const;
     // The lower-case full path of the key that a path of the 32-bit view reads.
     std::string ViewPath(const std::string& keyPath) const;
     // The key of a lower-case full path, made with its parents when missing.
@@ -47,7 +52,8 @@ private:
     };
     bool win64_ = false;
     std::string problem_;
-    std::map<std::string, Key> keys_;  // by lower-case full path; the root is ""
+    std::vector<std::string> keptKeys_;  // lower-case full paths; none: every key
+    std::map<std::string, Key> keys_;    // by lower-case full path; the root is ""
 };
 
 // The folder of the Wine prefix: $WINEPREFIX, else $HOME/.wine.
