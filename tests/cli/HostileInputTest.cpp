@@ -547,8 +547,7 @@ TEST_F(HostileInputTest, AListingOrBaselineBeyondItsBoundIsRefusedUnread) {
 TEST_F(HostileInputTest, AReportThatCannotBeWrittenIsAnErrorAReaderThatGoesIsNone) {
     WriteProject();
     std::vector<std::string> lines;
-    // A report of some 2 MB: far more than a pipe holds, so that the reader's end is met.
-    for (int i = 0; i < 20000; ++i) lines.push_back(Hex(0x20 + unsigned(i)) + " [1] _v" + std::to_string(i));
+    for (int i = 0; i < 2000; ++i) lines.push_back(Hex(0x20 + unsigned(i)) + " [1] _v" + std::to_string(i));
     folder.Write("P.lst", Listing(lines));
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{}, {"--format", "json"}, {"--units"}, {"--help"}}) {
@@ -565,6 +564,10 @@ TEST_F(HostileInputTest, AReportThatCannotBeWrittenIsAnErrorAReaderThatGoesIsNon
                   "kavrel-report: the report could not be written to standard output: Bad file descriptor\n")
             << what;
     }
+    // A report of some 2 MB: far more than a pipe holds, so that the reader's end is met.
+    for (int i = 2000; i < 20000; ++i)
+        lines.push_back(Hex(0x20 + unsigned(i)) + " [1] _v" + std::to_string(i));
+    folder.Write("P.lst", Listing(lines));
     RunResult result = Run("a reader that goes after 100 bytes", {}, Output::ReaderGoesEarly);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
