@@ -356,6 +356,22 @@ bool TablePane::selectVariable(const VariableItem* variable) {
     return true;
 }
 
+bool TablePane::selectProgramItem(ProgramTable table, std::string_view name) {
+    const TableView view = table == ProgramTable::Routines ? TableView::Routines : TableView::Constants;
+    if (view_ != view) setView(view);
+    ProgramTableModel* programModel = table == ProgramTable::Routines ? routineModel_ : constantModel_;
+    int row = programModel->rowOf(name);
+    if (row < 0 && !filterEdit_->text().isEmpty()) {
+        filterEdit_->clear();
+        row = programModel->rowOf(name);
+    }
+    if (row < 0) return false;
+    const QModelIndex index = programModel->index(row, ProgramNameColumn);
+    currentTable()->setCurrentIndex(index);
+    currentTable()->scrollTo(index);
+    return true;
+}
+
 const VariableItem* TablePane::currentVariable() const {
     const QModelIndex current = variableTable()->currentIndex();
     if (!current.isValid() || !variableTable()->selectionModel()->isSelected(current)) return nullptr;

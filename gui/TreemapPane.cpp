@@ -1,0 +1,120 @@
+// The map window's page of program memory: the treemap of the selected unit with its totals and legend.
+#include "gui/TreemapPane.h"
+
+#include "core/map/MemoryMap.h"
+#include "core/map/TreemapSvg.h"
+#include "gui/Application.h"
+#include "gui/TreemapView.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImageWriter>
+#include <QLabel>
+#include <QPainter>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <sstream>
+
+namespace kavrel {
+
+namespace {
+
+QIcon Swatch(const QColor& colour) {
+    QPixmap pixmap(14, 14);
+    pixmap.fill(Qt::white);
+    QPainter painter(&pixmap);
+    painter.setPen(QColor(85, 85, 85));
+    painter.setBrush(colour);
+    painter.drawRect(0, 0, 13, 13);
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+TreemapPane::TreemapPane(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("treemapPane"));
+    view_ = new TreemapView(this);
+    view_->setObjectName(QStringLiteral("treemapView"));
+    totals_ = new QLabel(this);
+    totals_->setObjectName(QStringLiteral("treemapTotals"));
+    totals_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    totals_->setWordWrap(true);
+    legend_ = new QTreeWidget(this);
+    legend_->setObjectName(QStringLiteral("treemapLegend"));
+    legend_->setRootIsDecorated(false);
+    legend_->setHeaderLabels(
+        {QStringLiteral("Unit/Module"), QStringLiteral("Size"), QStringLiteral("Share")});
+    legend_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    legend_->header()->setStretchLastSection(false);
+    legend_->setMinimumWidth(140);
+    auto* constantsNote = new QLabel(ToQt(ConstantsCaption), this);
+    constantsNote->setWordWrap(true);
+    auto* side = new QWidget(this);
+    auto* sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    sideLayout->addWidget(legend_, 1);
+    sideLayout->addWidget(constantsNote);
+
+    // The treemap takes most of the width; the legend may be dragged wider or narrower.
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("treemapSplitter"));
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(view_);
+    splitter->addWidget(side);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(totals_);
+    layout->addWidget(splitter, 1);
+
+    connect(view_, &TreemapView::itemClicked, this, &TreemapPane::itemClicked);
+}
+
+void TreemapPane::setTreemap(std::shared_ptr<const ListingAnalysis> analysis, const std::string& unit,
+                             DeviceFamily family) {
+    analysis_ = std::move(analysis);
+    unit_ = unit;
+    family_ = family;
+    view_->setTreemap(analysis_, unit_, family_);
+    const Treemap& treemap = view_->treemap();
+    totals_->setText(analysis_ ? ToQt(TreemapTotalsText(treemap.Totals())) : QString());
+    legend_->clear();
+    QList<QTreeWidgetItem*> rows;
+    const TreemapTotals& totals = treemap.Totals();
+    const std::uint64_t whole = totals.romUsed && *totals.romUsed > 0 ? *totals.romUsed : totals.drawn;
+    for (std::size_t t = 0; t < treemap.TopLevelCount(); ++t) {
+        const TreemapItem& item = treemap.Items()[t];
+        auto* row = new QTreeWidgetItem(
+            {ToQt(ItemName(item)), ToQt(GroupedNumber(item.size)), ToQt(ShareText(item.size, whole))});
+        const MapColour colour = FillColour(item);
+        row->setIcon(0, Swatch(QColor(colour.red, colour.green, colour.blue)));
+        row->setToolTip(0, ToQt(ItemName(item) + ": " + TreemapLegendText(item, totals)));
+        for (int column = 1; column < 3; ++column)
+            row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+        rows.append(row);
+    }
+    legend_->addTopLevelItems(rows);
+}
+
+QString TreemapPane::saveTo(const QString& fileName, const std::string& title) const {
+    const Treemap& treemap = view_->treemap();
+    if (fileName.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+        std::ostringstream svg;
+        WriteTreemapSvg(treemap, title, svg);
+        const std::string bytes = svg.str();
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return file.errorString();
+        if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush())
+            return file.errorString();
+        return {};
+    }
+    QImageWriter writer(fileName, "png");
+    if (!writer.write(RenderTreemapImage(treemap, title))) return writer.errorString();
+    return {};
+}
+
+}  // namespace kavrel
