@@ -16,11 +16,15 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <sstream>
 
 namespace kavrel {
 
 namespace {
+
+// Narrower than this, the legend leaves out its column of sizes.
+constexpr int NarrowLegend = 250;
 
 QIcon Swatch(const QColor& colour) {
     QPixmap pixmap(14, 14);
@@ -47,8 +51,12 @@ TreemapPane::TreemapPane(QWidget* parent) : QWidget(parent) {
     legend_->setRootIsDecorated(false);
     legend_->setHeaderLabels(
         {QStringLiteral("Unit/Module"), QStringLiteral("Size"), QStringLiteral("Share")});
-    legend_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The figures keep their width; a long name is elided where the legend is narrow.
     legend_->header()->setStretchLastSection(false);
+    legend_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    legend_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    legend_->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    legend_->setTextElideMode(Qt::ElideMiddle);
     legend_->setMinimumWidth(140);
     auto* constantsNote = new QLabel(ToQt(ConstantsCaption), this);
     constantsNote->setWordWrap(true);
@@ -59,19 +67,23 @@ TreemapPane::TreemapPane(QWidget* parent) : QWidget(parent) {
     sideLayout->addWidget(constantsNote);
 
     // The treemap takes most of the width; the legend may be dragged wider or narrower.
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->setObjectName(QStringLiteral("treemapSplitter"));
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(view_);
-    splitter->addWidget(side);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 1);
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName(QStringLiteral("treemapSplitter"));
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(view_);
+    splitter_->addWidget(side);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(totals_);
-    layout->addWidget(splitter, 1);
+    layout->addWidget(splitter_, 1);
 
     connect(view_, &TreemapView::itemClicked, this, &TreemapPane::itemClicked);
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] {
+        legendDragged_ = true;
+        legend_->setColumnHidden(1, splitter_->sizes().value(1) < NarrowLegend);
+    });
 }
 
 void TreemapPane::setTreemap(std::shared_ptr<const ListingAnalysis> analysis, const std::string& unit,
@@ -98,6 +110,17 @@ void TreemapPane::setTreemap(std::shared_ptr<const ListingAnalysis> analysis, co
         rows.append(row);
     }
     legend_->addTopLevelItems(rows);
+}
+
+void TreemapPane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (legendDragged_) return;
+    // A quarter of the width for the legend, within what its names and figures need.
+    const int total = splitter_->width();
+    const int legend = std::clamp(total / 4, 150, 330);
+    splitter_->setSizes({std::max(0, total - legend), legend});
+    // A narrow legend keeps the names and the shares; the sizes are in the rows' tooltips.
+    legend_->setColumnHidden(1, legend < NarrowLegend);
 }
 
 QString TreemapPane::saveTo(const QString& fileName, const std::string& title) const {

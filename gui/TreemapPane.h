@@ -13,6 +13,7 @@
 #include <string_view>
 
 class QLabel;
+class QSplitter;
 class QTreeWidget;
 
 namespace kavrel {
@@ -44,6 +45,9 @@ signals:
     // A click on a routine or a constant (see TreemapView::itemClicked).
     void itemClicked(kavrel::ProgramTable table, std::string_view name);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     std::shared_ptr<const ListingAnalysis> analysis_;
     std::string unit_;
@@ -51,6 +55,8 @@ private:
     TreemapView* view_ = nullptr;
     QLabel* totals_ = nullptr;
     QTreeWidget* legend_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    bool legendDragged_ = false;  // the user chose the legend's width
 };
 
 }  // namespace kavrel

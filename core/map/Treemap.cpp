@@ -331,7 +331,7 @@ std::string ShareText(std::uint64_t size, std::uint64_t whole) {
     if (whole == 0) return "-";
     // Tenths of a percent, rounded half up.
     const std::uint64_t tenths = (size * 2000 + whole) / (2 * whole);
-    if (tenths == 0 && size > 0) return "less than 0.1%";
+    if (tenths == 0 && size > 0) return "<0.1%";
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
 }
 

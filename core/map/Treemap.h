@@ -116,7 +116,7 @@ inline const std::string OutsideRoutinesName = "Code outside routines";
 std::string ItemName(const TreemapItem& item);
 // A size with its unit: "1,012 bytes", "12 program words", or the number alone when the unit is not known.
 std::string TreemapSizeText(std::uint64_t size, std::string_view romUnit);
-// "4.8%", "less than 0.1%"; the share of `size` in `whole` (not 0).
+// "4.8%", "<0.1%"; the share of `size` in `whole` (not 0).
 std::string ShareText(std::uint64_t size, std::uint64_t whole);
 // The totals in words: "21,020 bytes drawn: 21,014 in 77 routines, 6 outside routines; ROM used
 // 21,020 bytes", then what is left out ("3 routines of size 0 not drawn", "1 routine listed twice
