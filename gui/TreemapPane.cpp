@@ -88,12 +88,10 @@ TreemapPane::TreemapPane(QWidget* parent) : QWidget(parent) {
 
 void TreemapPane::setTreemap(std::shared_ptr<const ListingAnalysis> analysis, const std::string& unit,
                              DeviceFamily family) {
-    analysis_ = std::move(analysis);
-    unit_ = unit;
-    family_ = family;
-    view_->setTreemap(analysis_, unit_, family_);
+    const bool shown = analysis != nullptr;
+    view_->setTreemap(std::move(analysis), unit, family);
     const Treemap& treemap = view_->treemap();
-    totals_->setText(analysis_ ? ToQt(TreemapTotalsText(treemap.Totals())) : QString());
+    totals_->setText(shown ? ToQt(TreemapTotalsText(treemap.Totals())) : QString());
     legend_->clear();
     QList<QTreeWidgetItem*> rows;
     const TreemapTotals& totals = treemap.Totals();

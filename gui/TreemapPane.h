@@ -28,8 +28,8 @@ class TreemapPane : public QWidget {
 public:
     explicit TreemapPane(QWidget* parent = nullptr);
 
-    // The routines and constants of the unit list entry of the analysis (kept alive), for a project
-    // of the family.
+    // The routines and constants of the unit list entry of the analysis (the view keeps it alive),
+    // for a project of the family.
     void setTreemap(std::shared_ptr<const ListingAnalysis> analysis, const std::string& unit,
                     DeviceFamily family);
 
@@ -49,9 +49,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    std::shared_ptr<const ListingAnalysis> analysis_;
-    std::string unit_;
-    DeviceFamily family_ = DeviceFamily::Unknown;
     TreemapView* view_ = nullptr;
     QLabel* totals_ = nullptr;
     QTreeWidget* legend_ = nullptr;
