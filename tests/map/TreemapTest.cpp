@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -22,8 +21,10 @@ namespace {
 
 const MapBox Frame{10, 20, 960, 600};
 
+// The example with its compiler's prefix (on Windows the machine's registry: the routines and
+// constants are the same either way).
 ListingAnalysis Example() {
-    setenv("WINEPREFIX", KAVREL_SOURCE_DIR "/examples/wineprefix", 1);
+    const ScopedWinePrefix prefix(KAVREL_SOURCE_DIR "/examples/wineprefix");
     return AnalyseProject(KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi").listing;
 }
 
