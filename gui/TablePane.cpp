@@ -161,7 +161,8 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
 
     reportButton_ = PaneButton("&To ClipBoard", "variablesReportButton", this);
     memoryMapButton_ = PaneButton("Memory &Map", "memoryMapButton", this);
-    memoryMapButton_->setToolTip(QStringLiteral("Where the selected unit's variables lie in RAM (Ctrl+M)"));
+    memoryMapButton_->setToolTip(QStringLiteral(
+        "Where the selected unit's variables lie in RAM and its routines in program memory (Ctrl+M)"));
     compareButton_ = PaneButton("&Compare...", "compareButton", this);
     compareButton_->setToolTip(QStringLiteral("Compare with an earlier build (Ctrl+D)"));
     for (QPushButton* button : {reportButton_, memoryMapButton_, compareButton_}) button->hide();
