@@ -8,6 +8,7 @@
 #include "core/listing/Engine.h"
 #include "core/listing/ProgramMemory.h"
 #include "core/map/MemoryMapSvg.h"
+#include "core/map/TreemapSvg.h"
 #include "core/reports/CapacityTexts.h"
 #include "core/reports/ProgramReports.h"
 #include "core/reports/ProgramRows.h"
@@ -309,6 +310,11 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         selected = *options.unit;
     } else if (!unitList.empty()) {
         selected = unitList.front();
+    }
+    if (options.treemap) {
+        WriteTreemapSvg(analysis.listing.tables, selected, options.project, analysis.discovery.Family, out);
+        out.flush();
+        return budgets(nullptr);
     }
     if (options.programTable) {
         WriteProgramView(options, analysis, selected, out);

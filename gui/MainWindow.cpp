@@ -694,11 +694,18 @@ void MainWindow::openMemoryMap() {
                 });
         connect(memoryMap_, &MemoryMapWindow::variableClicked, this,
                 [this](const VariableItem* variable) { selectVariable(variable); });
+        // A click on a routine or a constant of the treemap selects its row in its view.
+        connect(memoryMap_, &MemoryMapWindow::programItemClicked, this,
+                [this](ProgramTable table, std::string_view name) {
+                    if (!isBusy()) tablePane_->selectProgramItem(table, name);
+                });
         // The first time beside the main window, inside its screen; later where the user left it.
         PlaceBeside(*memoryMap_, *this);
     }
     memoryMap_->setAnalysis(session_->analysis(), ToQt(projectFileName()), session_->discovery().Family);
     memoryMap_->setUnit(ToQt(selectedUnit_));
+    // Opened from the routines or the constants, it shows their picture.
+    memoryMap_->showPage(tablePane_->view() == TableView::Variables ? MapPage::Ram : MapPage::ProgramMemory);
     memoryMap_->show();
     memoryMap_->raise();
     memoryMap_->activateWindow();

@@ -2,9 +2,11 @@
 #include "gui/MemoryMapWindow.h"
 
 #include "core/map/MemoryMapSvg.h"
+#include "core/map/Treemap.h"
 #include "core/reports/TextReports.h"
 #include "gui/Application.h"
 #include "gui/MemoryMapView.h"
+#include "gui/TreemapPane.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -156,10 +159,15 @@ QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int 
 
 MemoryMapWindow::MemoryMapWindow(QWidget* parent, MessageSink messages)
     : QWidget(parent, Qt::Window), messages_(messages ? std::move(messages) : MessageBoxSink(this)) {
-    view_ = new MemoryMapView(this);
-    totals_ = new QLabel(this);
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("mapPages"));
+    pages_->setDocumentMode(true);
+    auto* ramPage = new QWidget(pages_);
+    ramPage->setObjectName(QStringLiteral("ramPage"));
+    view_ = new MemoryMapView(ramPage);
+    totals_ = new QLabel(ramPage);
     totals_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    legend_ = new QTreeWidget(this);
+    legend_ = new QTreeWidget(ramPage);
     legend_->setRootIsDecorated(false);
     legend_->setHeaderLabels({QStringLiteral("Unit/Module"), QStringLiteral("Variables"),
                               QStringLiteral("Bytes"), QStringLiteral("Addresses")});
@@ -167,11 +175,11 @@ MemoryMapWindow::MemoryMapWindow(QWidget* parent, MessageSink messages)
     legend_->header()->setStretchLastSection(false);
     legend_->setMinimumWidth(380);
     legend_->setMaximumWidth(480);
-    auto* sharedNote = new QLabel(ToQt(SharedCaption), this);
+    auto* sharedNote = new QLabel(ToQt(SharedCaption), ramPage);
     sharedNote->setWordWrap(true);
-    bankNote_ = new QLabel(this);
+    bankNote_ = new QLabel(ramPage);
     bankNote_->setWordWrap(true);
-    bandNote_ = new QLabel(ToQt(BandClickNote), this);
+    bandNote_ = new QLabel(ToQt(BandClickNote), ramPage);
     bandNote_->setWordWrap(true);
     saveButton_ = new QPushButton(QStringLiteral("Save as..."), this);
 
@@ -183,17 +191,26 @@ MemoryMapWindow::MemoryMapWindow(QWidget* parent, MessageSink messages)
     auto* middle = new QHBoxLayout;
     middle->addWidget(view_, 4);
     middle->addLayout(side, 1);
+    auto* ramLayout = new QVBoxLayout(ramPage);
+    ramLayout->addWidget(totals_);
+    ramLayout->addLayout(middle, 1);
+    treemapPane_ = new TreemapPane(pages_);
+    pages_->addTab(ramPage, QStringLiteral("&RAM"));
+    pages_->addTab(treemapPane_, QStringLiteral("&Program memory"));
+    pages_->setTabToolTip(0, QStringLiteral("Where the unit's variables lie in RAM"));
+    pages_->setTabToolTip(1, QStringLiteral("What the unit's routines and constants take of program memory"));
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     bottom->addWidget(saveButton_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(totals_);
-    layout->addLayout(middle, 1);
+    layout->addWidget(pages_, 1);
     layout->addLayout(bottom);
 
     connect(view_, &MemoryMapView::variableClicked, this, &MemoryMapWindow::variableClicked);
     connect(view_, &MemoryMapView::variablesAtAddressRequested, this,
             &MemoryMapWindow::variablesAtAddressRequested);
+    connect(treemapPane_, &TreemapPane::itemClicked, this, &MemoryMapWindow::programItemClicked);
+    connect(pages_, &QTabWidget::currentChanged, this, &MemoryMapWindow::showTitle);
     connect(saveButton_, &QPushButton::clicked, this, &MemoryMapWindow::chooseFileAndSave);
     resize(1100, 700);
     rebuild();
@@ -223,8 +240,22 @@ QString MemoryMapWindow::unit() const { return ToQt(unit_); }
 
 void MemoryMapWindow::highlightVariable(const VariableItem* variable) { view_->highlightVariable(variable); }
 
+MapPage MemoryMapWindow::page() const {
+    return pages_->currentIndex() == 1 ? MapPage::ProgramMemory : MapPage::Ram;
+}
+
+void MemoryMapWindow::showPage(MapPage page) {
+    pages_->setCurrentIndex(page == MapPage::ProgramMemory ? 1 : 0);
+}
+
+void MemoryMapWindow::showTitle() {
+    setWindowTitle(ToQt(page() == MapPage::ProgramMemory ? TreemapTitle(projectFileName_, unit_)
+                                                         : MemoryMapTitle(projectFileName_, unit_)));
+}
+
 void MemoryMapWindow::rebuild() {
-    setWindowTitle(ToQt(MemoryMapTitle(projectFileName_, unit_)));
+    showTitle();
+    treemapPane_->setTreemap(analysis_, unit_, family_);
     view_->setMap(analysis_, unit_, family_);
     const MemoryMap& map = view_->map();
     totals_->setText(ToQt(TotalsText(map.Totals())));
@@ -248,6 +279,13 @@ void MemoryMapWindow::rebuild() {
 }
 
 bool MemoryMapWindow::saveAs(const QString& fileName) {
+    if (page() == MapPage::ProgramMemory) {
+        const QString problem = treemapPane_->saveTo(fileName, TreemapTitle(projectFileName_, unit_));
+        if (problem.isEmpty()) return true;
+        messages_("The treemap could not be saved to \"" + FromQt(QDir::toNativeSeparators(fileName)) +
+                  "\": " + FromQt(problem));
+        return false;
+    }
     const std::string title = MemoryMapTitle(projectFileName_, unit_);
     QString problem;
     if (fileName.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
@@ -277,9 +315,12 @@ bool MemoryMapWindow::saveAs(const QString& fileName) {
 void MemoryMapWindow::chooseFileAndSave() {
     const QString png = QStringLiteral("PNG image (*.png)"), svg = QStringLiteral("SVG image (*.svg)");
     QString filter = png;
-    const QString suggested = ToQt(ReportProjectName(projectFileName_) + "-" + unit_ + ".png");
-    QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Save memory map as"), suggested,
-                                                    png + QStringLiteral(";;") + svg, &filter);
+    const bool treemap = page() == MapPage::ProgramMemory;
+    const QString suggested =
+        ToQt(ReportProjectName(projectFileName_) + "-" + unit_ + (treemap ? "-rom" : "") + ".png");
+    QString fileName = QFileDialog::getSaveFileName(
+        this, treemap ? QStringLiteral("Save treemap as") : QStringLiteral("Save memory map as"), suggested,
+        png + QStringLiteral(";;") + svg, &filter);
     if (fileName.isEmpty()) return;
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     if (suffix != QStringLiteral("png") && suffix != QStringLiteral("svg")) {

@@ -327,6 +327,14 @@ std::string ProgramTableModel::longestText(int column) const {
     return longestRow ? ProgramCellText(*longestRow, ProgramColumn(column)) : std::string();
 }
 
+int ProgramTableModel::rowOf(std::string_view name) const {
+    const auto& rows = shown_.rows();
+    const auto found = std::find_if(rows.begin(), rows.end(), [name](const ProgramRow& row) {
+        return row.Name.data() == name.data() && row.Name.size() == name.size();
+    });
+    return found == rows.end() ? -1 : int(found - rows.begin());
+}
+
 int ProgramTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(shown_.size());
 }

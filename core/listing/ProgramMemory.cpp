@@ -44,6 +44,7 @@ ProgramMemoryUse ProgramMemoryOf(const AnalysisTables& tables, DeviceFamily proj
             instructions = code.InstructionDigits / 2;
             break;
     }
+    use.ListedInstructions = instructions;
     use.CodeOutsideRoutines = instructions > use.RoutinesSize ? instructions - use.RoutinesSize : 0;
     return use;
 }

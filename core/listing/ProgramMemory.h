@@ -23,6 +23,8 @@ struct ProgramMemoryUse {
     // The code part's instructions that no routine holds: vectors, start-up code, the copying of
     // initial values. The listed instructions less the routines' sizes (0 when those claim more).
     std::uint64_t CodeOutsideRoutines = 0;
+    // The code part's listed instructions in the routines section's units (outside the boot flash).
+    std::uint64_t ListedInstructions = 0;
     // ROM used as the compiler counts it, in its unit; none when the family is not known.
     std::optional<std::uint64_t> RomUsed;
     std::string_view RomUnit;  // RomUnitWords or RomUnitBytes; empty when RomUsed is none

@@ -65,6 +65,11 @@ std::string FittingText(const std::string& name, const TextStyle& style, double 
 
 }  // namespace
 
+std::string CutToFit(const std::string& name, const TextStyle& style, double room, const TextWidth& width,
+                     double& textWidth) {
+    return FittingText(name, style, room, width, textWidth);
+}
+
 bool MapBox::Intersects(const MapBox& other) const {
     return x < other.Right() && other.x < Right() && y < other.Bottom() && other.y < Bottom();
 }

@@ -112,6 +112,11 @@ inline constexpr double MinCountSize = 7;
 // A name too long for its bar takes a smaller font down to this size before it is cut.
 inline constexpr double ReadableNameSize = 10;
 
+// The name whole when it fits `room`, else its longest start of three or more characters with "~"
+// (the cut shows); empty when not even that fits. `textWidth` is the width of what is returned.
+std::string CutToFit(const std::string& name, const TextStyle& style, double room, const TextWidth& width,
+                     double& textWidth);
+
 // The text cut into lines no wider than `width`, at blanks (a word wider than that stays whole).
 std::vector<std::string> WrappedLines(std::string_view text, const TextStyle& style, double width,
                                       const TextWidth& measure);

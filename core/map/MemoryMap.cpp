@@ -9,7 +9,6 @@
 #include <functional>
 #include <queue>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace kavrel {
@@ -57,12 +56,6 @@ std::string Hex(std::uint64_t value, int digits) {
     return std::string(reversed.rbegin(), reversed.rend());
 }
 
-// The legend's order of unit names: as the unit list orders them, bytes deciding among equals.
-bool LegendOrder(std::string_view a, std::string_view b) {
-    const int order = CompareOrderText(a, b);
-    return order != 0 ? order < 0 : a < b;
-}
-
 std::string Plural(std::uint64_t number, const char* one, const char* many) {
     return GroupedNumber(number) + (number == 1 ? one : many);
 }
@@ -76,12 +69,7 @@ MapOptions MapOptionsFor(DeviceFamily family, std::uint32_t rowWidth) {
     return options;
 }
 
-MapColour MemoryMap::ColourOf(std::string_view unit) const {
-    if (unit == UnknownModule) return UnknownGrey;
-    auto it = std::lower_bound(colours_.begin(), colours_.end(), unit,
-                               [](const auto& entry, std::string_view value) { return entry.first < value; });
-    return it != colours_.end() && it->first == unit ? it->second : PaletteColour(0);
-}
+MapColour MemoryMap::ColourOf(std::string_view unit) const { return colours_.Of(unit); }
 
 MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow>& rows,
                      std::uint32_t rowWidth)
@@ -91,22 +79,10 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
                      const MapOptions& options)
     : rowWidth_(options.rowWidth == 16 || options.rowWidth == 32 || options.rowWidth == 64 ? options.rowWidth
                                                                                            : 32),
-      addressUse_(&tables.AddressUse) {
+      addressUse_(&tables.AddressUse),
+      colours_(tables) {
     // Banks are marked at row starts: a bank is a whole number of rows.
     if (options.bankSize >= rowWidth_ && options.bankSize % rowWidth_ == 0) bankSize_ = options.bankSize;
-
-    // Colours: every unit of the listing that has variables, shown or not, in the legend's order,
-    // so that each unit's map colours it alike.
-    std::unordered_set<std::string_view> units;
-    for (const VariableItem& variable : tables.Variables) {
-        if (variable.Module != UnknownModule) units.insert(variable.Module);
-    }
-    for (std::string_view unit : units) colours_.emplace_back(std::string(unit), MapColour{});
-    std::sort(colours_.begin(), colours_.end(),
-              [](const auto& a, const auto& b) { return LegendOrder(a.first, b.first); });
-    for (std::size_t i = 0; i < colours_.size(); ++i) colours_[i].second = PaletteColour(i);
-    std::sort(colours_.begin(), colours_.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
 
     variables_.reserve(rows.size());
     for (const VariableRow& row : rows) {

@@ -5,6 +5,7 @@
 #include "core/listing/AnalysisTables.h"
 #include "core/listing/DeviceFamily.h"
 #include "core/map/MapPalette.h"
+#include "core/map/UnitColours.h"
 #include "core/reports/VariableRows.h"
 
 #include <cstddef>
@@ -181,7 +182,7 @@ private:
     std::vector<Run> shared_;  // by address, within the counted variables shown
     std::vector<LegendEntry> legend_;
     MapTotals totals_;
-    std::vector<std::pair<std::string, MapColour>> colours_;  // by name
+    UnitColours colours_;
 };
 
 // The row label: the address in the tables' form ("$0020").

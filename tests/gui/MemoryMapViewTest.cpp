@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -357,17 +358,25 @@ TEST_F(MemoryMapWindowTest, ControlsStayInsideTheWindowWithoutOverlapping) {
         window.resize(size);
         window.setAnalysis(analysis, QStringLiteral("Blink.vpxpi"), DeviceFamily::Pic16);
         Settle(window);
-        std::vector<QRect> boxes;
-        for (QWidget* child : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (!child->isVisible()) continue;
-            const QRect box = child->geometry();
-            EXPECT_TRUE(window.rect().contains(box))
-                << child->metaObject()->className() << " at " << size.width();
-            for (const QRect& other : boxes)
-                EXPECT_FALSE(box.intersects(other)) << child->metaObject()->className();
-            boxes.push_back(box);
-        }
-        EXPECT_GE(boxes.size(), 5u);  // totals, map, legend, two notes, "Save as..."
+        // The window's own controls, then those of each page shown.
+        auto check = [&size](QWidget& parent, std::size_t least) {
+            std::vector<QRect> boxes;
+            for (QWidget* child : parent.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (!child->isVisible()) continue;
+                const QRect box = child->geometry();
+                EXPECT_TRUE(parent.rect().contains(box))
+                    << child->metaObject()->className() << " at " << size.width();
+                for (const QRect& other : boxes)
+                    EXPECT_FALSE(box.intersects(other)) << child->metaObject()->className();
+                boxes.push_back(box);
+            }
+            EXPECT_GE(boxes.size(), least) << parent.objectName().toStdString() << " at " << size.width();
+        };
+        check(window, 2);                            // the pages, "Save as..."
+        check(*window.pages()->currentWidget(), 5);  // totals, map, legend, two notes
+        window.showPage(MapPage::ProgramMemory);
+        Settle(window);
+        check(*window.pages()->currentWidget(), 2);  // totals, the treemap beside its legend
     }
 }
 
