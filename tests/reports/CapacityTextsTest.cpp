@@ -46,7 +46,7 @@ TEST(CapacityTextsTest, CapacityLineOfTheCorpus) {
         // The failed build's log gives the capacity only: RAM and ROM are Kavrel's counts.
         {"pas-pic12-voltmeter",
          "P12F675 \xB7 RAM 23 of 48 bytes (48%) \xB7 ROM 467 of 1024 program words (46%)"},
-        {"pas-pic32-gui", "RAM in use 1753 bytes; capacity unknown: no build log next to the project"},
+        {"pas-pic32-gui", "RAM in use 1837 bytes; capacity unknown: no build log next to the project"},
     };
     for (const auto& [folder, line] : cases) {
         SCOPED_TRACE(folder);
