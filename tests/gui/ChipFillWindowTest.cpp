@@ -138,10 +138,21 @@ TEST_F(ChipFillWindowTest, RealBuildsShowTheirFillAndAFailedBuildIsFlagged) {
 
 TEST_F(ChipFillWindowTest, WithoutABuildLogTheLineSaysWhatItKnows) {
     MainWindow& opened = Loaded(Project(""));
+    opened.resize(1280, 800);
+    QApplication::processEvents();
     CapacityIndicator& line = Line(opened);
     ASSERT_TRUE(line.isVisible());
-    EXPECT_EQ(line.shownText(), "RAM in use 14 bytes; capacity unknown: no build log next to the project");
+    // The device and ROM used are known without a log.
+    const std::string whole =
+        "P16F887 \xB7 RAM in use 14 bytes; capacity unknown: no build log next to the project \xB7 ROM 1 "
+        "program words";
+    EXPECT_EQ(line.shownText(), whole);
+    EXPECT_EQ(FromQt(line.toolTip().split(QLatin1Char('\n')).front()), whole);
     EXPECT_TRUE(line.shownBars().empty());
+    // Where room is short the device goes first, then ROM.
+    opened.resize(640, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(line.shownText().rfind("RAM in use 14 bytes", 0), 0u) << line.shownText();
     EXPECT_EQ(Strip(opened), "");
     // No project: no line.
     opened.session()->open("");

@@ -38,7 +38,7 @@ TEST(CapacityTextsTest, CapacityLineOfTheCorpus) {
         // ROM is Kavrel's count of the listing; on these two it differs from the log's "Used ROM"
         // (1548 and 4741), as the README's ROM section says.
         {"c-pic12-battery-guard",
-         "P12F683 \xB7 RAM 45 of 112 bytes (40%) \xB7 ROM 1546 of 2048 program words (75%)"},
+         "P12F683 \xB7 RAM 45 of 112 bytes (40%) \xB7 ROM 1547 of 2048 program words (76%)"},
         {"pas-dspic30-bootloader",
          "P30F4013 \xB7 RAM 107 of 2047 bytes (5%) \xB7 ROM 1865 of 32768 bytes (6%)"},
         {"c-pic32-voltmeter",
@@ -46,7 +46,10 @@ TEST(CapacityTextsTest, CapacityLineOfTheCorpus) {
         // The failed build's log gives the capacity only: RAM and ROM are Kavrel's counts.
         {"pas-pic12-voltmeter",
          "P12F675 \xB7 RAM 23 of 48 bytes (48%) \xB7 ROM 467 of 1024 program words (46%)"},
-        {"pas-pic32-gui", "RAM in use 1837 bytes; capacity unknown: no build log next to the project"},
+        {"pas-pic32-gui",
+         "P32MX795F512L \xB7 RAM in use 1837 bytes; capacity unknown: no build log next to the project \xB7 "
+         "ROM "
+         "124466 bytes"},
     };
     for (const auto& [folder, line] : cases) {
         SCOPED_TRACE(folder);
@@ -60,10 +63,17 @@ TEST(CapacityTextsTest, CapacityLineWithoutTheDevicesRam) {
     summary.RamInUse = 1473;
     summary.RamInWorkingRegisters = 6;
     EXPECT_EQ(CapacityLine(summary),
-              "RAM in use 1473 bytes; capacity unknown: no build log next to the project");
+              "P18F4550 \xB7 RAM in use 1473 bytes; capacity unknown: no build log next to the project");
     summary.Log = BuildLog{};
     EXPECT_EQ(CapacityLine(summary),
-              "RAM in use 1473 bytes; capacity unknown: the build log does not give it");
+              "P18F4550 \xB7 RAM in use 1473 bytes; capacity unknown: the build log does not give it");
+    // ROM used is known without a capacity too.
+    summary.Rom = RomFigure{21020, RomUnit::Bytes};
+    EXPECT_EQ(
+        CapacityLine(summary),
+        "P18F4550 \xB7 RAM in use 1473 bytes; capacity unknown: the build log does not give it \xB7 ROM "
+        "21020 bytes");
+    summary.Rom.reset();
     // A stated size stands in for the log's.
     summary.Log.reset();
     summary.RamUsed = 1467;
@@ -100,7 +110,13 @@ TEST(CapacityTextsTest, CapacityLinePartsCarryEachMemorysPercentage) {
     summary.RamAvailable.reset();
     EXPECT_EQ(
         parts(),
-        (Parts{{"RAM in use 1473 bytes; capacity unknown: no build log next to the project", std::nullopt}}));
+        (Parts{{"P18F4550", std::nullopt},
+               {"RAM in use 1473 bytes; capacity unknown: no build log next to the project", std::nullopt},
+               {"ROM 21020 bytes", std::nullopt}}));
+    // Where room is short, the device goes first, then ROM.
+    std::vector<unsigned> weights;
+    for (const CapacityLinePart& part : CapacityLineParts(summary)) weights.push_back(part.Weight);
+    EXPECT_EQ(weights, (std::vector<unsigned>{0, 3, 2}));
 }
 
 TEST(CapacityTextsTest, TooltipHasTheCompilersFiguresAndKavrels) {
