@@ -339,8 +339,10 @@ TEST_F(MemoryMapWindowTest, ForwardsTheAddressOfASharedByteAndSaysWhatTheMarksMe
     EXPECT_NE(std::find(notes.begin(), notes.end(), SharedCaption), notes.end());
     EXPECT_NE(std::find(notes.begin(), notes.end(), BankCaption(128)), notes.end());
     EXPECT_NE(std::find(notes.begin(), notes.end(), TotalsText(window.view()->map().Totals())), notes.end());
-    EXPECT_EQ(TotalsText(window.view()->map().Totals()),
-              "11 bytes in use, 3 of them shared; largest free block $0029, 1 byte");
+    EXPECT_EQ(
+        TotalsText(window.view()->map().Totals()),
+        "11 bytes in use, 3 of them shared; largest gap between the variables $0029, 1 byte (the device's "
+        "RAM is not known)");
     // A dsPIC project has no banks to explain.
     window.setAnalysis(analysis, QStringLiteral("Blink.vpxds"), DeviceFamily::Dspic);
     for (const QLabel* label : window.findChildren<QLabel*>()) {

@@ -1,4 +1,5 @@
 // The memory map's layout: rows and bands, pieces and lanes, shared bytes, legend, totals, texts.
+#include "core/listing/Capacity.h"
 #include "core/listing/Engine.h"
 #include "core/map/MemoryMap.h"
 #include "core/map/MemoryMapSvg.h"
@@ -159,11 +160,14 @@ TEST(MemoryMapTest, LegendAndTotals) {
     EXPECT_EQ(totals.lowest, 0x20u);
     EXPECT_EQ(totals.highest, 0x2B0u);
     EXPECT_EQ(totals.span, 0x291u);
-    // Free space between every variable of the listing, registers too: $0032 to $01FF.
+    // Without the device's RAM, the gap between every variable of the listing, registers too:
+    // $0032 to $01FF, which may not be RAM at all.
     EXPECT_EQ(totals.largestFreeBegin, 0x32u);
     EXPECT_EQ(totals.largestFreeBytes, 0x1CEu);
+    EXPECT_FALSE(totals.ramKnown);
     EXPECT_EQ(TotalsText(totals),
-              "11 bytes in use, 2 of them shared; largest free block $0032 to $01FF, 462 bytes");
+              "11 bytes in use, 2 of them shared; largest gap between the variables $0032 to "
+              "$01FF, 462 bytes (the device's RAM is not known)");
     // A unit's map names the listing's free block too: free RAM is free of every unit.
     EXPECT_EQ(MemoryMapOf(tables, "Unit2", 32).Totals().largestFreeBegin, 0x32u);
 
@@ -430,7 +434,8 @@ TEST(MemoryMapTest, HoverTextsHaveAtMostTwelveLinesAndSayWhatTheUnitHoldsOfTheSh
     EXPECT_FALSE(unitMap.ShowsWholeListing());
     lines = all.HoverLines(0x100);
     ASSERT_EQ(lines.size(), MaxHoverLines);
-    EXPECT_EQ(lines.front(), "$0100: shared by 20 variables");
+    // The hover counts what it names: the register there is named and said not to be counted.
+    EXPECT_EQ(lines.front(), "$0100: shared by 20 variables (and 1 of _Unknown__, not counted)");
     EXPECT_EQ(lines.back(), "and 11 more");  // 21 shown there (the register too), 10 listed
     lines = all.HoverLines(0x100, 11);
     ASSERT_EQ(lines.size(), 11u);
@@ -523,9 +528,18 @@ TEST(MemoryMapTest, ThermostatTaskdataIsOneBandAndTheTotalsNameTheLargestFreeBlo
         const std::vector<BankMark> marks = map.BankMarksInRows(*band, *band + 1);
         ASSERT_EQ(marks.size(), 1u);
         EXPECT_EQ(BankText(marks[0]), "Banks 4-5");
-        // The RAM ends at $05E0 and the registers start at $0F62.
+        // Without the device's RAM, the gap between the variables runs from $05E1 to the registers
+        // at $0F62, through addresses the device does not have; with it, the free RAM ends at $07FF.
         EXPECT_EQ(TotalsText(map.Totals()),
-                  "1,473 bytes in use, 44 of them shared; largest free block $05E1 to $0F61, 2,433 bytes");
+                  "1,473 bytes in use, 44 of them shared; largest gap between the "
+                  "variables $05E1 to $0F61, 2,433 bytes (the device's RAM is not known)");
+        const MemoryMap known = MemoryMapOf(
+            project.listing.tables, AllModules,
+            MapOptionsFor(project.discovery.Family,
+                          DeviceRamOf(SummariseCapacity(project), project.listing.tables), width));
+        EXPECT_EQ(TotalsText(known.Totals()),
+                  "1,473 bytes in use, 44 of them shared; 560 bytes of RAM free, "
+                  "largest free block $05E1 to $07FF, 543 bytes");
     }
 }
 
