@@ -88,6 +88,12 @@ void PaintMapScene(QPainter& painter, const MemoryMap& map, const MapScene& scen
                     case MapBandKind::Mirror:
                         fill = ToColor(AreaColour(RamKind::Mirror));
                         break;
+                    case MapBandKind::WorkingRegisters:
+                        fill = ToColor(AreaColour(RamKind::WorkingRegisters));
+                        break;
+                    case MapBandKind::Reserved:
+                        fill = ToColor(AreaColour(RamKind::Reserved));
+                        break;
                     case MapBandKind::NoVariable:
                         break;
                 }

@@ -162,6 +162,8 @@ CapacitySummary SummariseCapacity(const DiscoveryResult& discovery, const Listin
     summary.Device = discovery.DeviceName;
     summary.Family = discovery.Family;
     SetRomUsed(summary, RomUsedOf(listing, discovery.Family, log));
+    const ProgramMemoryUse program = ProgramMemoryOf(listing.tables, discovery.Family);
+    summary.RoutinesAndConstants = program.RoutinesSize + program.ConstantsSize;
     return summary;
 }
 

@@ -92,6 +92,10 @@ struct CapacitySummary {
 
     std::optional<RomFigure> Rom;
     std::optional<std::uint64_t> RomAvailable;  // in Rom->Unit
+    // The program memory of the listing's routines and constants (the unit list's ROM of All__), in
+    // the listing's units: ROM used counts the whole program (vectors, start-up code) as the
+    // compiler does, so the two differ.
+    std::optional<std::uint64_t> RoutinesAndConstants;
 
     std::optional<unsigned> RamPercent() const;
     std::optional<unsigned> RomPercent() const;

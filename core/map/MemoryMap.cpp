@@ -314,23 +314,9 @@ void MemoryMap::AddEmptyLines(std::uint64_t firstLine, std::uint64_t endLine,
         }
         return;
     }
-    // The addresses by what a band of them would be: RAM (free or not), registers, missing, mirrored.
-    enum class Class { Ram, Registers, Missing, Mirror };
-    auto classOf = [](RamKind kind) {
-        switch (kind) {
-            case RamKind::Registers:
-                return Class::Registers;
-            case RamKind::Missing:
-                return Class::Missing;
-            case RamKind::Mirror:
-                return Class::Mirror;
-            case RamKind::Free:
-            case RamKind::WorkingRegisters:
-            case RamKind::Reserved:
-                break;
-        }
-        return Class::Ram;
-    };
+    // The addresses by what a band of them would be: the kinds of the device's RAM (general-purpose
+    // RAM, free or not, working registers, reserved, registers, mirrored, missing).
+    using Class = RamKind;
     struct Stretch {
         std::uint64_t begin, end;
         Class what;
@@ -348,7 +334,7 @@ void MemoryMap::AddEmptyLines(std::uint64_t firstLine, std::uint64_t endLine,
     std::uint64_t at = begin;
     for (const RamArea& area : ram_.AreasWithin(begin, end)) {
         add(at, area.Begin, Class::Missing);  // outside the device's areas
-        add(area.Begin, area.End, classOf(area.Kind));
+        add(area.Begin, area.End, area.Kind);
         at = area.End;
     }
     add(at, end, Class::Missing);
@@ -362,19 +348,25 @@ void MemoryMap::AddEmptyLines(std::uint64_t firstLine, std::uint64_t endLine,
         addBytes(line, from - line);
         Block band{from, to - from, BlockKind::Band};
         switch (stretch.what) {
-            case Class::Ram:
+            case RamKind::Free:
                 band.freeBytes = FreeBytesWithin(from * rowWidth_, to * rowWidth_);
                 band.band = band.freeBytes == (to - from) * rowWidth_ ? MapBandKind::FreeRam
                                                                       : MapBandKind::NoVariable;
                 break;
-            case Class::Registers:
+            case RamKind::Registers:
                 band.band = MapBandKind::Registers;
                 break;
-            case Class::Missing:
+            case RamKind::Missing:
                 band.band = MapBandKind::Missing;
                 break;
-            case Class::Mirror:
+            case RamKind::Mirror:
                 band.band = MapBandKind::Mirror;
+                break;
+            case RamKind::WorkingRegisters:
+                band.band = MapBandKind::WorkingRegisters;
+                break;
+            case RamKind::Reserved:
+                band.band = MapBandKind::Reserved;
                 break;
         }
         blocks.push_back(band);
@@ -432,6 +424,12 @@ std::vector<RamKind> MemoryMap::AreaKindsShown() const {
                         break;
                     case MapBandKind::Mirror:
                         shown[std::size_t(RamKind::Mirror)] = true;
+                        break;
+                    case MapBandKind::WorkingRegisters:
+                        shown[std::size_t(RamKind::WorkingRegisters)] = true;
+                        break;
+                    case MapBandKind::Reserved:
+                        shown[std::size_t(RamKind::Reserved)] = true;
                         break;
                     case MapBandKind::FreeRam:
                     case MapBandKind::NoVariable:
@@ -824,6 +822,10 @@ std::string BandText(const MapRow& band) {
             return Plural(band.bytes, " byte", " bytes") + " without RAM";
         case MapBandKind::Mirror:
             return Plural(band.bytes, " byte", " bytes") + " of mirrored RAM";
+        case MapBandKind::WorkingRegisters:
+            return Plural(band.bytes, " byte", " bytes") + " of working registers";
+        case MapBandKind::Reserved:
+            return Plural(band.bytes, " byte", " bytes") + " reserved by the compiler";
         case MapBandKind::NoVariable:
             break;
     }

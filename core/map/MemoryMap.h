@@ -26,11 +26,13 @@ enum class MapRowKind {
 // What the rows of a band (a run of rows without a variable shown) are, where the device's RAM is
 // known.
 enum class MapBandKind {
-    NoVariable,  // rows without a variable shown (other units' variables, or a RAM not known)
-    FreeRam,     // the device's general-purpose RAM, no variable at all
-    Registers,   // the device's registers
-    Missing,     // addresses the device does not have
-    Mirror,      // RAM seen again from another bank
+    NoVariable,        // rows without a variable shown (other units' variables, or a RAM not known)
+    FreeRam,           // the device's general-purpose RAM, no variable at all
+    Registers,         // the device's registers
+    Missing,           // addresses the device does not have
+    Mirror,            // RAM seen again from another bank
+    WorkingRegisters,  // the compiler's working registers
+    Reserved,          // RAM the compiler counts as used where the listing places no variable
 };
 
 // One row of the map as painted: a row of addresses, or a band standing for a run of rows.
@@ -238,8 +240,8 @@ std::string MapAddressText(std::uint64_t address);
 // "3,584 bytes without a variable shown".
 std::string BandText(std::uint64_t bytes);
 // A band's words, by what it holds: "512 bytes of free RAM", "1,888 bytes without RAM",
-// "160 bytes of registers", "64 bytes of mirrored RAM", or BandText ("..., 96 of them free" where
-// some of its RAM is free).
+// "160 bytes of registers", "64 bytes of mirrored RAM", "96 bytes of working registers", "98 bytes
+// reserved by the compiler", or BandText ("..., 96 of them free" where some of its RAM is free).
 std::string BandText(const MapRow& band);
 // What the map's marks for the bytes of a kind mean, for the legend.
 std::string AreaCaption(RamKind kind);

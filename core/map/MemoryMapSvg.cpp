@@ -42,6 +42,10 @@ std::string BandFill(MapBandKind band) {
             return ColourHex(AreaColour(RamKind::Missing));
         case MapBandKind::Mirror:
             return ColourHex(AreaColour(RamKind::Mirror));
+        case MapBandKind::WorkingRegisters:
+            return ColourHex(AreaColour(RamKind::WorkingRegisters));
+        case MapBandKind::Reserved:
+            return ColourHex(AreaColour(RamKind::Reserved));
         case MapBandKind::NoVariable:
             break;
     }
