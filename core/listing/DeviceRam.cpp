@@ -219,9 +219,13 @@ DeviceRam Pic16Ram(std::string_view deviceName, const AnalysisTables& tables,
 
 // PIC18 data memory: 4096 addresses, the registers at the top.
 constexpr std::uint64_t Pic18DataEnd = 0x1000;
+// The addresses a listing's variables can have (the listing's values AND 0x1FFFFFFF).
+constexpr std::uint64_t AddressSpaceEnd = 0x20000000;
+const std::string BeyondWhy = "the build log's RAM is larger than the device's addresses";
 
 DeviceRam Pic18Ram(const AnalysisTables& tables, const std::optional<BuildLog>& log, bool logOfThisBuild) {
     if (!log || !log->RamAvailable) return Unknown(NoLogWhy(log));
+    if (*log->RamAvailable >= Pic18DataEnd) return Unknown(BeyondWhy);
     const std::vector<AddressRange> registers = Merged(tables.WorkingRegisterLines);
     std::uint64_t workingRegisters = 0;
     for (const AddressRange& range : registers) workingRegisters += range.End - range.Begin;
@@ -237,6 +241,7 @@ DeviceRam Pic18Ram(const AnalysisTables& tables, const std::optional<BuildLog>& 
     }
     if (firstRegister) end = std::min(end, std::max(*firstRegister, variablesEnd));
     if (end == 0) return Unknown(NoLogWhy(log));
+    if (end > Pic18DataEnd) return Unknown(BeyondWhy);
     DeviceRam ram;
     ram.Areas.push_back({0, end, RamKind::Free});
     if (firstRegister && *firstRegister < Pic18DataEnd) {
@@ -253,8 +258,11 @@ DeviceRam Pic18Ram(const AnalysisTables& tables, const std::optional<BuildLog>& 
 // stack) is the compiler's, the rest is free.
 DeviceRam StaticAndDynamicRam(std::vector<RamArea> below, std::uint64_t start, bool evenStack,
                               const AnalysisTables& tables, const BuildLog& log, bool logOfThisBuild) {
+    // A log's figures beyond the addresses there are (a log's nonsense) give no RAM, never an overflow.
+    if (*log.StaticRam >= AddressSpaceEnd || *log.DynamicRam >= AddressSpaceEnd) return Unknown(BeyondWhy);
     const std::uint64_t staticEnd = start + *log.StaticRam;
     const std::uint64_t end = (evenStack ? EvenAbove(staticEnd) : staticEnd) + *log.DynamicRam;
+    if (end > AddressSpaceEnd) return Unknown(BeyondWhy);
     DeviceRam ram;
     ram.Areas = std::move(below);
     ram.Areas.push_back({start, end, RamKind::Free});

@@ -140,6 +140,14 @@ TEST(DeviceRamTest, EachFamilysRamFromTheBuildLog) {
                                                {0x865, 0x866, RamKind::Reserved},
                                                {0x866, 0x866 + 1000, RamKind::Free}}));
     EXPECT_EQ(ram.CompilerFree, 1000u);
+    // A log's nonsense gives no RAM, never an overflow.
+    BuildLog absurd = dspic;
+    absurd.DynamicRam = std::uint64_t(-1);
+    EXPECT_EQ(DeviceRamOf(DeviceFamily::Dspic, "P24FJ256GB106", tables, absurd, true).UnknownWhy,
+              "the build log's RAM is larger than the device's addresses");
+    EXPECT_FALSE(DeviceRamOf(DeviceFamily::Pic32, "P32MX795F512L", tables, absurd, true).Known());
+    EXPECT_FALSE(
+        DeviceRamOf(DeviceFamily::Pic18, "P18F4550", tables, LogOf(std::uint64_t(-1), 4), true).Known());
     // PIC32: from physical 0.
     BuildLog pic32 = dspic;
     pic32.StaticRam = 3;

@@ -626,8 +626,8 @@ TEST(MemoryMapTest, AKnownRamIsDrawnToItsEndAsWhatItIs) {
     log.RamAvailable = 112;
     log.RamUsed = 4;
     const DeviceRam small = DeviceRamOf(DeviceFamily::Pic16, "P12F683", tables, log, true);
-    const MemoryMap twelve = MemoryMapOf(TablesOf({{"x", 2, 0xA0, "A", ""}}), AllModules,
-                                         MapOptionsFor(DeviceFamily::Pic16, small, 16));
+    const AnalysisTables bankOne = TablesOf({{"x", 2, 0xA0, "A", ""}});  // the map points into them
+    const MemoryMap twelve = MemoryMapOf(bankOne, AllModules, MapOptionsFor(DeviceFamily::Pic16, small, 16));
     EXPECT_EQ(twelve.HoverLines(0xC0).front(), "$00C0: no RAM");
     EXPECT_TRUE(twelve.Totals().freeIsCompilers);
     EXPECT_EQ(*twelve.Totals().freeBytes, 108u);
