@@ -328,7 +328,8 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     }
 
     if (options.format == "svg") {
-        WriteMemoryMapSvg(analysis.listing.tables, selected, options.project, analysis.discovery.Family, out);
+        WriteMemoryMapSvg(analysis.listing.tables, selected, options.project, analysis.discovery.Family, out,
+                          DeviceRamOf(SummariseCapacity(analysis), analysis.listing.tables));
     } else if (options.format == "json") {
         WriteReportJson(ReportJsonSource{analysis, selected, options.order, rows, unitTotals()}, out);
     } else if (options.format == "csv") {

@@ -46,6 +46,14 @@ QString LegendUnitName(const LegendEntry& entry) {
 // What a click on a variable's band does, said in the window's legend.
 const std::string BandClickNote = VariableBandCaption + " Click it to show its rows.";
 
+// The tints of a map whose device's RAM is known, one caption a line; empty where it is not.
+std::string AreaNotes(const MemoryMap& map) {
+    if (!map.Ram().Known()) return {};
+    std::string notes = AreaCaption(RamKind::Free);
+    for (RamKind kind : map.AreaKindsShown()) notes += "\n" + AreaCaption(kind);
+    return notes;
+}
+
 }  // namespace
 
 QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int maxHeight) {
@@ -65,12 +73,19 @@ QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int 
 
     // The legend's notes: what the hatching, the bank lines and the variables' bands mean.
     const TextStyle noteStyle{11, false, false, false};
-    std::vector<std::pair<int, std::vector<std::string>>> notes;  // 0 hatched, 1 bank line, 2 band
+    // 0 hatched, 1 bank line, 2 band, 3 + kind the tint of a kind of bytes.
+    std::vector<std::pair<int, std::vector<std::string>>> notes;
     notes.push_back({0, WrappedLines(SharedCaption, noteStyle, LegendWidth - 20, measure)});
     if (map.BankSize() != 0)
         notes.push_back({1, WrappedLines(BankCaption(map.BankSize()), noteStyle, LegendWidth - 20, measure)});
     if (map.HasVariableBands())
         notes.push_back({2, WrappedLines(VariableBandCaption, noteStyle, LegendWidth - 20, measure)});
+    if (map.Ram().Known()) {
+        notes.push_back({3, WrappedLines(AreaCaption(RamKind::Free), noteStyle, LegendWidth - 20, measure)});
+        for (RamKind kind : map.AreaKindsShown())
+            notes.push_back(
+                {3 + int(kind), WrappedLines(AreaCaption(kind), noteStyle, LegendWidth - 20, measure)});
+    }
     int noteLines = 0;
     for (const auto& note : notes) noteLines += int(note.second.size()) + 1;
 
@@ -130,8 +145,11 @@ QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int 
         } else if (kind == 1) {
             painter.setPen(QPen(QColor(47, 95, 179), 2));
             painter.drawLine(legendX, y + 6, legendX + 12, y + 6);
-        } else {
+        } else if (kind == 2) {
             swatch(Qt::white, QPen(QColor(64, 64, 64), 0.8, Qt::DashLine));
+        } else {
+            const MapColour tint = AreaColour(RamKind(kind - 3));
+            swatch(QColor(tint.red, tint.green, tint.blue), QPen(QColor(128, 128, 128), 0.8));
         }
         for (const std::string& line : lines) text(ToQt(line));
     }
@@ -181,6 +199,8 @@ MemoryMapWindow::MemoryMapWindow(QWidget* parent, MessageSink messages)
     bankNote_->setWordWrap(true);
     bandNote_ = new QLabel(ToQt(BandClickNote), ramPage);
     bandNote_->setWordWrap(true);
+    areaNote_ = new QLabel(ramPage);
+    areaNote_->setWordWrap(true);
     saveButton_ = new QPushButton(QStringLiteral("Save as..."), this);
 
     auto* side = new QVBoxLayout;
@@ -188,6 +208,7 @@ MemoryMapWindow::MemoryMapWindow(QWidget* parent, MessageSink messages)
     side->addWidget(sharedNote);
     side->addWidget(bankNote_);
     side->addWidget(bandNote_);
+    side->addWidget(areaNote_);
     auto* middle = new QHBoxLayout;
     middle->addWidget(view_, 4);
     middle->addLayout(side, 1);
@@ -219,9 +240,10 @@ MemoryMapWindow::MemoryMapWindow(QWidget* parent, MessageSink messages)
 MemoryMapWindow::~MemoryMapWindow() = default;
 
 void MemoryMapWindow::setAnalysis(std::shared_ptr<const ListingAnalysis> analysis,
-                                  const QString& projectFileName, DeviceFamily family) {
+                                  const QString& projectFileName, DeviceFamily family, const DeviceRam& ram) {
     analysis_ = std::move(analysis);
     family_ = family;
+    ram_ = ram;
     projectFileName_ = FromQt(projectFileName);
     if (analysis_) {
         const std::vector<std::string>& units = analysis_->unitList;
@@ -256,13 +278,15 @@ void MemoryMapWindow::showTitle() {
 void MemoryMapWindow::rebuild() {
     showTitle();
     treemapPane_->setTreemap(analysis_, unit_, family_);
-    view_->setMap(analysis_, unit_, family_);
+    view_->setMap(analysis_, unit_, family_, ram_);
     const MemoryMap& map = view_->map();
     totals_->setText(ToQt(TotalsText(map.Totals())));
     const std::uint32_t bankSize = RamBankSize(family_);
     bankNote_->setText(bankSize ? ToQt(BankCaption(bankSize)) : QString());
     bankNote_->setVisible(bankSize != 0);
     bandNote_->setVisible(map.HasVariableBands());
+    areaNote_->setText(ToQt(AreaNotes(map)));
+    areaNote_->setVisible(!areaNote_->text().isEmpty());
     legend_->clear();
     QList<QTreeWidgetItem*> items;
     for (const LegendEntry& entry : map.Legend()) {
@@ -292,9 +316,9 @@ bool MemoryMapWindow::saveAs(const QString& fileName) {
         static const AnalysisTables none;
         std::ostringstream svg;
         // The SVG shows every band collapsed, whatever the window has expanded.
-        WriteMemoryMapSvg(
-            MemoryMapOf(analysis_ ? analysis_->tables : none, unit_, MapOptionsFor(family_, SvgRowWidth)),
-            title, svg);
+        WriteMemoryMapSvg(MemoryMapOf(analysis_ ? analysis_->tables : none, unit_,
+                                      MapOptionsFor(family_, ram_, SvgRowWidth)),
+                          title, svg);
         const std::string bytes = svg.str();
         QFile file(fileName);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

@@ -54,8 +54,10 @@ public:
     // The listing's analysis (kept alive by the window), the project file's name (for the title)
     // and the device family its discovery found (PIC10/12/16 and PIC18 RAM is drawn in banks).
     // The unit chosen before stays when the new listing still has it.
+    // The device's RAM, where it is known, lets the map show the free RAM up to its end and the
+    // registers and missing addresses as what they are.
     void setAnalysis(std::shared_ptr<const ListingAnalysis> analysis, const QString& projectFileName,
-                     DeviceFamily family = DeviceFamily::Unknown);
+                     DeviceFamily family = DeviceFamily::Unknown, const DeviceRam& ram = {});
     // The unit/module whose variables the map shows (a unit list entry, as the window shows it).
     void setUnit(const QString& unit);
     QString unit() const;
@@ -92,12 +94,14 @@ private:
     std::string projectFileName_;
     std::string unit_;
     DeviceFamily family_ = DeviceFamily::Unknown;
+    DeviceRam ram_;
     QTabWidget* pages_ = nullptr;
     MemoryMapView* view_ = nullptr;
     TreemapPane* treemapPane_ = nullptr;
     QLabel* totals_ = nullptr;
     QLabel* bankNote_ = nullptr;
     QLabel* bandNote_ = nullptr;
+    QLabel* areaNote_ = nullptr;
     QTreeWidget* legend_ = nullptr;
     QPushButton* saveButton_ = nullptr;
 };

@@ -89,7 +89,10 @@ QVariant UnitListModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount) return {};
     if (role == Qt::TextAlignmentRole) return section == NameColumn ? CellAlignment : FigureAlignment;
     if (role == Qt::ToolTipRole && section == RomColumn)
-        return QStringLiteral("Program memory of the routines and the constants, in the listing's units");
+        return QStringLiteral(
+            "Program memory of the routines and the constants, in the listing's units. The "
+            "status bar's ROM used is the whole program as the compiler counts it: also the "
+            "vectors, the start-up code and the copying of initial values");
     if (role != Qt::DisplayRole) return {};
     if (section == RamColumn) return QStringLiteral("RAM");
     if (section == RomColumn) return QStringLiteral("ROM");

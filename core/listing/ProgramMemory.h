@@ -39,7 +39,9 @@ struct ProgramMemoryUse {
 DeviceFamily ProgramMemoryFamily(const AnalysisTables& tables, DeviceFamily projectFamily);
 
 // The program memory of the tables, counted by the rules of ProgramMemoryFamily():
-// - PIC10/12/16: every listed word (instructions and constant data, one word a line) less one;
+// - PIC10/12/16: every listed word (instructions and constant data, one word a line) less one (the
+//   reset vector's jump), plus the word that aligns the copying of initial values where their data
+//   end at an odd address;
 // - PIC18: the listed code bytes (instructions and constant data) plus 2;
 // - dsPIC/PIC24: the listed instructions in program address units (two a 24-bit word) plus the
 //   constants section;

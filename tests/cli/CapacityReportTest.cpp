@@ -220,8 +220,10 @@ TEST_F(CapacityReportTest, SummaryInEachFormat) {
 
     fs::remove(log);
     run = Run({"--summary"});
-    EXPECT_NE(run.out.find("RAM in use 1473 bytes; capacity unknown: no build log next to the project\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("P18F4550 \xC2\xB7 RAM in use 1473 bytes; capacity unknown: no build log next to the "
+                     "project \xC2\xB7 ROM 21020 bytes\n"),
+        std::string::npos)
         << run.out;
     run = Run({"--summary", "--ram-size", "2048"});
     EXPECT_NE(run.out.find("P18F4550 \xC2\xB7 RAM 1467 of 2048 bytes (72%) \xC2\xB7 ROM 21020 bytes\n"),

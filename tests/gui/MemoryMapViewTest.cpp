@@ -340,8 +340,24 @@ TEST_F(MemoryMapWindowTest, ForwardsTheAddressOfASharedByteAndSaysWhatTheMarksMe
     EXPECT_NE(std::find(notes.begin(), notes.end(), SharedCaption), notes.end());
     EXPECT_NE(std::find(notes.begin(), notes.end(), BankCaption(128)), notes.end());
     EXPECT_NE(std::find(notes.begin(), notes.end(), TotalsText(window.view()->map().Totals())), notes.end());
-    EXPECT_EQ(TotalsText(window.view()->map().Totals()),
-              "11 bytes in use, 3 of them shared; largest free block $0029, 1 byte");
+    EXPECT_EQ(
+        TotalsText(window.view()->map().Totals()),
+        "11 bytes in use, 3 of them shared; largest gap between the variables $0029, 1 byte (the device's "
+        "RAM is not known)");
+    // With the device's RAM the map runs to its end, and the legend says what each tint means.
+    window.setAnalysis(analysis, QStringLiteral(KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi"),
+                       DeviceFamily::Pic16,
+                       DeviceRamOf(DeviceFamily::Pic16, "P16F887", analysis->tables, std::nullopt, true));
+    Settle(window);
+    EXPECT_EQ(window.view()->map().LastAddress(), 0x1EFu);
+    notes.clear();
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->isVisible()) notes.push_back(FromQt(label->text()));
+    }
+    std::string tints = AreaCaption(RamKind::Free);
+    for (RamKind kind : window.view()->map().AreaKindsShown()) tints += "\n" + AreaCaption(kind);
+    EXPECT_NE(std::find(notes.begin(), notes.end(), tints), notes.end()) << tints;
+    EXPECT_NE(tints.find(AreaCaption(RamKind::Registers)), std::string::npos);
     // A dsPIC project has no banks to explain.
     window.setAnalysis(analysis, QStringLiteral("Blink.vpxds"), DeviceFamily::Dspic);
     for (const QLabel* label : window.findChildren<QLabel*>()) {
