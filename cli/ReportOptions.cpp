@@ -67,7 +67,7 @@ std::uint64_t ParseRomSize(const std::string& option, const std::string& text) {
 ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bool& help, bool& version) {
     ReportOptions options;
     std::string order, format, maxRam, maxGrowth, compare, unit, maxRamPercent, ramSize;
-    std::string maxRomPercent, romSize, maxRomGrowth;
+    std::string maxRomPercent, romSize, maxRomGrowth, treemap;
     bool routines = false, constants = false;
     std::vector<std::string> projects;
     CLI::App app;
@@ -94,6 +94,7 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
     app.add_flag("--summary", options.summary);
     CLI::Option* maxRamPercentOption = option("--max-ram-percent", maxRamPercent);
     CLI::Option* ramSizeOption = option("--ram-size", ramSize);
+    CLI::Option* treemapOption = option("--treemap", treemap);
     app.add_option("project", projects);
 
     // CLI11 takes the arguments last first.
@@ -159,10 +160,27 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
         options.ramSize = ParseBytes("--ram-size", ramSize);
         if (*options.ramSize == 0) throw UsageProblem("--ram-size needs a number of bytes above 0");
     }
+    if (treemapOption->count()) {
+        if (treemap != "rom") throw UsageProblem("unknown treemap '" + treemap + "': give rom");
+        options.treemap = true;
+    }
     if (help || version) return options;
 
     if (projects.empty()) throw UsageProblem("no project file given");
     options.project = projects.front();
+    if (options.treemap) {
+        const char* other = options.units          ? "--units"
+                            : options.programTable ? (routines ? "--routines" : "--constants")
+                            : options.compare      ? "--compare"
+                            : options.summary      ? "--summary"
+                                                   : nullptr;
+        if (other) throw UsageProblem(std::string("--treemap and ") + other + " are two reports: give one");
+        if (formatOption->count() && options.format != "svg")
+            throw UsageProblem("--treemap writes svg, not " + options.format);
+        if (options.orderText)
+            throw UsageProblem("--treemap lays its items out largest first: leave out --order");
+        options.format = "svg";
+    }
     if (options.compare && (options.units || options.unit || options.orderText || options.programTable)) {
         throw UsageProblem(
             "--compare makes its own report: leave out --units, --routines, --constants, --unit and --order");
@@ -193,11 +211,11 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
 }
 
 std::string ReportToolUsage() {
-    return "Usage: kavrel-report [--units | --routines | --constants | --summary] [--unit NAME]\n"
-           "                     [--order ORDER] [--format text|csv|json|svg] [--compare BASELINE]\n"
-           "                     [--max-ram BYTES] [--max-growth BYTES] [--max-ram-percent P]\n"
-           "                     [--ram-size BYTES] [--max-rom-percent P] [--rom-size N]\n"
-           "                     [--max-rom-growth N] PROJECT_FILE\n"
+    return "Usage: kavrel-report [--units | --routines | --constants | --summary | --treemap rom]\n"
+           "                     [--unit NAME] [--order ORDER] [--format text|csv|json|svg]\n"
+           "                     [--compare BASELINE] [--max-ram BYTES] [--max-growth BYTES]\n"
+           "                     [--max-ram-percent P] [--ram-size BYTES] [--max-rom-percent P]\n"
+           "                     [--rom-size N] [--max-rom-growth N] PROJECT_FILE\n"
            "\n"
            "Shows how the RAM and program memory of a microcontroller program are used, from the compiler's "
            "listing\n"
@@ -207,6 +225,8 @@ std::string ReportToolUsage() {
            "                      each unit's variables, bytes, RAM in use and code size)\n"
            "  --routines          the routines of the unit/module instead of its variables\n"
            "  --constants         the constants of the unit/module instead of its variables\n"
+           "  --treemap rom       the program memory of the unit/module as an SVG treemap: a rectangle\n"
+           "                      per unit/module, routine and constant, area = size\n"
            "  --unit NAME         the variables of this unit/module (default: the first in the list)\n"
            "  --order ORDER       0 to 5, or name, size, address, unit, procedure, overlaid (default name);\n"
            "                      with --routines or --constants 0 to 3, or name, size, address, unit\n"

@@ -24,6 +24,8 @@ struct ReportOptions {
     std::optional<std::uint64_t> maxGrowth;
     std::string project;
 
+    // --treemap rom: the treemap of the unit's program memory, as SVG.
+    bool treemap = false;
     // Program memory: the Routines or Constants view instead of the variables, in its order.
     std::optional<ProgramTable> programTable;
     ProgramOrder programOrder = ProgramOrder::Name;

@@ -8,6 +8,7 @@
 #include "core/listing/Engine.h"
 #include "core/listing/ProgramMemory.h"
 #include "core/map/MemoryMapSvg.h"
+#include "core/map/TreemapSvg.h"
 #include "core/reports/CapacityTexts.h"
 #include "core/reports/ProgramReports.h"
 #include "core/reports/ProgramRows.h"
@@ -327,6 +328,11 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
     } else if (!unitList.empty()) {
         selected = unitList.front();
     }
+    if (options.treemap) {
+        WriteTreemapSvg(analysis.listing.tables, selected, options.project, analysis.discovery.Family, out);
+        out.flush();
+        return budgets(nullptr);
+    }
     if (options.programTable) {
         WriteProgramView(options, analysis, selected, out);
         out.flush();
@@ -339,7 +345,8 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
     }
 
     if (options.format == "svg") {
-        WriteMemoryMapSvg(analysis.listing.tables, selected, options.project, analysis.discovery.Family, out);
+        WriteMemoryMapSvg(analysis.listing.tables, selected, options.project, analysis.discovery.Family, out,
+                          DeviceRamOf(SummariseCapacity(analysis), analysis.listing.tables));
     } else if (options.format == "json") {
         WriteReportJson(ReportJsonSource{analysis, selected, options.order, rows, unitTotals()}, out);
     } else if (options.format == "csv") {

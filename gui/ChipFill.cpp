@@ -88,7 +88,6 @@ void CapacityIndicator::setCapacity(const std::optional<CapacitySummary>& summar
         return;
     }
     const std::vector<CapacityLinePart> parts = CapacityLineParts(*summary);
-    int memories = 0;
     for (const CapacityLinePart& line : parts) {
         Part part;
         part.text = line.Text;
@@ -103,11 +102,9 @@ void CapacityIndicator::setCapacity(const std::optional<CapacitySummary>& summar
             part.bar = new FillBar(this);
             part.bar->setPercent(*line.Percent);
             part.bar->show();
-            // RAM first, then ROM; a part with no percentage is the device (or the only part).
-            part.keep = 3 - memories++;
-        } else {
-            part.keep = parts.size() == 1 ? 3 : 0;
         }
+        // RAM first, then ROM, the device last.
+        part.keep = int(line.Weight);
         parts_.push_back(part);
     }
     // The whole line heads the tooltip: a part left out for want of room is still there.
@@ -129,6 +126,10 @@ int CapacityIndicator::widthOf(const Part& part, bool withSeparator) const {
 QSize CapacityIndicator::sizeHint() const {
     int width = 0;
     for (const Part& part : parts_) width += widthOf(part, true);
+    // At most three quarters of the status bar: the status text keeps some room, and the parts
+    // that do not fit are left out (their whole line is in the tooltip).
+    if (parentWidget())
+        width = std::min(width, std::max(minimumSizeHint().width(), parentWidget()->width() * 3 / 4));
     return {width, fontMetrics().height() + 2};
 }
 

@@ -57,6 +57,13 @@ namespace kavrel {
 
 namespace {
 
+// The device's RAM of the project loaded, for the memory map: known from its capacity (device,
+// family, build log) and its listing.
+DeviceRam SessionRam(const ProjectSession& session) {
+    if (!session.capacity() || !session.analysis()) return {};
+    return DeviceRamOf(*session.capacity(), session.analysis()->tables);
+}
+
 // The window's size on a first start, as far as the screen allows.
 const QSize FirstSize(1024, 640);
 constexpr int FirstUnitListWidth = 280;
@@ -683,7 +690,7 @@ void MainWindow::openMemoryMap() {
         connect(this, &MainWindow::analysisChanged, memoryMap_, [this] {
             if (memoryMap_->isVisible())
                 memoryMap_->setAnalysis(session_->analysis(), ToQt(projectFileName()),
-                                        session_->discovery().Family);
+                                        session_->discovery().Family, SessionRam(*session_));
         });
         connect(this, &MainWindow::selectedUnitChanged, memoryMap_, [this](const QString& unit) {
             if (memoryMap_->isVisible()) memoryMap_->setUnit(unit);
@@ -696,11 +703,19 @@ void MainWindow::openMemoryMap() {
                 });
         connect(memoryMap_, &MemoryMapWindow::variableClicked, this,
                 [this](const VariableItem* variable) { selectVariable(variable); });
+        // A click on a routine or a constant of the treemap selects its row in its view.
+        connect(memoryMap_, &MemoryMapWindow::programItemClicked, this,
+                [this](ProgramTable table, std::string_view name) {
+                    if (!isBusy()) tablePane_->selectProgramItem(table, name);
+                });
         // The first time beside the main window, inside its screen; later where the user left it.
         PlaceBeside(*memoryMap_, *this);
     }
-    memoryMap_->setAnalysis(session_->analysis(), ToQt(projectFileName()), session_->discovery().Family);
+    memoryMap_->setAnalysis(session_->analysis(), ToQt(projectFileName()), session_->discovery().Family,
+                            SessionRam(*session_));
     memoryMap_->setUnit(ToQt(selectedUnit_));
+    // Opened from the routines or the constants, it shows their picture.
+    memoryMap_->showPage(tablePane_->view() == TableView::Variables ? MapPage::Ram : MapPage::ProgramMemory);
     memoryMap_->show();
     memoryMap_->raise();
     memoryMap_->activateWindow();

@@ -67,14 +67,40 @@ void PaintMapScene(QPainter& painter, const MemoryMap& map, const MapScene& scen
                    const VariableItem* highlighted) {
     painter.save();
     std::vector<QRectF> outline;
+    std::vector<QRectF> bytesRows;
     for (const SceneRow& row : scene.rows) {
         const QRectF box = ToRect(row.box);
         switch (row.mapRow.kind) {
-            case MapRowKind::Band:
+            case MapRowKind::Band: {
                 painter.setPen(QPen(QColor(176, 176, 176), 1, Qt::DashLine));
-                painter.setBrush(QColor(240, 240, 240));
+                // A band of one kind of bytes in their tint; grey where it holds no one kind.
+                QColor fill(240, 240, 240);
+                switch (row.mapRow.band) {
+                    case MapBandKind::FreeRam:
+                        fill = ToColor(AreaColour(RamKind::Free));
+                        break;
+                    case MapBandKind::Registers:
+                        fill = ToColor(AreaColour(RamKind::Registers));
+                        break;
+                    case MapBandKind::Missing:
+                        fill = ToColor(AreaColour(RamKind::Missing));
+                        break;
+                    case MapBandKind::Mirror:
+                        fill = ToColor(AreaColour(RamKind::Mirror));
+                        break;
+                    case MapBandKind::WorkingRegisters:
+                        fill = ToColor(AreaColour(RamKind::WorkingRegisters));
+                        break;
+                    case MapBandKind::Reserved:
+                        fill = ToColor(AreaColour(RamKind::Reserved));
+                        break;
+                    case MapBandKind::NoVariable:
+                        break;
+                }
+                painter.setBrush(fill);
                 painter.drawRect(box);
                 break;
+            }
             case MapRowKind::VariableBand:
                 painter.setPen(QPen(QColor(64, 64, 64), 1, Qt::DashLine));
                 painter.setBrush(ToColor(row.colour));
@@ -85,14 +111,23 @@ void PaintMapScene(QPainter& painter, const MemoryMap& map, const MapScene& scen
                 painter.setPen(QPen(QColor(200, 200, 200), 1));
                 painter.setBrush(QColor(250, 250, 250));
                 painter.drawRect(box);
-                if (g.cellWidth >= 5) {
-                    painter.setPen(QPen(QColor(225, 225, 225), 1));
-                    for (std::uint32_t byte = 1; byte < map.RowWidth(); ++byte) {
-                        const double x = box.left() + byte * g.cellWidth;
-                        painter.drawLine(QPointF(x, box.top() + 1), QPointF(x, box.bottom() - 1));
-                    }
-                }
+                bytesRows.push_back(box);
                 break;
+        }
+    }
+    // The bytes that are not free RAM, tinted as what they are, under the cells' lines.
+    painter.setPen(Qt::NoPen);
+    for (const SceneArea& area : scene.areas) {
+        painter.setBrush(ToColor(AreaColour(area.kind)));
+        painter.drawRect(ToRect(area.box).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    if (g.cellWidth >= 5) {
+        painter.setPen(QPen(QColor(225, 225, 225), 1));
+        for (const QRectF& box : bytesRows) {
+            for (std::uint32_t byte = 1; byte < map.RowWidth(); ++byte) {
+                const double x = box.left() + byte * g.cellWidth;
+                painter.drawLine(QPointF(x, box.top() + 1), QPointF(x, box.bottom() - 1));
+            }
         }
     }
     painter.setPen(QPen(QColor(64, 64, 64), 0.8));
@@ -163,10 +198,11 @@ MemoryMapView::MemoryMapView(QWidget* parent) : QAbstractScrollArea(parent), tex
 }
 
 void MemoryMapView::setMap(std::shared_ptr<const ListingAnalysis> analysis, const std::string& unit,
-                           DeviceFamily family) {
+                           DeviceFamily family, const DeviceRam& ram) {
     analysis_ = std::move(analysis);
     unit_ = unit;
     family_ = family;
+    ram_ = ram;
     rows_ = analysis_ ? VariableRowsOf(analysis_->tables, unit_) : std::vector<VariableRow>{};
     expanded_.clear();
     for (auto& map : maps_) map.reset();
@@ -179,7 +215,7 @@ const MemoryMap& MemoryMapView::mapFor(std::uint32_t rowWidth) const {
     std::optional<MemoryMap>& map = maps_[std::size_t(WidthIndex(rowWidth))];
     if (!map) {
         static const AnalysisTables none;
-        MapOptions options = MapOptionsFor(family_, rowWidth);
+        MapOptions options = MapOptionsFor(family_, ram_, rowWidth);
         options.expanded = expanded_;
         map.emplace(analysis_ ? analysis_->tables : none, rows_, options);
     }
@@ -361,7 +397,7 @@ QString MemoryMapView::toolTipAt(const QPoint& point) const {
     std::vector<std::string> lines;
     if (row.kind == MapRowKind::Band) {
         lines.push_back(MapAddressText(row.address) + " to " + MapAddressText(row.address + row.bytes - 1) +
-                        ": " + BandText(row.bytes));
+                        ": " + BandText(row));
     } else if (row.kind == MapRowKind::VariableBand) {
         lines.push_back(VariableBandText(*row.variable));
         lines.push_back("Click to show its rows");

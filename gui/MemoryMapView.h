@@ -40,9 +40,9 @@ public:
     explicit MemoryMapView(QWidget* parent = nullptr);
 
     // The variables of the unit/module, as the variable table shows them, with the RAM banks of
-    // the project's family. Keeps the analysis alive.
+    // the project's family and the device's RAM where it is known. Keeps the analysis alive.
     void setMap(std::shared_ptr<const ListingAnalysis> analysis, const std::string& unit,
-                DeviceFamily family = DeviceFamily::Unknown);
+                DeviceFamily family = DeviceFamily::Unknown, const DeviceRam& ram = {});
     // The layout in the row width that fits the view now (16, 32 or 64 bytes).
     const MemoryMap& map() const;
     std::uint32_t rowWidth() const { return rowWidth_; }
@@ -109,6 +109,7 @@ private:
     std::shared_ptr<const ListingAnalysis> analysis_;
     std::string unit_;
     DeviceFamily family_ = DeviceFamily::Unknown;
+    DeviceRam ram_;
     std::vector<VariableRow> rows_;
     std::vector<const VariableItem*> expanded_;
     mutable std::array<std::optional<MemoryMap>, 3> maps_;  // 16, 32, 64 bytes a row, made when needed

@@ -2,9 +2,11 @@
 #include "gui/MemoryMapWindow.h"
 
 #include "core/map/MemoryMapSvg.h"
+#include "core/map/Treemap.h"
 #include "core/reports/TextReports.h"
 #include "gui/Application.h"
 #include "gui/MemoryMapView.h"
+#include "gui/TreemapPane.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -43,6 +46,14 @@ QString LegendUnitName(const LegendEntry& entry) {
 // What a click on a variable's band does, said in the window's legend.
 const std::string BandClickNote = VariableBandCaption + " Click it to show its rows.";
 
+// The tints of a map whose device's RAM is known, one caption a line; empty where it is not.
+std::string AreaNotes(const MemoryMap& map) {
+    if (!map.Ram().Known()) return {};
+    std::string notes = AreaCaption(RamKind::Free);
+    for (RamKind kind : map.AreaKindsShown()) notes += "\n" + AreaCaption(kind);
+    return notes;
+}
+
 }  // namespace
 
 QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int maxHeight) {
@@ -62,12 +73,19 @@ QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int 
 
     // The legend's notes: what the hatching, the bank lines and the variables' bands mean.
     const TextStyle noteStyle{11, false, false, false};
-    std::vector<std::pair<int, std::vector<std::string>>> notes;  // 0 hatched, 1 bank line, 2 band
+    // 0 hatched, 1 bank line, 2 band, 3 + kind the tint of a kind of bytes.
+    std::vector<std::pair<int, std::vector<std::string>>> notes;
     notes.push_back({0, WrappedLines(SharedCaption, noteStyle, LegendWidth - 20, measure)});
     if (map.BankSize() != 0)
         notes.push_back({1, WrappedLines(BankCaption(map.BankSize()), noteStyle, LegendWidth - 20, measure)});
     if (map.HasVariableBands())
         notes.push_back({2, WrappedLines(VariableBandCaption, noteStyle, LegendWidth - 20, measure)});
+    if (map.Ram().Known()) {
+        notes.push_back({3, WrappedLines(AreaCaption(RamKind::Free), noteStyle, LegendWidth - 20, measure)});
+        for (RamKind kind : map.AreaKindsShown())
+            notes.push_back(
+                {3 + int(kind), WrappedLines(AreaCaption(kind), noteStyle, LegendWidth - 20, measure)});
+    }
     int noteLines = 0;
     for (const auto& note : notes) noteLines += int(note.second.size()) + 1;
 
@@ -127,8 +145,11 @@ QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int 
         } else if (kind == 1) {
             painter.setPen(QPen(QColor(47, 95, 179), 2));
             painter.drawLine(legendX, y + 6, legendX + 12, y + 6);
-        } else {
+        } else if (kind == 2) {
             swatch(Qt::white, QPen(QColor(64, 64, 64), 0.8, Qt::DashLine));
+        } else {
+            const MapColour tint = AreaColour(RamKind(kind - 3));
+            swatch(QColor(tint.red, tint.green, tint.blue), QPen(QColor(128, 128, 128), 0.8));
         }
         for (const std::string& line : lines) text(ToQt(line));
     }
@@ -156,10 +177,15 @@ QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int 
 
 MemoryMapWindow::MemoryMapWindow(QWidget* parent, MessageSink messages)
     : QWidget(parent, Qt::Window), messages_(messages ? std::move(messages) : MessageBoxSink(this)) {
-    view_ = new MemoryMapView(this);
-    totals_ = new QLabel(this);
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("mapPages"));
+    pages_->setDocumentMode(true);
+    auto* ramPage = new QWidget(pages_);
+    ramPage->setObjectName(QStringLiteral("ramPage"));
+    view_ = new MemoryMapView(ramPage);
+    totals_ = new QLabel(ramPage);
     totals_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    legend_ = new QTreeWidget(this);
+    legend_ = new QTreeWidget(ramPage);
     legend_->setRootIsDecorated(false);
     legend_->setHeaderLabels({QStringLiteral("Unit/Module"), QStringLiteral("Variables"),
                               QStringLiteral("Bytes"), QStringLiteral("Addresses")});
@@ -167,12 +193,14 @@ MemoryMapWindow::MemoryMapWindow(QWidget* parent, MessageSink messages)
     legend_->header()->setStretchLastSection(false);
     legend_->setMinimumWidth(380);
     legend_->setMaximumWidth(480);
-    auto* sharedNote = new QLabel(ToQt(SharedCaption), this);
+    auto* sharedNote = new QLabel(ToQt(SharedCaption), ramPage);
     sharedNote->setWordWrap(true);
-    bankNote_ = new QLabel(this);
+    bankNote_ = new QLabel(ramPage);
     bankNote_->setWordWrap(true);
-    bandNote_ = new QLabel(ToQt(BandClickNote), this);
+    bandNote_ = new QLabel(ToQt(BandClickNote), ramPage);
     bandNote_->setWordWrap(true);
+    areaNote_ = new QLabel(ramPage);
+    areaNote_->setWordWrap(true);
     saveButton_ = new QPushButton(QStringLiteral("Save as..."), this);
 
     auto* side = new QVBoxLayout;
@@ -180,20 +208,30 @@ MemoryMapWindow::MemoryMapWindow(QWidget* parent, MessageSink messages)
     side->addWidget(sharedNote);
     side->addWidget(bankNote_);
     side->addWidget(bandNote_);
+    side->addWidget(areaNote_);
     auto* middle = new QHBoxLayout;
     middle->addWidget(view_, 4);
     middle->addLayout(side, 1);
+    auto* ramLayout = new QVBoxLayout(ramPage);
+    ramLayout->addWidget(totals_);
+    ramLayout->addLayout(middle, 1);
+    treemapPane_ = new TreemapPane(pages_);
+    pages_->addTab(ramPage, QStringLiteral("&RAM"));
+    pages_->addTab(treemapPane_, QStringLiteral("&Program memory"));
+    pages_->setTabToolTip(0, QStringLiteral("Where the unit's variables lie in RAM"));
+    pages_->setTabToolTip(1, QStringLiteral("What the unit's routines and constants take of program memory"));
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     bottom->addWidget(saveButton_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(totals_);
-    layout->addLayout(middle, 1);
+    layout->addWidget(pages_, 1);
     layout->addLayout(bottom);
 
     connect(view_, &MemoryMapView::variableClicked, this, &MemoryMapWindow::variableClicked);
     connect(view_, &MemoryMapView::variablesAtAddressRequested, this,
             &MemoryMapWindow::variablesAtAddressRequested);
+    connect(treemapPane_, &TreemapPane::itemClicked, this, &MemoryMapWindow::programItemClicked);
+    connect(pages_, &QTabWidget::currentChanged, this, &MemoryMapWindow::showTitle);
     connect(saveButton_, &QPushButton::clicked, this, &MemoryMapWindow::chooseFileAndSave);
     resize(1100, 700);
     rebuild();
@@ -202,9 +240,10 @@ MemoryMapWindow::MemoryMapWindow(QWidget* parent, MessageSink messages)
 MemoryMapWindow::~MemoryMapWindow() = default;
 
 void MemoryMapWindow::setAnalysis(std::shared_ptr<const ListingAnalysis> analysis,
-                                  const QString& projectFileName, DeviceFamily family) {
+                                  const QString& projectFileName, DeviceFamily family, const DeviceRam& ram) {
     analysis_ = std::move(analysis);
     family_ = family;
+    ram_ = ram;
     projectFileName_ = FromQt(projectFileName);
     if (analysis_) {
         const std::vector<std::string>& units = analysis_->unitList;
@@ -223,15 +262,31 @@ QString MemoryMapWindow::unit() const { return ToQt(unit_); }
 
 void MemoryMapWindow::highlightVariable(const VariableItem* variable) { view_->highlightVariable(variable); }
 
+MapPage MemoryMapWindow::page() const {
+    return pages_->currentIndex() == 1 ? MapPage::ProgramMemory : MapPage::Ram;
+}
+
+void MemoryMapWindow::showPage(MapPage page) {
+    pages_->setCurrentIndex(page == MapPage::ProgramMemory ? 1 : 0);
+}
+
+void MemoryMapWindow::showTitle() {
+    setWindowTitle(ToQt(page() == MapPage::ProgramMemory ? TreemapTitle(projectFileName_, unit_)
+                                                         : MemoryMapTitle(projectFileName_, unit_)));
+}
+
 void MemoryMapWindow::rebuild() {
-    setWindowTitle(ToQt(MemoryMapTitle(projectFileName_, unit_)));
-    view_->setMap(analysis_, unit_, family_);
+    showTitle();
+    treemapPane_->setTreemap(analysis_, unit_, family_);
+    view_->setMap(analysis_, unit_, family_, ram_);
     const MemoryMap& map = view_->map();
     totals_->setText(ToQt(TotalsText(map.Totals())));
     const std::uint32_t bankSize = RamBankSize(family_);
     bankNote_->setText(bankSize ? ToQt(BankCaption(bankSize)) : QString());
     bankNote_->setVisible(bankSize != 0);
     bandNote_->setVisible(map.HasVariableBands());
+    areaNote_->setText(ToQt(AreaNotes(map)));
+    areaNote_->setVisible(!areaNote_->text().isEmpty());
     legend_->clear();
     QList<QTreeWidgetItem*> items;
     for (const LegendEntry& entry : map.Legend()) {
@@ -248,15 +303,22 @@ void MemoryMapWindow::rebuild() {
 }
 
 bool MemoryMapWindow::saveAs(const QString& fileName) {
+    if (page() == MapPage::ProgramMemory) {
+        const QString problem = treemapPane_->saveTo(fileName, TreemapTitle(projectFileName_, unit_));
+        if (problem.isEmpty()) return true;
+        messages_("The treemap could not be saved to \"" + FromQt(QDir::toNativeSeparators(fileName)) +
+                  "\": " + FromQt(problem));
+        return false;
+    }
     const std::string title = MemoryMapTitle(projectFileName_, unit_);
     QString problem;
     if (fileName.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
         static const AnalysisTables none;
         std::ostringstream svg;
         // The SVG shows every band collapsed, whatever the window has expanded.
-        WriteMemoryMapSvg(
-            MemoryMapOf(analysis_ ? analysis_->tables : none, unit_, MapOptionsFor(family_, SvgRowWidth)),
-            title, svg);
+        WriteMemoryMapSvg(MemoryMapOf(analysis_ ? analysis_->tables : none, unit_,
+                                      MapOptionsFor(family_, ram_, SvgRowWidth)),
+                          title, svg);
         const std::string bytes = svg.str();
         QFile file(fileName);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -277,9 +339,12 @@ bool MemoryMapWindow::saveAs(const QString& fileName) {
 void MemoryMapWindow::chooseFileAndSave() {
     const QString png = QStringLiteral("PNG image (*.png)"), svg = QStringLiteral("SVG image (*.svg)");
     QString filter = png;
-    const QString suggested = ToQt(ReportProjectName(projectFileName_) + "-" + unit_ + ".png");
-    QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Save memory map as"), suggested,
-                                                    png + QStringLiteral(";;") + svg, &filter);
+    const bool treemap = page() == MapPage::ProgramMemory;
+    const QString suggested =
+        ToQt(ReportProjectName(projectFileName_) + "-" + unit_ + (treemap ? "-rom" : "") + ".png");
+    QString fileName = QFileDialog::getSaveFileName(
+        this, treemap ? QStringLiteral("Save treemap as") : QStringLiteral("Save memory map as"), suggested,
+        png + QStringLiteral(";;") + svg, &filter);
     if (fileName.isEmpty()) return;
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     if (suffix != QStringLiteral("png") && suffix != QStringLiteral("svg")) {

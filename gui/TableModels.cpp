@@ -89,7 +89,10 @@ QVariant UnitListModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount) return {};
     if (role == Qt::TextAlignmentRole) return section == NameColumn ? CellAlignment : FigureAlignment;
     if (role == Qt::ToolTipRole && section == RomColumn)
-        return QStringLiteral("Program memory of the routines and the constants, in the listing's units");
+        return QStringLiteral(
+            "Program memory of the routines and the constants, in the listing's units. The "
+            "status bar's ROM used is the whole program as the compiler counts it: also the "
+            "vectors, the start-up code and the copying of initial values");
     if (role != Qt::DisplayRole) return {};
     if (section == RamColumn) return QStringLiteral("RAM");
     if (section == RomColumn) return QStringLiteral("ROM");
@@ -325,6 +328,14 @@ std::string ProgramTableModel::longestText(int column) const {
         }
     }
     return longestRow ? ProgramCellText(*longestRow, ProgramColumn(column)) : std::string();
+}
+
+int ProgramTableModel::rowOf(std::string_view name) const {
+    const auto& rows = shown_.rows();
+    const auto found = std::find_if(rows.begin(), rows.end(), [name](const ProgramRow& row) {
+        return row.Name.data() == name.data() && row.Name.size() == name.size();
+    });
+    return found == rows.end() ? -1 : int(found - rows.begin());
 }
 
 int ProgramTableModel::rowCount(const QModelIndex& parent) const {

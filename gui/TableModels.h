@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kavrel {
@@ -172,6 +173,9 @@ public:
     const std::vector<ProgramRow>& rows() const { return shown_.rows(); }
     ProgramOrder order() const { return order_; }
     bool reversed() const { return reversed_; }
+    // The row shown whose name is this very view of the tables (not only an equal text); -1 when
+    // none is.
+    int rowOf(std::string_view name) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

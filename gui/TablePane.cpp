@@ -161,7 +161,8 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
 
     reportButton_ = PaneButton("&To ClipBoard", "variablesReportButton", this);
     memoryMapButton_ = PaneButton("Memory &Map", "memoryMapButton", this);
-    memoryMapButton_->setToolTip(QStringLiteral("Where the selected unit's variables lie in RAM (Ctrl+M)"));
+    memoryMapButton_->setToolTip(QStringLiteral(
+        "Where the selected unit's variables lie in RAM and its routines in program memory (Ctrl+M)"));
     compareButton_ = PaneButton("&Compare...", "compareButton", this);
     compareButton_->setToolTip(QStringLiteral("Compare with an earlier build (Ctrl+D)"));
     for (QPushButton* button : {reportButton_, memoryMapButton_, compareButton_}) button->hide();
@@ -353,6 +354,22 @@ bool TablePane::selectVariable(const VariableItem* variable) {
     const QModelIndex index = variableModel_->index(row, NameColumn);
     variableTable()->setCurrentIndex(index);
     variableTable()->scrollTo(index);
+    return true;
+}
+
+bool TablePane::selectProgramItem(ProgramTable table, std::string_view name) {
+    const TableView view = table == ProgramTable::Routines ? TableView::Routines : TableView::Constants;
+    if (view_ != view) setView(view);
+    ProgramTableModel* programModel = table == ProgramTable::Routines ? routineModel_ : constantModel_;
+    int row = programModel->rowOf(name);
+    if (row < 0 && !filterEdit_->text().isEmpty()) {
+        filterEdit_->clear();
+        row = programModel->rowOf(name);
+    }
+    if (row < 0) return false;
+    const QModelIndex index = programModel->index(row, ProgramNameColumn);
+    currentTable()->setCurrentIndex(index);
+    currentTable()->scrollTo(index);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // constants) with their tab bar, orders, filters, count and buttons.
 #pragma once
 
+#include "core/reports/ProgramRows.h"
 #include "core/reports/TextReports.h"
 #include "gui/AnalysisRows.h"
 #include "gui/WindowSettings.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QFrame;
@@ -69,6 +71,10 @@ public:
     // Makes the row of `variable` current and visible in the variables' view, which it shows;
     // false when the rows shown do not hold it.
     bool selectVariable(const VariableItem* variable);
+    // Makes the row of a routine or a constant current and visible in its view, which it shows (the
+    // name filter is emptied when it hides the row); `name` is the very view of the tables that its
+    // row holds. False when the rows do not hold it.
+    bool selectProgramItem(ProgramTable table, std::string_view name);
     // The variable of the variables' current row, when the row is selected too; null otherwise.
     const VariableItem* currentVariable() const;
     // The report of the rows the view shown holds (its title names the filters).

@@ -115,10 +115,11 @@ FillLevel FillLevelOf(unsigned percent) {
 
 CapacitySummary CapacityOfBuild(const std::optional<BuildLog>& log, std::uint64_t ramInUse,
                                 std::uint64_t ramInWorkingRegisters,
-                                std::optional<std::uint64_t> statedRamSize) {
+                                std::optional<std::uint64_t> statedRamSize, std::uint64_t ramReserved) {
     CapacitySummary summary;
     summary.RamInUse = ramInUse;
     summary.RamInWorkingRegisters = std::min(ramInWorkingRegisters, ramInUse);
+    summary.RamReserved = ramReserved;
     summary.Log = log;
 
     const std::optional<std::uint64_t> compilers = log ? log->CompilerRamUsed() : std::nullopt;
@@ -149,10 +150,20 @@ CapacitySummary SummariseCapacity(const DiscoveryResult& discovery, const Listin
                                   std::optional<std::uint64_t> statedRamSize) {
     CapacitySummary summary =
         CapacityOfBuild(log, listing.tables.AddressUse.AddressesInUse(),
-                        RamInWorkingRegisters(listing.tables, discovery.Family), statedRamSize);
+                        RamInWorkingRegisters(listing.tables, discovery.Family), statedRamSize,
+                        RamReservedByCompiler(listing.tables, discovery.Family, discovery.DeviceName));
+    summary.Staleness = StalenessOf(log, listing.listingModified);
+    if (summary.LogOfEarlierBuild()) {
+        // The log's used RAM is another build's: this listing's own count stands against the
+        // device's capacity.
+        summary.RamUsed = summary.KavrelRamUsed();
+        summary.RamUsedIsCompilers = false;
+    }
     summary.Device = discovery.DeviceName;
     summary.Family = discovery.Family;
     SetRomUsed(summary, RomUsedOf(listing, discovery.Family, log));
+    const ProgramMemoryUse program = ProgramMemoryOf(listing.tables, discovery.Family);
+    summary.RoutinesAndConstants = program.RoutinesSize + program.ConstantsSize;
     return summary;
 }
 
@@ -184,7 +195,15 @@ ListingStaleness StalenessOf(const std::optional<BuildLog>& log,
     if (log->Modified && listingModified && *log->Modified - *listingModified > StaleAfter) {
         return ListingStaleness::OlderThanLog;
     }
+    if (log->Modified && listingModified && *listingModified - *log->Modified > StaleAfter) {
+        return ListingStaleness::LogOlderThanListing;
+    }
     return ListingStaleness::Current;
+}
+
+DeviceRam DeviceRamOf(const CapacitySummary& summary, const AnalysisTables& tables) {
+    return DeviceRamOf(summary.Family, summary.Device, tables, summary.Log,
+                       summary.Staleness == ListingStaleness::Current);
 }
 
 }  // namespace kavrel

@@ -5,6 +5,7 @@
 #include "core/listing/AnalysisTables.h"
 #include "core/listing/BuildLog.h"
 #include "core/listing/DeviceFamily.h"
+#include "core/listing/DeviceRam.h"
 #include "core/listing/Discovery.h"
 #include "core/listing/Engine.h"
 
@@ -42,6 +43,21 @@ struct RomFigure {
 std::optional<RomFigure> RomUsedOf(const ListingAnalysis& listing, DeviceFamily family,
                                    const std::optional<BuildLog>& log);
 
+// Whether the listing shown is the last build's.
+enum class ListingStaleness {
+    Current,          // as far as the log tells (also without a log, or without times)
+    LastBuildFailed,  // the log says the last build ended with errors: the listing is an earlier one
+    OlderThanLog,     // the log was written more than StaleAfter after the listing
+    // The listing was written more than StaleAfter after the log: the log is an earlier build's,
+    // and its figures are not this listing's.
+    LogOlderThanListing,
+};
+
+inline constexpr std::chrono::seconds StaleAfter{60};
+
+ListingStaleness StalenessOf(const std::optional<BuildLog>& log,
+                             std::optional<std::filesystem::file_time_type> listingModified);
+
 // The figures of the capacity line and its tooltip, typed. A percentage is of the capacity,
 // rounded to the nearest whole number as the compiler rounds its own.
 struct CapacitySummary {
@@ -52,13 +68,22 @@ struct CapacitySummary {
     // in the working registers.
     std::uint64_t RamInUse = 0;
     std::uint64_t RamInWorkingRegisters = 0;
-    std::uint64_t KavrelRamUsed() const { return RamInUse - RamInWorkingRegisters; }
+    // The RAM the compiler counts as used where the listing places no counted variable
+    // (RamReservedByCompiler: on dsPIC/PIC24 the RAM before the first variable and between them).
+    std::uint64_t RamReserved = 0;
+    // RAM as Kavrel counts what the compiler counts: RAM in use less the working registers, plus
+    // the RAM the compiler reserves.
+    std::uint64_t KavrelRamUsed() const { return RamInUse - RamInWorkingRegisters + RamReserved; }
 
     // The build log, where there is one (its figures as the compiler wrote them).
     std::optional<BuildLog> Log;
     // Why a log beside the project is not used (BuildLogReading::NotUsed), for the texts that
     // would otherwise say there is none; None without a file, or with Log.
     UnusedLog LogNotUsed = UnusedLog::None;
+    // Whether the listing is the log's build. A log of an earlier build (LogOlderThanListing) gives
+    // the device's capacity only: the RAM used is then Kavrel's own count.
+    ListingStaleness Staleness = ListingStaleness::Current;
+    bool LogOfEarlierBuild() const { return Log && Staleness == ListingStaleness::LogOlderThanListing; }
 
     // The RAM used that the line shows and budgets check: the compiler's used (or static) RAM
     // where the log gives it, otherwise RAM in use less the working registers.
@@ -70,6 +95,10 @@ struct CapacitySummary {
 
     std::optional<RomFigure> Rom;
     std::optional<std::uint64_t> RomAvailable;  // in Rom->Unit
+    // The program memory of the listing's routines and constants (the unit list's ROM of All__), in
+    // the listing's units: ROM used counts the whole program (vectors, start-up code) as the
+    // compiler does, so the two differ.
+    std::optional<std::uint64_t> RoutinesAndConstants;
 
     std::optional<unsigned> RamPercent() const;
     std::optional<unsigned> RomPercent() const;
@@ -86,7 +115,8 @@ FillLevel FillLevelOf(unsigned percent);
 // RAM in use and the part of it in working registers.
 CapacitySummary CapacityOfBuild(const std::optional<BuildLog>& log, std::uint64_t ramInUse,
                                 std::uint64_t ramInWorkingRegisters,
-                                std::optional<std::uint64_t> statedRamSize = std::nullopt);
+                                std::optional<std::uint64_t> statedRamSize = std::nullopt,
+                                std::uint64_t ramReserved = 0);
 
 // Puts Kavrel's ROM used in the place of the log's, where there is one; the log's capacity
 // stays only where it is in the same unit.
@@ -99,6 +129,10 @@ CapacitySummary SummariseCapacity(const DiscoveryResult& discovery, const Listin
                                   std::optional<std::uint64_t> statedRamSize = std::nullopt);
 CapacitySummary SummariseCapacity(const ProjectAnalysis& project,
                                   std::optional<std::uint64_t> statedRamSize = std::nullopt);
+
+// The device's data memory (DeviceRamOf) for the capacity's device, family and log: the log's
+// free RAM only where the listing is the log's build.
+DeviceRam DeviceRamOf(const CapacitySummary& summary, const AnalysisTables& tables);
 
 // The fill of one memory in two builds.
 struct FillChange {
@@ -115,17 +149,5 @@ struct FillChange {
 // RAM, then ROM, each where both builds have a log and it gives the memory's capacity (ROM
 // only in the same unit on both sides).
 std::vector<FillChange> FillChanges(const CapacitySummary& before, const CapacitySummary& after);
-
-// Whether the listing shown is the last build's.
-enum class ListingStaleness {
-    Current,          // as far as the log tells (also without a log, or without times)
-    LastBuildFailed,  // the log says the last build ended with errors: the listing is an earlier one
-    OlderThanLog,     // the log was written more than StaleAfter after the listing
-};
-
-inline constexpr std::chrono::seconds StaleAfter{60};
-
-ListingStaleness StalenessOf(const std::optional<BuildLog>& log,
-                             std::optional<std::filesystem::file_time_type> listingModified);
 
 }  // namespace kavrel

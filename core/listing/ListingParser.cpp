@@ -74,14 +74,14 @@ std::int64_t NumberOf(std::string_view text) {
 bool IsSourceFileLine(std::string_view line, const std::string& SourceExtension) {
     if (!SourceExtension.empty() && SourceExtension[0] != '.') {
         return Contains(line, SourceExtension) || Contains(line, ".vpas") || Contains(line, ".c") ||
-               Contains(line, ".vbas");
+               Contains(line, ".vbas") || Contains(line, ".pas");
     }
     // Every extension looked for begins with ".": only a "." can start one.
     for (std::size_t dot = line.find('.'); dot != std::string_view::npos; dot = line.find('.', dot + 1)) {
         const std::string_view rest = line.substr(dot);
         if (rest.size() > 1 && rest[1] == 'c') return true;  // ".c"
         if ((!SourceExtension.empty() && StartsWith(rest, SourceExtension)) || StartsWith(rest, ".vpas") ||
-            StartsWith(rest, ".vbas"))
+            StartsWith(rest, ".vbas") || StartsWith(rest, ".pas"))
             return true;
     }
     return false;
@@ -184,6 +184,34 @@ std::size_t LongestPrefixMatch(const FirstIndexByUpperName& names, std::string_v
     for (std::size_t p = upperText.size(); p-- > 1;) {
         if (upperText[p] != '_') continue;
         std::ptrdiff_t found = names.Find(upperText.substr(0, p));
+        if (found >= 0) {
+            entry = std::size_t(found);
+            return p;
+        }
+    }
+    return 0;
+}
+
+// The key of a routine among those of its unit/module: the unit's index in Modules, a byte that
+// no name holds, then the routine's Q. Routines without a unit have none.
+std::string UnitRoutineKey(std::size_t moduleIndex, std::string_view q) {
+    std::string key = std::to_string(moduleIndex);
+    key += '\x01';
+    key += q;
+    return key;
+}
+
+// The longest prefix of upperText that is, followed by "_", the Q of a routine of the unit/module
+// at moduleIndex (see UnitRoutineKey): the length of the Q and the routine, or length 0 when none.
+std::size_t LongestUnitRoutineMatch(const FirstIndexByUpperName& routinesOfUnits, std::size_t moduleIndex,
+                                    std::string_view upperText, std::size_t& entry, std::string& key) {
+    key = UnitRoutineKey(moduleIndex, {});
+    const std::size_t prefix = key.size();
+    for (std::size_t p = upperText.size(); p-- > 1;) {
+        if (upperText[p] != '_') continue;
+        key.resize(prefix);
+        key.append(upperText.substr(0, p));
+        const std::ptrdiff_t found = routinesOfUnits.Find(key);
         if (found >= 0) {
             entry = std::size_t(found);
             return p;
@@ -403,10 +431,12 @@ bool CountCodeLine(std::string_view line, CodePartCounts& counts) {
 bool SourceLineModule(std::string_view line, const std::string& SourceExtension, std::string& module) {
     if (!IsSourceFileLine(line, SourceExtension)) return false;
     std::string_view rest = line.substr(line.empty() ? 0 : 1);
-    // The first extension of the four, in this order, that occurs at all.
+    // The first extension of the five, in this order, that occurs at all: Pascal sources named
+    // ".pas" come last, so that ";Unit.vpas,12" still gives "Unit".
     std::size_t position = std::string_view::npos;
-    for (std::string_view extension : {std::string_view(SourceExtension), std::string_view(".vpas"),
-                                       std::string_view(".c"), std::string_view(".vbas")}) {
+    for (std::string_view extension :
+         {std::string_view(SourceExtension), std::string_view(".vpas"), std::string_view(".c"),
+          std::string_view(".vbas"), std::string_view(".pas")}) {
         if (extension.empty()) continue;
         position = rest.find(extension);
         if (position != std::string_view::npos) break;
@@ -723,16 +753,37 @@ void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_
 
 // The unit/module and routine names that a variable's or constant's name may start with.
 struct PrefixIndexes {
-    explicit PrefixIndexes(const AnalysisTables& tables)
+    explicit PrefixIndexes(const AnalysisTables& tables) : PrefixIndexes(tables, UnitIndexes(tables)) {}
+    FirstIndexByUpperName modules;
+    FirstIndexByUpperName routines;
+    // Each routine's Q under its unit/module (UnitRoutineKey), for the routines named after their
+    // unit: "_DS1820_TempToString" of unit DS1820 owns "DS1820_TempToString_Minus".
+    FirstIndexByUpperName routinesOfUnits;
+
+private:
+    using UnitIndexMap = std::unordered_map<std::string_view, std::size_t>;
+    // The index in Modules of each name: every routine's unit is among them (the label scan adds it).
+    static UnitIndexMap UnitIndexes(const AnalysisTables& tables) {
+        UnitIndexMap indexes;
+        for (std::size_t i = 0; i < tables.Modules.size(); ++i) indexes.emplace(tables.Modules[i].Name, i);
+        return indexes;
+    }
+    PrefixIndexes(const AnalysisTables& tables, const UnitIndexMap& units)
         : modules(tables.Modules.size(),
                   [&](std::size_t i) -> const std::string& { return tables.Modules[i].Name; }),
           // A routine's Q is its Name less the first character; one of one character never matches.
-          routines(tables.Procedures.size(), [&](std::size_t i) {
-              const std::string& name = tables.Procedures[i].Name;
-              return name.empty() ? std::string() : name.substr(1);
+          routines(tables.Procedures.size(),
+                   [&](std::size_t i) {
+                       const std::string& name = tables.Procedures[i].Name;
+                       return name.empty() ? std::string() : name.substr(1);
+                   }),
+          routinesOfUnits(tables.Procedures.size(), [&](std::size_t i) {
+              const ProcedureItem& procedure = tables.Procedures[i];
+              const auto unit = units.find(procedure.Module);
+              if (procedure.Name.size() < 2 || procedure.Module.empty() || unit == units.end())
+                  return std::string();
+              return UnitRoutineKey(unit->second, std::string_view(procedure.Name).substr(1));
           }) {}
-    FirstIndexByUpperName modules;
-    FirstIndexByUpperName routines;
 };
 
 // The variables of the tables, made from the records in the order of their names: a unit/module
@@ -744,6 +795,7 @@ void AttributeVariables(AnalysisTables& tables, const VariableRecords& read, con
     // Each variable on its own: the tables above are only read.
     InTwoHalves(tables.Variables.size(), [&](std::size_t begin, std::size_t end) {
         std::string upperBuffer;
+        std::string keyBuffer;
         for (std::size_t i = begin; i < end; ++i) {
             // The records are visited in the order of their names, not where they lie: each one,
             // and then its name, is asked for some places ahead.
@@ -755,10 +807,12 @@ void AttributeVariables(AnalysisTables& tables, const VariableRecords& read, con
             variable.Size = record.size;
             variable.Address = record.address;
             std::string_view upper = UpperCaseInto(name, upperBuffer);
+            const std::string_view wholeUpper = upper;
             std::size_t shownFrom = 0;
             std::size_t entry = 0;
             std::size_t length = LongestPrefixMatch(indexes.modules, upper, entry);
-            if (length > 0) {
+            const bool unitTaken = length > 0;
+            if (unitTaken) {
                 variable.Module = tables.Modules[entry].Name;
                 shownFrom = length + 1;
                 upper.remove_prefix(length + 1);
@@ -769,6 +823,15 @@ void AttributeVariables(AnalysisTables& tables, const VariableRecords& read, con
                 variable.Procedure.assign(tables.Procedures[routine].Name, 1);
                 shownFrom += length + 1;
                 if (variable.Module.empty()) variable.Module = tables.Procedures[routine].Module;
+            } else if (unitTaken) {
+                // A routine named after its unit ("_DS1820_TempToString" of unit DS1820) keeps its
+                // locals: its Q begins the whole name.
+                length =
+                    LongestUnitRoutineMatch(indexes.routinesOfUnits, entry, wholeUpper, routine, keyBuffer);
+                if (length > 0) {
+                    variable.Procedure.assign(tables.Procedures[routine].Name, 1);
+                    shownFrom = length + 1;
+                }
             }
             if (variable.Module.empty() && variable.Procedure.empty()) {
                 if (shownFrom < name.size() && (name[shownFrom] == '_' || name[shownFrom] == '?')) {

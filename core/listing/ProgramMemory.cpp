@@ -1,7 +1,32 @@
 // Where the program memory goes: routines, constants, the rest, and ROM used as the compiler counts it.
 #include "core/listing/ProgramMemory.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace kavrel {
+
+namespace {
+
+// PIC10/12/16: the code that copies the initial values into RAM follows their data (the constants
+// " (ICS)") at an even address; when their data end at an odd address, the word between, which the
+// listing does not show, is counted with the program.
+std::uint64_t Pic16AlignmentWords(const AnalysisTables& tables) {
+    constexpr std::string_view InitialValue = " (ICS)";
+    std::uint64_t end = 0;
+    bool any = false;
+    for (const ConstantItem& constant : tables.Constants) {
+        const std::string& name = constant.Name;
+        if (name.size() < InitialValue.size() ||
+            name.compare(name.size() - InitialValue.size(), InitialValue.size(), InitialValue) != 0)
+            continue;
+        any = true;
+        end = std::max(end, std::uint64_t(constant.Address) + constant.Size);
+    }
+    return any && end % 2 == 1 ? 1 : 0;
+}
+
+}  // namespace
 
 DeviceFamily ProgramMemoryFamily(const AnalysisTables& tables, DeviceFamily projectFamily) {
     return tables.CodePart.ShapeFamily != DeviceFamily::Unknown ? tables.CodePart.ShapeFamily : projectFamily;
@@ -25,7 +50,8 @@ ProgramMemoryUse ProgramMemoryOf(const AnalysisTables& tables, DeviceFamily proj
     switch (use.Family) {
         case DeviceFamily::Pic16:
             instructions = code.InstructionLines;
-            use.RomUsed = anyCode ? code.InstructionLines + code.DataLines - 1 : 0;
+            use.RomUsed =
+                anyCode ? code.InstructionLines + code.DataLines - 1 + Pic16AlignmentWords(tables) : 0;
             use.RomUnit = RomUnitWords;
             break;
         case DeviceFamily::Pic18:
@@ -49,6 +75,7 @@ ProgramMemoryUse ProgramMemoryOf(const AnalysisTables& tables, DeviceFamily proj
             instructions = code.InstructionDigits / 2;
             break;
     }
+    use.ListedInstructions = instructions;
     use.CodeOutsideRoutines = instructions > use.RoutinesSize ? instructions - use.RoutinesSize : 0;
     return use;
 }

@@ -24,6 +24,8 @@ struct ProgramMemoryUse {
     // The code part's instructions that no routine holds: vectors, start-up code, the copying of
     // initial values. The listed instructions less the routines' sizes (0 when those claim more).
     std::uint64_t CodeOutsideRoutines = 0;
+    // The code part's listed instructions in the routines section's units (outside the boot flash).
+    std::uint64_t ListedInstructions = 0;
     // ROM used as the compiler counts it, in its unit; none when the family is not known.
     std::optional<std::uint64_t> RomUsed;
     std::string_view RomUnit;  // RomUnitWords or RomUnitBytes; empty when RomUsed is none
@@ -38,7 +40,9 @@ struct ProgramMemoryUse {
 DeviceFamily ProgramMemoryFamily(const AnalysisTables& tables, DeviceFamily projectFamily);
 
 // The program memory of the tables, counted by the rules of ProgramMemoryFamily():
-// - PIC10/12/16: every listed word (instructions and constant data, one word a line) less one;
+// - PIC10/12/16: every listed word (instructions and constant data, one word a line) less one (the
+//   reset vector's jump), plus the word that aligns the copying of initial values where their data
+//   end at an odd address;
 // - PIC18: the listed code bytes (instructions and constant data) plus 2;
 // - dsPIC/PIC24: the listed instructions in program address units (two a 24-bit word) plus the
 //   constants section;

@@ -65,6 +65,11 @@ std::string FittingText(const std::string& name, const TextStyle& style, double 
 
 }  // namespace
 
+std::string CutToFit(const std::string& name, const TextStyle& style, double room, const TextWidth& width,
+                     double& textWidth) {
+    return FittingText(name, style, room, width, textWidth);
+}
+
 bool MapBox::Intersects(const MapBox& other) const {
     return x < other.Right() && other.x < Right() && y < other.Bottom() && other.y < Bottom();
 }
@@ -107,13 +112,13 @@ TextStyle BandStyle(double rowHeight, bool italic) {
 }
 
 double AddressColumnWidth(const MemoryMap& map, double rowHeight, const TextWidth& width) {
-    const std::uint64_t highest = map.Empty() ? 0 : map.Totals().highest;
+    const std::uint64_t highest = map.Empty() ? 0 : map.LastAddress();
     return width(MapAddressText(highest), AddressStyle(rowHeight)) + 12;
 }
 
 double BankColumnWidth(const MemoryMap& map, double rowHeight, const TextWidth& width) {
     if (map.BankSize() == 0 || map.Empty()) return 0;
-    const std::uint64_t lastBank = map.Totals().highest / map.BankSize();
+    const std::uint64_t lastBank = map.LastAddress() / map.BankSize();
     // The widest a label of this map can be: a band's two bank numbers as long as the last one.
     const BankMark widest{0, lastBank, lastBank + 1, false};
     return width(BankText(widest), BankStyle(rowHeight)) + 10;
@@ -141,6 +146,24 @@ std::vector<std::string> WrappedLines(std::string_view text, const TextStyle& st
     return lines;
 }
 
+MapColour AreaColour(RamKind kind) {
+    switch (kind) {
+        case RamKind::Free:
+            return {255, 255, 255};
+        case RamKind::WorkingRegisters:
+            return {214, 228, 245};
+        case RamKind::Reserved:
+            return {247, 234, 176};
+        case RamKind::Mirror:
+            return {228, 216, 240};
+        case RamKind::Registers:
+            return {214, 214, 214};
+        case RamKind::Missing:
+            break;
+    }
+    return {160, 160, 160};
+}
+
 MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_t first, std::size_t end,
                      const TextWidth& width) {
     MapScene scene;
@@ -156,6 +179,16 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
     const std::vector<MapPiece> pieces = map.PiecesInRows(first, end);
     const std::vector<SharedRun> shared = map.SharedInRows(first, end);
     const std::vector<BankMark> marks = map.BankMarksInRows(first, end);
+    for (const MapAreaRun& run : map.AreasInRows(first, end)) {
+        const MapRow row = map.Row(run.row);
+        scene.areas.push_back(
+            {{bytesLeft + double(run.begin - row.address) * g.cellWidth, rowTop(run.row) + 1,
+              double(run.end - run.begin) * g.cellWidth, g.rowHeight - 2},
+             run.row,
+             run.begin,
+             run.end,
+             run.kind});
+    }
     std::size_t p = 0, s = 0, m = 0;
     TextPlacer placer(scene.texts);
     const TextStyle addressStyle = AddressStyle(g.rowHeight);
@@ -198,8 +231,7 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
             const TextStyle style = BandStyle(g.rowHeight, empty);
             std::vector<std::string> choices;
             if (empty) {
-                choices = {BandText(row.bytes),
-                           GroupedNumber(row.bytes) + (row.bytes == 1 ? " byte" : " bytes")};
+                choices = {BandText(row), GroupedNumber(row.bytes) + (row.bytes == 1 ? " byte" : " bytes")};
             } else {
                 choices = {VariableBandText(*row.variable), row.variable->Name};
             }

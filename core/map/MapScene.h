@@ -71,6 +71,15 @@ struct SceneRow {
     MapColour colour;  // the variable's unit colour on a variable's band
 };
 
+// Bytes of a row that are not general-purpose RAM (registers, no RAM, mirrored RAM) or that the
+// compiler keeps in it (working registers, reserved): a tinted box under the bars.
+struct SceneArea {
+    MapBox box;
+    std::size_t row = 0;
+    std::uint64_t begin = 0, end = 0;
+    RamKind kind = RamKind::Registers;
+};
+
 struct SceneBar {
     MapBox box;
     const VariableItem* variable = nullptr;
@@ -94,6 +103,7 @@ struct SceneBankLine {
 
 struct MapScene {
     std::vector<SceneRow> rows;
+    std::vector<SceneArea> areas;
     std::vector<SceneBar> bars;
     std::vector<SceneShared> shared;
     std::vector<SceneBankLine> bankLines;
@@ -112,9 +122,18 @@ inline constexpr double MinCountSize = 7;
 // A name too long for its bar takes a smaller font down to this size before it is cut.
 inline constexpr double ReadableNameSize = 10;
 
+// The name whole when it fits `room`, else its longest start of three or more characters with "~"
+// (the cut shows); empty when not even that fits. `textWidth` is the width of what is returned.
+std::string CutToFit(const std::string& name, const TextStyle& style, double room, const TextWidth& width,
+                     double& textWidth);
+
 // The text cut into lines no wider than `width`, at blanks (a word wider than that stays whole).
 std::vector<std::string> WrappedLines(std::string_view text, const TextStyle& style, double width,
                                       const TextWidth& measure);
+
+// The tint of the bytes of a kind, and of a band of that kind (free RAM is white); the window,
+// its PNG and the SVG use the same.
+MapColour AreaColour(RamKind kind);
 
 // The scene of the rows [first, end) of the map, row `first` at geometry.top.
 MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& geometry, std::size_t first,

@@ -9,7 +9,6 @@
 #include <functional>
 #include <queue>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace kavrel {
@@ -57,12 +56,6 @@ std::string Hex(std::uint64_t value, int digits) {
     return std::string(reversed.rbegin(), reversed.rend());
 }
 
-// The legend's order of unit names: as the unit list orders them, bytes deciding among equals.
-bool LegendOrder(std::string_view a, std::string_view b) {
-    const int order = CompareOrderText(a, b);
-    return order != 0 ? order < 0 : a < b;
-}
-
 std::string Plural(std::uint64_t number, const char* one, const char* many) {
     return GroupedNumber(number) + (number == 1 ? one : many);
 }
@@ -76,37 +69,27 @@ MapOptions MapOptionsFor(DeviceFamily family, std::uint32_t rowWidth) {
     return options;
 }
 
-MapColour MemoryMap::ColourOf(std::string_view unit) const {
-    if (unit == UnknownModule) return UnknownGrey;
-    auto it = std::lower_bound(colours_.begin(), colours_.end(), unit,
-                               [](const auto& entry, std::string_view value) { return entry.first < value; });
-    return it != colours_.end() && it->first == unit ? it->second : PaletteColour(0);
+MapOptions MapOptionsFor(DeviceFamily family, const DeviceRam& ram, std::uint32_t rowWidth) {
+    MapOptions options = MapOptionsFor(family, rowWidth);
+    options.ram = ram;
+    return options;
 }
+
+MapColour MemoryMap::ColourOf(std::string_view unit) const { return colours_.Of(unit); }
 
 MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow>& rows,
                      std::uint32_t rowWidth)
-    : MemoryMap(tables, rows, MapOptions{rowWidth, 0, {}}) {}
+    : MemoryMap(tables, rows, MapOptions{rowWidth, 0, {}, {}}) {}
 
 MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow>& rows,
                      const MapOptions& options)
     : rowWidth_(options.rowWidth == 16 || options.rowWidth == 32 || options.rowWidth == 64 ? options.rowWidth
                                                                                            : 32),
-      addressUse_(&tables.AddressUse) {
+      addressUse_(&tables.AddressUse),
+      ram_(options.ram),
+      colours_(tables) {
     // Banks are marked at row starts: a bank is a whole number of rows.
     if (options.bankSize >= rowWidth_ && options.bankSize % rowWidth_ == 0) bankSize_ = options.bankSize;
-
-    // Colours: every unit of the listing that has variables, shown or not, in the legend's order,
-    // so that each unit's map colours it alike.
-    std::unordered_set<std::string_view> units;
-    for (const VariableItem& variable : tables.Variables) {
-        if (variable.Module != UnknownModule) units.insert(variable.Module);
-    }
-    for (std::string_view unit : units) colours_.emplace_back(std::string(unit), MapColour{});
-    std::sort(colours_.begin(), colours_.end(),
-              [](const auto& a, const auto& b) { return LegendOrder(a.first, b.first); });
-    for (std::size_t i = 0; i < colours_.size(); ++i) colours_[i].second = PaletteColour(i);
-    std::sort(colours_.begin(), colours_.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
 
     variables_.reserve(rows.size());
     for (const VariableRow& row : rows) {
@@ -124,6 +107,8 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
         maxEnd_.push_back(maxEnd);
     }
     totals_.variables = variables_.size();
+    totals_.ramKnown = ram_.Known();
+    totals_.ramUnknownWhy = ram_.UnknownWhy;
     if (variables_.empty()) return;
 
     std::vector<Interval> shown, counted;
@@ -175,19 +160,48 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
     }
     for (const Run& run : shared_) totals_.sharedAddresses += run.end - run.begin;
 
-    // Free space: the longest gap between the listing's variables, whatever their unit.
-    everything = Merged(std::move(everything));
-    for (std::size_t i = 1; i < everything.size(); ++i) {
-        const std::uint64_t gap = everything[i].begin - everything[i - 1].end;
-        if (gap > totals_.largestFreeBytes) {
-            totals_.largestFreeBytes = gap;
-            totals_.largestFreeBegin = everything[i - 1].end;
+    // Free space: where the device's RAM is known, its general-purpose RAM that no variable of the
+    // listing occupies, whatever their unit; otherwise the longest gap between the variables.
+    occupied_ = Merged(std::move(everything));
+    if (ram_.Known()) {
+        std::uint64_t freeBytes = 0;
+        for (const RamArea& area : ram_.Areas) {
+            if (area.Kind != RamKind::Free) continue;
+            std::uint64_t at = area.Begin;
+            auto it = std::upper_bound(
+                occupied_.begin(), occupied_.end(), at,
+                [](std::uint64_t value, const Interval& interval) { return value < interval.end; });
+            for (; at < area.End; ++it) {
+                const std::uint64_t stop = it != occupied_.end() ? std::min(it->begin, area.End) : area.End;
+                if (stop > at) free_.push_back({at, stop});
+                if (it == occupied_.end()) break;
+                at = std::max(at, it->end);
+            }
         }
+        for (const Interval& run : free_) {
+            freeBytes += run.end - run.begin;
+            if (run.end - run.begin > totals_.largestFreeBytes) {
+                totals_.largestFreeBytes = run.end - run.begin;
+                totals_.largestFreeBegin = run.begin;
+            }
+        }
+        totals_.freeBytes = ram_.CompilerFree ? *ram_.CompilerFree : freeBytes;
+    } else {
+        for (std::size_t i = 1; i < occupied_.size(); ++i) {
+            const std::uint64_t gap = occupied_[i].begin - occupied_[i - 1].end;
+            if (gap > totals_.largestFreeBytes) {
+                totals_.largestFreeBytes = gap;
+                totals_.largestFreeBegin = occupied_[i - 1].end;
+            }
+        }
+        totals_.freeBytes = ram_.CompilerFree;
     }
+    totals_.freeIsCompilers = ram_.CompilerFree.has_value();
 
-    // Rows: the lines (address / width) that hold a variable's byte, with short gaps kept as empty
-    // rows and long ones collapsed into a band; then long runs that one variable holds alone
-    // collapsed into its band.
+    // Rows: the lines (address / width) that hold a variable's byte, and, where the device's RAM is
+    // known, the lines of its general-purpose RAM from its first byte to its last; empty lines kept
+    // as rows where they are few, or where they hold bytes of more than one kind, and long runs of
+    // them collapsed into a band; then long runs that one variable holds alone collapsed into its band.
     std::vector<Interval> lines;  // [first line, last line + 1)
     for (const Interval& interval : shown) {
         Interval line{interval.begin / rowWidth_, (interval.end - 1) / rowWidth_ + 1};
@@ -197,20 +211,28 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
             lines.push_back(line);
         }
     }
-    std::vector<Block> plain;  // bytes blocks and empty bands
-    for (const Interval& line : lines) {
-        if (!plain.empty()) {
-            Block& previous = plain.back();
-            const std::uint64_t gap = line.begin - (previous.firstLine + previous.lines);
-            if (gap > MaxEmptyRowsShown) {
-                plain.push_back({previous.firstLine + previous.lines, gap, BlockKind::Band});
-            } else {
-                previous.lines += gap + (line.end - line.begin);
-                continue;
-            }
-        }
-        plain.push_back({line.begin, line.end - line.begin, BlockKind::Bytes});
+    std::uint64_t firstLine = lines.front().begin, endLine = lines.back().end;
+    for (const RamArea& area : ram_.Areas) {
+        if (area.Kind != RamKind::Free) continue;
+        firstLine = std::min(firstLine, area.Begin / rowWidth_);
+        endLine = std::max(endLine, (area.End - 1) / rowWidth_ + 1);
     }
+    std::vector<Block> plain;  // bytes blocks and empty bands
+    auto addBytes = [&plain](std::uint64_t first, std::uint64_t count) {
+        if (!plain.empty() && plain.back().kind == BlockKind::Bytes &&
+            plain.back().firstLine + plain.back().lines == first) {
+            plain.back().lines += count;
+        } else {
+            plain.push_back({first, count, BlockKind::Bytes});
+        }
+    };
+    std::uint64_t at = firstLine;
+    for (const Interval& line : lines) {
+        if (line.begin > at) AddEmptyLines(at, line.begin, plain);
+        addBytes(line.begin, line.end - line.begin);
+        at = line.end;
+    }
+    if (endLine > at) AddEmptyLines(at, endLine, plain);
     const std::vector<Held> held = HeldRuns(options.expanded);
     std::size_t h = 0;
     for (const Block& block : plain) {
@@ -247,6 +269,171 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
     for (std::size_t i = 0; i < legend_.size(); ++i) legend_[i].addresses = addresses[i].Count();
     std::sort(legend_.begin(), legend_.end(),
               [](const LegendEntry& a, const LegendEntry& b) { return LegendOrder(a.unit, b.unit); });
+}
+
+void MemoryMap::AddEmptyLines(std::uint64_t firstLine, std::uint64_t endLine,
+                              std::vector<Block>& blocks) const {
+    auto addBytes = [&blocks](std::uint64_t first, std::uint64_t count) {
+        if (count == 0) return;
+        if (!blocks.empty() && blocks.back().kind == BlockKind::Bytes &&
+            blocks.back().firstLine + blocks.back().lines == first) {
+            blocks.back().lines += count;
+        } else {
+            blocks.push_back({first, count, BlockKind::Bytes});
+        }
+    };
+    if (!ram_.Known()) {
+        if (endLine - firstLine > MaxEmptyRowsShown) {
+            blocks.push_back({firstLine, endLine - firstLine, BlockKind::Band});
+        } else {
+            addBytes(firstLine, endLine - firstLine);
+        }
+        return;
+    }
+    // The addresses by what a band of them would be: the kinds of the device's RAM (general-purpose
+    // RAM, free or not, working registers, reserved, registers, mirrored, missing).
+    using Class = RamKind;
+    struct Stretch {
+        std::uint64_t begin, end;
+        Class what;
+    };
+    const std::uint64_t begin = firstLine * rowWidth_, end = endLine * rowWidth_;
+    std::vector<Stretch> stretches;
+    auto add = [&stretches](std::uint64_t from, std::uint64_t to, Class what) {
+        if (from >= to) return;
+        if (!stretches.empty() && stretches.back().what == what && stretches.back().end == from) {
+            stretches.back().end = to;
+        } else {
+            stretches.push_back({from, to, what});
+        }
+    };
+    std::uint64_t at = begin;
+    for (const RamArea& area : ram_.AreasWithin(begin, end)) {
+        add(at, area.Begin, Class::Missing);  // outside the device's areas
+        add(area.Begin, area.End, area.Kind);
+        at = area.End;
+    }
+    add(at, end, Class::Missing);
+
+    // Lines wholly inside one stretch may join a band of its kind; the others are rows.
+    std::uint64_t line = firstLine;
+    for (const Stretch& stretch : stretches) {
+        const std::uint64_t from = std::max(line, (stretch.begin + rowWidth_ - 1) / rowWidth_);
+        const std::uint64_t to = stretch.end / rowWidth_;
+        if (to <= from || to - from <= MaxEmptyRowsShown) continue;
+        addBytes(line, from - line);
+        Block band{from, to - from, BlockKind::Band};
+        switch (stretch.what) {
+            case RamKind::Free:
+                band.freeBytes = FreeBytesWithin(from * rowWidth_, to * rowWidth_);
+                band.band = band.freeBytes == (to - from) * rowWidth_ ? MapBandKind::FreeRam
+                                                                      : MapBandKind::NoVariable;
+                break;
+            case RamKind::Registers:
+                band.band = MapBandKind::Registers;
+                break;
+            case RamKind::Missing:
+                band.band = MapBandKind::Missing;
+                break;
+            case RamKind::Mirror:
+                band.band = MapBandKind::Mirror;
+                break;
+            case RamKind::WorkingRegisters:
+                band.band = MapBandKind::WorkingRegisters;
+                break;
+            case RamKind::Reserved:
+                band.band = MapBandKind::Reserved;
+                break;
+        }
+        blocks.push_back(band);
+        line = to;
+    }
+    addBytes(line, endLine - line);
+}
+
+std::uint64_t MemoryMap::FreeBytesWithin(std::uint64_t begin, std::uint64_t end) const {
+    std::uint64_t bytes = 0;
+    auto it = std::upper_bound(free_.begin(), free_.end(), begin,
+                               [](std::uint64_t value, const Interval& run) { return value < run.end; });
+    for (; it != free_.end() && it->begin < end; ++it)
+        bytes += std::min(it->end, end) - std::max(it->begin, begin);
+    return bytes;
+}
+
+std::vector<MapAreaRun> MemoryMap::AreasInRows(std::size_t firstRow, std::size_t endRow) const {
+    endRow = std::min(endRow, rowCount_);
+    std::vector<MapAreaRun> runs;
+    if (!ram_.Known() || firstRow >= endRow) return runs;
+    for (std::size_t b = BlockOfRow(firstRow); b < blocks_.size() && blocks_[b].firstRow < endRow; ++b) {
+        const Block& block = blocks_[b];
+        if (block.kind != BlockKind::Bytes) continue;
+        const std::size_t from = std::max(firstRow, block.firstRow);
+        const std::size_t to = std::min(endRow, block.firstRow + block.Rows());
+        for (std::size_t row = from; row < to; ++row) {
+            const std::uint64_t low = (block.firstLine + (row - block.firstRow)) * rowWidth_;
+            const std::uint64_t high = low + rowWidth_;
+            std::uint64_t at = low;
+            for (const RamArea& area : ram_.AreasWithin(low, high)) {
+                if (area.Begin > at) runs.push_back({row, at, area.Begin, RamKind::Missing});
+                if (area.Kind != RamKind::Free) runs.push_back({row, area.Begin, area.End, area.Kind});
+                at = area.End;
+            }
+            if (at < high) runs.push_back({row, at, high, RamKind::Missing});
+        }
+    }
+    return runs;
+}
+
+std::vector<RamKind> MemoryMap::AreaKindsShown() const {
+    std::vector<bool> shown(std::size_t(RamKind::Missing) + 1, false);
+    if (ram_.Known()) {
+        for (const Block& block : blocks_) {
+            const std::uint64_t begin = block.firstLine * rowWidth_,
+                                end = (block.firstLine + block.lines) * rowWidth_;
+            if (block.kind == BlockKind::Band) {
+                switch (block.band) {
+                    case MapBandKind::Registers:
+                        shown[std::size_t(RamKind::Registers)] = true;
+                        break;
+                    case MapBandKind::Missing:
+                        shown[std::size_t(RamKind::Missing)] = true;
+                        break;
+                    case MapBandKind::Mirror:
+                        shown[std::size_t(RamKind::Mirror)] = true;
+                        break;
+                    case MapBandKind::WorkingRegisters:
+                        shown[std::size_t(RamKind::WorkingRegisters)] = true;
+                        break;
+                    case MapBandKind::Reserved:
+                        shown[std::size_t(RamKind::Reserved)] = true;
+                        break;
+                    case MapBandKind::FreeRam:
+                    case MapBandKind::NoVariable:
+                        break;
+                }
+                continue;
+            }
+            if (block.kind != BlockKind::Bytes) continue;
+            std::uint64_t at = begin;
+            for (const RamArea& area : ram_.AreasWithin(begin, end)) {
+                if (area.Begin > at) shown[std::size_t(RamKind::Missing)] = true;
+                shown[std::size_t(area.Kind)] = true;
+                at = area.End;
+            }
+            if (at < end) shown[std::size_t(RamKind::Missing)] = true;
+        }
+    }
+    std::vector<RamKind> kinds;
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        if (shown[k] && RamKind(k) != RamKind::Free) kinds.push_back(RamKind(k));
+    }
+    return kinds;
+}
+
+std::uint64_t MemoryMap::LastAddress() const {
+    if (blocks_.empty()) return 0;
+    const Block& last = blocks_.back();
+    return (last.firstLine + last.lines) * rowWidth_ - 1;
 }
 
 void MemoryMap::AddBlock(Block block) {
@@ -341,7 +528,9 @@ MapRow MemoryMap::Row(std::size_t index) const {
     const Block& block = blocks_[BlockOfRow(index)];
     switch (block.kind) {
         case BlockKind::Band:
-            return {MapRowKind::Band, block.firstLine * rowWidth_, block.lines * rowWidth_};
+            return {
+                MapRowKind::Band, block.firstLine * rowWidth_, block.lines * rowWidth_, nullptr, block.band,
+                block.freeBytes};
         case BlockKind::VariableBand:
             return {MapRowKind::VariableBand, block.firstLine * rowWidth_, block.lines * rowWidth_,
                     block.variable};
@@ -528,13 +717,27 @@ std::vector<std::string> MemoryMap::HoverLines(std::uint64_t address, std::size_
     std::string head = MapAddressText(address) + ": ";
     if (SharedAt(address)) {
         head += "shared by " + GroupedNumber(SharersAt(address)) + " variables";
-        if (!wholeListing_) {
-            const std::size_t here = std::size_t(std::count_if(
-                variables.begin(), variables.end(), [](const VariableItem* v) { return IsCounted(*v); }));
-            head += ", " + GroupedNumber(here) + " of this unit";
-        }
+        const std::size_t counted = std::size_t(std::count_if(
+            variables.begin(), variables.end(), [](const VariableItem* v) { return IsCounted(*v); }));
+        if (!wholeListing_) head += ", " + GroupedNumber(counted) + " of this unit";
+        // The lines below name every variable shown here: those of "_Unknown__" are not sharers.
+        if (counted < variables.size())
+            head += " (and " + GroupedNumber(variables.size() - counted) + " of " + UnknownModule +
+                    ", not counted)";
     } else if (variables.empty()) {
-        head += "no variable shown";
+        const RamKind kind = ram_.KindAt(address);
+        const bool occupied =
+            std::binary_search(occupied_.begin(), occupied_.end(), Interval{address, address + 1},
+                               [](const Interval& a, const Interval& b) { return a.end <= b.begin; });
+        if (!ram_.Known()) {
+            head += "no variable shown";
+        } else if (kind == RamKind::Free) {
+            head += occupied ? "no variable shown" : "free RAM";
+        } else if (kind == RamKind::Missing) {
+            head += std::string(RamKindName(kind));
+        } else {
+            head += std::string(RamKindName(kind)) + ", no variable shown";
+        }
     } else {
         head += Plural(variables.size(), " variable", " variables");
     }
@@ -585,6 +788,45 @@ std::string VariableBandText(const VariableItem& variable) {
            MapAddressText(variable.Address) + " to " + MapAddressText(EndOf(variable) - 1);
 }
 
+std::string BandText(const MapRow& band) {
+    switch (band.band) {
+        case MapBandKind::FreeRam:
+            return Plural(band.bytes, " byte", " bytes") + " of free RAM";
+        case MapBandKind::Registers:
+            return Plural(band.bytes, " byte", " bytes") + " of registers";
+        case MapBandKind::Missing:
+            return Plural(band.bytes, " byte", " bytes") + " without RAM";
+        case MapBandKind::Mirror:
+            return Plural(band.bytes, " byte", " bytes") + " of mirrored RAM";
+        case MapBandKind::WorkingRegisters:
+            return Plural(band.bytes, " byte", " bytes") + " of working registers";
+        case MapBandKind::Reserved:
+            return Plural(band.bytes, " byte", " bytes") + " reserved by the compiler";
+        case MapBandKind::NoVariable:
+            break;
+    }
+    if (band.freeBytes == 0) return BandText(band.bytes);
+    return BandText(band.bytes) + ", " + GroupedNumber(band.freeBytes) + " of them free";
+}
+
+std::string AreaCaption(RamKind kind) {
+    switch (kind) {
+        case RamKind::Free:
+            return "White: the device's free RAM.";
+        case RamKind::WorkingRegisters:
+            return "Light blue: the compiler's working registers.";
+        case RamKind::Reserved:
+            return "Yellow: RAM the compiler counts as used where the listing places no variable.";
+        case RamKind::Mirror:
+            return "Lilac: RAM of another address, seen again from this bank.";
+        case RamKind::Registers:
+            return "Grey: the device's registers.";
+        case RamKind::Missing:
+            break;
+    }
+    return "Dark grey: addresses the device does not have.";
+}
+
 std::string BankText(const BankMark& mark) {
     if (mark.firstBank == mark.lastBank) return "Bank " + std::to_string(mark.firstBank);
     return "Banks " + std::to_string(mark.firstBank) + "-" + std::to_string(mark.lastBank);
@@ -602,11 +844,22 @@ std::string TotalsText(const MapTotals& totals) {
     if (totals.variables == 0) return "No variables shown";
     std::string text = Plural(totals.addressesInUse, " byte", " bytes") + " in use, " +
                        GroupedNumber(totals.sharedAddresses) + " of them shared; ";
-    if (totals.largestFreeBytes == 0) return text + "no free byte between the variables";
-    text += "largest free block " + MapAddressText(totals.largestFreeBegin);
-    if (totals.largestFreeBytes > 1)
-        text += " to " + MapAddressText(totals.largestFreeBegin + totals.largestFreeBytes - 1);
-    return text + ", " + Plural(totals.largestFreeBytes, " byte", " bytes");
+    auto block = [&totals] {
+        std::string range = MapAddressText(totals.largestFreeBegin);
+        if (totals.largestFreeBytes > 1)
+            range += " to " + MapAddressText(totals.largestFreeBegin + totals.largestFreeBytes - 1);
+        return range + ", " + Plural(totals.largestFreeBytes, " byte", " bytes");
+    };
+    if (totals.freeBytes) text += Plural(*totals.freeBytes, " byte", " bytes") + " of RAM free, ";
+    if (totals.ramKnown) {
+        if (totals.largestFreeBytes == 0) return text + "no free block in the device's RAM";
+        return text + "largest free block " + block();
+    }
+    // The device's RAM is not known: a gap between the variables may be registers or no RAM at all.
+    const std::string why =
+        totals.ramUnknownWhy.empty() ? "the device's RAM is not known" : totals.ramUnknownWhy;
+    if (totals.largestFreeBytes == 0) return text + "no gap between the variables (" + why + ")";
+    return text + "largest gap between the variables " + block() + " (" + why + ")";
 }
 
 std::string LegendText(const LegendEntry& entry) {

@@ -4,7 +4,9 @@
 
 #include "core/listing/AnalysisTables.h"
 #include "core/listing/DeviceFamily.h"
+#include "core/listing/DeviceRam.h"
 #include "core/map/MapPalette.h"
+#include "core/map/UnitColours.h"
 #include "core/reports/VariableRows.h"
 
 #include <cstddef>
@@ -22,12 +24,33 @@ enum class MapRowKind {
     VariableBand,  // a run of rows that one variable holds alone
 };
 
+// What the rows of a band (a run of rows without a variable shown) are, where the device's RAM is
+// known.
+enum class MapBandKind {
+    NoVariable,        // rows without a variable shown (other units' variables, or a RAM not known)
+    FreeRam,           // the device's general-purpose RAM, no variable at all
+    Registers,         // the device's registers
+    Missing,           // addresses the device does not have
+    Mirror,            // RAM seen again from another bank
+    WorkingRegisters,  // the compiler's working registers
+    Reserved,          // RAM the compiler counts as used where the listing places no variable
+};
+
 // One row of the map as painted: a row of addresses, or a band standing for a run of rows.
 struct MapRow {
     MapRowKind kind = MapRowKind::Bytes;
     std::uint64_t address = 0;               // the first address of the row or band
     std::uint64_t bytes = 0;                 // the row width, or the bytes the band stands for
     const VariableItem* variable = nullptr;  // the variable of a VariableBand
+    MapBandKind band = MapBandKind::NoVariable;
+    std::uint64_t freeBytes = 0;  // of a Band's bytes, those of free RAM (where the RAM is known)
+};
+
+// Bytes of a row that are not general-purpose RAM (or the compiler's in it): drawn as what they are.
+struct MapAreaRun {
+    std::size_t row = 0;
+    std::uint64_t begin = 0, end = 0;  // within the row
+    RamKind kind = RamKind::Registers;
 };
 
 // The part of one variable's bar in one row: a variable wraps from row to row.
@@ -70,9 +93,17 @@ struct MapTotals {
     std::uint64_t sharedAddresses = 0;      // of those, the ones two or more counted variables occupy
     std::uint64_t lowest = 0, highest = 0;  // of every variable shown; both 0 on an empty map
     std::uint64_t span = 0;                 // highest - lowest + 1, 0 on an empty map
-    // The longest run of addresses between the listing's variables (any unit, registers too) that
-    // none of them occupies; the lowest such run among equals. 0 bytes when there is none.
+    // Where the device's RAM is known: the longest run of its general-purpose RAM that no variable
+    // of the listing (any unit) occupies; the lowest such run among equals. Where it is not: the
+    // longest run of addresses between the listing's variables (registers too) that none of them
+    // occupies, which may well not be RAM. 0 bytes when there is none. The same in every unit's map.
     std::uint64_t largestFreeBegin = 0, largestFreeBytes = 0;
+    bool ramKnown = false;
+    std::string ramUnknownWhy;  // why the device's RAM is not known; empty where no RAM was given
+    // The free RAM: the compiler's (the log's available less used RAM, or its dynamic RAM), or else
+    // the free bytes of the known RAM; none when neither is known.
+    std::optional<std::uint64_t> freeBytes;
+    bool freeIsCompilers = false;
 };
 
 struct MapOptions {
@@ -80,6 +111,9 @@ struct MapOptions {
     std::uint32_t bankSize = 0;   // RamBankSize of the project's family; 0 draws no banks
     // Variables whose long run of rows stays rows (the window expands a band on a click).
     std::vector<const VariableItem*> expanded;
+    // The device's data memory: where it is known, the map runs to the end of its RAM, draws its
+    // registers and the addresses it lacks as what they are, and finds the free RAM in it.
+    DeviceRam ram;
 };
 
 // The most lines a hover text has.
@@ -115,6 +149,15 @@ public:
     std::vector<SharedRun> SharedInRows(std::size_t firstRow, std::size_t endRow) const;
     // The bank starts of those rows, by row; none without a bank size.
     std::vector<BankMark> BankMarksInRows(std::size_t firstRow, std::size_t endRow) const;
+    // The bytes of the bytes rows among those that are not general-purpose RAM, or that the compiler
+    // keeps in it (working registers, reserved), by row and address; none where the RAM is not known.
+    std::vector<MapAreaRun> AreasInRows(std::size_t firstRow, std::size_t endRow) const;
+    // The kinds of bytes the map draws apart from free RAM (in rows or as bands), in RamKind's order.
+    std::vector<RamKind> AreaKindsShown() const;
+    // The device's RAM the map was made with.
+    const DeviceRam& Ram() const { return ram_; }
+    // The last address of the last row (of a band: its last address); 0 on an empty map.
+    std::uint64_t LastAddress() const;
     // The variables shown that occupy the address, by address, then by size (largest first).
     std::vector<const VariableItem*> VariablesAt(std::uint64_t address) const;
     // The counted variables of the whole listing at the address (0 or 1: not shared).
@@ -149,6 +192,8 @@ private:
         BlockKind kind = BlockKind::Bytes;
         std::size_t firstRow = 0;  // its first map row
         const VariableItem* variable = nullptr;
+        MapBandKind band = MapBandKind::NoVariable;
+        std::uint64_t freeBytes = 0;
         std::size_t Rows() const { return kind == BlockKind::Bytes ? std::size_t(lines) : 1; }
     };
     struct Interval {
@@ -163,6 +208,10 @@ private:
     };
 
     void AddBlock(Block block);
+    // The empty lines [firstLine, endLine) (no variable shown) as rows and bands, by what they hold.
+    void AddEmptyLines(std::uint64_t firstLine, std::uint64_t endLine, std::vector<Block>& blocks) const;
+    // The free RAM of [begin, end): the device's general-purpose RAM no variable occupies.
+    std::uint64_t FreeBytesWithin(std::uint64_t begin, std::uint64_t end) const;
     std::vector<Held> HeldRuns(const std::vector<const VariableItem*>& expanded) const;
     std::size_t BlockOfRow(std::size_t row) const;
     std::optional<std::size_t> BlockOfLine(std::uint64_t line) const;
@@ -179,15 +228,24 @@ private:
     std::size_t rowCount_ = 0;
     std::size_t variableBands_ = 0;
     std::vector<Run> shared_;  // by address, within the counted variables shown
+    DeviceRam ram_;
+    std::vector<Interval> occupied_;  // every variable of the listing, merged
+    std::vector<Interval> free_;      // the free RAM: general-purpose RAM no variable occupies
     std::vector<LegendEntry> legend_;
     MapTotals totals_;
-    std::vector<std::pair<std::string, MapColour>> colours_;  // by name
+    UnitColours colours_;
 };
 
 // The row label: the address in the tables' form ("$0020").
 std::string MapAddressText(std::uint64_t address);
 // "3,584 bytes without a variable shown".
 std::string BandText(std::uint64_t bytes);
+// A band's words, by what it holds: "512 bytes of free RAM", "1,888 bytes without RAM",
+// "160 bytes of registers", "64 bytes of mirrored RAM", "96 bytes of working registers", "98 bytes
+// reserved by the compiler", or BandText ("..., 96 of them free" where some of its RAM is free).
+std::string BandText(const MapRow& band);
+// What the map's marks for the bytes of a kind mean, for the legend.
+std::string AreaCaption(RamKind kind);
 // A variable's band: "Taskdata: 400 bytes, $03E9 to $0578".
 std::string VariableBandText(const VariableItem& variable);
 // "Bank 4", or "Banks 6-15" for a band that holds several bank starts.
@@ -219,7 +277,9 @@ std::string VariableLine(const VariableItem& variable);
 // The rows of the unit's variables, as the variable table shows them, laid out.
 MemoryMap MemoryMapOf(const AnalysisTables& tables, std::string_view unit, const MapOptions& options);
 MemoryMap MemoryMapOf(const AnalysisTables& tables, std::string_view unit, std::uint32_t rowWidth);
-// The options of a map in rows of rowWidth for a project of the family (its bank size).
+// The options of a map in rows of rowWidth for a project of the family (its bank size), and the
+// device's RAM where it is known.
 MapOptions MapOptionsFor(DeviceFamily family, std::uint32_t rowWidth);
+MapOptions MapOptionsFor(DeviceFamily family, const DeviceRam& ram, std::uint32_t rowWidth);
 
 }  // namespace kavrel

@@ -31,6 +31,27 @@ std::string Num(double value) {
     return text;
 }
 
+// A band's fill: the tint of what it holds; grey where it holds no one kind (or the RAM is not known).
+std::string BandFill(MapBandKind band) {
+    switch (band) {
+        case MapBandKind::FreeRam:
+            return ColourHex(AreaColour(RamKind::Free));
+        case MapBandKind::Registers:
+            return ColourHex(AreaColour(RamKind::Registers));
+        case MapBandKind::Missing:
+            return ColourHex(AreaColour(RamKind::Missing));
+        case MapBandKind::Mirror:
+            return ColourHex(AreaColour(RamKind::Mirror));
+        case MapBandKind::WorkingRegisters:
+            return ColourHex(AreaColour(RamKind::WorkingRegisters));
+        case MapBandKind::Reserved:
+            return ColourHex(AreaColour(RamKind::Reserved));
+        case MapBandKind::NoVariable:
+            break;
+    }
+    return "#f0f0f0";
+}
+
 std::string Rect(const MapBox& box) {
     return "x=\"" + Num(box.x) + "\" y=\"" + Num(box.y) + "\" width=\"" + Num(box.width) + "\" height=\"" +
            Num(box.height) + "\"";
@@ -106,8 +127,9 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
     // The legend's lines: units, then what the marks mean.
     const TextStyle legendStyle{11, false, false, false};
     struct Note {
-        enum Kind { Hatched, BankLine, VariableBand } kind;
+        enum Kind { Hatched, BankLine, VariableBand, Area } kind;
         std::vector<std::string> lines;
+        RamKind area = RamKind::Free;
     };
     std::vector<Note> notes;
     notes.push_back({Note::Hatched, WrappedLines(SharedCaption, legendStyle, LegendWidth - 20, measure)});
@@ -117,6 +139,13 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
     if (map.HasVariableBands())
         notes.push_back(
             {Note::VariableBand, WrappedLines(VariableBandCaption, legendStyle, LegendWidth - 20, measure)});
+    const std::vector<RamKind> areaKinds = map.AreaKindsShown();
+    if (map.Ram().Known())
+        notes.push_back(
+            {Note::Area, WrappedLines(AreaCaption(RamKind::Free), legendStyle, LegendWidth - 20, measure)});
+    for (RamKind kind : areaKinds)
+        notes.push_back(
+            {Note::Area, WrappedLines(AreaCaption(kind), legendStyle, LegendWidth - 20, measure), kind});
     std::size_t legendLines = 1 + map.Legend().size();
     for (const Note& note : notes) legendLines += note.lines.size() + 1;
     const double rowsHeight = double(map.RowCount()) * RowHeight;
@@ -177,6 +206,11 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
                        "stroke-width=\"0.8\" "
                        "stroke-dasharray=\"3 2\"/>";
                 break;
+            case Note::Area:
+                out << "<rect x=\"" << Num(legendX) << "\" y=\"" << Num(y)
+                    << "\" width=\"12\" height=\"12\" fill=\"" << ColourHex(AreaColour(note.area))
+                    << "\" stroke=\"#808080\" stroke-width=\"0.8\"/>";
+                break;
         }
         for (const std::string& line : note.lines) {
             out << "<text x=\"" << Num(legendX + 18) << "\" y=\"" << Num(y + 10) << "\">" << XmlText(line)
@@ -212,11 +246,11 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
                         << " fill=\"url(#cells)\" stroke=\"#c8c8c8\" stroke-width=\"0.8\"/>\n";
                     break;
                 case MapRowKind::Band:
-                    out << "<rect class=\"band\" " << Rect(row.box)
-                        << " fill=\"#f0f0f0\" stroke=\"#b0b0b0\" stroke-dasharray=\"4 3\"><title>"
+                    out << "<rect class=\"band\" " << Rect(row.box) << " fill=\"" << BandFill(row.mapRow.band)
+                        << "\" stroke=\"#b0b0b0\" stroke-dasharray=\"4 3\"><title>"
                         << XmlText(MapAddressText(row.mapRow.address) + " to " +
                                    MapAddressText(row.mapRow.address + row.mapRow.bytes - 1) + ": " +
-                                   BandText(row.mapRow.bytes))
+                                   BandText(row.mapRow))
                         << "</title></rect>\n";
                     break;
                 case MapRowKind::VariableBand:
@@ -226,6 +260,16 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
                         << XmlText(VariableBandText(*row.mapRow.variable)) << "\n"
                         << Lines(map.DetailsOf(*row.mapRow.variable)) << "</title></rect>\n";
                     break;
+            }
+        }
+        if (!scene.areas.empty()) {
+            out << "</g>\n<g class=\"areas\">\n";
+            for (const SceneArea& area : scene.areas) {
+                out << "<rect class=\"area\" " << Rect(area.box) << " fill=\""
+                    << ColourHex(AreaColour(area.kind)) << "\"><title>"
+                    << XmlText(MapAddressText(area.begin) + " to " + MapAddressText(area.end - 1) + ": " +
+                               std::string(RamKindName(area.kind)))
+                    << "</title></rect>\n";
             }
         }
         out << "</g>\n<g class=\"pieces\">\n";
@@ -274,8 +318,9 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
 }
 
 void WriteMemoryMapSvg(const AnalysisTables& tables, const std::string& unit,
-                       const std::string& projectFileName, DeviceFamily family, std::ostream& out) {
-    WriteMemoryMapSvg(MemoryMapOf(tables, unit, MapOptionsFor(family, SvgRowWidth)),
+                       const std::string& projectFileName, DeviceFamily family, std::ostream& out,
+                       const DeviceRam& ram) {
+    WriteMemoryMapSvg(MemoryMapOf(tables, unit, MapOptionsFor(family, ram, SvgRowWidth)),
                       MemoryMapTitle(projectFileName, unit), out);
 }
 

@@ -19,9 +19,10 @@ inline constexpr std::uint32_t SvgRowWidth = 32;
 // shared bytes hatched with the number of their sharers, names where they fit.
 void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostream& out);
 // The map of a unit/module of a listing, in rows of SvgRowWidth bytes, with the banks of the
-// project's family.
+// project's family and the device's RAM where it is known.
 void WriteMemoryMapSvg(const AnalysisTables& tables, const std::string& unit,
-                       const std::string& projectFileName, DeviceFamily family, std::ostream& out);
+                       const std::string& projectFileName, DeviceFamily family, std::ostream& out,
+                       const DeviceRam& ram = {});
 
 // Text or attribute content from the listing's Latin-1 bytes: UTF-8, markup characters and
 // quotes escaped, a byte XML does not allow (control characters but tab and line breaks) as U+FFFD.

@@ -67,6 +67,8 @@ std::string StalenessKey(ListingStaleness staleness) {
             return "lastBuildFailed";
         case ListingStaleness::OlderThanLog:
             return "olderThanLog";
+        case ListingStaleness::LogOlderThanListing:
+            return "logOlderThanListing";
         case ListingStaleness::Current:
             break;
     }
@@ -87,7 +89,9 @@ std::vector<std::pair<std::string, std::string>> SummaryRows(const CapacitySumma
     rows.emplace_back("Capacity", CapacityLine(summary));
     rows.emplace_back("RAM in use", Bytes(summary.RamInUse));
     rows.emplace_back("In working registers", Bytes(summary.RamInWorkingRegisters));
-    rows.emplace_back("RAM in use less working registers", Bytes(summary.KavrelRamUsed()));
+    rows.emplace_back("RAM in use less working registers",
+                      Bytes(summary.RamInUse - summary.RamInWorkingRegisters));
+    if (summary.RamReserved != 0) rows.emplace_back("RAM the compiler reserves", Bytes(summary.RamReserved));
     const std::optional<BuildLog>& log = summary.Log;
     if (!log) {
         rows.emplace_back("Compiler's used RAM", CapacityUnknownReason(summary, true));
@@ -118,16 +122,20 @@ std::string CapacityUnknownReason(const CapacitySummary& summary, bool ram) {
 }
 
 std::vector<CapacityLinePart> CapacityLineParts(const CapacitySummary& summary) {
-    if (!summary.RamAvailable || !summary.RamPercent()) {
-        return {{"RAM in use " + Bytes(summary.RamInUse) +
-                     "; capacity unknown: " + CapacityUnknownReason(summary, true),
-                 std::nullopt}};
-    }
     std::vector<CapacityLinePart> parts;
-    if (!summary.Device.empty()) parts.push_back({summary.Device, std::nullopt});
-    parts.push_back({RamPart(summary), summary.RamPercent()});
+    if (!summary.Device.empty()) parts.push_back({summary.Device, std::nullopt, 0});
+    if (!summary.RamAvailable || !summary.RamPercent()) {
+        // What is known without the device's RAM: the device, RAM in use and ROM used.
+        parts.push_back({"RAM in use " + Bytes(summary.RamInUse) +
+                             "; capacity unknown: " + CapacityUnknownReason(summary, true),
+                         std::nullopt, 3});
+        if (summary.Rom)
+            parts.push_back({"ROM " + InUnit(summary.Rom->Used, summary.Rom->Unit), std::nullopt, 2});
+        return parts;
+    }
+    parts.push_back({RamPart(summary), summary.RamPercent(), 3});
     if (summary.Rom)
-        parts.push_back({RomPart(summary), summary.RomAvailable ? summary.RomPercent() : std::nullopt});
+        parts.push_back({RomPart(summary), summary.RomAvailable ? summary.RomPercent() : std::nullopt, 2});
     return parts;
 }
 
@@ -155,7 +163,9 @@ std::vector<std::string> CapacityTooltipLines(const CapacitySummary& summary) {
         if (log->StaticRam) ram.push_back("static RAM " + Bytes(*log->StaticRam));
         if (log->DynamicRam) ram.push_back("dynamic RAM " + Bytes(*log->DynamicRam));
         if (log->RamAvailable) ram.push_back("available RAM " + Bytes(*log->RamAvailable));
-        if (!ram.empty()) lines.push_back("Compiler: " + Joined(ram, ", "));
+        // A log of an earlier build says so on its figures.
+        const std::string compiler = summary.LogOfEarlierBuild() ? "Compiler, earlier build: " : "Compiler: ";
+        if (!ram.empty()) lines.push_back(compiler + Joined(ram, ", "));
         std::vector<std::string> rom;
         // A log that gives no used ROM gives no unit either: PIC10/12/16 count in words.
         const RomUnit unit = log->RomFiguresUnit.value_or(
@@ -164,16 +174,29 @@ std::vector<std::string> CapacityTooltipLines(const CapacitySummary& summary) {
         if (log->RomFree) rom.push_back("free " + InUnit(*log->RomFree, unit));
         if (log->RomAvailable) rom.push_back("available ROM " + InUnit(*log->RomAvailable, unit));
         if (log->BootRomUsed) rom.push_back("boot ROM " + Bytes(*log->BootRomUsed));
-        if (!rom.empty()) lines.push_back("Compiler: " + Joined(rom, ", "));
+        if (!rom.empty()) lines.push_back(compiler + Joined(rom, ", "));
         if (log->WorkingRegistersUsed) {
-            lines.push_back("Compiler: working registers " + Bytes(*log->WorkingRegistersUsed) + " used");
+            lines.push_back(compiler + "working registers " + Bytes(*log->WorkingRegistersUsed) + " used");
         }
         if (!log->FiguresLeftOut.empty())
             lines.push_back("Compiler: beyond any device, not used: " + Joined(log->FiguresLeftOut, ", "));
     }
-    lines.push_back("Kavrel: RAM in use " + Bytes(summary.RamInUse) + ", " +
-                    Bytes(summary.RamInWorkingRegisters) +
-                    " of them in working registers: " + Bytes(summary.KavrelRamUsed()) + " without them");
+    std::string kavrel =
+        "Kavrel: RAM in use " + Bytes(summary.RamInUse) + ", " + Bytes(summary.RamInWorkingRegisters) +
+        " of them in working registers: " + Bytes(summary.RamInUse - summary.RamInWorkingRegisters) +
+        " without them";
+    if (summary.RamReserved != 0) {
+        kavrel += "; with the " + Bytes(summary.RamReserved) +
+                  " the compiler reserves where no variable lies: " + Bytes(summary.KavrelRamUsed());
+    }
+    lines.push_back(kavrel);
+    // ROM used and the unit list's ROM of All__ are two figures: say which is which.
+    if (summary.Rom && summary.RoutinesAndConstants) {
+        lines.push_back("Kavrel: ROM used " + InUnit(summary.Rom->Used, summary.Rom->Unit) +
+                        ", the whole program as the compiler counts it; the unit list's ROM of " +
+                        AllModules +
+                        ", its routines and constants only: " + Number(*summary.RoutinesAndConstants));
+    }
     return lines;
 }
 
@@ -186,6 +209,8 @@ std::string StalenessText(ListingStaleness staleness, const std::optional<BuildL
         }
         case ListingStaleness::OlderThanLog:
             return "This listing is older than the last build's log: it may not be from the last build.";
+        case ListingStaleness::LogOlderThanListing:
+            return "The build log is older than this listing: its figures are from an earlier build.";
         case ListingStaleness::Current:
             break;
     }

@@ -24,8 +24,9 @@ inline constexpr const char* CapacitySeparator = " \xB7 ";
 std::string CapacityUnknownReason(const CapacitySummary& summary, bool ram);
 
 // The device and its fill at a glance: "P18F4550 · RAM 1467 of 2027 bytes (72%) · ROM 21020
-// of 32768 bytes (64%)". Without the device's RAM: "RAM in use 1473 bytes; capacity unknown: no
-// build log next to the project" (or "...: the build log does not give it").
+// of 32768 bytes (64%)". Without the device's RAM, what is known: "P18F4550 · RAM in use 1473
+// bytes; capacity unknown: no build log next to the project · ROM 21020 bytes" (or "...: the build
+// log does not give it").
 std::string CapacityLine(const CapacitySummary& summary);
 
 // One part of the capacity line: the device, a memory's fill (with its percentage where the
@@ -33,6 +34,8 @@ std::string CapacityLine(const CapacitySummary& summary);
 struct CapacityLinePart {
     std::string Text;
     std::optional<unsigned> Percent;
+    // Where room is short the parts of least weight go first: the device 0, ROM 2, RAM 3.
+    unsigned Weight = 0;
 };
 // The capacity line in its parts, in its order: CapacityLine is their texts joined by
 // CapacitySeparator.

@@ -220,8 +220,10 @@ TEST_F(CapacityReportTest, SummaryInEachFormat) {
 
     fs::remove(log);
     run = Run({"--summary"});
-    EXPECT_NE(run.out.find("RAM in use 1473 bytes; capacity unknown: no build log next to the project\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("P18F4550 \xC2\xB7 RAM in use 1473 bytes; capacity unknown: no build log next to the "
+                     "project \xC2\xB7 ROM 21020 bytes\n"),
+        std::string::npos)
         << run.out;
     run = Run({"--summary", "--ram-size", "2048"});
     EXPECT_NE(run.out.find("P18F4550 \xC2\xB7 RAM 1467 of 2048 bytes (72%) \xC2\xB7 ROM 21020 bytes\n"),
@@ -242,7 +244,8 @@ TEST_F(CapacityReportTest, AnUnusedLogAndFiguresNoDeviceHasAreToldAlikeEverywher
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "kavrel-report: warning: The build log \"" + log +
                                "\" holds no compiler message: it is not used.\n");
-        EXPECT_NE(run.out.find("RAM in use 1473 bytes; capacity unknown: " + reason + "\n"),
+        EXPECT_NE(run.out.find("RAM in use 1473 bytes; capacity unknown: " + reason +
+                               " \xC2\xB7 ROM 21020 bytes\n"),
                   std::string::npos)
             << run.out;
         EXPECT_NE(run.out.find("Compiler's used RAM:               " + reason + "\n"), std::string::npos)
@@ -279,8 +282,10 @@ TEST_F(CapacityReportTest, AnUnusedLogAndFiguresNoDeviceHasAreToldAlikeEverywher
         overfull.replace(at + 18, 4, "5000");
     WriteLog(overfull);
     run = Run({"--summary"});
-    EXPECT_NE(run.out.find("capacity unknown: the build log's RAM figures are beyond any device\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find(
+            "capacity unknown: the build log's RAM figures are beyond any device \xC2\xB7 ROM 21020 bytes\n"),
+        std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find("5000"), std::string::npos) << run.out;
     run = Run({"--max-ram-percent", "80"});

@@ -220,6 +220,15 @@ TEST_F(ProgramReportTest, UsageErrors) {
         {{"--max-rom-percent", "100.001"},
          "--max-rom-percent needs a percentage from 0 to 100, not '100.001'"},
         {{"--rom-size", "-4"}, "--rom-size needs a whole number (bytes, or program words), not '-4'"},
+        {{"--treemap", "ram"}, "unknown treemap 'ram': give rom"},
+        {{"--treemap", "rom", "--format", "csv"}, "--treemap writes svg, not csv"},
+        {{"--treemap", "rom", "--format", "text"}, "--treemap writes svg, not text"},
+        {{"--treemap", "rom", "--units"}, "--treemap and --units are two reports: give one"},
+        {{"--routines", "--treemap", "rom"}, "--treemap and --routines are two reports: give one"},
+        {{"--treemap", "rom", "--summary"}, "--treemap and --summary are two reports: give one"},
+        {{"--treemap", "rom", "--compare", "x.json"}, "--treemap and --compare are two reports: give one"},
+        {{"--treemap", "rom", "--order", "size"},
+         "--treemap lays its items out largest first: leave out --order"},
     };
     for (const auto& [options, message] : cases) {
         std::vector<std::string> arguments = options;
@@ -229,6 +238,41 @@ TEST_F(ProgramReportTest, UsageErrors) {
         EXPECT_EQ(run.err, "kavrel-report: " + message + " (see kavrel-report --help)\n");
         EXPECT_EQ(run.out, "");
     }
+}
+
+TEST_F(ProgramReportTest, TreemapOfAUnit) {
+    // With or without --format svg; an unknown unit is told as for every report.
+    for (const std::vector<std::string>& format : {std::vector<std::string>{}, {"--format", "svg"}}) {
+        std::vector<std::string> arguments = {"--treemap", "rom", "--unit", "Leds"};
+        arguments.insert(arguments.end(), format.begin(), format.end());
+        arguments.push_back(example);
+        const ToolRun run = Tool(arguments);
+        ASSERT_EQ(run.exit, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        std::vector<std::string> titles;
+        for (std::size_t at = run.out.find("<rect"); at != std::string::npos;
+             at = run.out.find("<rect", at + 1)) {
+            const std::size_t title = run.out.find("<title>", at) + 7;
+            ASSERT_LT(title, run.out.find("</rect>", at));
+            const std::string text = run.out.substr(title, run.out.find("</title>", title) - title);
+            titles.push_back(
+                text.substr(0, text.find('\n')) + " / " +
+                text.substr(text.find("Size: "), text.find('\n', text.find("Size: ")) - text.find("Size: ")));
+        }
+        EXPECT_EQ(JoinLines(titles), JoinLines({"Rotate_Left (routine) / Size: 13 program words",
+                                                "Show_Pattern (routine) / Size: 13 program words",
+                                                "Init_Leds (routine) / Size: 6 program words",
+                                                "Patterns (constant) / Size: 4 program words",
+                                                "Leds (unit/module) / Size: 36 program words"}));
+    }
+    const ToolRun unknown = Tool({"--treemap", "rom", "--unit", "Nowhere", example});
+    EXPECT_EQ(unknown.exit, 2);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err.rfind("kavrel-report: unknown unit/module 'Nowhere'", 0), 0u) << unknown.err;
+    // A budget is checked after the treemap is written.
+    const ToolRun budget = Tool({"--treemap", "rom", "--max-ram", "1", example});
+    EXPECT_EQ(budget.exit, 3);
+    EXPECT_NE(budget.out.find("</svg>"), std::string::npos);
 }
 
 TEST(ProgramReportCorpus, TheThermostatsBiggestRoutineComesFirst) {

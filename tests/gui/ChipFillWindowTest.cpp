@@ -30,6 +30,8 @@ const std::string FailedBuild =
     "The last build failed (14 jun. 2026, 20:20:10): this listing is from an earlier build.";
 const std::string OlderListing =
     "This listing is older than the last build's log: it may not be from the last build.";
+const std::string EarlierLog =
+    "The build log is older than this listing: its figures are from an earlier build.";
 
 // A build log as the compiler writes it: its capacity, what the build used, how it ended.
 std::string Log(unsigned ramAvailable, unsigned ramUsed, bool succeeded = true) {
@@ -138,10 +140,21 @@ TEST_F(ChipFillWindowTest, RealBuildsShowTheirFillAndAFailedBuildIsFlagged) {
 
 TEST_F(ChipFillWindowTest, WithoutABuildLogTheLineSaysWhatItKnows) {
     MainWindow& opened = Loaded(Project(""));
+    opened.resize(1280, 800);
+    QApplication::processEvents();
     CapacityIndicator& line = Line(opened);
     ASSERT_TRUE(line.isVisible());
-    EXPECT_EQ(line.shownText(), "RAM in use 14 bytes; capacity unknown: no build log next to the project");
+    // The device and ROM used are known without a log.
+    const std::string whole =
+        "P16F887 \xB7 RAM in use 14 bytes; capacity unknown: no build log next to the project \xB7 ROM 1 "
+        "program words";
+    EXPECT_EQ(line.shownText(), whole);
+    EXPECT_EQ(FromQt(line.toolTip().split(QLatin1Char('\n')).front()), whole);
     EXPECT_TRUE(line.shownBars().empty());
+    // Where room is short the device goes first, then ROM.
+    opened.resize(640, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(line.shownText().rfind("RAM in use 14 bytes", 0), 0u) << line.shownText();
     EXPECT_EQ(Strip(opened), "");
     // No project: no line.
     opened.session()->open("");
@@ -214,6 +227,15 @@ TEST_F(ChipFillWindowTest, TheNextBuildsLogIsFollowedByTheAutomaticReload) {
     folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
     ASSERT_TRUE(NextLoad(opened));
     EXPECT_EQ(Strip(opened), "");
+
+    // A listing built again without its log (a build by another tool): the log is an earlier
+    // build's, and its figures say so.
+    folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    Age(folder.Path().string() + "/proj/Blink.log", std::chrono::minutes(5));
+    ASSERT_TRUE(NextLoad(opened));
+    EXPECT_EQ(Strip(opened), EarlierLog);
+    EXPECT_TRUE(Line(opened).toolTip().contains(QStringLiteral("Compiler, earlier build: used RAM 16 bytes")))
+        << FromQt(Line(opened).toolTip());
     EXPECT_TRUE(messages.empty()) << messages.front();
     ExpectUsable(opened, "after the builds");
 }
@@ -260,7 +282,7 @@ TEST_F(ChipFillWindowTest, ABadBuildLogIsToldInTheStripAndTheTablesStay) {
             EXPECT_EQ(Strip(opened).substr(0, c.strip.size()), c.strip);
             EXPECT_TRUE(Line(opened).isVisible());
             if (!c.line.empty()) {
-                EXPECT_EQ(Line(opened).shownText(), c.line);
+                EXPECT_EQ(Line(opened).shownText().substr(0, c.line.size()), c.line);
             }
             EXPECT_TRUE(messages.empty()) << messages.front();
             ExpectUsable(opened, c.what);

@@ -96,7 +96,8 @@ TEST(MemoryMapSvgTest, WellFormedWithOneBarPerPieceAndItsDetails) {
     ASSERT_EQ(parsed.sharedTitles.size(), 1u);
     EXPECT_EQ(
         parsed.sharedTitles[0].toStdString(),
-        "$0022: shared by 2 variables\nA: 4 bytes at $0020, _Global__\nB: 2 bytes at $0022, Work in Unit1\n"
+        "$0022: shared by 2 variables (and 1 of _Unknown__, not counted)\nA: 4 bytes at $0020, _Global__\n"
+        "B: 2 bytes at $0022, Work in Unit1\n"
         "D: 1 byte at $0022, _Unknown__");
     EXPECT_TRUE(HasWords(parsed, SharedCaption)) << "the caption, wrapped over lines";
     EXPECT_EQ(parsed.bankLines, 0) << "no family, no banks";

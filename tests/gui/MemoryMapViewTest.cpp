@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -339,8 +340,24 @@ TEST_F(MemoryMapWindowTest, ForwardsTheAddressOfASharedByteAndSaysWhatTheMarksMe
     EXPECT_NE(std::find(notes.begin(), notes.end(), SharedCaption), notes.end());
     EXPECT_NE(std::find(notes.begin(), notes.end(), BankCaption(128)), notes.end());
     EXPECT_NE(std::find(notes.begin(), notes.end(), TotalsText(window.view()->map().Totals())), notes.end());
-    EXPECT_EQ(TotalsText(window.view()->map().Totals()),
-              "11 bytes in use, 3 of them shared; largest free block $0029, 1 byte");
+    EXPECT_EQ(
+        TotalsText(window.view()->map().Totals()),
+        "11 bytes in use, 3 of them shared; largest gap between the variables $0029, 1 byte (the device's "
+        "RAM is not known)");
+    // With the device's RAM the map runs to its end, and the legend says what each tint means.
+    window.setAnalysis(analysis, QStringLiteral(KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi"),
+                       DeviceFamily::Pic16,
+                       DeviceRamOf(DeviceFamily::Pic16, "P16F887", analysis->tables, std::nullopt, true));
+    Settle(window);
+    EXPECT_EQ(window.view()->map().LastAddress(), 0x1EFu);
+    notes.clear();
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->isVisible()) notes.push_back(FromQt(label->text()));
+    }
+    std::string tints = AreaCaption(RamKind::Free);
+    for (RamKind kind : window.view()->map().AreaKindsShown()) tints += "\n" + AreaCaption(kind);
+    EXPECT_NE(std::find(notes.begin(), notes.end(), tints), notes.end()) << tints;
+    EXPECT_NE(tints.find(AreaCaption(RamKind::Registers)), std::string::npos);
     // A dsPIC project has no banks to explain.
     window.setAnalysis(analysis, QStringLiteral("Blink.vpxds"), DeviceFamily::Dspic);
     for (const QLabel* label : window.findChildren<QLabel*>()) {
@@ -357,17 +374,25 @@ TEST_F(MemoryMapWindowTest, ControlsStayInsideTheWindowWithoutOverlapping) {
         window.resize(size);
         window.setAnalysis(analysis, QStringLiteral("Blink.vpxpi"), DeviceFamily::Pic16);
         Settle(window);
-        std::vector<QRect> boxes;
-        for (QWidget* child : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (!child->isVisible()) continue;
-            const QRect box = child->geometry();
-            EXPECT_TRUE(window.rect().contains(box))
-                << child->metaObject()->className() << " at " << size.width();
-            for (const QRect& other : boxes)
-                EXPECT_FALSE(box.intersects(other)) << child->metaObject()->className();
-            boxes.push_back(box);
-        }
-        EXPECT_GE(boxes.size(), 5u);  // totals, map, legend, two notes, "Save as..."
+        // The window's own controls, then those of each page shown.
+        auto check = [&size](QWidget& parent, std::size_t least) {
+            std::vector<QRect> boxes;
+            for (QWidget* child : parent.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (!child->isVisible()) continue;
+                const QRect box = child->geometry();
+                EXPECT_TRUE(parent.rect().contains(box))
+                    << child->metaObject()->className() << " at " << size.width();
+                for (const QRect& other : boxes)
+                    EXPECT_FALSE(box.intersects(other)) << child->metaObject()->className();
+                boxes.push_back(box);
+            }
+            EXPECT_GE(boxes.size(), least) << parent.objectName().toStdString() << " at " << size.width();
+        };
+        check(window, 2);                            // the pages, "Save as..."
+        check(*window.pages()->currentWidget(), 5);  // totals, map, legend, two notes
+        window.showPage(MapPage::ProgramMemory);
+        Settle(window);
+        check(*window.pages()->currentWidget(), 2);  // totals, the treemap beside its legend
     }
 }
 

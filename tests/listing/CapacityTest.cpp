@@ -30,47 +30,109 @@ std::string CorpusProject(const std::string& folder) {
 
 const RegistryWineFile NoCompiler = RegistryWineFile::FromText("WINE REGISTRY Version 2\n");
 
-// The bytes in working registers that the compiler counts apart, by the rule of each family,
-// for every corpus folder with a log: PIC18 the R0.. lines' addresses, dsPIC/PIC24 W0 to W15,
-// PIC10/12/16 the R0.. lines (where no counted variable lies), PIC32 none.
-const std::map<std::string, std::uint64_t> BytesInWorkingRegisters = {
-    {"bas-pic12-battery-guard", 0}, {"bas-pic16-distance", 0},     {"c-dspic33-adc-uart", 6},
-    {"c-pic12-battery-guard", 0},   {"c-pic16-ultrasonic", 0},     {"c-pic18-usb-cdc", 9},
-    {"c-pic18-voltmeter", 4},       {"c-pic24-uart-modules", 8},   {"c-pic24ep-voltmeter", 8},
-    {"c-pic32-voltmeter", 0},       {"pas-dspic30-bootloader", 8}, {"pas-pic12-voltmeter", 0},
-    {"pas-pic18-thermostat", 6},    {"pas-pic24-ignition", 6},
+// For every corpus folder with a log: the bytes in working registers that the compiler counts
+// apart, by the rule of each family (PIC18 the R0.. lines' addresses, dsPIC/PIC24 W0 to W15,
+// PIC10/12/16 the R0.. lines, where no counted variable lies, PIC32 none), and the bytes the
+// compiler reserves where the listing places no variable.
+struct RamFigure {
+    std::uint64_t inRegisters = 0;
+    std::uint64_t reserved = 0;
+    // Why Kavrel's count cannot equal the compiler's on this build, and Kavrel's count there.
+    std::string unmatched;
+    std::uint64_t kavrel = 0;
+};
+RamFigure Matched(std::uint64_t inRegisters = 0, std::uint64_t reserved = 0) {
+    return RamFigure{inRegisters, reserved, "", 0};
+}
+const std::map<std::string, RamFigure> RamFigures = {
+    {"bas-pic12-battery-guard", Matched()},
+    {"bas-pic16-distance", Matched()},
+    {"c-dspic33-adc-uart", Matched(6)},
+    {"c-pic12-battery-guard", Matched()},
+    {"c-pic16-dac-spi",
+     {0, 0,
+      "the compiler counts 11 bytes; the listing's variables hold 10 (0x20 to 0x29, none of size 0); "
+      "its log says the local ESTADO was eliminated by the optimizer",
+      10}},
+    {"c-pic16-lcd-voltmeter", Matched()},
+    {"c-pic16-ultrasonic", Matched()},
+    {"c-pic18-usb-cdc", Matched(9)},
+    {"c-pic18-voltmeter", Matched(4)},
+    // 0x0800 to 0x0861 before the first variable (_uartCount), and the byte 0x08D2 of the bit
+    // variable _has_updated; 0x08D3 only aligns _UART_Wr_Ptr.
+    {"c-pic24-uart-modules", Matched(8, 99)},
+    {"c-pic24ep-voltmeter", Matched(8)},
+    {"c-pic32-voltmeter", Matched()},
+    {"pas-dspic30-bootloader", Matched(8)},
+    {"pas-pic12-voltmeter", Matched()},
+    {"pas-pic18-thermostat", Matched(6)},
+    {"pas-pic24-ignition", Matched(6)},
 };
 
-// RAM in use less the working registers is the compiler's used (or static) RAM on every corpus
-// log that gives one: found from the listings alone, with no compiler installed.
+// RAM in use less the working registers, plus what the compiler reserves, is the compiler's used
+// (or static) RAM on every corpus log that gives one: found from the listings alone, with no
+// compiler installed.
 TEST(CapacityTest, RamAsTheCompilerCountsItOnTheCorpus) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     std::size_t reconciled = 0;
-    for (const auto& [folder, inRegisters] : BytesInWorkingRegisters) {
+    for (const auto& [folder, figure] : RamFigures) {
         SCOPED_TRACE(folder);
         const ProjectAnalysis analysis = AnalyseProject(CorpusProject(folder), NoCompiler);
         ASSERT_TRUE(analysis.buildLog.has_value());
         EXPECT_TRUE(analysis.warnings.empty());
         const CapacitySummary summary = SummariseCapacity(analysis);
-        EXPECT_EQ(summary.RamInWorkingRegisters, inRegisters);
+        EXPECT_EQ(summary.RamInWorkingRegisters, figure.inRegisters);
+        EXPECT_EQ(summary.RamReserved, figure.reserved);
         EXPECT_EQ(summary.RamInUse, analysis.listing.tables.AddressUse.AddressesInUse());
         const std::optional<std::uint64_t> compilers = analysis.buildLog->CompilerRamUsed();
         if (!compilers) {
             EXPECT_EQ(folder, "pas-pic12-voltmeter") << "only the failed build's log has no used RAM";
             continue;
         }
-        if (folder == "c-pic24-uart-modules") {
-            // Its compiler counts 0x0800 to 0x0861 as static RAM, where the listing places no
-            // variable: the listing cannot tell those 98 bytes.
-            EXPECT_EQ(*compilers, 315u);
-            EXPECT_EQ(summary.KavrelRamUsed(), 216u);
+        EXPECT_TRUE(summary.RamUsedIsCompilers);
+        if (!figure.unmatched.empty()) {
+            EXPECT_EQ(summary.KavrelRamUsed(), figure.kavrel) << figure.unmatched;
             continue;
         }
         EXPECT_EQ(summary.KavrelRamUsed(), *compilers);
-        EXPECT_TRUE(summary.RamUsedIsCompilers);
         ++reconciled;
     }
-    EXPECT_EQ(reconciled, 12u);
+    EXPECT_EQ(reconciled, 14u);
+    // Every corpus log is in the table.
+    std::size_t logs = 0;
+    for (const std::string& name : CorpusListingNames()) {
+        if (!fs::exists(CorpusListingFolder(name) + "/Project.log")) continue;
+        ++logs;
+        EXPECT_EQ(RamFigures.count(name), 1u) << name;
+    }
+    EXPECT_EQ(logs, RamFigures.size());
+}
+
+// Where main starts the stack on dsPIC/PIC24 (MOV #n, W15): the RAM's start plus the compiler's
+// static RAM, taken up to an even address, on every such corpus log. So the RAM starts where
+// DspicRamStart says, and the static RAM ends where the last variable ends.
+TEST(CapacityTest, TheStackStartsAfterTheStaticRamFromTheRamsStart) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    std::size_t seen = 0;
+    for (const auto& [folder, figure] : RamFigures) {
+        const ProjectAnalysis analysis = AnalyseProject(CorpusProject(folder), NoCompiler);
+        if (analysis.discovery.Family != DeviceFamily::Dspic) continue;
+        SCOPED_TRACE(folder);
+        ++seen;
+        const std::string bytes = ReadFileBytes(analysis.discovery.ListingFileName);
+        const std::size_t move = bytes.find(", W15");
+        ASSERT_NE(move, std::string::npos);
+        const std::size_t hash = bytes.rfind('#', move);
+        const std::uint64_t stack = std::stoull(bytes.substr(hash + 1, move - hash - 1));
+        const std::uint64_t start = DspicRamStart(analysis.discovery.DeviceName);
+        const std::uint64_t staticRam = *analysis.buildLog->StaticRam;
+        EXPECT_EQ(stack, start + staticRam + (staticRam % 2));
+        std::uint64_t end = 0;
+        for (const VariableItem& variable : analysis.listing.tables.Variables)
+            end = std::max<std::uint64_t>(end, variable.Address + variable.Size);
+        EXPECT_EQ(stack, end + end % 2);
+    }
+    EXPECT_EQ(seen, 5u);
 }
 
 #ifndef _WIN32
@@ -103,7 +165,7 @@ TEST(CapacityTest, WorkingRegistersFromTheDefinitionFile) {
         }
         EXPECT_EQ(analysis.listing.tables.WorkingRegisterLines.size(), registers);
         const CapacitySummary summary = SummariseCapacity(analysis);
-        EXPECT_EQ(summary.RamInWorkingRegisters, BytesInWorkingRegisters.at(folder));
+        EXPECT_EQ(summary.RamInWorkingRegisters, RamFigures.at(folder).inRegisters);
         EXPECT_EQ(summary.KavrelRamUsed(), *analysis.buildLog->CompilerRamUsed());
     }
 }
@@ -279,7 +341,11 @@ TEST(CapacityTest, StalenessOfTheListing) {
         {"log with the listing", succeeded, listing + 5s, listing, ListingStaleness::Current},
         {"log a minute after", succeeded, listing + 60s, listing, ListingStaleness::Current},
         {"log over a minute after", succeeded, listing + 61s, listing, ListingStaleness::OlderThanLog},
-        {"log before the listing", succeeded, listing - 3600s, listing, ListingStaleness::Current},
+        {"log a minute before", succeeded, listing - 60s, listing, ListingStaleness::Current},
+        {"log over a minute before: an earlier build's", succeeded, listing - 61s, listing,
+         ListingStaleness::LogOlderThanListing},
+        {"log long before the listing", succeeded, listing - 3600s, listing,
+         ListingStaleness::LogOlderThanListing},
         {"no listing time", succeeded, listing + 3600s, std::nullopt, ListingStaleness::Current},
         {"failed build", failed, listing - 3600s, listing, ListingStaleness::LastBuildFailed},
         {"failed build, no times", failed, std::nullopt, std::nullopt, ListingStaleness::LastBuildFailed},

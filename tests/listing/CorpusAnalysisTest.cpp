@@ -90,7 +90,7 @@ Lines VariableNamesOf(const Lines& lines) {
 }
 
 // Base names of the files on source lines (";<file>.<ext>,<n> ::") of the code part, for the
-// extensions of the three compilers.
+// extensions of the three compilers and Pascal sources named ".pas".
 std::set<std::string> SourceFileNamesOf(const Lines& lines) {
     std::set<std::string> files;
     for (const std::string& line : lines) {
@@ -99,7 +99,7 @@ std::set<std::string> SourceFileNamesOf(const Lines& lines) {
         const std::size_t comma = line.find(',');
         if (comma == std::string::npos) continue;
         const std::string file = line.substr(1, comma - 1);
-        for (const std::string extension : {".vpas", ".c", ".vbas"}) {
+        for (const std::string extension : {".vpas", ".c", ".vbas", ".pas"}) {
             if (EndsWith(file, extension)) files.insert(file.substr(0, file.size() - extension.size()));
         }
     }

@@ -191,7 +191,14 @@ TEST(SourceLineModuleTest, ExtensionPriorityAndNames) {
         {";  spaced .vpas", ".vpas", true, "spaced"},
         {";.vpas,1", ".vpas", true, ""},
         {";unit.pas,4 ::", ".pas", true, "unit"},
-        {";unit.pas,4 ::", ".vpas", false, ""},
+        // ".pas" is tried after the other four: a Pascal source named ".pas" is a unit too.
+        {";unit.pas,4 ::", ".vpas", true, "unit"},
+        {";DynTFTTrackBar.pas, 314 ::", "", true, "DynTFTTrackBar"},
+        {";Unit.vpas,12 ::", ".vpas", true, "Unit"},
+        {";a.pas.vpas,1 ::", ".vpas", true, "a.pas"},
+        {";a.pas.c,1 ::", "", true, "a.pas"},
+        {";a.c.pas,1 ::", "", true, "a"},
+        {";Thermo.inc,12 ::", ".vpas", false, ""},
         {"0x0004\t0x00FF\tMOVWF R15", ".vpas", false, ""},
         {".c", ".c", true, "c"},  // the extension only in the dropped first character
     };
@@ -556,6 +563,42 @@ TEST(ListingParserTest, EqualUnitNamesInOtherCaseTakeTheEarliest) {
                                                 {"0x1 [1] A", "0x2 [1] B"}, {"0x20 [1] motor_v"}));
     ASSERT_EQ(tables.Variables.size(), 1u);
     EXPECT_EQ(tables.Variables[0].Module, "Motor");
+}
+
+// A routine named after its unit ("_DS1820_TempToString" of unit DS1820, as the thermostat has
+// them): the unit prefix is taken first and what is left names no routine, so the routine's Q is
+// looked for at the start of the whole name, among the routines of that same unit.
+TEST(ListingParserTest, ARoutineNamedAfterItsUnitKeepsItsLocals) {
+    AnalysisTables tables = Analyse(MakeListing(
+        {"_DS1820_TempToString:", ";DS1820.vpas,1 ::", "_DS1820_ReadTemperature:", ";DS1820.vpas,2 ::",
+         "_DS1820_Read:", ";DS1820.vpas,3 ::", "_DS1820_Read_Deep:", ";DS1820.vpas,4 ::", "_DS1820_Other:",
+         ";Main.vpas,1 ::", "_Convert:", ";Main.vpas,2 ::", "_DS1820_Convert:", ";DS1820.vpas,5 ::"},
+        {"0x1 [1] _DS1820_TempToString", "0x2 [1] _DS1820_ReadTemperature", "0x3 [1] _DS1820_Read",
+         "0x4 [1] _DS1820_Read_Deep", "0x5 [1] _DS1820_Other", "0x6 [1] _Convert", "0x7 [1] _DS1820_Convert"},
+        {"0x20 [1] DS1820_TempToString_Minus", "0x21 [2] FLOC__DS1820_ReadTemperature",
+         "0x23 [1] ds1820_tempTOstring_Sep", "0x24 [1] DS1820_Read_Deep_Bits", "0x25 [1] DS1820_Read_Byte",
+         "0x26 [1] DS1820_Other_Port", "0x27 [1] DS1820_Convert_Wait", "0x28 [1] DS1820_Crc",
+         "0x29 [1] FARG_DS1820_TempToString_Temp"}));
+    struct Expect {
+        std::string name, module, procedure;
+    } expects[] = {
+        {"Minus", "DS1820", "DS1820_TempToString"},
+        {"FLOC", "DS1820", "DS1820_ReadTemperature"},  // FLOC__DS1820_ReadTemperature rewritten
+        {"Sep", "DS1820", "DS1820_TempToString"},      // compared in upper case
+        {"Bits", "DS1820", "DS1820_Read_Deep"},        // the longest Q wins
+        {"Byte", "DS1820", "DS1820_Read"},
+        {"Other_Port", "DS1820", ""},   // that routine is another unit's
+        {"Wait", "DS1820", "Convert"},  // a routine matching after the unit comes first
+        {"Crc", "DS1820", ""},          // no routine at all: as before
+        {"Temp (FARG)", "DS1820", "DS1820_TempToString"},
+    };
+    ASSERT_EQ(tables.Variables.size(), std::size(expects));
+    for (const Expect& e : expects) {
+        const VariableItem* v = Find(tables, e.name);
+        ASSERT_NE(v, nullptr) << e.name;
+        EXPECT_EQ(v->Module, e.module) << e.name;
+        EXPECT_EQ(v->Procedure, e.procedure) << e.name;
+    }
 }
 
 // ---- Mended and edge behaviour -----------------------------------------------------------

@@ -1,5 +1,6 @@
 // Program memory: code lines counted, the constants section read and attributed, ROM used as the compiler
 // counts it.
+#include "core/listing/BuildLog.h"
 #include "core/listing/Engine.h"
 #include "core/listing/ListingParser.h"
 #include "core/listing/ProgramMemory.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -231,8 +233,10 @@ struct LogFigure {
     std::uint64_t romUsed;
     std::string_view unit;
     std::uint64_t bootRomUsed;
-    // Why Kavrel's figure cannot equal the compiler's on this build; empty where it does.
+    // Why Kavrel's figure cannot equal the compiler's on this build, and Kavrel's figure there;
+    // empty and 0 where they are equal.
     std::string unmatched;
+    std::uint64_t kavrel = 0;
 };
 
 const std::vector<LogFigure> LogFigures = {
@@ -241,7 +245,11 @@ const std::vector<LogFigure> LogFigures = {
     {"c-dspic33-adc-uart", 3000, RomUnitBytes, 0, ""},
     {"c-pic12-battery-guard", 1548, RomUnitWords, 0,
      "the listing leaves out the words 0x0601 to 0x0605 and 0x0607 around the initial value "
-     "?ICS_vref_mask; the compiler counts two of them"},
+     "?ICS_vref_mask; the compiler counts two of them, Kavrel the one (0x0607) that aligns the "
+     "copying of initial values",
+     1547},
+    {"c-pic16-dac-spi", 202, RomUnitWords, 0, ""},
+    {"c-pic16-lcd-voltmeter", 1618, RomUnitWords, 0, ""},
     {"c-pic16-ultrasonic", 288, RomUnitWords, 0, ""},
     {"c-pic18-usb-cdc", 7723, RomUnitBytes, 0, ""},
     {"c-pic18-voltmeter", 4485, RomUnitBytes, 0, ""},
@@ -249,7 +257,8 @@ const std::vector<LogFigure> LogFigures = {
     {"c-pic24ep-voltmeter", 5956, RomUnitBytes, 0, ""},
     {"c-pic32-voltmeter", 4741, RomUnitBytes, 320,
      "the compiler counts 80 bytes of program flash more than the listing shows (4661: the "
-     "routines, the constants and the start-up copy at 0x9D001208); its boot flash (320) matches"},
+     "routines, the constants and the start-up copy at 0x9D001208); its boot flash (320) matches",
+     4661},
     {"pas-dspic30-bootloader", 1865, RomUnitBytes, 0, ""},
     {"pas-pic18-thermostat", 21020, RomUnitBytes, 0, ""},
     {"pas-pic24-ignition", 10828, RomUnitBytes, 0, ""},
@@ -285,10 +294,25 @@ TEST(ProgramMemory, RomUsedEqualsTheCompilersOnEveryCorpusLog) {
         if (log.unmatched.empty()) {
             EXPECT_EQ(*use.RomUsed, log.romUsed);
         } else {
-            EXPECT_NE(*use.RomUsed, log.romUsed) << "matched now: " << log.unmatched;
+            EXPECT_EQ(*use.RomUsed, log.kavrel) << log.unmatched;
         }
         EXPECT_EQ(use.BootRomUsed, log.bootRomUsed);
+        // The table holds the log's own figure.
+        const BuildLogReading reading = ReadBuildLog(BuildLogFileNameFor(project));
+        ASSERT_TRUE(reading.Log.has_value());
+        EXPECT_EQ(reading.Log->RomUsed, log.romUsed);
     }
+    // Every corpus log that gives a used ROM is in the table.
+    std::size_t logs = 0;
+    for (const std::string& name : CorpusListingNames()) {
+        const BuildLogReading reading = ReadBuildLog(CorpusListingFolder(name) + "/Project.log");
+        if (!reading.Log || !reading.Log->RomUsed) continue;
+        ++logs;
+        EXPECT_TRUE(std::any_of(LogFigures.begin(), LogFigures.end(), [&](const LogFigure& figure) {
+            return figure.folder == name;
+        })) << name;
+    }
+    EXPECT_EQ(logs, LogFigures.size());
 }
 
 TEST(ProgramMemory, RoutinesAndConstantsAddUpOnEveryCorpusListing) {

@@ -1,5 +1,6 @@
 // The memory map's scene: lanes above the shared strips, one number per run, bank lines, and texts that
 // fit where they are and never cover one another, on fixtures and on every map of the corpus.
+#include "core/listing/Capacity.h"
 #include "core/listing/Engine.h"
 #include "core/map/MapScene.h"
 #include "support/TestSupport.h"
@@ -189,13 +190,26 @@ TEST_P(CorpusSceneTest, LabelsNeverCoverOneAnother) {
         double cellWidth, rowHeight;
     } sizes[] = {{32, 24, 30}, {16, 60, 70}, {64, 22, 20}, {16, 22, 35}};
     std::size_t checked = 0;
-    for (const auto& size : sizes) {
-        const MemoryMap map = MemoryMapOf(analysed.listing.tables, AllModules,
-                                          MapOptionsFor(analysed.discovery.Family, size.rowWidth));
-        const MapSceneGeometry g = Geometry(map, size.cellWidth, size.rowHeight);
-        const MapScene scene = SceneOfRows(map, g, 0, map.RowCount(), EstimatedTextWidth);
-        checked +=
-            ExpectTextsApartAndInPlace(scene, g, GetParam() + " rows of " + std::to_string(size.rowWidth));
+    // Without the device's RAM and with it (its bands and tinted bytes).
+    const DeviceRam ram = DeviceRamOf(SummariseCapacity(analysed), analysed.listing.tables);
+    for (const DeviceRam& known : {DeviceRam{}, ram}) {
+        for (const auto& size : sizes) {
+            const MemoryMap map = MemoryMapOf(analysed.listing.tables, AllModules,
+                                              MapOptionsFor(analysed.discovery.Family, known, size.rowWidth));
+            const MapSceneGeometry g = Geometry(map, size.cellWidth, size.rowHeight);
+            const MapScene scene = SceneOfRows(map, g, 0, map.RowCount(), EstimatedTextWidth);
+            checked += ExpectTextsApartAndInPlace(scene, g,
+                                                  GetParam() + " rows of " + std::to_string(size.rowWidth));
+            // The tinted bytes lie inside their rows' frames.
+            for (const SceneArea& area : scene.areas) {
+                const auto row =
+                    std::find_if(scene.rows.begin(), scene.rows.end(),
+                                 [&area](const SceneRow& frame) { return frame.row == area.row; });
+                ASSERT_NE(row, scene.rows.end());
+                EXPECT_TRUE(row->box.ContainsBox(area.box))
+                    << GetParam() << " " << MapAddressText(area.begin);
+            }
+        }
     }
     if (!analysed.listing.tables.Variables.empty()) {
         EXPECT_GT(checked, 0u);

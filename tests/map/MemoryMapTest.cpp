@@ -1,4 +1,5 @@
 // The memory map's layout: rows and bands, pieces and lanes, shared bytes, legend, totals, texts.
+#include "core/listing/Capacity.h"
 #include "core/listing/Engine.h"
 #include "core/map/MemoryMap.h"
 #include "core/map/MemoryMapSvg.h"
@@ -8,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 
 using namespace kavrel;
@@ -159,11 +161,14 @@ TEST(MemoryMapTest, LegendAndTotals) {
     EXPECT_EQ(totals.lowest, 0x20u);
     EXPECT_EQ(totals.highest, 0x2B0u);
     EXPECT_EQ(totals.span, 0x291u);
-    // Free space between every variable of the listing, registers too: $0032 to $01FF.
+    // Without the device's RAM, the gap between every variable of the listing, registers too:
+    // $0032 to $01FF, which may not be RAM at all.
     EXPECT_EQ(totals.largestFreeBegin, 0x32u);
     EXPECT_EQ(totals.largestFreeBytes, 0x1CEu);
+    EXPECT_FALSE(totals.ramKnown);
     EXPECT_EQ(TotalsText(totals),
-              "11 bytes in use, 2 of them shared; largest free block $0032 to $01FF, 462 bytes");
+              "11 bytes in use, 2 of them shared; largest gap between the variables $0032 to "
+              "$01FF, 462 bytes (the device's RAM is not known)");
     // A unit's map names the listing's free block too: free RAM is free of every unit.
     EXPECT_EQ(MemoryMapOf(tables, "Unit2", 32).Totals().largestFreeBegin, 0x32u);
 
@@ -430,7 +435,8 @@ TEST(MemoryMapTest, HoverTextsHaveAtMostTwelveLinesAndSayWhatTheUnitHoldsOfTheSh
     EXPECT_FALSE(unitMap.ShowsWholeListing());
     lines = all.HoverLines(0x100);
     ASSERT_EQ(lines.size(), MaxHoverLines);
-    EXPECT_EQ(lines.front(), "$0100: shared by 20 variables");
+    // The hover counts what it names: the register there is named and said not to be counted.
+    EXPECT_EQ(lines.front(), "$0100: shared by 20 variables (and 1 of _Unknown__, not counted)");
     EXPECT_EQ(lines.back(), "and 11 more");  // 21 shown there (the register too), 10 listed
     lines = all.HoverLines(0x100, 11);
     ASSERT_EQ(lines.size(), 11u);
@@ -523,10 +529,193 @@ TEST(MemoryMapTest, ThermostatTaskdataIsOneBandAndTheTotalsNameTheLargestFreeBlo
         const std::vector<BankMark> marks = map.BankMarksInRows(*band, *band + 1);
         ASSERT_EQ(marks.size(), 1u);
         EXPECT_EQ(BankText(marks[0]), "Banks 4-5");
-        // The RAM ends at $05E0 and the registers start at $0F62.
+        // Without the device's RAM, the gap between the variables runs from $05E1 to the registers
+        // at $0F62, through addresses the device does not have; with it, the free RAM ends at $07FF.
         EXPECT_EQ(TotalsText(map.Totals()),
-                  "1,473 bytes in use, 44 of them shared; largest free block $05E1 to $0F61, 2,433 bytes");
+                  "1,473 bytes in use, 44 of them shared; largest gap between the "
+                  "variables $05E1 to $0F61, 2,433 bytes (the device's RAM is not known)");
+        const MemoryMap known = MemoryMapOf(
+            project.listing.tables, AllModules,
+            MapOptionsFor(project.discovery.Family,
+                          DeviceRamOf(SummariseCapacity(project), project.listing.tables), width));
+        EXPECT_EQ(TotalsText(known.Totals()),
+                  "1,473 bytes in use, 44 of them shared; 560 bytes of RAM free, "
+                  "largest free block $05E1 to $07FF, 543 bytes");
     }
 }
 
 }  // namespace
+
+namespace {
+
+// A P16F877A's RAM with its working registers at 0x70 to 0x7F: unit A at 0x20, unit B in bank 2.
+AnalysisTables Pic16Tables() {
+    AnalysisTables tables = TablesOf({{"a", 2, 0x20, "A", ""}, {"b", 1, 0x120, "B", ""}});
+    tables.WorkingRegisterLines = {{0x70, 0x80}};
+    return tables;
+}
+
+std::vector<std::string> RowTexts(const MemoryMap& map) {
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < map.RowCount(); ++i) {
+        const MapRow row = map.Row(i);
+        rows.push_back(row.kind == MapRowKind::Band ? MapAddressText(row.address) + " " + BandText(row)
+                                                    : RowText(row));
+    }
+    return rows;
+}
+
+}  // namespace
+
+// Where the device's RAM is known, the map runs to its end: long runs of free RAM, registers or
+// mirrored RAM are bands of that kind, and the bytes of a row that are no free RAM are drawn as
+// what they are.
+TEST(MemoryMapTest, AKnownRamIsDrawnToItsEndAsWhatItIs) {
+    const AnalysisTables tables = Pic16Tables();
+    const DeviceRam ram = DeviceRamOf(DeviceFamily::Pic16, "P16F877A", tables, std::nullopt, true);
+    const MemoryMap map = MemoryMapOf(tables, AllModules, MapOptionsFor(DeviceFamily::Pic16, ram, 16));
+    EXPECT_EQ(JoinLines(RowTexts(map)), JoinLines({"$0020 16",
+                                                   "$0030 16",
+                                                   "$0040 16",
+                                                   "$0050 16",
+                                                   "$0060 16",
+                                                   "$0070 16",
+                                                   "$0080 16",
+                                                   "$0090 16",
+                                                   "$00A0 80 bytes of free RAM",
+                                                   "$00F0 16",
+                                                   "$0100 16",
+                                                   "$0110 16",
+                                                   "$0120 16",
+                                                   "$0130 16",
+                                                   "$0140 16",
+                                                   "$0150 16",
+                                                   "$0160 16",
+                                                   "$0170 16",
+                                                   "$0180 16",
+                                                   "$0190 96 bytes of free RAM"}));
+    const std::vector<MapAreaRun> areas = map.AreasInRows(0, map.RowCount());
+    ASSERT_FALSE(areas.empty());
+    EXPECT_EQ(areas.front().begin, 0x70u);
+    EXPECT_EQ(areas.front().end, 0x80u);
+    EXPECT_EQ(areas.front().kind, RamKind::WorkingRegisters);
+    EXPECT_EQ(map.AreaKindsShown(),
+              (std::vector<RamKind>{RamKind::WorkingRegisters, RamKind::Mirror, RamKind::Registers}));
+    EXPECT_EQ(map.LastAddress(), 0x1EFu);
+    // 368 bytes of general-purpose RAM, 16 of them working registers, 3 in use; the largest free
+    // block is bank 3's.
+    EXPECT_EQ(TotalsText(map.Totals()),
+              "3 bytes in use, 0 of them shared; 349 bytes of RAM free, largest free block $0190 to $01EF, "
+              "96 bytes");
+    EXPECT_EQ(map.HoverLines(0x30).front(), "$0030: free RAM");
+    EXPECT_EQ(map.HoverLines(0x85).front(), "$0085: registers, no variable shown");
+    EXPECT_EQ(map.HoverLines(0x75).front(), "$0075: working registers, no variable shown");
+
+    // B's map: A's bytes are RAM without a variable shown, not free.
+    const MemoryMap unit = MemoryMapOf(tables, "B", MapOptionsFor(DeviceFamily::Pic16, ram, 16));
+    EXPECT_EQ(RowTexts(unit).front(), "$0020 80 bytes without a variable shown, 78 of them free");
+    // In rows of 64 no run of more than four rows is of one kind.
+    EXPECT_EQ(RowTexts(MemoryMapOf(tables, AllModules, MapOptionsFor(DeviceFamily::Pic16, ram, 64))).size(),
+              8u);
+    EXPECT_EQ(unit.HoverLines(0x20).front(), "$0020: no variable shown");
+    EXPECT_EQ(unit.Totals().largestFreeBegin, 0x190u);
+
+    // The compiler's free RAM stands in the totals where the log gives it; addresses the device
+    // lacks are no RAM.
+    BuildLog log;
+    log.RamAvailable = 112;
+    log.RamUsed = 4;
+    const DeviceRam small = DeviceRamOf(DeviceFamily::Pic16, "P12F683", tables, log, true);
+    const AnalysisTables bankOne = TablesOf({{"x", 2, 0xA0, "A", ""}});  // the map points into them
+    const MemoryMap twelve = MemoryMapOf(bankOne, AllModules, MapOptionsFor(DeviceFamily::Pic16, small, 16));
+    EXPECT_EQ(twelve.HoverLines(0xC0).front(), "$00C0: no RAM");
+    EXPECT_TRUE(twelve.Totals().freeIsCompilers);
+    EXPECT_EQ(*twelve.Totals().freeBytes, 108u);
+}
+
+TEST(MemoryMapTest, WhereTheRamIsNotKnownTheTotalsSayWhy) {
+    const AnalysisTables tables = Pic16Tables();
+    BuildLog log;
+    log.RamAvailable = 368;
+    log.RamUsed = 3;
+    const DeviceRam unknownDevice = DeviceRamOf(DeviceFamily::Pic16, "P16F1827", tables, log, true);
+    EXPECT_EQ(
+        TotalsText(
+            MemoryMapOf(tables, AllModules, MapOptionsFor(DeviceFamily::Pic16, unknownDevice, 16)).Totals()),
+        "3 bytes in use, 0 of them shared; 365 bytes of RAM free, largest gap between the variables $0022 to "
+        "$011F, 254 bytes (the RAM layout of P16F1827 is not known)");
+    const DeviceRam noLog = DeviceRamOf(DeviceFamily::Pic18, "P18F4550", tables, std::nullopt, true);
+    EXPECT_EQ(
+        TotalsText(MemoryMapOf(tables, AllModules, MapOptionsFor(DeviceFamily::Pic18, noLog, 16)).Totals()),
+        "3 bytes in use, 0 of them shared; largest gap between the variables $0022 to $011F, 254 bytes (no "
+        "build log "
+        "next to the project)");
+}
+
+// The largest free block lies in the device's RAM and is at most the compiler's free RAM, on every
+// corpus log.
+TEST(MemoryMapTest, TheLargestFreeBlockIsAtMostTheLogsFreeRamOnEveryCorpusLog) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    struct Expect {
+        std::uint64_t freeBytes;  // the log's available less used RAM, or its dynamic RAM
+        std::uint64_t begin, bytes;
+    };
+    const std::map<std::string, Expect> expects = {
+        {"bas-pic12-battery-guard", {68, 0x4D, 35}},
+        {"bas-pic16-distance", {313, 0x110, 96}},
+        {"c-dspic33-adc-uart", {972, 0x834, 972}},
+        {"c-pic12-battery-guard", {67, 0x4E, 34}},
+        {"c-pic16-dac-spi", {341, 0x110, 96}},
+        {"c-pic16-lcd-voltmeter", {262, 0x110, 96}},
+        {"c-pic16-ultrasonic", {344, 0x110, 96}},
+        {"c-pic18-usb-cdc", {1204, 0x540, 704}},
+        {"c-pic18-voltmeter", {3697, 0xA5, 3697}},
+        {"c-pic24-uart-modules", {16068, 0x93C, 16068}},
+        {"c-pic24ep-voltmeter", {28538, 0x1086, 28538}},
+        // Static RAM of 133 bytes, three of them the compiler's where no variable lies.
+        {"c-pic32-voltmeter", {130933, 0x88, 130930}},
+        {"pas-dspic30-bootloader", {1940, 0x86C, 1940}},
+        // The failed build's log gives no used RAM: the free RAM is Kavrel's count of the layout.
+        {"pas-pic12-voltmeter", {25, 0x37, 25}},
+        {"pas-pic18-thermostat", {560, 0x5E1, 543}},
+        {"pas-pic24-ignition", {1828, 0x8DC, 1828}},
+    };
+    std::size_t logs = 0;
+    for (const std::string& name : CorpusListingNames()) {
+        if (!std::filesystem::exists(CorpusListingFolder(name) + "/Project.log")) continue;
+        SCOPED_TRACE(name);
+        ++logs;
+        ASSERT_EQ(expects.count(name), 1u);
+        const Expect& expect = expects.at(name);
+        TemporaryFolder empty;
+        ScopedWinePrefix prefix(empty.Path().string());
+        ProjectAnalysis project;
+        for (const auto& entry : std::filesystem::directory_iterator(CorpusListingFolder(name))) {
+            const std::string extension = entry.path().extension().string();
+            if (extension != ".lst" && extension != ".log") project = AnalyseProject(entry.path().string());
+        }
+        const DeviceRam ram = DeviceRamOf(SummariseCapacity(project), project.listing.tables);
+        const MemoryMap map = MemoryMapOf(project.listing.tables, AllModules,
+                                          MapOptionsFor(project.discovery.Family, ram, SvgRowWidth));
+        const MapTotals& totals = map.Totals();
+        ASSERT_TRUE(totals.ramKnown);
+        ASSERT_TRUE(totals.freeBytes.has_value());
+        EXPECT_EQ(*totals.freeBytes, expect.freeBytes);
+        EXPECT_EQ(totals.freeIsCompilers, name != "pas-pic12-voltmeter");
+        EXPECT_EQ(totals.largestFreeBegin, expect.begin);
+        EXPECT_EQ(totals.largestFreeBytes, expect.bytes);
+        EXPECT_LE(totals.largestFreeBytes, *totals.freeBytes);
+        // Every byte of the block is free RAM of the device, and no variable holds one.
+        EXPECT_EQ(ram.AreasWithin(totals.largestFreeBegin, totals.largestFreeBegin + totals.largestFreeBytes),
+                  (std::vector<RamArea>{{totals.largestFreeBegin,
+                                         totals.largestFreeBegin + totals.largestFreeBytes, RamKind::Free}}));
+        for (const VariableItem& variable : project.listing.tables.Variables) {
+            EXPECT_FALSE(variable.Address < totals.largestFreeBegin + totals.largestFreeBytes &&
+                         variable.Address + variable.Size > totals.largestFreeBegin)
+                << variable.Name;
+        }
+        // The map shows the free RAM up to the device's RAM's end.
+        EXPECT_GE(map.LastAddress() + 1, totals.largestFreeBegin + totals.largestFreeBytes);
+    }
+    EXPECT_EQ(logs, expects.size());
+}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 
@@ -39,7 +40,7 @@ TEST(CapacityTextsTest, CapacityLineOfTheCorpus) {
         // ROM is Kavrel's count of the listing; on these two it differs from the log's "Used ROM"
         // (1548 and 4741), as the README's ROM section says.
         {"c-pic12-battery-guard",
-         "P12F683 \xB7 RAM 45 of 112 bytes (40%) \xB7 ROM 1546 of 2048 program words (75%)"},
+         "P12F683 \xB7 RAM 45 of 112 bytes (40%) \xB7 ROM 1547 of 2048 program words (76%)"},
         {"pas-dspic30-bootloader",
          "P30F4013 \xB7 RAM 107 of 2047 bytes (5%) \xB7 ROM 1865 of 32768 bytes (6%)"},
         {"c-pic32-voltmeter",
@@ -47,7 +48,10 @@ TEST(CapacityTextsTest, CapacityLineOfTheCorpus) {
         // The failed build's log gives the capacity only: RAM and ROM are Kavrel's counts.
         {"pas-pic12-voltmeter",
          "P12F675 \xB7 RAM 23 of 48 bytes (48%) \xB7 ROM 467 of 1024 program words (46%)"},
-        {"pas-pic32-gui", "RAM in use 1753 bytes; capacity unknown: no build log next to the project"},
+        {"pas-pic32-gui",
+         "P32MX795F512L \xB7 RAM in use 1837 bytes; capacity unknown: no build log next to the project \xB7 "
+         "ROM "
+         "124466 bytes"},
     };
     for (const auto& [folder, line] : cases) {
         SCOPED_TRACE(folder);
@@ -61,10 +65,17 @@ TEST(CapacityTextsTest, CapacityLineWithoutTheDevicesRam) {
     summary.RamInUse = 1473;
     summary.RamInWorkingRegisters = 6;
     EXPECT_EQ(CapacityLine(summary),
-              "RAM in use 1473 bytes; capacity unknown: no build log next to the project");
+              "P18F4550 \xB7 RAM in use 1473 bytes; capacity unknown: no build log next to the project");
     summary.Log = BuildLog{};
     EXPECT_EQ(CapacityLine(summary),
-              "RAM in use 1473 bytes; capacity unknown: the build log does not give it");
+              "P18F4550 \xB7 RAM in use 1473 bytes; capacity unknown: the build log does not give it");
+    // ROM used is known without a capacity too.
+    summary.Rom = RomFigure{21020, RomUnit::Bytes};
+    EXPECT_EQ(
+        CapacityLine(summary),
+        "P18F4550 \xB7 RAM in use 1473 bytes; capacity unknown: the build log does not give it \xB7 ROM "
+        "21020 bytes");
+    summary.Rom.reset();
     // A stated size stands in for the log's.
     summary.Log.reset();
     summary.RamUsed = 1467;
@@ -142,27 +153,79 @@ TEST(CapacityTextsTest, CapacityLinePartsCarryEachMemorysPercentage) {
     summary.RamAvailable.reset();
     EXPECT_EQ(
         parts(),
-        (Parts{{"RAM in use 1473 bytes; capacity unknown: no build log next to the project", std::nullopt}}));
+        (Parts{{"P18F4550", std::nullopt},
+               {"RAM in use 1473 bytes; capacity unknown: no build log next to the project", std::nullopt},
+               {"ROM 21020 bytes", std::nullopt}}));
+    // Where room is short, the device goes first, then ROM.
+    std::vector<unsigned> weights;
+    for (const CapacityLinePart& part : CapacityLineParts(summary)) weights.push_back(part.Weight);
+    EXPECT_EQ(weights, (std::vector<unsigned>{0, 3, 2}));
 }
 
 TEST(CapacityTextsTest, TooltipHasTheCompilersFiguresAndKavrels) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
-    EXPECT_EQ(JoinLines(CapacityTooltipLines(SummariseCapacity(Corpus("pas-pic18-thermostat")))),
-              "Build log Project.log: finished successfully: 15 Aug 2015, 19:48:02 (0 errors, 0 warnings)\n"
-              "Compiler: used RAM 1467 bytes, free 560 bytes, available RAM 2027 bytes\n"
-              "Compiler: used ROM 21020 bytes, free 11748 bytes, available ROM 32768 bytes\n"
-              "Kavrel: RAM in use 1473 bytes, 6 bytes of them in working registers: 1467 bytes without them");
-    EXPECT_EQ(JoinLines(CapacityTooltipLines(SummariseCapacity(Corpus("c-pic32-voltmeter")))),
-              "Build log Project.log: finished successfully: 27 Sep 2016, 16:13:45 (0 errors, 1 warning)\n"
-              "Compiler: static RAM 133 bytes, dynamic RAM 130933 bytes\n"
-              "Compiler: used ROM 4741 bytes, free 519547 bytes, boot ROM 320 bytes\n"
-              "Compiler: working registers 25 bytes used\n"
-              "Kavrel: RAM in use 133 bytes, 0 bytes of them in working registers: 133 bytes without them");
+    EXPECT_EQ(
+        JoinLines(CapacityTooltipLines(SummariseCapacity(Corpus("pas-pic18-thermostat")))),
+        "Build log Project.log: finished successfully: 15 Aug 2015, 19:48:02 (0 errors, 0 warnings)\n"
+        "Compiler: used RAM 1467 bytes, free 560 bytes, available RAM 2027 bytes\n"
+        "Compiler: used ROM 21020 bytes, free 11748 bytes, available ROM 32768 bytes\n"
+        "Kavrel: RAM in use 1473 bytes, 6 bytes of them in working registers: 1467 bytes without them\n"
+        "Kavrel: ROM used 21020 bytes, the whole program as the compiler counts it; the unit list's ROM of "
+        "All__, its routines and constants only: 21014");
+    EXPECT_EQ(
+        JoinLines(CapacityTooltipLines(SummariseCapacity(Corpus("c-pic32-voltmeter")))),
+        "Build log Project.log: finished successfully: 27 Sep 2016, 16:13:45 (0 errors, 1 warning)\n"
+        "Compiler: static RAM 133 bytes, dynamic RAM 130933 bytes\n"
+        "Compiler: used ROM 4741 bytes, free 519547 bytes, boot ROM 320 bytes\n"
+        "Compiler: working registers 25 bytes used\n"
+        "Kavrel: RAM in use 133 bytes, 0 bytes of them in working registers: 133 bytes without them\n"
+        "Kavrel: ROM used 4661 bytes, the whole program as the compiler counts it; the unit list's ROM of "
+        "All__, its routines and constants only: 4909");
+    // The RAM the dsPIC/PIC24 compiler reserves where no variable lies is named.
+    const std::vector<std::string> reserved =
+        CapacityTooltipLines(SummariseCapacity(Corpus("c-pic24-uart-modules")));
+    EXPECT_NE(
+        std::find(
+            reserved.begin(), reserved.end(),
+            "Kavrel: RAM in use 224 bytes, 8 bytes of them in working registers: 216 bytes without them; "
+            "with the 99 bytes the compiler reserves where no variable lies: 315 bytes"),
+        reserved.end())
+        << JoinLines(reserved);
     EXPECT_EQ(JoinLines(CapacityTooltipLines(SummariseCapacity(Corpus("pas-pic12-voltmeter")))),
               "Build log Project.log: finished with errors: 14 jun. 2026, 20:20:10 (2 errors, 0 warnings)\n"
               "Compiler: available RAM 48 bytes\n"
               "Compiler: available ROM 1024 program words\n"
-              "Kavrel: RAM in use 23 bytes, 0 bytes of them in working registers: 23 bytes without them");
+              "Kavrel: RAM in use 23 bytes, 0 bytes of them in working registers: 23 bytes without them\n"
+              "Kavrel: ROM used 467 program words, the whole program as the compiler counts it; the unit "
+              "list's ROM "
+              "of All__, its routines and constants only: 467");
+}
+
+// A listing written more than a minute after its log is a later build's: the strip says so, the
+// line counts the listing's own RAM against the device's, and the tooltip marks the log's figures.
+TEST(CapacityTextsTest, ALogOlderThanItsListingIsAnEarlierBuilds) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    TemporaryFolder folder;
+    const std::string from = CorpusListingFolder("c-pic24-uart-modules");
+    const std::string project = folder.Write("Project.vcxds", ReadFileBytes(from + "/Project.vcxds"));
+    const std::string listing = folder.Write("Project.lst", ReadFileBytes(from + "/Project.lst"));
+    const std::string log = folder.Write("Project.log", ReadFileBytes(from + "/Project.log"));
+    fs::last_write_time(log, fs::last_write_time(listing) - std::chrono::minutes(5));
+    const ProjectAnalysis analysis = AnalyseProject(project, NoCompiler);
+    const CapacitySummary summary = SummariseCapacity(analysis);
+    EXPECT_EQ(summary.Staleness, ListingStaleness::LogOlderThanListing);
+    EXPECT_TRUE(summary.LogOfEarlierBuild());
+    EXPECT_FALSE(summary.RamUsedIsCompilers);
+    EXPECT_EQ(summary.RamUsed, 315u);  // this listing's count, not the log's
+    EXPECT_EQ(StalenessText(summary.Staleness, summary.Log),
+              "The build log is older than this listing: its figures are from an earlier build.");
+    const std::vector<std::string> lines = CapacityTooltipLines(summary);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Compiler, earlier build: static RAM 315 bytes, dynamic RAM 16068 bytes"),
+              lines.end())
+        << JoinLines(lines);
+    // Its free RAM is not this listing's: the map's totals count the device's layout instead.
+    EXPECT_FALSE(DeviceRamOf(summary, analysis.listing.tables).CompilerFree.has_value());
 }
 
 TEST(CapacityTextsTest, StalenessTexts) {
