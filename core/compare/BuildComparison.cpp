@@ -68,8 +68,8 @@ BuildSnapshot SnapshotOfListing(const std::string& path, std::string bytes, cons
     }
     ListingAnalysis analysis;
     try {
-        analysis = AnalyseListingText(listing, discovery.RegisterNames, discovery.SourceExtension, {},
-                                      discovery.WorkingRegisterNames);
+        analysis = AnalyseListingBytes(std::string(listing.Bytes()), discovery.RegisterNames,
+                                       discovery.SourceExtension, {}, discovery.WorkingRegisterNames);
     } catch (const KavrelError& error) {
         throw KavrelError(BaselineName(path) + ": " + error.what());
     }

@@ -50,13 +50,6 @@ ListingAnalysis AnalyseText(const ListingText& listing, const std::vector<std::s
 
 }  // namespace
 
-ListingAnalysis AnalyseListingText(const ListingText& listing, const std::vector<std::string>& registerNames,
-                                   const std::string& sourceExtension, const AnalysisOptions& options,
-                                   const std::vector<std::string>& workingRegisterNames) {
-    return AnalyseText(listing, registerNames, sourceExtension, options, nullptr, nullptr,
-                       workingRegisterNames);
-}
-
 ListingAnalysis AnalyseListingBytes(std::string bytes, const std::vector<std::string>& registerNames,
                                     const std::string& sourceExtension, const AnalysisOptions& options,
                                     const std::vector<std::string>& workingRegisterNames) {
@@ -76,7 +69,7 @@ ListingAnalysis LoadListing(const DiscoveryResult& discovery, const AnalysisOpti
     // behind the read up to the first line that holds "//**" (a section's title, or whatever
     // stands there): the sections are read from the listing afterwards, the code part never again,
     // so that the whole file is never held at once.
-    LabelLines labels(discovery.SourceExtension);
+    LabelLines labels(discovery.SourceExtension, options.codeLines);
     bool sectionsReached = false;
     std::size_t keepFrom = 0;
     auto linesRead = [&](const ListingText& text, std::size_t from, std::size_t to) -> std::size_t {

@@ -52,17 +52,15 @@ private:
     Reason reason_;
 };
 
-// Analyses listing bytes with the given register names (left out of the tables) and the
-// project's source extension; the working registers' lines are those named by
-// workingRegisterNames (R followed by digits without them). Throws KavrelError when the listing
-// cannot be analysed (the message names the listing line), AnalysisCancelled when
-// options.cancel was set.
+// Analyses listing bytes (for tests, fuzzing and benchmarks) with the given register names (left
+// out of the tables) and the project's source extension, as LoadListing analyses a file: the same
+// label scan and code part's count, after the lines are gathered at once. The working registers'
+// lines are those named by workingRegisterNames (R followed by digits without them). Throws
+// KavrelError when the listing cannot be analysed (the message names the listing line),
+// AnalysisCancelled when options.cancel was set.
 ListingAnalysis AnalyseListingBytes(std::string bytes, const std::vector<std::string>& registerNames,
                                     const std::string& sourceExtension, const AnalysisOptions& options = {},
                                     const std::vector<std::string>& workingRegisterNames = {});
-ListingAnalysis AnalyseListingText(const ListingText& listing, const std::vector<std::string>& registerNames,
-                                   const std::string& sourceExtension, const AnalysisOptions& options = {},
-                                   const std::vector<std::string>& workingRegisterNames = {});
 
 // Reads and analyses the listing that a discovery found, with its register names; the
 // discovery is not repeated (a reload after the next build). Throws ListingUnavailable (also

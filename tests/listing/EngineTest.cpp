@@ -3,6 +3,7 @@
 
 #include "core/listing/ListingParser.h"
 #include "core/platform/RegistryWineFile.h"
+#include "core/text/ByteText.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,27 @@ std::string TablesText(const ListingAnalysis& analysis) {
     for (const ModuleItem& m : analysis.tables.Modules) text += "M " + m.Name + "\n";
     for (const std::string& unit : analysis.unitList) text += "U " + unit + "\n";
     text += "RAM " + std::to_string(analysis.tables.AddressUse.AddressesInUse()) + "\n";
+    const CodePartCounts& code = analysis.tables.CodePart;
+    text += "Code " + std::to_string(code.InstructionLines) + " " + std::to_string(code.DataLines) + " " +
+            std::to_string(code.InstructionDigits) + " " + std::to_string(code.DataDigits) + " " +
+            std::to_string(code.BootDigits) + " " + std::string(DeviceFamilyName(code.ShapeFamily)) + "\n";
     return text;
+}
+
+// Keeps every line the code part's observer is shown.
+class RecordedCodeLines : public CodeLineObserver {
+public:
+    void CodeLine(std::string_view line) override { lines.emplace_back(line); }
+    Names lines;
+};
+
+// The lines of a listing before its first routines title, as the code part is.
+Names CodePartOf(const std::string& bytes) {
+    Names lines = ListingText(bytes).Lines();
+    const auto title = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& line) { return TrimView(line) == RoutinesTitle; });
+    lines.erase(title, lines.end());
+    return lines;
 }
 
 // A listing of several megabytes whose code part holds what the label scan must get right: labels
@@ -117,15 +138,12 @@ std::string TrickyLargeListing(bool commentMarker, bool variablesFirst) {
 
 // ---- From bytes --------------------------------------------------------------------------
 
-TEST(EngineTest, BytesAndTextGiveTheSameAnalysis) {
+TEST(EngineTest, BytesGiveTheirAnalysis) {
     const std::string bytes = ReadFileBytes(FixturePath("two-units.lst"));
     const ListingAnalysis fromBytes = AnalyseListingBytes(bytes, {"STATUS", "R0"}, ".vpas");
-    const ListingAnalysis fromText = AnalyseListingText(ListingText(bytes), {"STATUS", "R0"}, ".vpas");
     EXPECT_EQ(VariableNames(fromBytes), (Names{"buffer", "i", "speed", "counter"}));
-    EXPECT_EQ(VariableNames(fromText), VariableNames(fromBytes));
     EXPECT_EQ(fromBytes.unitList,
               (Names{"All__", "All__without_Unknown", "Blink", "Motor", "_Global__", "_Unknown__"}));
-    EXPECT_EQ(fromText.unitList, fromBytes.unitList);
     // Without the register names the device's registers are variables of "_Unknown__".
     EXPECT_EQ(VariableNames(AnalyseListingBytes(bytes, {}, ".vpas")),
               (Names{"buffer", "i", "speed", "R0", "STATUS", "counter"}));
@@ -171,9 +189,8 @@ TEST(EngineTest, AFlagSetBeforeTheStartCancelsAtOnce) {
     int progressCalls = 0;
     options.progress = [&](double) { ++progressCalls; };
     EXPECT_THROW(AnalyseListingBytes(LargeListing(1000, 100), {}, ".vpas", options), AnalysisCancelled);
-    EXPECT_THROW(
-        AnalyseListingText(ListingText(ReadFileBytes(FixturePath("two-units.lst"))), {}, ".vpas", options),
-        AnalysisCancelled);
+    EXPECT_THROW(AnalyseListingBytes(ReadFileBytes(FixturePath("two-units.lst")), {}, ".vpas", options),
+                 AnalysisCancelled);
     EXPECT_EQ(progressCalls, 0);
 
     // Tables filled before are emptied, not left half-filled.
@@ -337,6 +354,42 @@ TEST(EngineTest, ALoadedListingIsAnalysedAsItsBytesAre) {
             EXPECT_GT(whole.tables.Variables.size(), 2000u);
         }
         EXPECT_EQ(TablesText(loaded), TablesText(whole));
+    }
+}
+
+// Every line of the code part passes the observer once and in order, on a read file (read on two
+// threads when it is large) as on its bytes; nothing from the routines title on. Without that title
+// the whole listing is the code part.
+TEST(EngineTest, TheCodePartsObserverSeesEachOfItsLinesOnce) {
+    const std::string small = ReadFileBytes(FixturePath("two-units.lst"));
+    std::string blanksBeforeTitle = small;
+    const std::size_t title = blanksBeforeTitle.find("//** Routines locations **");
+    ASSERT_NE(title, std::string::npos);
+    blanksBeforeTitle.insert(title, " \t");
+    for (const std::string& bytes :
+         {small, blanksBeforeTitle, TrickyLargeListing(true, false), TrickyLargeListing(false, true),
+          std::string("0x0020\t0x1283\n//** Variables locations **\n\n\n0x20 [2] x\n")}) {
+        SCOPED_TRACE(std::to_string(bytes.size()) + " bytes");
+        const Names expected = CodePartOf(bytes);
+        TemporaryFolder folder;
+        DiscoveryResult discovery;
+        discovery.SourceExtension = ".vpas";
+        discovery.ListingFileName = folder.Write("Big.lst", bytes);
+        RecordedCodeLines read;
+        AnalysisOptions options;
+        options.codeLines = &read;
+        const ListingAnalysis loaded = LoadListing(discovery, options);
+        EXPECT_EQ(read.lines.size(), expected.size());
+        EXPECT_TRUE(read.lines == expected);
+        RecordedCodeLines fromBytes;
+        options.codeLines = &fromBytes;
+        const ListingAnalysis whole = AnalyseListingBytes(bytes, {}, ".vpas", options);
+        EXPECT_TRUE(fromBytes.lines == expected);
+        // The code lines counted are those of the lines seen.
+        EXPECT_EQ(loaded.tables.CodePart, whole.tables.CodePart);
+        CodePartCounts counted;
+        for (const std::string& line : expected) CountCodeLine(line, counted);
+        EXPECT_EQ(whole.tables.CodePart, counted);
     }
 }
 
