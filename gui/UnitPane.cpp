@@ -59,13 +59,14 @@ UnitPane::UnitPane(QWidget* parent) : QWidget(parent) {
             });
 }
 
-void UnitPane::setAnalysis(SharedAnalysis analysis, std::shared_ptr<const UnitTotalsTable> totals,
-                           const std::string& keepUnit) {
+void UnitPane::setProject(SharedProject project) {
     filling_ = true;
     const bool hadFocus = unitList_->hasFocus();
-    countLabel_->setText(analysis ? ToQt(std::to_string(analysis->tables.ModuleCount) + " units/modules")
-                                  : QString());
-    unitModel_->setAnalysis(std::move(analysis), std::move(totals));
+    // After a list emptied (another project, an error) the new one starts at the top.
+    const std::string keepUnit = selectedUnit();
+    countLabel_->setText(
+        project ? ToQt(std::to_string(project->listing->tables.ModuleCount) + " units/modules") : QString());
+    unitModel_->setProject(std::move(project));
     fitColumns();
     const int row = keepUnit.empty() ? 0 : std::max(0, unitModel_->rowOf(keepUnit));
     if (unitModel_->rowCount() > 0)

@@ -1,8 +1,7 @@
 // The main window's left pane: the unit list with its count, its report button and Reload.
 #pragma once
 
-#include "core/reports/UnitTotals.h"
-#include "gui/AnalysisRows.h"
+#include "gui/LoadWorker.h"
 
 #include <QWidget>
 
@@ -21,11 +20,12 @@ class UnitPane : public QWidget {
 public:
     explicit UnitPane(QWidget* parent = nullptr);
 
-    // Shows the units of `analysis` (none for null) and selects `keepUnit` where the list has it,
-    // else the first entry; unitSelected follows once.
-    void setAnalysis(SharedAnalysis analysis, std::shared_ptr<const UnitTotalsTable> totals,
-                     const std::string& keepUnit);
-    // The unit of the current row (empty when there is none).
+    // Shows the units of the project's analysis with their totals (none for null) and keeps the
+    // unit selected where the new list has it (a reload), else selects the first entry;
+    // unitSelected follows once.
+    void setProject(SharedProject project);
+    // The selected unit: the unit of the current row (empty when there is none). The window's one
+    // selection: the tables and the map follow it.
     std::string selectedUnit() const;
     // Makes the unit's row current (and selected); false when the list has no such unit.
     bool selectUnit(const std::string& unit);

@@ -150,15 +150,10 @@ CapacitySummary SummariseCapacity(const DiscoveryResult& discovery, const Listin
     CapacitySummary summary =
         CapacityOfBuild(log, listing.tables.AddressUse.AddressesInUse(),
                         RamInWorkingRegisters(listing.tables, discovery.Family), statedRamSize);
-    summary.Device = discovery.DeviceName;
+    summary.Device = discovery.Project.DeviceName;
     summary.Family = discovery.Family;
     SetRomUsed(summary, RomUsedOf(listing, discovery.Family, log));
     return summary;
-}
-
-CapacitySummary SummariseCapacity(const ProjectAnalysis& project,
-                                  std::optional<std::uint64_t> statedRamSize) {
-    return SummariseCapacity(project.discovery, project.listing, project.buildLog, statedRamSize);
 }
 
 std::vector<FillChange> FillChanges(const CapacitySummary& before, const CapacitySummary& after) {

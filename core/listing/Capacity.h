@@ -94,8 +94,6 @@ void SetRomUsed(CapacitySummary& summary, std::optional<RomFigure> rom);
 CapacitySummary SummariseCapacity(const DiscoveryResult& discovery, const ListingAnalysis& listing,
                                   const std::optional<BuildLog>& log,
                                   std::optional<std::uint64_t> statedRamSize = std::nullopt);
-CapacitySummary SummariseCapacity(const ProjectAnalysis& project,
-                                  std::optional<std::uint64_t> statedRamSize = std::nullopt);
 
 // The fill of one memory in two builds.
 struct FillChange {

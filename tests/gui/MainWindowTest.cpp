@@ -1104,8 +1104,8 @@ TEST_F(StartUpTest, StartUpLoadsTheListingWithoutUserAction) {
     ASSERT_TRUE(filled.wait(30000));
     QTRY_VERIFY_WITH_TIMEOUT(!opened.isBusy(), 10000);
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(opened.discovery().DeviceName, "P16F887");
-    EXPECT_EQ(opened.discovery().SourceExtension, ".vpas");
+    EXPECT_EQ(opened.discovery().Project.DeviceName, "P16F887");
+    EXPECT_EQ(opened.discovery().Project.SourceExtension, ".vpas");
     EXPECT_EQ(opened.discovery().ListingFileName, folder.Path().string() + "/proj/Blink.lst");
     EXPECT_EQ(Text(opened.unitCountLabel()), "2 units/modules");
     // Without a compiler installation no register names are known: STATUS and R0 stay.

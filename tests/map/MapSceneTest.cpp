@@ -2,6 +2,7 @@
 // fit where they are and never cover one another, on fixtures and on every map of the corpus.
 #include "core/listing/Engine.h"
 #include "core/map/MapScene.h"
+#include "core/project/ProjectLoad.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -183,21 +184,21 @@ TEST_P(CorpusSceneTest, LabelsNeverCoverOneAnother) {
         const std::string extension = entry.path().extension().string();
         if (extension != ".lst" && extension != ".log") project = entry.path().string();
     }
-    const ProjectAnalysis analysed = AnalyseProject(project);
+    const ProjectAnalysis analysed = LoadProject(project);
     const struct {
         std::uint32_t rowWidth;
         double cellWidth, rowHeight;
     } sizes[] = {{32, 24, 30}, {16, 60, 70}, {64, 22, 20}, {16, 22, 35}};
     std::size_t checked = 0;
     for (const auto& size : sizes) {
-        const MemoryMap map = MemoryMapOf(analysed.listing.tables, AllModules,
+        const MemoryMap map = MemoryMapOf(analysed.listing->tables, AllModules,
                                           MapOptionsFor(analysed.discovery.Family, size.rowWidth));
         const MapSceneGeometry g = Geometry(map, size.cellWidth, size.rowHeight);
         const MapScene scene = SceneOfRows(map, g, 0, map.RowCount(), EstimatedTextWidth);
         checked +=
             ExpectTextsApartAndInPlace(scene, g, GetParam() + " rows of " + std::to_string(size.rowWidth));
     }
-    if (!analysed.listing.tables.Variables.empty()) {
+    if (!analysed.listing->tables.Variables.empty()) {
         EXPECT_GT(checked, 0u);
     }
 }

@@ -2,6 +2,7 @@
 #include "core/listing/Engine.h"
 #include "core/map/MemoryMap.h"
 #include "core/map/MemoryMapSvg.h"
+#include "core/project/ProjectLoad.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -277,8 +278,8 @@ TEST(MemoryMapTest, ExampleShowsOverlaidLocalsAsSharedBytes) {
 #else
     setenv("WINEPREFIX", KAVREL_SOURCE_DIR "/examples/wineprefix", 1);
 #endif
-    const ProjectAnalysis project = AnalyseProject(KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi");
-    const MemoryMap map = MemoryMapOf(project.listing.tables, AllModules, 16);
+    const ProjectAnalysis project = LoadProject(KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi");
+    const MemoryMap map = MemoryMapOf(project.listing->tables, AllModules, 16);
     ASSERT_EQ(map.RowCount(), 1u);
     EXPECT_EQ(map.Row(0).address, 0x20u);
 
@@ -454,7 +455,7 @@ protected:
         ScopedWinePrefix prefix(empty.Path().string());
         for (const auto& entry : std::filesystem::directory_iterator(CorpusListingFolder(name))) {
             const std::string extension = entry.path().extension().string();
-            if (extension != ".lst" && extension != ".log") return AnalyseProject(entry.path().string());
+            if (extension != ".lst" && extension != ".log") return LoadProject(entry.path().string());
         }
         throw std::runtime_error("no project file in " + name);
     }
@@ -463,9 +464,9 @@ protected:
 TEST_P(CorpusMapTest, HoverTextsStayShortAndBanksFollowTheFamily) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     const ProjectAnalysis project = Analyse(GetParam());
-    const AnalysisTables& tables = project.listing.tables;
+    const AnalysisTables& tables = project.listing->tables;
     const std::uint32_t bankSize = RamBankSize(project.discovery.Family);
-    for (const std::string& unit : project.listing.unitList) {
+    for (const std::string& unit : project.listing->unitList) {
         const MemoryMap map = MemoryMapOf(tables, unit, MapOptionsFor(project.discovery.Family, 32));
         EXPECT_EQ(map.BankSize(), bankSize);
         for (const SharedRun& run : map.SharedInRows(0, map.RowCount())) {
@@ -503,12 +504,12 @@ TEST(MemoryMapTest, ThermostatTaskdataIsOneBandAndTheTotalsNameTheLargestFreeBlo
     TemporaryFolder empty;
     ScopedWinePrefix prefix(empty.Path().string());
     const ProjectAnalysis project =
-        AnalyseProject(CorpusListingFolder("pas-pic18-thermostat") + "/Project.vpxpi");
+        LoadProject(CorpusListingFolder("pas-pic18-thermostat") + "/Project.vpxpi");
     ASSERT_EQ(project.discovery.Family, DeviceFamily::Pic18);
     for (std::uint32_t width : {16u, 32u, 64u}) {
         SCOPED_TRACE(width);
         const MemoryMap map =
-            MemoryMapOf(project.listing.tables, AllModules, MapOptionsFor(project.discovery.Family, width));
+            MemoryMapOf(project.listing->tables, AllModules, MapOptionsFor(project.discovery.Family, width));
         std::vector<std::string> bands;
         for (std::size_t i = 0; i < map.RowCount(); ++i) {
             const MapRow row = map.Row(i);

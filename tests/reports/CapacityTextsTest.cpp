@@ -4,6 +4,7 @@
 
 #include "core/listing/Engine.h"
 #include "core/platform/RegistryWineFile.h"
+#include "core/project/ProjectLoad.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ ProjectAnalysis Corpus(const std::string& folder) {
     for (const auto& entry : fs::directory_iterator(CorpusListingFolder(folder))) {
         const std::string extension = entry.path().extension().string();
         if (extension != ".lst" && extension != ".log")
-            return AnalyseProject(entry.path().string(), NoCompiler);
+            return LoadProject(entry.path().string(), {.registry = &NoCompiler});
     }
     throw std::runtime_error("no project file in " + folder);
 }
@@ -50,7 +51,7 @@ TEST(CapacityTextsTest, CapacityLineOfTheCorpus) {
     };
     for (const auto& [folder, line] : cases) {
         SCOPED_TRACE(folder);
-        EXPECT_EQ(CapacityLine(SummariseCapacity(Corpus(folder))), line);
+        EXPECT_EQ(CapacityLine(Corpus(folder).capacity), line);
     }
 }
 
@@ -105,18 +106,18 @@ TEST(CapacityTextsTest, CapacityLinePartsCarryEachMemorysPercentage) {
 
 TEST(CapacityTextsTest, TooltipHasTheCompilersFiguresAndKavrels) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
-    EXPECT_EQ(JoinLines(CapacityTooltipLines(SummariseCapacity(Corpus("pas-pic18-thermostat")))),
+    EXPECT_EQ(JoinLines(CapacityTooltipLines(Corpus("pas-pic18-thermostat").capacity)),
               "Build log Project.log: finished successfully: 15 Aug 2015, 19:48:02 (0 errors, 0 warnings)\n"
               "Compiler: used RAM 1467 bytes, free 560 bytes, available RAM 2027 bytes\n"
               "Compiler: used ROM 21020 bytes, free 11748 bytes, available ROM 32768 bytes\n"
               "Kavrel: RAM in use 1473 bytes, 6 bytes of them in working registers: 1467 bytes without them");
-    EXPECT_EQ(JoinLines(CapacityTooltipLines(SummariseCapacity(Corpus("c-pic32-voltmeter")))),
+    EXPECT_EQ(JoinLines(CapacityTooltipLines(Corpus("c-pic32-voltmeter").capacity)),
               "Build log Project.log: finished successfully: 27 Sep 2016, 16:13:45 (0 errors, 1 warning)\n"
               "Compiler: static RAM 133 bytes, dynamic RAM 130933 bytes\n"
               "Compiler: used ROM 4741 bytes, free 519547 bytes, boot ROM 320 bytes\n"
               "Compiler: working registers 25 bytes used\n"
               "Kavrel: RAM in use 133 bytes, 0 bytes of them in working registers: 133 bytes without them");
-    EXPECT_EQ(JoinLines(CapacityTooltipLines(SummariseCapacity(Corpus("pas-pic12-voltmeter")))),
+    EXPECT_EQ(JoinLines(CapacityTooltipLines(Corpus("pas-pic12-voltmeter").capacity)),
               "Build log Project.log: finished with errors: 14 jun. 2026, 20:20:10 (2 errors, 0 warnings)\n"
               "Compiler: available RAM 48 bytes\n"
               "Compiler: available ROM 1024 program words\n"
@@ -203,7 +204,7 @@ TEST(CapacityTextsTest, BuildLogJsonReadsBack) {
 TEST(CapacityTextsTest, SummaryInThreeFormats) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     const ProjectAnalysis thermostat = Corpus("pas-pic18-thermostat");
-    const CapacitySummary summary = SummariseCapacity(thermostat);
+    const CapacitySummary summary = thermostat.capacity;
     EXPECT_EQ(JoinLines(SummaryReport("/w/Thermostat.vpxpi", summary, ListingStaleness::Current).Lines),
               "Summary of project \"Thermostat\"\n"
               "Device:                            P18F4550 (PIC18)\n"
@@ -241,7 +242,7 @@ TEST(CapacityTextsTest, SummaryInThreeFormats) {
 
     // The failed build: its warning in each.
     const ProjectAnalysis voltmeter = Corpus("pas-pic12-voltmeter");
-    const CapacitySummary failed = SummariseCapacity(voltmeter);
+    const CapacitySummary failed = voltmeter.capacity;
     const std::vector<std::string> lines =
         SummaryReport("/w/Voltmeter.vpxpi", failed, ListingStaleness::LastBuildFailed).Lines;
     EXPECT_EQ(lines[6], "Compiler's used RAM:               not in the build log");
