@@ -108,12 +108,7 @@ QString ReportActionText(TableView view) { return ToQt(ViewName(view)) + QString
 
 }  // namespace
 
-bool IsProjectFileName(const std::string& fileName) {
-    const std::string extension = UpperCase(FileExtension(fileName));
-    return std::any_of(
-        CompilerVariants.begin(), CompilerVariants.end(),
-        [&extension](const CompilerVariant& variant) { return extension == variant.ProjectExtension; });
-}
+bool IsProjectFileName(const std::string& fileName) { return CompilerVariantOf(fileName) != nullptr; }
 
 QString ProjectFileIn(const QMimeData& data) {
     if (!data.hasUrls()) return {};

@@ -80,8 +80,10 @@ void ProjectSession::open(const std::string& projectFileName, std::shared_ptr<Ea
     if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
     awaitedComparison_ = 0;
     projectFileName_ = projectFileName;
-    listingFileName_ = hasProject() ? ListingFileNameFor(projectFileName_) : std::string();
-    buildLogFileName_ = BuildLogFileNameFor(projectFileName_);
+    // Known from the name alone, before the load reads anything: what the watch follows.
+    const ProjectFile named = ProjectFileNamed(projectFileName_);
+    listingFileName_ = hasProject() ? named.ListingFileName() : std::string();
+    buildLogFileName_ = named.BuildLogFileName();
     lastLoad_.reset();
     loadedOnce_ = false;
     loadedSignature_.clear();

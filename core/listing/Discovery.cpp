@@ -193,8 +193,8 @@ DiscoveryResult DiscoverProject(ProjectFile project, const Registry* registry) {
     result.Project = std::move(project);
     const ProjectFile& file = result.Project;
     if (!file.Path.empty()) result.Family = DeviceFamilyOf(file.Line(), file.DeviceName);
-    result.ListingFileName = ListingFileNameFor(file.Path);
-    result.BuildLogFileName = BuildLogFileNameFor(file.Path);
+    result.ListingFileName = file.ListingFileName();
+    result.BuildLogFileName = file.BuildLogFileName();
     result.ListingExists = FileExists(result.ListingFileName);
     if (!result.ListingExists) return result;
 

@@ -2,6 +2,8 @@
 // what is wrong with it; read once and handed on.
 #include "core/listing/ProjectFile.h"
 
+#include "core/listing/BuildLog.h"
+#include "core/listing/Discovery.h"
 #include "core/platform/IniFile.h"
 #include "core/text/ByteText.h"
 #include "core/text/FileNames.h"
@@ -106,6 +108,10 @@ std::string ProblemTextOf(ProjectFileProblem problem, const std::string& path, c
 const CompilerVariant* CompilerVariantOf(const std::string& fileName) {
     return VariantOfExtension(FileExtension(fileName));
 }
+
+std::string ProjectFile::ListingFileName() const { return ListingFileNameFor(Path); }
+
+std::string ProjectFile::BuildLogFileName() const { return BuildLogFileNameFor(Path); }
 
 ProjectFile ProjectFileNamed(const std::string& path) {
     ProjectFile project;

@@ -59,6 +59,10 @@ struct ProjectFile {
 
     ChipLine Line() const { return Compiler ? Compiler->Line : ChipLine::Unknown; }
     const char* Language() const { return Compiler ? Compiler->Language : ""; }
+    // The listing and the build log the project's compiler writes beside it: the path with ".lst"
+    // and ".log" in place of its extension.
+    std::string ListingFileName() const;
+    std::string BuildLogFileName() const;
 };
 
 // The parts of a project file that its name gives, without reading it.
