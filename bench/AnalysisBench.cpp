@@ -150,7 +150,7 @@ void BM_WholeLoad(benchmark::State& state) {
     DiscoveryResult discovery;
     discovery.ListingFileName = ListingFile(std::size_t(state.range(0)));
     discovery.RegisterNames = listing.generated.RegisterNames;
-    discovery.SourceExtension = listing.generated.SourceExtension;
+    discovery.Project.SourceExtension = listing.generated.SourceExtension;
     for (auto _ : state) {
         const ListingAnalysis analysis = LoadListing(discovery);
         std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
