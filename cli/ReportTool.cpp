@@ -214,7 +214,13 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     // The one load, as the window makes it: the project file, its device, compiler and register
     // names, the listing's analysis, the build log beside it. Its problems come first, in the order
     // they were met, then what kept the listing from being analysed.
-    analysis = LoadProject(options.project);
+    ProjectLoadOptions load;
+    // The per-unit totals only for the reports that show them: the JSON report of a unit, the CSV
+    // of the units, a comparison.
+    load.unitTotals =
+        !options.summary && !options.programTable &&
+        (options.compare || options.format == "json" || (options.units && options.format == "csv"));
+    analysis = LoadProject(options.project, load);
     for (const std::string& warning : analysis.Warnings())
         err << "kavrel-report: warning: " << warning << '\n';
     if (analysis.failure) {
@@ -268,7 +274,6 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         out.flush();
         return budgets(nullptr);
     }
-    const UnitTotalsTable& unitTotals = *analysis.unitTotals;
 
     if (options.compare) {
         // The baseline is read in full before anything is written: a bad one leaves no output.
@@ -318,12 +323,13 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     if (options.format == "svg") {
         WriteMemoryMapSvg(listing.tables, selected, options.project, analysis.discovery.Family, out);
     } else if (options.format == "json") {
-        WriteReportJson(ReportJsonSource{analysis.projectFileName, analysis.discovery, listing,
-                                         analysis.buildLog, selected, options.order, rows, unitTotals},
-                        out);
+        WriteReportJson(
+            ReportJsonSource{analysis.projectFileName, analysis.discovery, listing, analysis.buildLog,
+                             selected, options.order, rows, *analysis.unitTotals},
+            out);
     } else if (options.format == "csv") {
         if (options.units) {
-            WriteUnitsCsv(unitTotals, out);
+            WriteUnitsCsv(*analysis.unitTotals, out);
         } else {
             WriteVariablesCsv(rows, out);
         }

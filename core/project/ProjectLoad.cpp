@@ -75,7 +75,8 @@ ProjectAnalysis LoadProject(const std::string& projectFileName, const ProjectLoa
     project.buildLogProblems = std::move(log.Problems);
     project.capacity = SummariseCapacity(project.discovery, listing, project.buildLog);
     project.staleness = StalenessOf(project.buildLog, listing.listingModified);
-    project.unitTotals = std::make_shared<const UnitTotalsTable>(listing.tables, listing.unitList);
+    if (options.unitTotals)
+        project.unitTotals = std::make_shared<const UnitTotalsTable>(listing.tables, listing.unitList);
     return project;
 }
 

@@ -41,6 +41,9 @@ struct ProjectLoadOptions {
     const Registry* registry = nullptr;
     // Progress, cancel flag and the code part's observer, for the listing's analysis.
     AnalysisOptions analysis = {};
+    // Whether the unit list's totals are made: a caller that shows none (kavrel-report's variables
+    // report) leaves them out, since they cost a sort of every variable.
+    bool unitTotals = true;
 };
 
 // A project loaded, made once and never changed: what its discovery found, the analysis of its
@@ -58,6 +61,7 @@ struct ProjectAnalysis {
     std::vector<std::string> buildLogProblems;
     CapacitySummary capacity;
     ListingStaleness staleness = ListingStaleness::Current;
+    // Made with the listing unless the load was asked for none.
     std::shared_ptr<const UnitTotalsTable> unitTotals;
 
     bool Loaded() const { return listing != nullptr; }
@@ -71,9 +75,9 @@ using SharedProject = std::shared_ptr<const ProjectAnalysis>;
 
 // The whole load: the project file read (ReadProjectFile) and discovered (DiscoverProject), unless
 // a discovery is given; the listing read and analysed (LoadListing); then the build log, the fill,
-// the staleness and the unit totals. A listing that cannot be had or analysed ends in `failure`,
-// with the discovery and the warnings so far. Throws AnalysisCancelled when the cancel flag was
-// set; what the discovery throws is passed on.
+// the staleness and the unit totals (unless options.unitTotals is false). A listing that cannot be had or
+// analysed ends in `failure`, with the discovery and the warnings so far. Throws AnalysisCancelled when the
+// cancel flag was set; what the discovery throws is passed on.
 ProjectAnalysis LoadProject(const std::string& projectFileName, const ProjectLoadOptions& options = {});
 
 }  // namespace kavrel
