@@ -43,8 +43,8 @@ public:
     void open(const std::string& projectFileName, std::shared_ptr<EarlyLoad> early = nullptr);
     // Reads the listing again at once (F5, Reload); false when there is no project or a load runs.
     bool reload();
-    // Reads the baseline and compares it with the analysis now, off the window's thread; false
-    // when there is no analysis or a comparison runs.
+    // Reads the baseline and compares it with the project shown (as it was loaded, its build log
+    // too), off the window's thread; false when there is no analysis or a comparison runs.
     bool compare(const std::string& baselinePath);
     // Ends a running load (its result never arrives) and waits for a comparison to end (its
     // result never arrives either). The session stays usable.
