@@ -24,6 +24,72 @@ Names VariableNames(const ListingAnalysis& analysis) {
     return names;
 }
 
+// A project folder without a compiler installed: the load reads the project file and the listing.
+class ProjectFolderTest : public ::testing::Test {
+protected:
+    ProjectAnalysis Load() const {
+        const RegistryWineFile noCompiler = RegistryWineFile::FromText("WINE REGISTRY Version 2\n");
+        ProjectLoadOptions options;
+        options.registry = &noCompiler;
+        return LoadProject(project_, options);
+    }
+
+    TemporaryFolder project_folder_;
+    std::string project_ = project_folder_.Write("Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+    std::string listing_ = (project_folder_.Path() / "Blink.lst").string();
+};
+
+// A project file that gives no device: its warning comes first, and the listing is analysed as
+// it would be without a device (the family not known, the registers under "_Unknown__").
+TEST_F(ProjectFolderTest, AnUnusableProjectFileIsAWarningAndTheAnalysisGoesOn) {
+    project_folder_.Write("Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    project_folder_.Write("Blink.vpxpi", "[PROJECT]\r\nName=P16F887\r\n");
+    const ProjectAnalysis analysis = Load();
+    EXPECT_EQ(analysis.discovery.Project.Problem, ProjectFileProblem::NoDeviceSection);
+    EXPECT_EQ(analysis.Warnings(),
+              (Names{"Project file \"" + project_ + "\" has no [DEVICE] section: the device is not known."}));
+    ASSERT_TRUE(analysis.Loaded());
+    EXPECT_EQ(analysis.discovery.Family, DeviceFamily::Unknown);
+    EXPECT_EQ(VariableNames(*analysis.listing), (Names{"buffer", "i", "speed", "R0", "STATUS", "counter"}));
+}
+
+// No listing, or one that cannot be analysed: no analysis, but the discovery and the warnings so
+// far, and the message that says why.
+TEST_F(ProjectFolderTest, AListingThatCannotBeHadOrAnalysedEndsInAFailure) {
+    project_folder_.Write("Blink.vpxpi", "[DEVICE]\r\nClock=8000000\r\n");
+    const ProjectAnalysis missing = Load();
+    ASSERT_TRUE(missing.failure.has_value());
+    EXPECT_EQ(missing.failure->kind, ListingFailure::Kind::Missing);
+    EXPECT_EQ(missing.failure->message, "Listfile \"" + listing_ + "\" does not exist.");
+    EXPECT_FALSE(missing.Loaded());
+    EXPECT_FALSE(missing.discovery.ListingExists);
+    EXPECT_EQ(missing.Warnings().size(), 1u);  // the project file's
+
+    struct Case {
+        std::string bytes;
+        ListingFailure::Kind kind;
+        std::string message;
+    };
+    const Case cases[] = {
+        {ReadFileBytes(FixturePath("bad-size.lst")), ListingFailure::Kind::Unanalysable,
+         "'abc' is not a valid integer value (listing line 10)"},
+        {"no sections here\n", ListingFailure::Kind::NotAListing,
+         "Listfile \"" + listing_ +
+             "\" is not a compiler listing: it has neither a routines nor a variables section."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        project_folder_.Write("Blink.lst", c.bytes);
+        const ProjectAnalysis failed = Load();
+        ASSERT_TRUE(failed.failure.has_value());
+        EXPECT_EQ(failed.failure->kind, c.kind);
+        EXPECT_EQ(failed.failure->message, c.message);
+        EXPECT_EQ(failed.listing, nullptr);
+        EXPECT_EQ(failed.unitTotals, nullptr);
+        EXPECT_TRUE(failed.discovery.ListingExists);
+    }
+}
+
 #ifndef _WIN32
 // A Wine prefix with the Pascal compiler for PIC and its definition file for the P16F887, and
 // a project of that device beside it.
@@ -144,61 +210,6 @@ TEST_F(ProjectLoadTest, ADefinitionFileThatCannotBeReadIsAWarningAndTheListingSt
     EXPECT_NE(warnings[0].find("Is a directory"), std::string::npos) << warnings[0];
     // Without register names the registers are variables of "_Unknown__".
     EXPECT_EQ(VariableNames(*analysis.listing), (Names{"buffer", "i", "speed", "R0", "STATUS", "counter"}));
-}
-
-// A project file that gives no device: its warning comes first, and the listing is analysed as
-// it would be without a device (no definition file, the registers under "_Unknown__").
-TEST_F(ProjectLoadTest, AnUnusableProjectFileIsAWarningAndTheAnalysisGoesOn) {
-    project_folder_.Write("Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
-    project_folder_.Write("Blink.vpxpi", "[PROJECT]\r\nName=P16F887\r\n");
-    fs::remove(definition_);
-    fs::create_directory(definition_);  // would be a warning, were it read
-    ScopedWinePrefix scoped(prefix_.Path().string());
-    const ProjectAnalysis analysis = Load();
-    EXPECT_EQ(analysis.discovery.Project.Problem, ProjectFileProblem::NoDeviceSection);
-    EXPECT_EQ(analysis.Warnings(),
-              (Names{"Project file \"" + project_ + "\" has no [DEVICE] section: the device is not known."}));
-    ASSERT_TRUE(analysis.Loaded());
-    EXPECT_EQ(analysis.discovery.Family, DeviceFamily::Unknown);
-    EXPECT_EQ(VariableNames(*analysis.listing), (Names{"buffer", "i", "speed", "R0", "STATUS", "counter"}));
-}
-
-// No listing, or one that cannot be analysed: no analysis, but the discovery and the warnings so
-// far, and the message that says why.
-TEST_F(ProjectLoadTest, AListingThatCannotBeHadOrAnalysedEndsInAFailure) {
-    ScopedWinePrefix scoped(prefix_.Path().string());
-    project_folder_.Write("Blink.vpxpi", "[DEVICE]\r\nClock=8000000\r\n");
-    const ProjectAnalysis missing = Load();
-    ASSERT_TRUE(missing.failure.has_value());
-    EXPECT_EQ(missing.failure->kind, ListingFailure::Kind::Missing);
-    EXPECT_EQ(missing.failure->message, "Listfile \"" + listing_ + "\" does not exist.");
-    EXPECT_FALSE(missing.Loaded());
-    EXPECT_FALSE(missing.discovery.ListingExists);
-    EXPECT_EQ(missing.Warnings().size(), 1u);  // the project file's
-
-    struct Case {
-        std::string bytes;
-        ListingFailure::Kind kind;
-        std::string message;
-    };
-    const Case cases[] = {
-        {ReadFileBytes(FixturePath("bad-size.lst")), ListingFailure::Kind::Unanalysable,
-         "'abc' is not a valid integer value (listing line 10)"},
-        {"no sections here\n", ListingFailure::Kind::NotAListing,
-         "Listfile \"" + listing_ +
-             "\" is not a compiler listing: it has neither a routines nor a variables section."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        project_folder_.Write("Blink.lst", c.bytes);
-        const ProjectAnalysis failed = Load();
-        ASSERT_TRUE(failed.failure.has_value());
-        EXPECT_EQ(failed.failure->kind, c.kind);
-        EXPECT_EQ(failed.failure->message, c.message);
-        EXPECT_EQ(failed.listing, nullptr);
-        EXPECT_EQ(failed.unitTotals, nullptr);
-        EXPECT_TRUE(failed.discovery.ListingExists);
-    }
 }
 
 // A reload is given the discovery of the load before: neither the project file nor the
