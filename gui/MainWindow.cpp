@@ -553,6 +553,7 @@ void MainWindow::reload() {
 }
 
 void MainWindow::projectChanged() {
+    unitPane_->clear();
     updateCaption();
     pages_->setCurrentIndex(session_->hasProject() ? 1 : 0);
     restoreSplitter();

@@ -21,9 +21,11 @@ public:
     explicit UnitPane(QWidget* parent = nullptr);
 
     // Shows the units of the project's analysis with their totals (none for null) and keeps the
-    // unit selected where the new list has it (a reload), else selects the first entry;
-    // unitSelected follows once.
+    // unit selected where the new list has it (a reload, also after an error emptied the list),
+    // else selects the first entry; unitSelected follows once.
     void setProject(SharedProject project);
+    // Shows none and forgets the unit: another project starts at the top.
+    void clear();
     // The selected unit: the unit of the current row (empty when there is none). The window's one
     // selection: the tables and the map follow it.
     std::string selectedUnit() const;
@@ -51,6 +53,7 @@ private:
     QPushButton* reportButton_;
     QPushButton* reloadButton_;
     bool filling_ = false;
+    std::string keptUnit_;  // the unit selected last, while the list is empty
 };
 
 }  // namespace kavrel
