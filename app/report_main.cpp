@@ -1,6 +1,6 @@
 // The report tool kavrel-report: the window's analysis and reports on standard output.
 #include "cli/ReportTool.h"
-#include "core/listing/Engine.h"
+#include "core/project/ProjectLoad.h"
 
 #include <iostream>
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -463,6 +464,43 @@ TEST_F(HostileInputTest, ListingsThatAreNoFilesAreNotRead) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "Listfile \"" + listing + "\" could not be opened.\n");
     fs::remove(listing);
+}
+
+// A project file that cannot be used: one warning on standard error that says what is wrong, and
+// the report of the listing as for a project whose device is not known, exit 0.
+TEST_F(HostileInputTest, AnUnusableProjectFileIsAWarningAndTheReportGoesOn) {
+    folder.Write("P.lst", Listing({"0x0020 [1] _v", "0x0021 [2] STATUS"}));
+    folder.Write("P.vpxpi", "[DEVICE]\r\nName=\r\n");
+    const RunResult unknownDevice = Run("a project whose device is not known");
+    ASSERT_EQ(unknownDevice.exitCode, 0) << unknownDevice.err;
+    EXPECT_EQ(unknownDevice.err, "");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"no [DEVICE] section", [&] { folder.Write("P.vpxpi", "[PROJECT]\r\nName=P16F887\r\n"); },
+         "has no [DEVICE] section"},
+        {"no Name", [&] { folder.Write("P.vpxpi", "[DEVICE]\r\nClock=8000000\r\n"); },
+         "gives no Name in its [DEVICE] section"},
+        {"binary", [&] { folder.Write("P.vpxpi", BinaryBytes(5000)); },
+         "holds binary bytes, not the text of a project file"},
+        {"missing", [] {}, "does not exist"},
+        {"a folder", [&] { fs::create_directory(project); }, "is not a regular file but a folder"},
+        {"a named pipe", [&] { ASSERT_EQ(mkfifo(project.c_str(), 0600), 0); }, "is not a regular file"},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", project); }, "is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(project);
+        c.make();
+        const RunResult result = Run(std::string("a project file: ") + c.what);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "kavrel-report: warning: Project file \"" + project + "\" " + c.says +
+                                  ": the device is not known.\n");
+        EXPECT_EQ(result.out, unknownDevice.out);
+    }
 }
 
 // A listing that vanishes after the test that it exists: the read reports the file.
