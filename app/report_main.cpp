@@ -1,7 +1,7 @@
 // The report tool kavrel-report: the window's analysis and reports on standard output.
 #include "cli/ReportTool.h"
 #include "cli/StandardOutput.h"
-#include "core/listing/Engine.h"
+#include "core/project/ProjectLoad.h"
 
 #include <iostream>
 #include <new>

@@ -44,8 +44,9 @@ const ListingAnalysis& Analysed(std::size_t lines) {
     if (it == analysed.end()) {
         const BenchListing& listing = Listing(lines);
         it = analysed
-                 .emplace(lines, AnalyseListingText(listing.text, listing.generated.RegisterNames,
-                                                    listing.generated.SourceExtension))
+                 .emplace(lines, AnalyseListingBytes(std::string(listing.text.Bytes()),
+                                                     listing.generated.RegisterNames,
+                                                     listing.generated.SourceExtension))
                  .first;
     }
     return it->second;
@@ -96,9 +97,12 @@ void BM_AnalyseWithProgressAndCancel(benchmark::State& state) {
     AnalysisOptions options;
     options.cancel = &cancel;
     options.progress = [&](double) { ++calls; };
+    AnalysisTables tables;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(AnalyseListingText(listing.text, listing.generated.RegisterNames,
-                                                    listing.generated.SourceExtension, options));
+        ProgressTicker ticker(options);
+        AnalyseListing(listing.text, listing.generated.RegisterNames, listing.generated.SourceExtension,
+                       tables, ticker);
+        benchmark::DoNotOptimize(tables.Variables.data());
     }
     state.counters["progress calls"] = double(calls) / double(state.iterations());
 }
@@ -139,15 +143,16 @@ void BM_Split(benchmark::State& state) {
     }
 }
 
-// The whole load as kavrel-report and the window make it: read, split, analyse, the "All__"
-// rows and their order by name.
+// The whole load of a listing as kavrel-report and the window make it: read (the labels gathered
+// on the way), split, analyse, the "All__" rows and their order by name.
 void BM_WholeLoad(benchmark::State& state) {
-    const std::string& file = ListingFile(std::size_t(state.range(0)));
     const BenchListing& listing = Listing(std::size_t(state.range(0)));
+    DiscoveryResult discovery;
+    discovery.ListingFileName = ListingFile(std::size_t(state.range(0)));
+    discovery.RegisterNames = listing.generated.RegisterNames;
+    discovery.Project.SourceExtension = listing.generated.SourceExtension;
     for (auto _ : state) {
-        const ListingText text = ReadListingText(file);
-        const ListingAnalysis analysis =
-            AnalyseListingText(text, listing.generated.RegisterNames, listing.generated.SourceExtension);
+        const ListingAnalysis analysis = LoadListing(discovery);
         std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
         SortVariableRows(rows, VariableOrder::Name);
         benchmark::DoNotOptimize(rows.data());
@@ -193,15 +198,18 @@ void BM_VariablesReportAll(benchmark::State& state) {
 void BM_AnalyseRowsSort(benchmark::State& state) {
     const BenchListing& listing = Listing(std::size_t(state.range(0)));
     const VariableOrder order = OrderFromItemIndex(int(state.range(1)));
-    ListingAnalysis analysis;
+    AnalysisTables tables;
+    const AnalysisOptions options;
     for (auto _ : state) {
-        analysis = AnalyseListingText(listing.text, listing.generated.RegisterNames,
-                                      listing.generated.SourceExtension);
-        std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
+        ProgressTicker ticker(options);
+        AnalyseListing(listing.text, listing.generated.RegisterNames, listing.generated.SourceExtension,
+                       tables, ticker);
+        benchmark::DoNotOptimize(UnitListOf(tables));
+        std::vector<VariableRow> rows = VariableRowsOf(tables, AllModules);
         SortVariableRows(rows, order);
         benchmark::DoNotOptimize(rows.data());
     }
-    Counters(state, analysis.tables);
+    Counters(state, tables);
 }
 
 }  // namespace

@@ -5,10 +5,11 @@
 
 #include "core/compare/BuildComparison.h"
 #include "core/listing/Capacity.h"
-#include "core/listing/Engine.h"
 #include "core/listing/ProgramMemory.h"
 #include "core/map/MemoryMapSvg.h"
 #include "core/map/TreemapSvg.h"
+#include "core/project/Baseline.h"
+#include "core/project/ProjectLoad.h"
 #include "core/reports/CapacityTexts.h"
 #include "core/reports/ProgramReports.h"
 #include "core/reports/ProgramRows.h"
@@ -173,11 +174,11 @@ int CheckRomBudgets(const ReportOptions& options, const ProgramMemoryUse& use,
 void WriteProgramView(const ReportOptions& options, const ProjectAnalysis& analysis,
                       const std::string& selected, std::ostream& out) {
     const ProgramTable table = *options.programTable;
-    std::vector<ProgramRow> rows = ProgramRowsOf(analysis.listing.tables, table, selected);
+    std::vector<ProgramRow> rows = ProgramRowsOf(analysis.listing->tables, table, selected);
     SortProgramRows(rows, options.programOrder);
     if (options.format == "json") {
-        WriteJsonDocument(ProgramViewJson(options.project, analysis.discovery.DeviceName, table, selected,
-                                          options.programOrder, rows),
+        WriteJsonDocument(ProgramViewJson(options.project, analysis.discovery.Project.DeviceName, table,
+                                          selected, options.programOrder, rows),
                           out);
     } else if (options.format == "csv") {
         WriteProgramCsv(rows, out);
@@ -214,30 +215,28 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
         return ReportWritten;
     }
 
-    // The window's start-up (device, compiler, register names), then the listing's load.
-    analysis.projectFileName = options.project;
-    analysis.discovery = DiscoverProject(options.project);
-    if (!analysis.discovery.DefinitionError.empty()) {
-        err << "kavrel-report: warning: " << analysis.discovery.DefinitionError << '\n';
-    }
-    try {
-        analysis.listing = LoadListing(analysis.discovery);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& error) {
-        err << error.what() << '\n';
+    // The one load, as the window makes it: the project file, its device, compiler and register
+    // names, the listing's analysis, the build log beside it. Its problems come first, in the order
+    // they were met, then what kept the listing from being analysed.
+    ProjectLoadOptions load;
+    // The per-unit totals only for the reports that show them: the JSON report of a unit, the CSV
+    // of the units, a comparison.
+    load.unitTotals =
+        !options.summary && !options.programTable &&
+        (options.compare || options.format == "json" || (options.units && options.format == "csv"));
+    analysis.projectFileName = options.project;  // for the message of memory that runs out
+    analysis = LoadProject(options.project, load);
+    for (const std::string& warning : analysis.Warnings())
+        err << "kavrel-report: warning: " << warning << '\n';
+    if (analysis.failure) {
+        err << analysis.failure->message << '\n';
         return ListingFailed;
     }
-    for (const std::string& warning : analysis.listing.tables.Warnings)
-        err << "kavrel-report: warning: " << warning << '\n';
+    const ListingAnalysis& listing = *analysis.listing;
 
-    // The build log beside the project: the device's capacity, and whether the listing is the last
-    // build's. A budget checked on the listing of a build before the last, failed one would pass
-    // falsely: none is checked then.
-    BuildLogReading log = ReadProjectBuildLog(analysis.discovery);
-    for (const std::string& problem : log.Problems) err << "kavrel-report: warning: " << problem << '\n';
-    analysis.buildLog = std::move(log.Log);
-    const ListingStaleness staleness = StalenessOf(analysis.buildLog, analysis.listing.listingModified);
+    // Whether the listing is the last build's: a budget checked on the listing of a build before
+    // the last, failed one would pass falsely, and none is checked then.
+    const ListingStaleness staleness = analysis.staleness;
     if (staleness == ListingStaleness::LastBuildFailed && options.AnyBudget()) {
         err << "kavrel-report: " << EarlierBuildReason << " (" << FileNameOf(analysis.buildLog->FileName)
             << ": finished with errors";
@@ -248,17 +247,19 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
     if (staleness != ListingStaleness::Current) {
         err << "kavrel-report: warning: " << StalenessText(staleness, analysis.buildLog) << '\n';
     }
-    CapacitySummary capacity = SummariseCapacity(analysis, options.ramSize);
-    capacity.LogNotUsed = log.NotUsed;
-    const ProgramMemoryUse programMemory =
-        ProgramMemoryOf(analysis.listing.tables, analysis.discovery.Family);
+    // The device's RAM, where the log gives none, as --ram-size states it.
+    CapacitySummary capacity =
+        options.ramSize ? SummariseCapacity(analysis.discovery, listing, analysis.buildLog, options.ramSize)
+                        : analysis.capacity;
+    capacity.LogNotUsed = analysis.capacity.LogNotUsed;
+    const ProgramMemoryUse programMemory = ProgramMemoryOf(listing.tables, analysis.discovery.Family);
     const RomBudgetFigures romBudget = RomBudget(options, analysis.buildLog, programMemory);
     // A budget in percent needs the device's memory: from the log, or stated.
     auto missingLog = [&](bool ram) -> std::string {
         if (!analysis.buildLog) {
-            return log.NotUsed == UnusedLog::None
+            return capacity.LogNotUsed == UnusedLog::None
                        ? "there is no build log \"" + analysis.discovery.BuildLogFileName + "\""
-                       : UnusedLogText(log.NotUsed, analysis.discovery.BuildLogFileName);
+                       : UnusedLogText(capacity.LogNotUsed, analysis.discovery.BuildLogFileName);
         }
         const std::string file = "the build log \"" + analysis.buildLog->FileName + "\"";
         // The figures the capacity line leaves out, for the same reason.
@@ -277,8 +278,7 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
         return UsageError;
     }
     auto budgets = [&](const BuildComparison* comparison) {
-        const int bytes =
-            CheckBudgets(options, analysis.listing.tables.AddressUse.AddressesInUse(), comparison, err);
+        const int bytes = CheckBudgets(options, listing.tables.AddressUse.AddressesInUse(), comparison, err);
         const int percent = CheckRamPercent(options, capacity, err);
         const int rom = CheckRomBudgets(options, romBudget.use, romBudget.capacity, comparison, err);
         return bytes != ReportWritten ? bytes : percent != ReportWritten ? percent : rom;
@@ -289,10 +289,6 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
         out.flush();
         return budgets(nullptr);
     }
-    // The per-unit totals, made only for the reports that show them.
-    auto unitTotals = [&analysis] {
-        return UnitTotalsTable(analysis.listing.tables, analysis.listing.unitList);
-    };
 
     if (options.compare) {
         // The baseline is read in full before anything is written: a bad one leaves no output.
@@ -315,7 +311,7 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
         return budgets(&comparison);
     }
 
-    const std::vector<std::string>& unitList = analysis.listing.unitList;
+    const std::vector<std::string>& unitList = listing.unitList;
     std::string selected;
     if (options.unit) {
         if (std::find(unitList.begin(), unitList.end(), *options.unit) == unitList.end()) {
@@ -329,7 +325,7 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
         selected = unitList.front();
     }
     if (options.treemap) {
-        WriteTreemapSvg(analysis.listing.tables, selected, options.project, analysis.discovery.Family, out);
+        WriteTreemapSvg(listing.tables, selected, options.project, analysis.discovery.Family, out);
         out.flush();
         return budgets(nullptr);
     }
@@ -340,18 +336,21 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
     }
     std::vector<VariableRow> rows;
     if (!options.units || options.format == "json") {
-        rows = VariableRowsOf(analysis.listing.tables, selected);
-        SortVariableRows(rows, options.order, analysis.listing.tables);
+        rows = VariableRowsOf(listing.tables, selected);
+        SortVariableRows(rows, options.order, listing.tables);
     }
 
     if (options.format == "svg") {
-        WriteMemoryMapSvg(analysis.listing.tables, selected, options.project, analysis.discovery.Family, out,
-                          DeviceRamOf(SummariseCapacity(analysis), analysis.listing.tables));
+        WriteMemoryMapSvg(listing.tables, selected, options.project, analysis.discovery.Family, out,
+                          DeviceRamOf(analysis.capacity, listing.tables));
     } else if (options.format == "json") {
-        WriteReportJson(ReportJsonSource{analysis, selected, options.order, rows, unitTotals()}, out);
+        WriteReportJson(
+            ReportJsonSource{analysis.projectFileName, analysis.discovery, listing, analysis.buildLog,
+                             selected, options.order, rows, *analysis.unitTotals},
+            out);
     } else if (options.format == "csv") {
         if (options.units) {
-            WriteUnitsCsv(unitTotals(), out);
+            WriteUnitsCsv(*analysis.unitTotals, out);
         } else {
             WriteVariablesCsv(rows, out);
         }

@@ -389,8 +389,7 @@ inline void FuzzWineRegistry(const std::uint8_t* data, std::size_t size) {
         registry.DefaultValue(key);
     }
     for (const CompilerVariant& variant : CompilerVariants) {
-        const std::string folder =
-            FindCompilerFolder(registry, std::string("C:\\p\\x") + variant.ProjectExtension);
+        const std::string folder = FindCompilerFolder(registry, &variant);
         Require(LowerCase(folder) == folder, "a compiler folder not in lower case");
         if (!folder.empty()) Require(FamilyTestHolds(variant, folder), "a compiler folder of another family");
     }

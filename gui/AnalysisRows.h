@@ -10,9 +10,6 @@
 
 namespace kavrel {
 
-// The analysis the windows show. Rows point into its tables.
-using SharedAnalysis = std::shared_ptr<const ListingAnalysis>;
-
 // A view's rows (VariableRow today; routines and constants have rows of their own) and the
 // analysis whose tables they point into. The rows can only be made from the analysis held, and
 // every value derived from them (filtered, reordered) holds the same analysis: whoever keeps

@@ -254,12 +254,18 @@ void BuildLogStrip::setLines(const std::vector<std::string>& lines) {
     setVisible(!lines.empty());
 }
 
-std::vector<std::string> BuildLogStripLines(ListingStaleness staleness, const std::optional<BuildLog>& log,
-                                            const std::vector<std::string>& problems) {
+std::vector<std::string> BuildLogStripLines(const ProjectAnalysis& project) {
     std::vector<std::string> lines;
-    const std::string stale = StalenessText(staleness, log);
+    const std::string& problem = project.discovery.Project.ProblemText;
+    if (!problem.empty()) lines.push_back(problem);
+    const std::string stale = StalenessText(project.staleness, project.buildLog);
     if (!stale.empty()) lines.push_back(stale);
-    lines.insert(lines.end(), problems.begin(), problems.end());
+    // The listing's own problems (a routine's number that cannot be read): every reload would
+    // repeat a message box.
+    if (project.listing)
+        lines.insert(lines.end(), project.listing->tables.Warnings.begin(),
+                     project.listing->tables.Warnings.end());
+    lines.insert(lines.end(), project.buildLogProblems.begin(), project.buildLogProblems.end());
     return lines;
 }
 

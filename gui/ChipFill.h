@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/listing/Capacity.h"
+#include "core/project/ProjectLoad.h"
 
 #include <QFrame>
 #include <QWidget>
@@ -75,10 +76,11 @@ private:
     std::vector<Part> parts_;
 };
 
-// The strip above the tables, one line per point: "The last build failed (14 jun. 2026, 20:20:10):
-// this listing is from an earlier build.", "This listing is older than the last build's log: it may
-// not be from the last build.", and what was wrong with the build log. Hidden when all is well;
-// never a message box, so a reload after each build does not pile them up.
+// The strip above the tables, one line per point: what is wrong with the project file ("Project
+// file "<path>" has no [DEVICE] section: the device is not known."), "The last build failed (14
+// jun. 2026, 20:20:10): this listing is from an earlier build.", "This listing is older than the
+// last build's log: it may not be from the last build.", and what was wrong with the build log.
+// Hidden when all is well; never a message box, so a reload after each build does not pile them up.
 class BuildLogStrip : public QFrame {
     Q_OBJECT
 public:
@@ -92,8 +94,8 @@ private:
     QLabel* text_;
 };
 
-// The strip's lines for a load: the listing's staleness first, then the build log's problems.
-std::vector<std::string> BuildLogStripLines(ListingStaleness staleness, const std::optional<BuildLog>& log,
-                                            const std::vector<std::string>& problems);
+// The strip's lines for a project loaded: the project file's problem first, then the listing's
+// staleness, the listing's own problems, then the build log's problems.
+std::vector<std::string> BuildLogStripLines(const ProjectAnalysis& project);
 
 }  // namespace kavrel

@@ -1,7 +1,5 @@
-// Discovering a project and loading its listing on a worker thread; results come back queued.
+// Loading a project (the engine's one load) on a worker thread; results come back queued.
 #include "gui/LoadWorker.h"
-
-#include "core/listing/Engine.h"
 
 #include <QThread>
 
@@ -11,37 +9,32 @@
 
 namespace kavrel {
 
-LoadOutcome LoadProject(const std::string& projectFileName, std::optional<DiscoveryResult> discovery,
-                        const AnalysisOptions& options) {
+LoadOutcome OutcomeOfLoad(const std::string& projectFileName, std::optional<DiscoveryResult> discovery,
+                          const AnalysisOptions& options) {
     LoadOutcome outcome;
     try {
-        if (discovery) {
-            outcome.discovery = std::move(discovery);
-        } else {
-            // The registry and the definition file are read only for a listing that exists.
-            outcome.discovery = DiscoverProject(projectFileName);
-            outcome.discoveredAnew = true;
+        ProjectLoadOptions load;
+        load.discovered = std::move(discovery);
+        load.analysis = options;
+        outcome.project = std::make_shared<const ProjectAnalysis>(LoadProject(projectFileName, load));
+        const std::optional<ListingFailure>& failure = outcome.project->failure;
+        if (!failure) {
+            outcome.kind = LoadOutcome::Kind::Loaded;
+            return outcome;
         }
-        outcome.analysis = std::make_shared<const ListingAnalysis>(LoadListing(*outcome.discovery, options));
-        outcome.unitTotals =
-            std::make_shared<const UnitTotalsTable>(outcome.analysis->tables, outcome.analysis->unitList);
-        // The log is read after the listing (the engine bounds it): a log that cannot be used
-        // leaves its message, never an error of the load.
-        BuildLogReading log = ReadProjectBuildLog(*outcome.discovery);
-        outcome.capacity = SummariseCapacity(*outcome.discovery, *outcome.analysis, log.Log);
-        outcome.capacity->LogNotUsed = log.NotUsed;
-        outcome.staleness = StalenessOf(log.Log, outcome.analysis->listingModified);
-        // The listing's own problems stand in the strip too, before the log's: every reload
-        // would repeat a message box.
-        outcome.buildLogProblems = outcome.analysis->tables.Warnings;
-        outcome.buildLogProblems.insert(outcome.buildLogProblems.end(), log.Problems.begin(),
-                                        log.Problems.end());
-        outcome.kind = LoadOutcome::Kind::Loaded;
-    } catch (const ListingUnavailable& unavailable) {
-        outcome.kind = unavailable.reason() == ListingUnavailable::Reason::Missing
-                           ? LoadOutcome::Kind::Missing
-                           : LoadOutcome::Kind::Unreadable;
-        outcome.message = unavailable.what();
+        outcome.message = failure->message;
+        switch (failure->kind) {
+            case ListingFailure::Kind::Missing:
+                outcome.kind = LoadOutcome::Kind::Missing;
+                break;
+            case ListingFailure::Kind::Unreadable:
+            case ListingFailure::Kind::NotAListing:
+                outcome.kind = LoadOutcome::Kind::Unreadable;
+                break;
+            case ListingFailure::Kind::Unanalysable:
+                outcome.kind = LoadOutcome::Kind::Failed;
+                break;
+        }
     } catch (const AnalysisCancelled&) {
         outcome.kind = LoadOutcome::Kind::Cancelled;
     } catch (const std::bad_alloc&) {
@@ -67,7 +60,7 @@ std::shared_ptr<EarlyLoad> EarlyLoad::Start(const std::string& projectFileName) 
         AnalysisOptions options;
         options.cancel = &load->cancel_;
         options.progress = [load](double share) { load->share_ = share; };
-        return LoadProject(load->projectFileName_, std::nullopt, options);
+        return OutcomeOfLoad(load->projectFileName_, std::nullopt, options);
     });
     return early;
 }
@@ -128,7 +121,7 @@ unsigned LoadWorker::start(const std::string& projectFileName, std::optional<Dis
             AnalysisOptions options;
             options.cancel = &cancel_;
             options.progress = progress;
-            outcome = LoadProject(projectFileName, discovery, options);
+            outcome = OutcomeOfLoad(projectFileName, discovery, options);
         }
         outcome.load = generation;
         // A load replaced by a newer one says nothing.

@@ -1,11 +1,8 @@
-// Discovering a project and loading its listing on a worker thread; results come back queued.
+// Loading a project (the engine's one load) on a worker thread; results come back queued.
 #pragma once
 
-#include "core/listing/Capacity.h"
-#include "core/listing/Discovery.h"
 #include "core/listing/Progress.h"
-#include "core/reports/UnitTotals.h"
-#include "gui/AnalysisRows.h"
+#include "core/project/ProjectLoad.h"
 
 #include <QObject>
 
@@ -15,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 class QThread;
 
@@ -26,26 +22,16 @@ struct LoadOutcome {
     enum class Kind { Loaded, Missing, Unreadable, Failed, Cancelled };
     Kind kind = Kind::Cancelled;
     unsigned load = 0;  // the number LoadWorker::start gave the load
-    // The discovery the load used: made anew on this load, or the one it was given.
-    std::optional<DiscoveryResult> discovery;
-    bool discoveredAnew = false;
-    SharedAnalysis analysis;  // for Loaded
-    // The unit list's totals of `analysis`, computed on the worker's thread too.
-    std::shared_ptr<const UnitTotalsTable> unitTotals;
+    // What the load made (with its discovery and warnings also when the listing could not be
+    // had); null when it was cancelled, or stopped before its discovery was made.
+    SharedProject project;
     std::string message;  // the user's message for Missing, Unreadable and Failed
-    // For Loaded, from the build log beside the project: the chip's fill, whether the listing is
-    // the last build's, and what was wrong with the log (a log that cannot be used is no error).
-    std::optional<CapacitySummary> capacity;
-    ListingStaleness staleness = ListingStaleness::Current;
-    // What was wrong with the listing (a routine's size or address that cannot be read) and with the
-    // log, for the strip.
-    std::vector<std::string> buildLogProblems;
 };
 
-// The whole load on the calling thread: the discovery (unless one is given), the listing, the
-// unit list's totals, the build log and the chip's fill. Every error ends in the outcome, none leaves.
-LoadOutcome LoadProject(const std::string& projectFileName, std::optional<DiscoveryResult> discovery,
-                        const AnalysisOptions& options);
+// The engine's load (LoadProject) on the calling thread, with a discovery for a reload (none: made
+// anew); every error ends in the outcome, none leaves.
+LoadOutcome OutcomeOfLoad(const std::string& projectFileName, std::optional<DiscoveryResult> discovery,
+                          const AnalysisOptions& options);
 
 // A load started with the program, on a thread of its own, before the toolkit and the window
 // are made: the listing of the command line's project is read meanwhile. The session's worker
@@ -69,7 +55,7 @@ private:
     std::future<LoadOutcome> outcome_;
 };
 
-// Runs LoadProject on its own thread, one load at a time. The signals are emitted from that
+// Runs the load on its own thread, one load at a time. The signals are emitted from that
 // thread and reach receivers of the window's thread queued, so a load never runs window code
 // halfway through. Destroying the worker cancels a running load and waits.
 class LoadWorker : public QObject {
@@ -79,7 +65,7 @@ public:
     ~LoadWorker() override;
 
     // Starts loading; a load still running is cancelled first and its result never arrives.
-    // Without a discovery the project file is discovered first (device, compiler folder,
+    // Without a discovery the project file is read and discovered first (device, compiler folder,
     // register names), on the same thread. An early load of the same project, without a
     // discovery, is waited for instead of loading again. Gives the load's number, which its
     // outcome carries.

@@ -59,9 +59,9 @@ namespace {
 
 // The device's RAM of the project loaded, for the memory map: known from its capacity (device,
 // family, build log) and its listing.
-DeviceRam SessionRam(const ProjectSession& session) {
-    if (!session.capacity() || !session.analysis()) return {};
-    return DeviceRamOf(*session.capacity(), session.analysis()->tables);
+DeviceRam ProjectRam(const SharedProject& project) {
+    if (!project || !project->listing) return {};
+    return DeviceRamOf(project->capacity, project->listing->tables);
 }
 
 // The window's size on a first start, as far as the screen allows.
@@ -115,12 +115,7 @@ QString ReportActionText(TableView view) { return ToQt(ViewName(view)) + QString
 
 }  // namespace
 
-bool IsProjectFileName(const std::string& fileName) {
-    const std::string extension = UpperCase(FileExtension(fileName));
-    return std::any_of(
-        CompilerVariants.begin(), CompilerVariants.end(),
-        [&extension](const CompilerVariant& variant) { return extension == variant.ProjectExtension; });
-}
+bool IsProjectFileName(const std::string& fileName) { return CompilerVariantOf(fileName) != nullptr; }
 
 QString ProjectFileIn(const QMimeData& data) {
     if (!data.hasUrls()) return {};
@@ -290,17 +285,12 @@ void MainWindow::buildMenus() {
 void MainWindow::connectSession() {
     connect(session_, &ProjectSession::projectChanged, this, &MainWindow::projectChanged);
     connect(session_, &ProjectSession::loadStarted, this, [this] {
-        // The load that opens a project is no reload; every one after it is, F5's or the next build's.
-        loadIsReload_ = !openingLoad_;
-        openingLoad_ = false;
         if (!loadBusy_) loadBusy_ = std::make_unique<BusyScope>(*this, LoadingVariableInfo);
     });
     connect(session_, &ProjectSession::progressed, this,
             [this](double share) { statusPane_->showProgress(share); });
-    connect(session_, &ProjectSession::analysisChanged, this,
-            [this](const SharedAnalysis&, bool automatic) { analysisArrived(automatic); });
-    connect(session_, &ProjectSession::loadFinished, this,
-            [this](const LoadOutcome& outcome, bool automatic) { loadEnded(outcome, automatic); });
+    connect(session_, &ProjectSession::analysisChanged, this, &MainWindow::analysisArrived);
+    connect(session_, &ProjectSession::loadFinished, this, &MainWindow::loadEnded);
     connect(session_, &ProjectSession::warning, this, [this](const QString& text) { message(FromQt(text)); });
     connect(session_, &ProjectSession::comparisonFinished, this, [this](const TextReport& report) {
         statusPane_->hideProgress();
@@ -328,7 +318,7 @@ const ListingAnalysis* MainWindow::analysis() const { return session_->analysis(
 
 SharedAnalysis MainWindow::sharedAnalysis() const { return session_->analysis(); }
 
-QString MainWindow::selectedUnit() const { return ToQt(selectedUnit_); }
+QString MainWindow::selectedUnit() const { return ToQt(unitPane_->selectedUnit()); }
 
 const std::vector<VariableRow>& MainWindow::shownRows() const { return variableModel()->rows(); }
 
@@ -572,43 +562,39 @@ void MainWindow::reload() {
 }
 
 void MainWindow::projectChanged() {
-    openingLoad_ = true;
-    selectedUnit_.clear();
+    unitPane_->clear();
     updateCaption();
     pages_->setCurrentIndex(session_->hasProject() ? 1 : 0);
     restoreSplitter();
     updateControlState();
 }
 
-void MainWindow::analysisArrived(bool) {
+void MainWindow::analysisArrived(const SharedProject& project) {
     // The unit shown stays where the new analysis has it (a reload); another project starts at
     // the top. Selecting it fills the table from the same analysis.
-    unitPane_->setAnalysis(session_->analysis(), session_->unitTotals(), selectedUnit_);
-    showBuildState();
+    unitPane_->setProject(project);
+    showBuildState(project.get());
     emit analysisChanged();
-    if (session_->analysis()) emit tablesFilled();
+    if (project) emit tablesFilled();
     updateControlState();
 }
 
-void MainWindow::showBuildState() {
+void MainWindow::showBuildState(const ProjectAnalysis* project) {
     // The fill and the strip follow the analysis: a load that leaves the last tables leaves these.
-    statusPane_->setCapacity(session_->capacity());
-    const std::optional<CapacitySummary>& capacity = session_->capacity();
-    buildLogStrip_->setLines(BuildLogStripLines(session_->staleness(),
-                                                capacity ? capacity->Log : std::optional<BuildLog>(),
-                                                session_->buildLogProblems()));
+    statusPane_->setCapacity(project ? std::optional<CapacitySummary>(project->capacity) : std::nullopt);
+    buildLogStrip_->setLines(project ? BuildLogStripLines(*project) : std::vector<std::string>());
 }
 
 void MainWindow::unitSelected(const QString& unit) {
-    const std::string previous = selectedUnit_;
-    selectedUnit_ = FromQt(unit);
-    // The rows are made from the analysis the session holds now, whatever the table showed.
-    tablePane_->show(session_->analysis(), selectedUnit_);
-    if (selectedUnit_ != previous) emit selectedUnitChanged(unit);
+    const std::string previous = tablePane_->unit();
+    // The rows are made from the analysis the unit list shows, whatever the table showed.
+    tablePane_->show(unitModel()->analysis(), FromQt(unit));
+    if (tablePane_->unit() != previous) emit selectedUnitChanged(unit);
 }
 
-void MainWindow::loadEnded(const LoadOutcome& outcome, bool automatic) {
-    const bool reloaded = loadIsReload_;
+void MainWindow::loadEnded(const LoadOutcome& outcome, const LoadCause& cause) {
+    const bool reloaded = cause.reload;
+    const bool automatic = cause.automatic;
     std::string problem;
     loadBusy_.reset();
     switch (outcome.kind) {
@@ -677,6 +663,12 @@ void MainWindow::highlightCurrentVariable() {
     memoryMap_->highlightVariable(tablePane_->currentVariable());
 }
 
+void MainWindow::showProjectInMap() {
+    const SharedProject& project = session_->project();
+    memoryMap_->setAnalysis(project ? project->listing : nullptr, ToQt(projectFileName()),
+                            project ? project->discovery.Family : DeviceFamily::Unknown, ProjectRam(project));
+}
+
 void MainWindow::openMemoryMap() {
     if (!session_->analysis() || isBusy()) return;
     if (!memoryMap_) {
@@ -688,9 +680,7 @@ void MainWindow::openMemoryMap() {
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), memoryMap_);
         connect(escape, &QShortcut::activated, memoryMap_, &QWidget::close);
         connect(this, &MainWindow::analysisChanged, memoryMap_, [this] {
-            if (memoryMap_->isVisible())
-                memoryMap_->setAnalysis(session_->analysis(), ToQt(projectFileName()),
-                                        session_->discovery().Family, SessionRam(*session_));
+            if (memoryMap_->isVisible()) showProjectInMap();
         });
         connect(this, &MainWindow::selectedUnitChanged, memoryMap_, [this](const QString& unit) {
             if (memoryMap_->isVisible()) memoryMap_->setUnit(unit);
@@ -711,9 +701,8 @@ void MainWindow::openMemoryMap() {
         // The first time beside the main window, inside its screen; later where the user left it.
         PlaceBeside(*memoryMap_, *this);
     }
-    memoryMap_->setAnalysis(session_->analysis(), ToQt(projectFileName()), session_->discovery().Family,
-                            SessionRam(*session_));
-    memoryMap_->setUnit(ToQt(selectedUnit_));
+    showProjectInMap();
+    memoryMap_->setUnit(selectedUnit());
     // Opened from the routines or the constants, it shows their picture.
     memoryMap_->showPage(tablePane_->view() == TableView::Variables ? MapPage::Ram : MapPage::ProgramMemory);
     memoryMap_->show();

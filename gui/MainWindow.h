@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/listing/Discovery.h"
+#include "core/project/ProjectLoad.h"
 #include "core/reports/TextReports.h"
 #include "gui/Application.h"
 #include "gui/TableModels.h"
@@ -43,6 +44,7 @@ class ReportViewer;
 class StatusPane;
 class TablePane;
 class UnitPane;
+struct LoadCause;
 struct LoadOutcome;
 
 // Whether a file name ends in one of the nine project extensions (letter case ignored).
@@ -188,13 +190,14 @@ private:
     void setStatus(const std::string& text);
     void updateCaption();
     void projectChanged();
-    void analysisArrived(bool automatic);
-    void showBuildState();
-    void loadEnded(const LoadOutcome& outcome, bool automatic);
+    void analysisArrived(const SharedProject& project);
+    void showBuildState(const ProjectAnalysis* project);
+    void loadEnded(const LoadOutcome& outcome, const LoadCause& cause);
     void unitSelected(const QString& unit);
     void orderChosen(TableView view, const StoredOrder& order);
     void viewShown(TableView view);
     void highlightCurrentVariable();
+    void showProjectInMap();
     void rememberProject(const std::string& projectFileName);
     void fillRecentMenu();
     void placeOnScreen();
@@ -207,11 +210,8 @@ private:
     MessageSink messages_;
     std::string startProject_;
     ProjectSession* session_;
-    std::string selectedUnit_;
     int busyDepth_ = 0;
     bool shown_ = false;
-    bool openingLoad_ = true;    // the next load is the one that opens the project
-    bool loadIsReload_ = false;  // the load running reads the listing of the open project again
     bool recentWriteReported_ = false;
     bool splitterRestored_ = false;
     QPointer<QWidget> focusBeforeBusy_;

@@ -1,8 +1,8 @@
-// The project the window shows: its discovery, its analysis, the load, the watch of its listing
+// The project the window shows: the one value its load made, the load, the watch of its listing
 // and build log, and the comparisons with a baseline.
 #include "gui/ProjectSession.h"
 
-#include "core/compare/BuildComparison.h"
+#include "core/project/Baseline.h"
 #include "gui/Application.h"
 
 #include <QDateTime>
@@ -27,7 +27,8 @@ constexpr int SettleMs = 500;
 
 ProjectSession::ProjectSession(QObject* parent) : QObject(parent) {
     qRegisterMetaType<TextReport>();
-    qRegisterMetaType<SharedAnalysis>();
+    qRegisterMetaType<SharedProject>();
+    qRegisterMetaType<LoadCause>();
     worker_ = new LoadWorker(this);
     connect(worker_, &LoadWorker::finished, this, &ProjectSession::loadEnded);
     connect(worker_, &LoadWorker::progressed, this, [this](double share) {
@@ -61,6 +62,16 @@ void ProjectSession::stop() {
 
 bool ProjectSession::isLoading() const { return currentLoad_ != 0; }
 
+const DiscoveryResult& ProjectSession::discovery() const {
+    static const DiscoveryResult none;
+    return lastLoad_ ? lastLoad_->discovery : none;
+}
+
+void ProjectSession::show(SharedProject project) {
+    shown_ = std::move(project);
+    emit analysisChanged(shown_);
+}
+
 void ProjectSession::open(const std::string& projectFileName, std::shared_ptr<EarlyLoad> early) {
     worker_->abandon();
     currentLoad_ = 0;
@@ -70,17 +81,15 @@ void ProjectSession::open(const std::string& projectFileName, std::shared_ptr<Ea
     if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
     awaitedComparison_ = 0;
     projectFileName_ = projectFileName;
-    listingFileName_ = hasProject() ? ListingFileNameFor(projectFileName_) : std::string();
-    buildLogFileName_ = BuildLogFileNameFor(projectFileName_);
-    discovery_ = DiscoveryResult();
-    discovered_ = false;
+    // Known from the name alone, before the load reads anything: what the watch follows.
+    const ProjectFile named = ProjectFileNamed(projectFileName_);
+    listingFileName_ = hasProject() ? named.ListingFileName() : std::string();
+    buildLogFileName_ = named.BuildLogFileName();
+    lastLoad_.reset();
+    loadedOnce_ = false;
     loadedSignature_.clear();
-    const bool hadAnalysis = analysis_ != nullptr;
-    analysis_.reset();
-    unitTotals_.reset();
-    keepBuildState(LoadOutcome());
     emit projectChanged(ToQt(projectFileName_));
-    if (hadAnalysis) emit analysisChanged(analysis_, false);
+    if (shown_) show(nullptr);
     if (hasProject()) startLoad(false, std::move(early));
 }
 
@@ -91,14 +100,16 @@ bool ProjectSession::reload() {
 }
 
 void ProjectSession::startLoad(bool automatic, std::shared_ptr<EarlyLoad> early) {
-    automaticLoad_ = automatic;
+    // The load that opens a project is no reload; every one after it is, F5's or the next build's.
+    cause_ = LoadCause{loadedOnce_, automatic};
+    loadedOnce_ = true;
     loadedSignature_ = buildSignature();
     loadClock_.start();
-    emit loadStarted(automatic);
+    emit loadStarted(cause_);
     // A discovery made before the listing existed read neither the registry nor the definition
     // file: it is made again.
     std::optional<DiscoveryResult> known;
-    if (discovered_ && discovery_.ListingExists) known = discovery_;
+    if (lastLoad_ && lastLoad_->discovery.ListingExists) known = lastLoad_->discovery;
     currentLoad_ = worker_->start(projectFileName_, known, std::move(early));
 }
 
@@ -106,25 +117,16 @@ void ProjectSession::loadEnded(const LoadOutcome& outcome) {
     // A load given up (another project opened) may have sent its result just before.
     if (outcome.load != currentLoad_) return;
     currentLoad_ = 0;
-    const bool automatic = automaticLoad_;
+    const LoadCause cause = cause_;
     loadClock_.invalidate();
-    if (outcome.discovery) {
-        discovery_ = *outcome.discovery;
-        discovered_ = true;
-    }
+    if (outcome.project) lastLoad_ = outcome.project;
     switch (outcome.kind) {
         case LoadOutcome::Kind::Loaded:
-            analysis_ = outcome.analysis;
-            unitTotals_ = outcome.unitTotals;
-            keepBuildState(outcome);
-            emit analysisChanged(analysis_, automatic);
+            show(outcome.project);
             break;
         case LoadOutcome::Kind::Failed:
             // Nothing half-filled stays on screen.
-            analysis_.reset();
-            unitTotals_.reset();
-            keepBuildState(LoadOutcome());
-            emit analysisChanged(analysis_, automatic);
+            show(nullptr);
             break;
         case LoadOutcome::Kind::Missing:
         case LoadOutcome::Kind::Unreadable:
@@ -133,59 +135,54 @@ void ProjectSession::loadEnded(const LoadOutcome& outcome) {
             break;
     }
     watchListing();
-    if (outcome.discoveredAnew && !outcome.discovery->DefinitionError.empty())
-        emit warning(ToQt(outcome.discovery->DefinitionError));
-    emit loadFinished(outcome, automatic);
+    // Said once per discovery, not on every reload.
+    if (outcome.project && outcome.project->discoveredAnew &&
+        !outcome.project->discovery.DefinitionError.empty())
+        emit warning(ToQt(outcome.project->discovery.DefinitionError));
+    emit loadFinished(outcome, cause);
 }
 
 bool ProjectSession::compare(const std::string& baselinePath) {
-    if (!analysis_ || comparison_) return false;
+    if (!shown_ || comparison_) return false;
     emit comparisonStarted();
     const unsigned number = ++comparisonCount_;
     runningComparison_ = number;
     awaitedComparison_ = number;
-    // The thread holds its own share of the analysis: a reload meanwhile does not free it.
-    comparison_ = QThread::create(
-        [this, number, baselinePath, project = projectFileName_, discovery = discovery_, now = analysis_] {
-            std::optional<TextReport> report;
-            std::string failure;
-            try {
-                report = ComparisonReport(baselinePath, project, discovery, *now);
-            } catch (const std::bad_alloc&) {
-                failure = OutOfMemoryMessage("the comparison with baseline \"" + baselinePath + "\"");
-            } catch (const std::exception& error) {
-                failure = error.what();
-            } catch (...) {
-                failure = "Unexpected error";
-            }
-            QMetaObject::invokeMethod(
-                this,
-                [this, number, report = std::move(report), failure] {
-                    // A comparison given up (stop) was cleared away already.
-                    if (comparison_ && runningComparison_ == number) {
-                        comparison_->wait();
-                        delete comparison_;
-                        comparison_ = nullptr;
-                        runningComparison_ = 0;
-                    }
-                    // Another project opened meanwhile: the result is of no use any more.
-                    if (number != awaitedComparison_) return;
-                    awaitedComparison_ = 0;
-                    if (report)
-                        emit comparisonFinished(*report);
-                    else
-                        emit comparisonFailed(ToQt(failure));
-                },
-                Qt::QueuedConnection);
-        });
+    // The thread holds its own share of the project: a reload meanwhile does not free it.
+    comparison_ = QThread::create([this, number, baselinePath, now = shown_] {
+        std::optional<TextReport> report;
+        std::string failure;
+        try {
+            report = ComparisonReport(baselinePath, *now);
+        } catch (const std::bad_alloc&) {
+            failure = OutOfMemoryMessage("the comparison with baseline \"" + baselinePath + "\"");
+        } catch (const std::exception& error) {
+            failure = error.what();
+        } catch (...) {
+            failure = "Unexpected error";
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, number, report = std::move(report), failure] {
+                // A comparison given up (stop) was cleared away already.
+                if (comparison_ && runningComparison_ == number) {
+                    comparison_->wait();
+                    delete comparison_;
+                    comparison_ = nullptr;
+                    runningComparison_ = 0;
+                }
+                // Another project opened meanwhile: the result is of no use any more.
+                if (number != awaitedComparison_) return;
+                awaitedComparison_ = 0;
+                if (report)
+                    emit comparisonFinished(*report);
+                else
+                    emit comparisonFailed(ToQt(failure));
+            },
+            Qt::QueuedConnection);
+    });
     comparison_->start();
     return true;
-}
-
-void ProjectSession::keepBuildState(const LoadOutcome& outcome) {
-    capacity_ = outcome.capacity;
-    staleness_ = outcome.staleness;
-    buildLogProblems_ = outcome.buildLogProblems;
 }
 
 namespace {

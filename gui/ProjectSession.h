@@ -1,10 +1,9 @@
-// The project the window shows: its discovery, its analysis, the load, the watch of its listing
+// The project the window shows: the one value its load made, the load, the watch of its listing
 // and build log, and the comparisons with a baseline.
 #pragma once
 
 #include "core/listing/Discovery.h"
 #include "core/reports/TextReports.h"
-#include "gui/AnalysisRows.h"
 #include "gui/LoadWorker.h"
 
 #include <QElapsedTimer>
@@ -21,9 +20,17 @@ class QTimer;
 
 namespace kavrel {
 
-// One project at a time. Discovery and analysis run on a worker thread, and so do comparisons;
-// the window observes the signals, which always arrive on the window's thread, and never sees a
-// half-made result. The analysis is shared: the rows a view shows hold it too.
+// Why a load runs: the one that opens a project, or a reload (F5, Reload, or, automatic, the next
+// build's), which reads the listing of the same project again.
+struct LoadCause {
+    bool reload = false;
+    bool automatic = false;
+};
+
+// One project at a time. The load (the engine's one load) runs on a worker thread, and so do
+// comparisons; the window observes the signals, which always arrive on the window's thread, and
+// never sees a half-made result. The project loaded is one immutable value, shared: the rows a
+// view shows hold its analysis too.
 class ProjectSession : public QObject {
     Q_OBJECT
 public:
@@ -36,8 +43,8 @@ public:
     void open(const std::string& projectFileName, std::shared_ptr<EarlyLoad> early = nullptr);
     // Reads the listing again at once (F5, Reload); false when there is no project or a load runs.
     bool reload();
-    // Reads the baseline and compares it with the analysis now, off the window's thread; false
-    // when there is no analysis or a comparison runs.
+    // Reads the baseline and compares it with the project shown (as it was loaded, its build log
+    // too), off the window's thread; false when there is no analysis or a comparison runs.
     bool compare(const std::string& baselinePath);
     // Ends a running load (its result never arrives) and waits for a comparison to end (its
     // result never arrives either). The session stays usable.
@@ -45,17 +52,14 @@ public:
 
     const std::string& projectFileName() const { return projectFileName_; }
     bool hasProject() const { return !projectFileName_.empty(); }
-    // The discovery of the last load (empty before it).
-    const DiscoveryResult& discovery() const { return discovery_; }
-    bool isDiscovered() const { return discovered_; }
-    const SharedAnalysis& analysis() const { return analysis_; }
-    // The unit list's totals of the analysis (null with it).
-    const std::shared_ptr<const UnitTotalsTable>& unitTotals() const { return unitTotals_; }
-    // Of the analysis, from the build log beside the project (empty, current and none with no
-    // analysis): the chip's fill, whether the listing is the last build's, the log's problems.
-    const std::optional<CapacitySummary>& capacity() const { return capacity_; }
-    ListingStaleness staleness() const { return staleness_; }
-    const std::vector<std::string>& buildLogProblems() const { return buildLogProblems_; }
+    // The project shown: the last load that analysed its listing (null before one, after an error
+    // that emptied the tables, and for another project). Its analysis, discovery, build log, fill,
+    // staleness and unit totals belong together.
+    const SharedProject& project() const { return shown_; }
+    // The analysis of the project shown (null with it).
+    SharedAnalysis analysis() const { return shown_ ? shown_->listing : nullptr; }
+    // The discovery of the last load, whatever it ended in (empty before it).
+    const DiscoveryResult& discovery() const;
     bool isLoading() const;
     bool isComparing() const { return comparison_ != nullptr; }
 
@@ -66,14 +70,15 @@ public:
 signals:
     // Another project was opened (or none): its name, and no analysis yet.
     void projectChanged(const QString& projectFileName);
-    // A load began; `automatic` for one the next build started.
-    void loadStarted(bool automatic);
+    // A load began, for the reason given.
+    void loadStarted(kavrel::LoadCause cause);
     // The share of the load done, 0 to 1, once the load has run long enough to show it.
     void progressed(double share);
-    // The analysis changed: a load's result, or none after an error or another project.
-    void analysisChanged(const kavrel::SharedAnalysis& analysis, bool automatic);
-    // A load ended; `outcome` says how (its message is the user's), `automatic` as for loadStarted.
-    void loadFinished(const kavrel::LoadOutcome& outcome, bool automatic);
+    // The project shown changed (project()): a load's result, or none after an error or another
+    // project.
+    void analysisChanged(const kavrel::SharedProject& project);
+    // A load ended; `outcome` says how (its message is the user's), `cause` as for loadStarted.
+    void loadFinished(const kavrel::LoadOutcome& outcome, kavrel::LoadCause cause);
     // A problem that did not stop the load (a definition file that cannot be read).
     void warning(const QString& text);
     void comparisonStarted();
@@ -82,25 +87,21 @@ signals:
 
 private:
     void startLoad(bool automatic, std::shared_ptr<EarlyLoad> early = nullptr);
+    void show(SharedProject project);
     void loadEnded(const LoadOutcome& outcome);
     void watchListing();
     void listingMayHaveChanged();
     void reloadIfChanged();
     // The sizes and times of the listing and the build log: a change of either is the next build.
     QString buildSignature() const;
-    void keepBuildState(const LoadOutcome& outcome);
 
     std::string projectFileName_;
     std::string listingFileName_;   // the project's path with ".lst", known before any discovery
     std::string buildLogFileName_;  // and with ".log"
-    DiscoveryResult discovery_;
-    bool discovered_ = false;
-    SharedAnalysis analysis_;
-    std::shared_ptr<const UnitTotalsTable> unitTotals_;
-    std::optional<CapacitySummary> capacity_;
-    ListingStaleness staleness_ = ListingStaleness::Current;
-    std::vector<std::string> buildLogProblems_;
-    bool automaticLoad_ = false;
+    SharedProject shown_;           // the project shown
+    SharedProject lastLoad_;   // the last load's value, whatever it ended in: its discovery serves reloads
+    bool loadedOnce_ = false;  // a load of this project has started: every later one is a reload
+    LoadCause cause_;          // of the load running
     QString loadedSignature_;
     QElapsedTimer loadClock_;
     unsigned currentLoad_ = 0;  // the load whose result is awaited; 0 for none
@@ -116,3 +117,4 @@ private:
 }  // namespace kavrel
 
 Q_DECLARE_METATYPE(kavrel::TextReport)
+Q_DECLARE_METATYPE(kavrel::LoadCause)

@@ -32,21 +32,12 @@ bool Occupies(const VariableItem& variable, std::uint32_t address) {
 UnitListModel::UnitListModel(QObject* parent)
     : QAbstractTableModel(parent), totals_(std::make_shared<const UnitTotalsTable>()) {}
 
-void UnitListModel::setAnalysis(SharedAnalysis analysis, std::shared_ptr<const UnitTotalsTable> totals) {
+void UnitListModel::setProject(SharedProject project) {
     beginResetModel();
-    analysis_ = std::move(analysis);
-    const auto ofThisList = [this](const UnitTotalsTable& table) {
-        const auto& rows = table.Rows();
-        return rows.size() == analysis_->unitList.size() &&
-               std::equal(rows.begin(), rows.end(), analysis_->unitList.begin(),
-                          [](const UnitTotals& row, const std::string& unit) { return row.Name == unit; });
-    };
-    if (!analysis_)
-        totals_ = std::make_shared<const UnitTotalsTable>();
-    else if (totals && ofThisList(*totals))
-        totals_ = std::move(totals);
-    else
-        totals_ = std::make_shared<const UnitTotalsTable>(analysis_->tables, analysis_->unitList);
+    project_ = std::move(project);
+    // A project loaded has its listing and its totals, made from that listing's unit list.
+    if (project_ && (!project_->listing || !project_->unitTotals)) project_.reset();
+    totals_ = project_ ? project_->unitTotals : std::make_shared<const UnitTotalsTable>();
     largestRam_ = largestRom_ = 0;
     for (const UnitTotals& row : totals_->Rows()) {
         largestRam_ = std::max(largestRam_, row.RamInUse);
@@ -55,20 +46,24 @@ void UnitListModel::setAnalysis(SharedAnalysis analysis, std::shared_ptr<const U
     endResetModel();
 }
 
+const std::vector<std::string>& UnitListModel::units() const {
+    static const std::vector<std::string> none;
+    return project_ ? project_->listing->unitList : none;
+}
+
 const std::string& UnitListModel::unitAt(int row) const {
-    if (!analysis_ || row < 0 || std::size_t(row) >= analysis_->unitList.size()) return NoUnit;
-    return analysis_->unitList[std::size_t(row)];
+    if (row < 0 || std::size_t(row) >= units().size()) return NoUnit;
+    return units()[std::size_t(row)];
 }
 
 int UnitListModel::rowOf(const std::string& unit) const {
-    if (!analysis_) return -1;
-    const auto& units = analysis_->unitList;
-    const auto found = std::find(units.begin(), units.end(), unit);
-    return found == units.end() ? -1 : int(found - units.begin());
+    const auto& list = units();
+    const auto found = std::find(list.begin(), list.end(), unit);
+    return found == list.end() ? -1 : int(found - list.begin());
 }
 
 int UnitListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !analysis_ ? 0 : int(analysis_->unitList.size());
+    return parent.isValid() ? 0 : int(units().size());
 }
 
 int UnitListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
@@ -106,7 +101,6 @@ Qt::ItemFlags UnitListModel::flags(const QModelIndex& index) const {
 VariableTableModel::VariableTableModel(QObject* parent) : UnitViewModel(parent) {}
 
 void VariableTableModel::show(SharedAnalysis analysis, const std::string& unit) {
-    unit_ = unit;
     // The rows are made from the analysis given, whatever it holds: an analysis without
     // variables gives no rows, never the rows of the one before.
     unitRows_ = AnalysisRows<VariableRow>::Of(std::move(analysis), [&unit](const ListingAnalysis& shown) {
@@ -181,8 +175,8 @@ std::string VariableTableModel::countText() const {
     return std::to_string(shown_.size()) + " of " + all;
 }
 
-TextReport VariableTableModel::report(const std::string& projectFileName) const {
-    TextReport report = VariablesReport(projectFileName, unit_, shown_.rows(), nameFilter_);
+TextReport VariableTableModel::report(const std::string& projectFileName, const std::string& unit) const {
+    TextReport report = VariablesReport(projectFileName, unit, shown_.rows(), nameFilter_);
     if (addressFilter_) {
         // The title, also the report's first line, says which rows the table shows.
         report.Title += ", at address " + AddressText(*addressFilter_);
@@ -249,7 +243,6 @@ ProgramTableModel::ProgramTableModel(ProgramTable table, QObject* parent)
     : UnitViewModel(parent), table_(table) {}
 
 void ProgramTableModel::show(SharedAnalysis analysis, const std::string& unit) {
-    unit_ = unit;
     unitRows_ = AnalysisRows<ProgramRow>::Of(
         std::move(analysis),
         [this, &unit](const ListingAnalysis& shown) { return ProgramRowsOf(shown.tables, table_, unit); });
@@ -312,8 +305,8 @@ std::string ProgramTableModel::countText() const {
     return std::to_string(shown_.size()) + " of " + all;
 }
 
-TextReport ProgramTableModel::report(const std::string& projectFileName) const {
-    return ProgramReport(projectFileName, table_, unit_, shown_.rows(), nameFilter_);
+TextReport ProgramTableModel::report(const std::string& projectFileName, const std::string& unit) const {
+    return ProgramReport(projectFileName, table_, unit, shown_.rows(), nameFilter_);
 }
 
 std::string ProgramTableModel::longestText(int column) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/listing/Engine.h"
+#include "core/project/ProjectLoad.h"
 #include "core/reports/ProgramRows.h"
 #include "core/reports/TextReports.h"
 #include "core/reports/UnitTotals.h"
@@ -28,11 +29,12 @@ public:
 
     explicit UnitListModel(QObject* parent = nullptr);
 
-    // Shows the units of `analysis` (none for null), in one reset, with their totals: those
-    // given (computed off the window's thread) when they are of this unit list, else computed
-    // here, once per analysis, so painting and scrolling cost nothing more than the names did.
-    void setAnalysis(SharedAnalysis analysis, std::shared_ptr<const UnitTotalsTable> totals = nullptr);
-    const SharedAnalysis& analysis() const { return analysis_; }
+    // Shows the units of a project loaded (none for null), in one reset, with the totals its load
+    // made (off the window's thread), so painting and scrolling cost nothing more than the names did.
+    void setProject(SharedProject project);
+    const SharedProject& project() const { return project_; }
+    // The analysis of the project shown (null with it).
+    SharedAnalysis analysis() const { return project_ ? project_->listing : nullptr; }
     // The unit of a row; the row of a unit name, -1 when the list has none of that name.
     const std::string& unitAt(int row) const;
     int rowOf(const std::string& unit) const;
@@ -49,7 +51,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    SharedAnalysis analysis_;
+    const std::vector<std::string>& units() const;
+
+    SharedProject project_;
     std::shared_ptr<const UnitTotalsTable> totals_;
     std::uint64_t largestRam_ = 0;
     std::uint64_t largestRom_ = 0;
@@ -77,8 +81,8 @@ public:
     // The view's name ("Variables"), and the count the pane shows ("12 of 154 variables").
     virtual std::string viewName() const = 0;
     virtual std::string countText() const = 0;
-    // The report of the rows shown, its title naming the filters in force.
-    virtual TextReport report(const std::string& projectFileName) const = 0;
+    // The report of the rows shown, which are of `unit`, its title naming the filters in force.
+    virtual TextReport report(const std::string& projectFileName, const std::string& unit) const = 0;
     virtual const SharedAnalysis& analysis() const = 0;
     // For the columns' widths: the longest text of a column of names among the unit's rows (all
     // of them, not only those the filters leave, so the columns do not jump while typing); empty
@@ -109,12 +113,11 @@ public:
     void setAddressFilter(std::optional<std::uint32_t> address) override;
     std::string viewName() const override { return "Variables"; }
     std::string countText() const override;
-    TextReport report(const std::string& projectFileName) const override;
+    TextReport report(const std::string& projectFileName, const std::string& unit) const override;
     const SharedAnalysis& analysis() const override { return unitRows_.analysis(); }
     std::string longestText(int column) const override;
     std::vector<int> yieldingColumns() const override { return {ProcedureColumn, UnitColumn}; }
 
-    const std::string& unit() const { return unit_; }
     // The unit's rows in the order, and the rows shown (those under the filters).
     const AnalysisRows<VariableRow>& unitRows() const { return unitRows_; }
     const AnalysisRows<VariableRow>& shownRows() const { return shown_; }
@@ -136,7 +139,6 @@ private:
     void sortUnitRows();
     void applyFilters();
 
-    std::string unit_;
     VariableOrder order_ = VariableOrder::Name;
     bool reversed_ = false;
     std::string nameFilter_;
@@ -162,13 +164,12 @@ public:
     // "Routines" or "Constants"; the count reads "12 routines" or "3 of 12 constants".
     std::string viewName() const override;
     std::string countText() const override;
-    TextReport report(const std::string& projectFileName) const override;
+    TextReport report(const std::string& projectFileName, const std::string& unit) const override;
     const SharedAnalysis& analysis() const override { return unitRows_.analysis(); }
     std::string longestText(int column) const override;
     std::vector<int> yieldingColumns() const override { return {ProgramUnitColumn}; }
 
     ProgramTable table() const { return table_; }
-    const std::string& unit() const { return unit_; }
     const AnalysisRows<ProgramRow>& unitRows() const { return unitRows_; }
     const std::vector<ProgramRow>& rows() const { return shown_.rows(); }
     ProgramOrder order() const { return order_; }
@@ -188,7 +189,6 @@ private:
     void applyFilter();
 
     ProgramTable table_;
-    std::string unit_;
     ProgramOrder order_ = ProgramOrder::Name;
     bool reversed_ = false;
     std::string nameFilter_;

@@ -380,7 +380,7 @@ const VariableItem* TablePane::currentVariable() const {
 }
 
 TextReport TablePane::report(const std::string& projectFileName) const {
-    return model(view_)->report(projectFileName);
+    return model(view_)->report(projectFileName, unit_);
 }
 
 void TablePane::updateButtons(bool busy) {

@@ -47,6 +47,8 @@ public:
     // Shows the rows of `unit` of `analysis` (none for null) in the view shown; the other views
     // make theirs from the same analysis when they are chosen.
     void show(SharedAnalysis analysis, const std::string& unit);
+    // The unit whose rows the views show.
+    const std::string& unit() const { return unit_; }
 
     // The view shown, and the choice of another (the tab bar, the View menu, its keys).
     TableView view() const { return view_; }

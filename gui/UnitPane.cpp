@@ -59,20 +59,27 @@ UnitPane::UnitPane(QWidget* parent) : QWidget(parent) {
             });
 }
 
-void UnitPane::setAnalysis(SharedAnalysis analysis, std::shared_ptr<const UnitTotalsTable> totals,
-                           const std::string& keepUnit) {
+void UnitPane::setProject(SharedProject project) {
     filling_ = true;
     const bool hadFocus = unitList_->hasFocus();
-    countLabel_->setText(analysis ? ToQt(std::to_string(analysis->tables.ModuleCount) + " units/modules")
-                                  : QString());
-    unitModel_->setAnalysis(std::move(analysis), std::move(totals));
+    // A list emptied by an error keeps the unit for the next list of the same project.
+    const std::string current = selectedUnit();
+    if (!current.empty()) keptUnit_ = current;
+    countLabel_->setText(
+        project ? ToQt(std::to_string(project->listing->tables.ModuleCount) + " units/modules") : QString());
+    unitModel_->setProject(std::move(project));
     fitColumns();
-    const int row = keepUnit.empty() ? 0 : std::max(0, unitModel_->rowOf(keepUnit));
+    const int row = keptUnit_.empty() ? 0 : std::max(0, unitModel_->rowOf(keptUnit_));
     if (unitModel_->rowCount() > 0)
         unitList_->setCurrentIndex(unitModel_->index(row, UnitListModel::NameColumn));
     if (hadFocus) unitList_->setFocus();
     filling_ = false;
     emit unitSelected(ToQt(selectedUnit()));
+}
+
+void UnitPane::clear() {
+    setProject(nullptr);
+    keptUnit_.clear();
 }
 
 std::string UnitPane::selectedUnit() const { return unitModel_->unitAt(unitList_->currentIndex().row()); }

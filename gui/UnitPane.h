@@ -1,8 +1,7 @@
 // The main window's left pane: the unit list with its count, its report button and Reload.
 #pragma once
 
-#include "core/reports/UnitTotals.h"
-#include "gui/AnalysisRows.h"
+#include "gui/LoadWorker.h"
 
 #include <QWidget>
 
@@ -21,11 +20,14 @@ class UnitPane : public QWidget {
 public:
     explicit UnitPane(QWidget* parent = nullptr);
 
-    // Shows the units of `analysis` (none for null) and selects `keepUnit` where the list has it,
-    // else the first entry; unitSelected follows once.
-    void setAnalysis(SharedAnalysis analysis, std::shared_ptr<const UnitTotalsTable> totals,
-                     const std::string& keepUnit);
-    // The unit of the current row (empty when there is none).
+    // Shows the units of the project's analysis with their totals (none for null) and keeps the
+    // unit selected where the new list has it (a reload, also after an error emptied the list),
+    // else selects the first entry; unitSelected follows once.
+    void setProject(SharedProject project);
+    // Shows none and forgets the unit: another project starts at the top.
+    void clear();
+    // The selected unit: the unit of the current row (empty when there is none). The window's one
+    // selection: the tables and the map follow it.
     std::string selectedUnit() const;
     // Makes the unit's row current (and selected); false when the list has no such unit.
     bool selectUnit(const std::string& unit);
@@ -51,6 +53,7 @@ private:
     QPushButton* reportButton_;
     QPushButton* reloadButton_;
     bool filling_ = false;
+    std::string keptUnit_;  // the unit selected last, while the list is empty
 };
 
 }  // namespace kavrel

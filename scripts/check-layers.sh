@@ -13,6 +13,7 @@ declare -A allowed=(
   [core/reports]="core/text core/platform core/listing"
   [core/map]="core/text core/platform core/listing core/reports"
   [core/compare]="core/text core/platform core/listing core/reports"
+  [core/project]="core/text core/platform core/listing core/reports core/map core/compare core/calls"
   [cli]="core"
   [app]="core gui cli app"
   [gui]="core gui"

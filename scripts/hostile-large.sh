@@ -114,7 +114,7 @@ echo "== memory that runs out within the bounds, under --as=$tight"
 make_project "$p"
 truncate -s 900M "$p/proj/P.lst"
 run "a listing of 900 MB in one line" $tight 1 \
-  "kavrel-report: Out of memory: the report on project \"$p/proj/P.vpxpi\" needs more memory than the system gives." \
+  "Out of memory: the project \"$p/proj/P.vpxpi\" needs more memory than the system gives." \
   600 WINEPREFIX="$p/prefix" -- "$p/proj/P.vpxpi"
 make_project "$p"
 python3 - "$p/proj/wide.json" <<'EOF'

@@ -3,7 +3,6 @@
 
 #include "core/compare/ItemPairing.h"
 
-#include "core/listing/ListingParser.h"
 #include "core/listing/ProgramMemory.h"
 #include "core/reports/CapacityTexts.h"
 #include "core/reports/ReportFormats.h"
@@ -14,7 +13,10 @@
 #include "core/text/TextFile.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -26,8 +28,6 @@ namespace {
 const std::string JsonBaselineShape =
     "a JSON report of \"kavrel-report --unit All__ --format json\" (the variables of All__ and "
     "\"unitTotals\")";
-
-std::string BaselineName(const std::string& path) { return "Baseline \"" + path + "\""; }
 
 BuildVariable VariableOf(const VariableItem& item) {
     return BuildVariable{item.Module, std::string(ProcedureText(item.Procedure)), item.Name, item.Size,
@@ -44,46 +44,6 @@ std::vector<BuildVariable> InTableOrder(const std::vector<VariableItem>& items) 
     variables.reserve(rows.size());
     for (const VariableRow& row : rows) variables.push_back(VariableOf(*row.variable));
     return variables;
-}
-
-bool IsProjectExtension(const std::string& path) {
-    const std::string extension = UpperCase(FileExtension(path));
-    return std::any_of(CompilerVariants.begin(), CompilerVariants.end(),
-                       [&](const CompilerVariant& variant) { return extension == variant.ProjectExtension; });
-}
-
-// A listing holds at least one of its two titled sections.
-bool LooksLikeListing(const ListingText& listing) {
-    std::uint32_t first = 0, last = 0;
-    FindSection(listing, RoutinesTitle, first, last);
-    if (first != 0) return true;
-    FindSection(listing, VariablesTitle, first, last);
-    return first != 0;
-}
-
-// A baseline's listing with the build log beside it (the project's or the listing's name with
-// ".log"); a log that cannot be used only leaves the fill out.
-BuildSnapshot SnapshotOfListing(const std::string& path, std::string bytes, const DiscoveryResult& discovery,
-                                const std::string& logFileName) {
-    ListingText listing;
-    try {
-        listing = ListingText(std::move(bytes));
-    } catch (const KavrelError& error) {
-        throw KavrelError(BaselineName(path) + ": " + error.what());  // more lines than a listing has
-    }
-    if (!LooksLikeListing(listing)) {
-        throw KavrelError(BaselineName(path) + " is not a listing: it has no routines or variables section.");
-    }
-    ListingAnalysis analysis;
-    try {
-        analysis = AnalyseListingText(listing, discovery.RegisterNames, discovery.SourceExtension, {},
-                                      discovery.WorkingRegisterNames);
-    } catch (const KavrelError& error) {
-        throw KavrelError(BaselineName(path) + ": " + error.what());
-    }
-    BuildSnapshot snapshot = SnapshotOf(path, analysis, discovery.Family);
-    snapshot.Capacity = SummariseCapacity(discovery, analysis, ReadBuildLog(logFileName).Log);
-    return snapshot;
 }
 
 std::string SignedText(std::int64_t value) { return (value > 0 ? "+" : "") + std::to_string(value); }
@@ -170,22 +130,23 @@ const std::vector<std::string> UnitHeader = {"Unit/Module", "Variables", "Bytes"
 
 }  // namespace
 
-BuildSnapshot SnapshotOf(const std::string& fileName, const ListingAnalysis& analysis, DeviceFamily family) {
+std::string BaselineName(const std::string& path) { return "Baseline \"" + path + "\""; }
+
+std::string NoKindOfBaselineMessage(const std::string& path) {
+    return BaselineName(path) + " is neither a project file, a listing (.lst) nor " + JsonBaselineShape + ".";
+}
+
+BuildSnapshot SnapshotOf(const std::string& fileName, const ListingAnalysis& analysis, DeviceFamily family,
+                         const UnitTotalsTable* units) {
     BuildSnapshot snapshot;
     snapshot.FileName = fileName;
     std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
     SortVariableRows(rows, VariableOrder::Name);
     snapshot.Variables.reserve(rows.size());
     for (const VariableRow& row : rows) snapshot.Variables.push_back(VariableOf(*row.variable));
-    snapshot.Units = UnitTotalsTable(analysis.tables, analysis.unitList);
+    snapshot.Units = units != nullptr ? *units : UnitTotalsTable(analysis.tables, analysis.unitList);
     snapshot.Program = ProgramMemoryOfBuild(analysis.tables, family);
     snapshot.Capacity = SummariseCapacity(DiscoveryResult{}, analysis, std::nullopt);
-    return snapshot;
-}
-
-BuildSnapshot SnapshotOf(const ProjectAnalysis& project) {
-    BuildSnapshot snapshot = SnapshotOf(project.projectFileName, project.listing, project.discovery.Family);
-    snapshot.Capacity = SummariseCapacity(project);
     return snapshot;
 }
 
@@ -263,51 +224,36 @@ BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileN
     return snapshot;
 }
 
-BuildSnapshot ReadBaseline(const std::string& path, const DiscoveryResult& project) {
-    if (path.empty() || !FileExists(path)) throw KavrelError(BaselineName(path) + " does not exist.");
-    // A listing may be as large as a listing; anything else is read only as JSON (a project file
-    // that starts with "{" too), within the bound of a JSON report.
-    const bool listingNamed = EqualsIgnoringCase(FileExtension(path), ".lst");
-    const FileBound bound{JsonBaselineBound.Kind,
-                          listingNamed ? ListingBound.Bytes : JsonBaselineBound.Bytes};
+bool IsJsonBaseline(const std::string& path) {
+    if (EqualsIgnoringCase(FileExtension(path), ".json")) return true;
+    // Only a regular file is looked into: a pipe would wait for a writer.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
+    std::ifstream in(path, std::ios::binary);
+    // No further than a JSON baseline may be long: a file of nothing but blanks (or zeros, as a
+    // disk image) is not read to its end.
+    char piece[4096];
+    for (std::uint64_t looked = 0; looked <= JsonBaselineBound.Bytes && in;) {
+        in.read(piece, sizeof piece);
+        const std::streamsize got = in.gcount();
+        for (std::streamsize i = 0; i < got; ++i) {
+            if (static_cast<unsigned char>(piece[i]) > 32) return piece[i] == '{';
+        }
+        looked += std::uint64_t(got);
+    }
+    return false;
+}
+
+BuildSnapshot ReadJsonBaseline(const std::string& path) {
     std::string bytes;
     try {
-        bytes = ReadWholeTextFile(path, bound);
+        bytes = ReadWholeTextFile(path, JsonBaselineBound);
     } catch (const FileTooLarge&) {
         throw;
     } catch (const KavrelError& error) {
         throw KavrelError(BaselineName(path) + " could not be read: " + error.what());
     }
-    // JSON is named so or starts with "{" (after blanks); a listing never does, and a project
-    // file starts with its "[DEVICE]" section.
-    const std::string_view content = TrimView(bytes);
-    if (EqualsIgnoringCase(FileExtension(path), ".json") || (!content.empty() && content[0] == '{')) {
-        return BaselineFromJson(bytes, path);
-    }
-    if (EqualsIgnoringCase(FileExtension(path), ".lst")) {
-        return SnapshotOfListing(path, std::move(bytes), project, BuildLogFileNameFor(path));
-    }
-    if (!IsProjectExtension(path)) {
-        throw KavrelError(BaselineName(path) + " is neither a project file, a listing (.lst) nor " +
-                          JsonBaselineShape + ".");
-    }
-    // A project file: its own discovery (device, compiler, register names), then its listing.
-    const DiscoveryResult baseline = DiscoverProject(path);
-    if (!FileExists(baseline.ListingFileName)) {
-        throw KavrelError(
-            BaselineName(path) + ": " +
-            ListingUnavailable(ListingUnavailable::Reason::Missing, baseline.ListingFileName).what());
-    }
-    std::string listing;
-    try {
-        listing = ReadWholeTextFile(baseline.ListingFileName, ListingBound);
-    } catch (const KavrelError& error) {
-        throw KavrelError(BaselineName(path) + ": " + error.what());
-    }
-    BuildSnapshot snapshot =
-        SnapshotOfListing(baseline.ListingFileName, std::move(listing), baseline, baseline.BuildLogFileName);
-    snapshot.FileName = path;
-    return snapshot;
+    return BaselineFromJson(bytes, path);
 }
 
 bool BuildComparison::NothingChanged() const {
@@ -671,20 +617,6 @@ void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
         entry["after"] = side(change.UsedAfter, change.AvailableAfter, change.PercentAfter);
     }
     WriteJsonDocument(document, out);
-}
-
-TextReport ComparisonReport(const std::string& baselinePath, const std::string& projectFileName,
-                            const DiscoveryResult& discovery, const ListingAnalysis& listing) {
-    const BuildSnapshot baseline = ReadBaseline(baselinePath, discovery);
-    // The project's build log as it is now, for the fill of both builds.
-    BuildSnapshot project = SnapshotOf(projectFileName, listing, discovery.Family);
-    project.Capacity = SummariseCapacity(discovery, listing, ReadProjectBuildLog(discovery).Log);
-    return ComparisonTextReport(CompareBuilds(baseline, project));
-}
-
-TextReport ComparisonReport(const std::string& baselinePath, const ProjectAnalysis& project) {
-    const BuildSnapshot baseline = ReadBaseline(baselinePath, project.discovery);
-    return ComparisonTextReport(CompareBuilds(baseline, SnapshotOf(project)));
 }
 
 }  // namespace kavrel

@@ -38,20 +38,23 @@ struct BuildSnapshot {
     CapacitySummary Capacity;
 };
 
-// The project analysed now; `family` is the project's, for ROM used (see ProgramMemoryOf). The
-// second form adds the project's device and build log, for the fill of the chip.
+// A build's listing analysed; `family` is the project's, for ROM used (see ProgramMemoryOf), and
+// `units` its unit totals where they were made already. The fill of the chip is the listing's
+// alone (no device, no build log).
 BuildSnapshot SnapshotOf(const std::string& fileName, const ListingAnalysis& analysis,
-                         DeviceFamily family = DeviceFamily::Unknown);
-BuildSnapshot SnapshotOf(const ProjectAnalysis& project);
+                         DeviceFamily family = DeviceFamily::Unknown, const UnitTotalsTable* units = nullptr);
 
-// A baseline file: a project file (its listing and build log are read), a listing (.lst, read
-// with the register names, source extension and family of the project it is compared with, and
-// the build log beside it), or the JSON report of
-// `kavrel-report --unit All__ --format json`. Throws KavrelError with the user's message when the
-// file is missing, unreadable, beyond its bound (FileTooLarge), not a listing, or JSON of another
-// shape: also one whose "unitTotals" names a unit twice, or that lists a variable twice with other
-// figures.
-BuildSnapshot ReadBaseline(const std::string& path, const DiscoveryResult& project);
+// "Baseline "<path>"", as the messages about a baseline begin; the message for a file that is no
+// kind of baseline.
+std::string BaselineName(const std::string& path);
+std::string NoKindOfBaselineMessage(const std::string& path);
+// Whether a baseline file is a JSON report: named ".json", or its first byte above a blank is "{"
+// (a listing never starts so, and a project file starts with its "[DEVICE]" section).
+bool IsJsonBaseline(const std::string& path);
+// A JSON baseline file read (BaselineFromJson), within JsonBaselineBound. Throws KavrelError naming
+// the file (FileTooLarge beyond the bound), also for a report whose "unitTotals" names a unit twice
+// or that lists a variable twice with other figures.
+BuildSnapshot ReadJsonBaseline(const std::string& path);
 // The JSON report's text (UTF-8) as a baseline. Throws KavrelError naming fileName.
 BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileName);
 
@@ -103,12 +106,5 @@ TextReport ComparisonTextReport(const BuildComparison& comparison);
 // One section per table, each with its own header row; an empty line between sections.
 void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out);
 void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out);
-
-// The comparison report the viewer shows: the baseline file read and compared with the project
-// analysed now (and its build log, read as it is now). Throws KavrelError with the user's message for a
-// baseline that cannot be used.
-TextReport ComparisonReport(const std::string& baselinePath, const std::string& projectFileName,
-                            const DiscoveryResult& discovery, const ListingAnalysis& listing);
-TextReport ComparisonReport(const std::string& baselinePath, const ProjectAnalysis& project);
 
 }  // namespace kavrel

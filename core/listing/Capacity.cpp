@@ -148,10 +148,10 @@ void SetRomUsed(CapacitySummary& summary, std::optional<RomFigure> rom) {
 CapacitySummary SummariseCapacity(const DiscoveryResult& discovery, const ListingAnalysis& listing,
                                   const std::optional<BuildLog>& log,
                                   std::optional<std::uint64_t> statedRamSize) {
-    CapacitySummary summary =
-        CapacityOfBuild(log, listing.tables.AddressUse.AddressesInUse(),
-                        RamInWorkingRegisters(listing.tables, discovery.Family), statedRamSize,
-                        RamReservedByCompiler(listing.tables, discovery.Family, discovery.DeviceName));
+    CapacitySummary summary = CapacityOfBuild(
+        log, listing.tables.AddressUse.AddressesInUse(),
+        RamInWorkingRegisters(listing.tables, discovery.Family), statedRamSize,
+        RamReservedByCompiler(listing.tables, discovery.Family, discovery.Project.DeviceName));
     summary.Staleness = StalenessOf(log, listing.listingModified);
     if (summary.LogOfEarlierBuild()) {
         // The log's used RAM is another build's: this listing's own count stands against the
@@ -159,17 +159,12 @@ CapacitySummary SummariseCapacity(const DiscoveryResult& discovery, const Listin
         summary.RamUsed = summary.KavrelRamUsed();
         summary.RamUsedIsCompilers = false;
     }
-    summary.Device = discovery.DeviceName;
+    summary.Device = discovery.Project.DeviceName;
     summary.Family = discovery.Family;
     SetRomUsed(summary, RomUsedOf(listing, discovery.Family, log));
     const ProgramMemoryUse program = ProgramMemoryOf(listing.tables, discovery.Family);
     summary.RoutinesAndConstants = program.RoutinesSize + program.ConstantsSize;
     return summary;
-}
-
-CapacitySummary SummariseCapacity(const ProjectAnalysis& project,
-                                  std::optional<std::uint64_t> statedRamSize) {
-    return SummariseCapacity(project.discovery, project.listing, project.buildLog, statedRamSize);
 }
 
 std::vector<FillChange> FillChanges(const CapacitySummary& before, const CapacitySummary& after) {

@@ -127,8 +127,6 @@ void SetRomUsed(CapacitySummary& summary, std::optional<RomFigure> rom);
 CapacitySummary SummariseCapacity(const DiscoveryResult& discovery, const ListingAnalysis& listing,
                                   const std::optional<BuildLog>& log,
                                   std::optional<std::uint64_t> statedRamSize = std::nullopt);
-CapacitySummary SummariseCapacity(const ProjectAnalysis& project,
-                                  std::optional<std::uint64_t> statedRamSize = std::nullopt);
 
 // The device's data memory (DeviceRamOf) for the capacity's device, family and log: the log's
 // free RAM only where the listing is the log's build.

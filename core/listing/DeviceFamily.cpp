@@ -1,10 +1,9 @@
-// The device family of a project (PIC10/12/16, PIC18, dsPIC/PIC24, PIC32), from its extension and device
+// The device family of a project (PIC10/12/16, PIC18, dsPIC/PIC24, PIC32), from its chip line and device
 // name.
 #include "core/listing/DeviceFamily.h"
 
-#include "core/listing/Discovery.h"
+#include "core/listing/ProjectFile.h"
 #include "core/text/ByteText.h"
-#include "core/text/FileNames.h"
 
 namespace kavrel {
 
@@ -31,17 +30,19 @@ DeviceFamily FamilyOfDeviceName(std::string_view deviceName) {
 
 }  // namespace
 
-DeviceFamily DeviceFamilyOf(const std::string& projectFileName, std::string_view deviceName) {
+DeviceFamily DeviceFamilyOf(ChipLine line, std::string_view deviceName) {
     const DeviceFamily byName = FamilyOfDeviceName(deviceName);
-    const std::string extension = UpperCase(FileExtension(projectFileName));
-    for (const CompilerVariant& variant : CompilerVariants) {
-        if (extension != variant.ProjectExtension) continue;
-        const std::string_view compilerFamily = variant.Family;
-        if (compilerFamily == "dsPIC") return DeviceFamily::Dspic;
-        if (compilerFamily == "PIC32") return DeviceFamily::Pic32;
-        // The PIC compilers build for PIC10/12/16 and PIC18 alike: the device tells them apart.
-        return byName == DeviceFamily::Pic16 || byName == DeviceFamily::Pic18 ? byName
-                                                                              : DeviceFamily::Unknown;
+    switch (line) {
+        case ChipLine::Dspic:
+            return DeviceFamily::Dspic;
+        case ChipLine::Pic32:
+            return DeviceFamily::Pic32;
+        case ChipLine::Pic:
+            // The PIC compilers build for PIC10/12/16 and PIC18 alike: the device tells them apart.
+            return byName == DeviceFamily::Pic16 || byName == DeviceFamily::Pic18 ? byName
+                                                                                  : DeviceFamily::Unknown;
+        case ChipLine::Unknown:
+            break;
     }
     return byName;
 }

@@ -1,4 +1,4 @@
-// The device family of a project (PIC10/12/16, PIC18, dsPIC/PIC24, PIC32), from its extension and device
+// The device family of a project (PIC10/12/16, PIC18, dsPIC/PIC24, PIC32), from its chip line and device
 // name.
 #pragma once
 
@@ -16,10 +16,12 @@ enum class DeviceFamily {
     Pic32,
 };
 
-// The project file's extension says which compiler built it (PIC, dsPIC or PIC32); within the
-// PIC compilers the device name tells PIC18 from PIC10/12/16 ("P18F4550", "P16F887"). A device
-// name alone decides for a project of another extension.
-DeviceFamily DeviceFamilyOf(const std::string& projectFileName, std::string_view deviceName);
+enum class ChipLine;
+
+// The chip line of the compiler that built the project (its project file's extension: PIC, dsPIC
+// or PIC32); within the PIC line the device name tells PIC18 from PIC10/12/16 ("P18F4550",
+// "P16F887"). A device name alone decides for a project of another extension (ChipLine::Unknown).
+DeviceFamily DeviceFamilyOf(ChipLine line, std::string_view deviceName);
 
 // "PIC10/12/16", "PIC18", "dsPIC/PIC24", "PIC32", or "unknown".
 std::string_view DeviceFamilyName(DeviceFamily family);

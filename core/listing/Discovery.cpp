@@ -3,7 +3,6 @@
 
 #include "core/listing/BuildLog.h"
 
-#include "core/platform/IniFile.h"
 #include "core/platform/Registry.h"
 #include "core/platform/WindowsPaths.h"
 #include "core/text/ByteText.h"
@@ -15,18 +14,6 @@
 #include <optional>
 
 namespace kavrel {
-
-const std::array<CompilerVariant, 9> CompilerVariants = {{
-    {".VPXPI", "Pascal", "PIC", ".vpas", "vantopascal"},
-    {".VPXDS", "Pascal", "dsPIC", ".vpas", "vantopascal"},
-    {".VPX32", "Pascal", "PIC32", ".vpas", "vantopascal"},
-    {".VCXPI", "C", "PIC", ".c", "vantoc"},
-    {".VCXDS", "C", "dsPIC", ".c", "vantoc"},
-    {".VCX32", "C", "PIC32", ".c", "vantoc"},
-    {".VBXPI", "Basic", "PIC", ".vbas", "vantobasic"},
-    {".VBXDS", "Basic", "dsPIC", ".vbas", "vantobasic"},
-    {".VBX32", "Basic", "PIC32", ".vbas", "vantobasic"},
-}};
 
 namespace {
 
@@ -78,44 +65,23 @@ bool FamilyTestHolds(const CompilerVariant& variant, const std::string& folderTe
     return false;
 }
 
-std::string SourceExtensionFor(const std::string& ProjectFileName) {
-    std::string extension = FileExtension(ProjectFileName);
-    std::string upper = UpperCase(extension);
-    for (const CompilerVariant& variant : CompilerVariants) {
-        if (upper == variant.ProjectExtension) return variant.SourceExtension;
-    }
-    return extension;
-}
-
 std::string ListingFileNameFor(const std::string& ProjectFileName) {
     return WithExtension(ProjectFileName, ".lst");
 }
 
-std::string ReadDeviceName(const std::string& ProjectFileName) {
-    if (ProjectFileName.empty()) return {};
-    IniFile project(ProjectFileName);
-    return project.ReadString("DEVICE", "Name", "");
-}
-
-std::string FindCompilerFolder(const Registry& registry, const std::string& ProjectFileName) {
+std::string FindCompilerFolder(const Registry& registry, const CompilerVariant* compiler) {
     std::vector<std::string> subkeys = registry.SubkeyNames(CompilerMakerKey);
-    std::string folder;
-    // Taken afresh from the file name: the source extension has replaced it by now.
-    std::string extension = UpperCase(FileExtension(ProjectFileName));
+    // The project's row of the nine is the one its extension named; another extension has none.
+    if (compiler == nullptr) return {};
     for (const std::string& subkey : subkeys) {
         std::optional<std::string> value =
             registry.DefaultValue(std::string(CompilerMakerKey) + "\\" + subkey);
         if (!value) continue;
         std::string folderText = LowerCase(*value);
-        for (const CompilerVariant& variant : CompilerVariants) {
-            if (extension == variant.ProjectExtension && Contains(folderText, variant.ProductWord) &&
-                FamilyTestHolds(variant, folderText)) {
-                folder = folderText;
-            }
-        }
-        if (!folder.empty()) break;
+        if (Contains(folderText, compiler->ProductWord) && FamilyTestHolds(*compiler, folderText))
+            return folderText;
     }
-    return folder;
+    return {};
 }
 
 bool IsSafeDeviceName(const std::string& DeviceName) {
@@ -256,17 +222,13 @@ std::string CollectRegisterNames(const std::string& CompilerFolder, const std::s
     return {};
 }
 
-namespace {
-
-DiscoveryResult Discover(const std::string& ProjectFileName, const Registry* registry) {
+DiscoveryResult DiscoverProject(ProjectFile project, const Registry* registry) {
     DiscoveryResult result;
-    if (!ProjectFileName.empty()) {
-        result.DeviceName = ReadDeviceName(ProjectFileName);
-        result.Family = DeviceFamilyOf(ProjectFileName, result.DeviceName);
-        result.SourceExtension = SourceExtensionFor(ProjectFileName);
-    }
-    result.ListingFileName = ListingFileNameFor(ProjectFileName);
-    result.BuildLogFileName = BuildLogFileNameFor(ProjectFileName);
+    result.Project = std::move(project);
+    const ProjectFile& file = result.Project;
+    if (!file.Path.empty()) result.Family = DeviceFamilyOf(file.Line(), file.DeviceName);
+    result.ListingFileName = file.ListingFileName();
+    result.BuildLogFileName = file.BuildLogFileName();
     result.ListingExists = FileExists(result.ListingFileName);
     if (!result.ListingExists) return result;
 
@@ -275,23 +237,13 @@ DiscoveryResult Discover(const std::string& ProjectFileName, const Registry* reg
         machineRegistry = OpenMachineRegistry({CompilerMakerKey});
         registry = machineRegistry.get();
     }
-    result.CompilerFolder = FindCompilerFolder(*registry, ProjectFileName);
+    result.CompilerFolder = FindCompilerFolder(*registry, file.Compiler);
     result.DefinitionError =
-        CollectRegisterNames(result.CompilerFolder, result.DeviceName, result.SourceExtension,
+        CollectRegisterNames(result.CompilerFolder, file.DeviceName, file.SourceExtension,
                              result.RegisterNames, &result.WorkingRegisterNames);
     // A registry that could not be read leads to no definition file: that is why there is none.
     if (result.DefinitionError.empty()) result.DefinitionError = registry->ReadProblem();
     return result;
-}
-
-}  // namespace
-
-DiscoveryResult DiscoverProject(const std::string& ProjectFileName) {
-    return Discover(ProjectFileName, nullptr);
-}
-
-DiscoveryResult DiscoverProject(const std::string& ProjectFileName, const Registry& registry) {
-    return Discover(ProjectFileName, &registry);
 }
 
 }  // namespace kavrel

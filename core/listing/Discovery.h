@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/listing/DeviceFamily.h"
+#include "core/listing/ProjectFile.h"
 
 #include <array>
 #include <string>
@@ -11,38 +12,22 @@ namespace kavrel {
 
 class Registry;
 
-struct CompilerVariant {
-    const char* ProjectExtension;  // upper case, e.g. ".VPXPI"
-    const char* Language;          // "Pascal", "C", "Basic"
-    const char* Family;            // "PIC", "dsPIC", "PIC32"
-    const char* SourceExtension;   // ".vpas", ".c", ".vbas"
-    const char* ProductWord;       // "vantopascal", "vantoc", "vantobasic"
-};
-
-// The nine compilers, in the order the compiler-folder search tests them.
-extern const std::array<CompilerVariant, 9> CompilerVariants;
-
 // The family test of a variant on a lower-case folder text: "for pic" without "for pic32",
 // "for dspic", or "for pic32".
 bool FamilyTestHolds(const CompilerVariant& variant, const std::string& folderText);
 
-// The project's extension, replaced by the variant's source extension when it is one of nine
-// (compared in upper case); another extension is kept as written; empty without one.
-std::string SourceExtensionFor(const std::string& ProjectFileName);
 // The project path with the extension ".lst" (appended when it has none; ".lst" for "").
 std::string ListingFileNameFor(const std::string& ProjectFileName);
-// Section "DEVICE", key "Name" of the project file; empty when absent or unreadable, and for
-// an empty ProjectFileName (no file is read then).
-std::string ReadDeviceName(const std::string& ProjectFileName);
 
 // The key whose subkeys name the installed compilers.
 inline constexpr const char* CompilerMakerKey = "Software\\Vantorix";
 
-// The lower-case installation folder of the compiler that built the project, from the
-// subkeys of HKEY_LOCAL_MACHINE\Software\Vantorix in the registry's order: the first subkey
-// whose folder text passes the test of the project's row wins; a subkey that cannot be opened
-// is passed over. Empty when none.
-std::string FindCompilerFolder(const Registry& registry, const std::string& ProjectFileName);
+// The lower-case installation folder of the compiler that built the project (the one its
+// project file's extension names; none for null), from the subkeys of
+// HKEY_LOCAL_MACHINE\Software\Vantorix in the registry's order: the first subkey whose folder
+// text passes the test of the project's row wins; a subkey that cannot be opened is passed over.
+// Empty when none.
+std::string FindCompilerFolder(const Registry& registry, const CompilerVariant* compiler);
 
 // False for a device name that would lead out of the Defs folder: empty or "." or ".." after
 // trimming, or holding "/", "\", ":" or a zero byte.
@@ -78,9 +63,9 @@ std::string CollectRegisterNames(const std::string& CompilerFolder, const std::s
 
 // What the start-up discovery finds for a project.
 struct DiscoveryResult {
-    std::string DeviceName;
-    DeviceFamily Family = DeviceFamily::Unknown;  // from the project's extension and the device name
-    std::string SourceExtension;
+    // The project file (its device name and source extension among its parts), as read once.
+    ProjectFile Project;
+    DeviceFamily Family = DeviceFamily::Unknown;  // from the project's chip line and the device name
     std::string ListingFileName;
     bool ListingExists = false;  // false: the registry and the definition file were not read
     std::string CompilerFolder;
@@ -94,10 +79,10 @@ struct DiscoveryResult {
     std::string BuildLogFileName;  // "<project without its extension>.log", whether it exists or not
 };
 
-// The whole discovery without a window, in the start-up's order: device name, source
-// extension, listing path, build log path; then, only when the listing exists, the compiler
-// folder and the register names. The first form opens the machine's registry only when it is needed.
-DiscoveryResult DiscoverProject(const std::string& ProjectFileName);
-DiscoveryResult DiscoverProject(const std::string& ProjectFileName, const Registry& registry);
+// The whole discovery of a project file read (ReadProjectFile), in the start-up's order: the
+// family, the listing path, the build log path; then, only when the listing exists, the compiler
+// folder and the register names. Without a registry the machine's is opened, and only when it is
+// needed.
+DiscoveryResult DiscoverProject(ProjectFile project, const Registry* registry = nullptr);
 
 }  // namespace kavrel

@@ -1,8 +1,7 @@
-// The one way from a project file, or from listing bytes, to a typed analysis.
+// A listing's analysis: from the file a discovery names (LoadListing), or from listing bytes.
 #include "core/listing/Engine.h"
 
 #include "core/listing/ListingParser.h"
-#include "core/platform/Registry.h"
 #include "core/text/TextFile.h"
 
 #include <atomic>
@@ -51,13 +50,6 @@ ListingAnalysis AnalyseText(const ListingText& listing, const std::vector<std::s
 
 }  // namespace
 
-ListingAnalysis AnalyseListingText(const ListingText& listing, const std::vector<std::string>& registerNames,
-                                   const std::string& sourceExtension, const AnalysisOptions& options,
-                                   const std::vector<std::string>& workingRegisterNames) {
-    return AnalyseText(listing, registerNames, sourceExtension, options, nullptr, nullptr,
-                       workingRegisterNames);
-}
-
 ListingAnalysis AnalyseListingBytes(std::string bytes, const std::vector<std::string>& registerNames,
                                     const std::string& sourceExtension, const AnalysisOptions& options,
                                     const std::vector<std::string>& workingRegisterNames) {
@@ -77,7 +69,7 @@ ListingAnalysis LoadListing(const DiscoveryResult& discovery, const AnalysisOpti
     // behind the read up to the first line that holds "//**" (a section's title, or whatever
     // stands there): the sections are read from the listing afterwards, the code part never again,
     // so that the whole file is never held at once.
-    LabelLines labels(discovery.SourceExtension);
+    LabelLines labels(discovery.Project.SourceExtension, options.codeLines);
     bool sectionsReached = false;
     std::size_t keepFrom = 0;
     auto linesRead = [&](const ListingText& text, std::size_t from, std::size_t to) -> std::size_t {
@@ -107,8 +99,9 @@ ListingAnalysis LoadListing(const DiscoveryResult& discovery, const AnalysisOpti
     } catch (const std::exception&) {
         throw ListingUnavailable(ListingUnavailable::Reason::Unreadable, discovery.ListingFileName);
     }
-    ListingAnalysis analysis = AnalyseText(listing, discovery.RegisterNames, discovery.SourceExtension,
-                                           options, &listing, &labels, discovery.WorkingRegisterNames);
+    ListingAnalysis analysis =
+        AnalyseText(listing, discovery.RegisterNames, discovery.Project.SourceExtension, options, &listing,
+                    &labels, discovery.WorkingRegisterNames);
     // Neither title: an empty file, binary bytes or another text, never a listing with nothing in
     // it. Told apart from an empty program so that a broken build cannot pass for one.
     if (!analysis.tables.RoutinesTitleFound && !analysis.tables.VariablesTitleFound) {
@@ -116,41 +109,6 @@ ListingAnalysis LoadListing(const DiscoveryResult& discovery, const AnalysisOpti
     }
     analysis.listingModified = modified;
     return analysis;
-}
-
-BuildLogReading ReadProjectBuildLog(const DiscoveryResult& discovery) {
-    try {
-        return ReadBuildLog(discovery.BuildLogFileName);
-    } catch (const std::exception& error) {
-        // Out of memory on a log, or the like: the analysis goes on without it.
-        BuildLogReading reading;
-        reading.Problems.push_back(std::string("The build log could not be read: ") + error.what());
-        return reading;
-    }
-}
-
-ProjectAnalysis LoadProject(const std::string& projectFileName, DiscoveryResult discovery,
-                            const AnalysisOptions& options) {
-    ProjectAnalysis result;
-    result.projectFileName = projectFileName;
-    if (!discovery.DefinitionError.empty()) result.warnings.push_back(discovery.DefinitionError);
-    result.discovery = std::move(discovery);
-    result.listing = LoadListing(result.discovery, options);
-    const std::vector<std::string>& listingWarnings = result.listing.tables.Warnings;
-    result.warnings.insert(result.warnings.end(), listingWarnings.begin(), listingWarnings.end());
-    BuildLogReading log = ReadProjectBuildLog(result.discovery);
-    result.warnings.insert(result.warnings.end(), log.Problems.begin(), log.Problems.end());
-    result.buildLog = std::move(log.Log);
-    return result;
-}
-
-ProjectAnalysis AnalyseProject(const std::string& projectFileName, const Registry& registry,
-                               const AnalysisOptions& options) {
-    return LoadProject(projectFileName, DiscoverProject(projectFileName, registry), options);
-}
-
-ProjectAnalysis AnalyseProject(const std::string& projectFileName, const AnalysisOptions& options) {
-    return LoadProject(projectFileName, DiscoverProject(projectFileName), options);
 }
 
 }  // namespace kavrel

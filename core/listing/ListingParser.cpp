@@ -463,10 +463,27 @@ bool LabelName(std::string_view line, std::string& name) {
     return true;
 }
 
+namespace {
+
+// Whether a line is the routines section's title, where the code part ends. Lines of the code part
+// seldom begin with "/", which settles most of them.
+bool IsRoutinesTitle(std::string_view line) {
+    std::size_t first = 0;
+    while (first < line.size() && static_cast<unsigned char>(line[first]) <= 32) ++first;
+    return first < line.size() && line[first] == '/' && TrimView(line) == RoutinesTitle;
+}
+
+}  // namespace
+
 void LabelLines::Add(const ListingText& listing, std::size_t from, std::size_t to) {
+    // The lines of the code part among these end here.
+    std::size_t codeEnd = codePartEnded_ ? from : to;
     for (std::size_t i = from; i < to; ++i) {
         const std::string_view line = listing.Line(i);
-        CountCodeLine(line, codePart_);
+        if (!codePartEnded_ && !CountCodeLine(line, codePart_) && IsRoutinesTitle(line)) {
+            codePartEnded_ = true;
+            codeEnd = i;
+        }
         // The labels waiting take the first source file line after them, this one.
         if (waiting_ < labels_.size() && IsSourceFileLine(line, sourceExtension_)) {
             Source source;
@@ -483,7 +500,10 @@ void LabelLines::Add(const ListingText& listing, std::size_t from, std::size_t t
         if (MayBeLabel(line) && LabelName(line, name_))
             labels_.push_back(Label{std::uint32_t(i), NoSource, name_});
     }
-    seen_ = std::max(seen_, to);
+    // Apart from the loop above, which then costs nothing more without an observer.
+    if (observer_ != nullptr) {
+        for (std::size_t i = from; i < codeEnd; ++i) observer_->CodeLine(listing.Line(i));
+    }
 }
 
 namespace {
@@ -561,59 +581,9 @@ void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t
     }
 }
 
-// The code part's labels of routines, each with the unit/module of the source file line after it,
-// looked for line by line (a label's way to its source line passes over the labels between).
-void ScanLabels(const ListingText& listing, std::uint32_t first, const std::vector<std::string>& RoutineNames,
-                const std::string& SourceExtension, AnalysisTables& tables, std::size_t& currentLine,
-                ProgressTicker& ticker) {
-    if (listing.Empty()) return;
-    const FirstIndexByUpperName routineIndex(
-        RoutineNames.size(), [&](std::size_t i) -> const std::string& { return RoutineNames[i]; });
-    const std::size_t lastLine = listing.LineCount() - 1;
-    const std::size_t limit = std::min<std::size_t>(first, lastLine);
-    std::string label;
-    std::string upperLabel;
-    std::string module;
-    std::size_t j = 0;
-    while (j < first && j <= lastLine) {
-        ticker.Step(j);
-        currentLine = j;
-        const std::string_view line = listing.Line(j);
-        if (!MayBeLabel(line) || !LabelName(line, label)) {
-            ++j;
-            continue;
-        }
-        std::ptrdiff_t routine = routineIndex.Find(UpperCaseInto(label, upperLabel));
-        if (routine < 0) {
-            ++j;
-            continue;
-        }
-        // The source file line that follows the label names the routine's unit/module; the
-        // lines passed over on the way are not examined as labels.
-        std::size_t k = j + 1;
-        bool found = false;
-        for (; k <= limit; ++k) {
-            if (IsSourceFileLine(listing.Line(k), SourceExtension)) {
-                found = true;
-                break;
-            }
-        }
-        if (found) {
-            currentLine = k;
-            SourceLineModule(listing.Line(k), SourceExtension, module);
-            ProcedureItem& procedure = tables.Procedures[std::size_t(routine)];
-            procedure.Module = module;
-            tables.AddModule(module);
-            if (!module.empty() && StartsWith(procedure.Name, module)) {
-                procedure.Name.erase(0, module.size());
-            }
-        }
-        j = k + 1;
-    }
-}
-
-// The same from the label lines gathered as the file was read: every label that the scan above
-// would look at is among them, with the first source file line after it.
+// The code part's labels of routines, each with the unit/module of the first source file line after
+// it, from the label lines gathered (LabelLines): a label's way to its source line passes over the
+// labels between, which are not looked at.
 void ScanGatheredLabels(const ListingText& listing, std::uint32_t first, const LabelLines& labelLines,
                         const std::vector<std::string>& RoutineNames, AnalysisTables& tables,
                         std::size_t& currentLine, ProgressTicker& ticker) {
@@ -901,21 +871,6 @@ void AttributeConstants(AnalysisTables& tables, const PrefixIndexes& indexes) {
     }
 }
 
-// The code part of a listing analysed whole: every line before the first section title (the
-// routines title in a listing, or the variables title, which the caller found, without one),
-// counted on the variables' thread while the calling thread scans the same lines for labels. A
-// listing read from its file has its code lines counted as they are read (LabelLines).
-void CountCodePart(const ListingText& listing, std::size_t end, CodePartCounts& counts,
-                   ProgressTicker& ticker) {
-    end = std::min(end, listing.LineCount());
-    for (std::size_t i = 0; i < end; ++i) {
-        ticker.Step(i);
-        const std::string_view line = listing.Line(i);
-        if (CountCodeLine(line, counts)) continue;
-        if (!line.empty() && line[0] == '/' && TrimView(line) == RoutinesTitle) break;
-    }
-}
-
 // The constants section, after the sections before it: FindSection's rules, looked for from
 // line `from` on (the sections that follow the code part are short).
 void FindSectionAfter(const ListingText& listing, std::string_view title, std::size_t from,
@@ -941,14 +896,11 @@ void FindSectionAfter(const ListingText& listing, std::string_view title, std::s
 class VariablesReader {
 public:
     // The section's data lines run from `first` to `last`; first == 0 or last == 0: no section.
-    // `countCodePart`: the code part's lines are still there and its code lines not yet counted.
     VariablesReader(const ListingText& listing, std::uint32_t first, std::uint32_t last,
                     const std::vector<std::string>& registerNames,
-                    const std::vector<std::string>& workingRegisterNames, const AnalysisOptions& options,
-                    bool countCodePart)
+                    const std::vector<std::string>& workingRegisterNames, const AnalysisOptions& options)
         : options_{nullptr, options.cancel},
           workingRegisters_(workingRegisterNames),
-          countCodePart_(countCodePart),
           thread_(
               [this, &listing, first, last, &registerNames] { Run(listing, first, last, registerNames); }) {}
     ~VariablesReader() {
@@ -962,8 +914,6 @@ public:
     }
     // After Take: the working registers' lines.
     std::vector<AddressRange> TakeWorkingRegisterLines() { return std::move(workingRegisterLines_); }
-    // The code part's counts, once Take() has returned.
-    const CodePartCounts& CodePart() const { return codePart_; }
 
 private:
     void Run(const ListingText& listing, std::uint32_t first, std::uint32_t last,
@@ -981,8 +931,6 @@ private:
             variables_.byName = NameOrder(variables_.records.size(), [this](std::size_t i) {
                 return variables_.NameOf(variables_.records[i]);
             });
-            if (countCodePart_)
-                CountCodePart(listing, first >= 3 ? first - 3 : listing.LineCount(), codePart_, ticker);
         } catch (const KavrelError& error) {
             variables_.Clear();
             workingRegisterLines_.clear();
@@ -999,8 +947,6 @@ private:
     WorkingRegisterNames workingRegisters_;
     VariableRecords variables_;
     std::vector<AddressRange> workingRegisterLines_;
-    CodePartCounts codePart_;
-    bool countCodePart_ = true;
     std::exception_ptr error_;
     std::thread thread_;  // last: it starts once everything above is there
 };
@@ -1025,7 +971,7 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
         std::uint32_t variablesLast = 0;
         FindSection(listing, VariablesTitle, variablesFirst, variablesLast);
         VariablesReader variablesReader(listing, variablesFirst, variablesLast, RegisterNames,
-                                        WorkingRegisterNames, ticker.Options(), codeLabels == nullptr);
+                                        WorkingRegisterNames, ticker.Options());
         FindSection(listing, RoutinesTitle, first, last);
         const bool haveRoutines = first != 0 && last != 0;
         tables.RoutinesTitleFound = first != 0;
@@ -1044,16 +990,29 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
         tables.AddModule(AllWithoutUnknown);
         tables.ModuleCount = 0;
 
+        // Listing bytes have their label lines gathered now, as a read file has them while it is
+        // read: one pass, the same for both.
+        std::optional<LabelLines> gathered;
+        if (codeLabels == nullptr) {
+            gathered.emplace(SourceExtension, ticker.Options().codeLines);
+            ticker.BeginPhase(0.1, 0.6, lines);
+            constexpr std::size_t Piece = 1024;
+            for (std::size_t from = 0; from < lines; from += Piece) {
+                const std::size_t to = std::min(lines, from + Piece);
+                gathered->Add(listing, from, to);
+                ticker.Steps(to - from, to);
+            }
+            codeLabels = &*gathered;
+        }
         if (haveRoutines) {
             std::vector<std::string> RoutineNames;
             RoutineNames.reserve(tables.Procedures.size());
             for (const ProcedureItem& procedure : tables.Procedures) RoutineNames.push_back(procedure.Name);
-            ticker.BeginPhase(0.1, 0.7, std::min<std::size_t>(first, lines));
-            if (codeLabels != nullptr) {
-                ScanGatheredLabels(listing, first, *codeLabels, RoutineNames, tables, currentLine, ticker);
-            } else {
-                ScanLabels(listing, first, RoutineNames, SourceExtension, tables, currentLine, ticker);
-            }
+            if (gathered)
+                ticker.BeginPhase(0.7, 0.1, std::min<std::size_t>(first, lines));
+            else
+                ticker.BeginPhase(0.1, 0.7, std::min<std::size_t>(first, lines));
+            ScanGatheredLabels(listing, first, *codeLabels, RoutineNames, tables, currentLine, ticker);
             currentLine = NoLine;
         }
 
@@ -1067,7 +1026,7 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
         // The records, once their variables are made, go before the tables grow further.
         VariableRecords variables = variablesReader.Take();
         tables.WorkingRegisterLines = variablesReader.TakeWorkingRegisterLines();
-        tables.CodePart = codeLabels != nullptr ? codeLabels->CodePart() : variablesReader.CodePart();
+        tables.CodePart = codeLabels->CodePart();
         // Nothing below reads the listing's lines: its bytes go before the tables grow further.
         if (releaseWhenRead != nullptr) *releaseWhenRead = ListingText();
         if (!variables.records.empty() || !tables.Constants.empty()) {

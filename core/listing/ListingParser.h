@@ -49,19 +49,28 @@ bool CountCodeLine(std::string_view line, CodePartCounts& counts);
 // Routine label of a code-part line ("_main:" gives "_main"), or false when it is no label.
 bool LabelName(std::string_view line, std::string& name);
 
+// Sees every line of the code part (the lines before the routines section's title) once, in the
+// listing's order, as the label scan gathers them: while the file is read (on the thread that
+// reads it, see LoadListing) or, for listing bytes, before the sections are read.
+class CodeLineObserver {
+public:
+    virtual ~CodeLineObserver() = default;
+    virtual void CodeLine(std::string_view line) = 0;
+};
+
 // The code part's lines that may be routine labels, each with the first source file line after it,
-// gathered in one pass over the lines in their order (while the file is read, see LoadListing):
-// the label scan then needs the lines no more. Errors of a source line are kept for the scan,
-// which meets them where the plain scan would.
+// and the code part's code lines counted, gathered in one pass over the lines in their order
+// (while the file is read, see LoadListing, or over listing bytes at once): the label scan then
+// needs the lines no more. Errors of a source line are kept for the scan, which meets them where a
+// scan of the lines would. The code part ends at the routines section's title (the first line that,
+// trimmed, is that title); without one it is the whole listing.
 class LabelLines {
 public:
-    explicit LabelLines(std::string sourceExtension) : sourceExtension_(std::move(sourceExtension)) {}
+    // `observer`, when given, sees each line of the code part (CodeLineObserver).
+    explicit LabelLines(std::string sourceExtension, CodeLineObserver* observer = nullptr)
+        : sourceExtension_(std::move(sourceExtension)), observer_(observer) {}
     // Looks at the lines [from, to), which follow those looked at before.
     void Add(const ListingText& listing, std::size_t from, std::size_t to);
-    // The lines looked at so far.
-    std::size_t LinesSeen() const { return seen_; }
-    // About the bytes held for the labels.
-    std::size_t BytesHeld() const { return held_; }
 
     struct Source {
         std::uint32_t line = 0;
@@ -76,29 +85,29 @@ public:
     static constexpr std::uint32_t NoSource = 0xFFFFFFFFu;
     const std::vector<Label>& Labels() const { return labels_; }
     const std::vector<Source>& Sources() const { return sources_; }
-    // The code lines among the lines looked at (the sections' data lines are no code lines).
+    // The code lines of the code part.
     const CodePartCounts& CodePart() const { return codePart_; }
 
 private:
     std::string sourceExtension_;
+    CodeLineObserver* observer_ = nullptr;
     std::vector<Label> labels_;
     std::vector<Source> sources_;
     CodePartCounts codePart_;
-    std::size_t waiting_ = 0;  // labels_ from here on wait for a source line
-    std::size_t seen_ = 0;
-    std::size_t held_ = 0;
+    bool codePartEnded_ = false;  // the routines section's title was met
+    std::size_t waiting_ = 0;     // labels_ from here on wait for a source line
     std::string name_;
 };
 
 // Rebuilds tables from the listing: routines, pseudo-units, label scan, variables, constants,
-// attribution, address use and the code part's counts. Throws KavrelError (conversion or range, naming the
-// listing line) and then leaves tables empty; AnalysisCancelled when the ticker sees the cancel flag. Without
-// a routines section the four pseudo-units are still added. A `releaseWhenRead` (the listing itself, when the
-// caller has no further use for it) is emptied as soon as every line is read. `codeLabels`, when given, holds
-// the label lines of every line of the listing (gathered with SourceExtension as the file was read); the code
-// part's lines are then not looked at, and its code lines are counted with them.
-// The variables section's lines named by WorkingRegisterNames (R followed by digits when it is
-// empty) give tables.WorkingRegisterLines.
+// attribution, address use and the code part's counts. Throws KavrelError (conversion or range,
+// naming the listing line) and then leaves tables empty; AnalysisCancelled when the ticker sees the
+// cancel flag. Without a routines section the four pseudo-units are still added. A
+// `releaseWhenRead` (the listing itself, when the caller has no further use for it) is emptied as
+// soon as every line is read. `codeLabels`, when given, holds the label lines of every line of the
+// listing (gathered with SourceExtension as the file was read); otherwise they are gathered here
+// first, with the ticker's code-line observer, in the same way. The variables section's lines named
+// by WorkingRegisterNames (R followed by digits when it is empty) give tables.WorkingRegisterLines.
 void AnalyseListing(const ListingText& listing, const std::vector<std::string>& RegisterNames,
                     const std::string& SourceExtension, AnalysisTables& tables, ProgressTicker& ticker,
                     ListingText* releaseWhenRead = nullptr, const LabelLines* codeLabels = nullptr,

@@ -9,12 +9,16 @@
 
 namespace kavrel {
 
+class CodeLineObserver;
+
 // What a caller may hand to a long analysis: a progress callback (called from the analysing
-// thread, at most about every 50 ms, with the share done from 0 to 1) and a flag that, once
-// set from any thread, makes the analysis stop with AnalysisCancelled.
+// thread, at most about every 50 ms, with the share done from 0 to 1), a flag that, once set
+// from any thread, makes the analysis stop with AnalysisCancelled, and an observer of the code
+// part's lines (ListingParser.h; called on the thread that gathers the labels).
 struct AnalysisOptions {
     std::function<void(double share)> progress;
     const std::atomic<bool>* cancel = nullptr;
+    CodeLineObserver* codeLines = nullptr;
 };
 
 // Thrown when the cancel flag was seen set; nothing of the analysis is kept.
@@ -39,6 +43,12 @@ public:
     // One step of the current phase, `done` steps of it having been made.
     void Step(std::size_t done) {
         if ((++counter_ & 4095) == 0) Check(done);
+    }
+    // `count` steps at once, `done` steps of the phase having been made after them.
+    void Steps(std::size_t count, std::size_t done) {
+        const std::size_t before = counter_;
+        counter_ += count;
+        if ((before >> 12) != (counter_ >> 12)) Check(done);
     }
     const AnalysisOptions& Options() const { return options_; }
 

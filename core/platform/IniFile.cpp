@@ -219,6 +219,14 @@ std::string IniFile::ReadString(const std::string& Section, const std::string& I
     return raw ? ReturnedValue(*raw) : Default;
 }
 
+IniLookup LookUpIniValue(const std::string& bytes, const std::string& Section, const std::string& Ident) {
+    const KeyLocation location = FindKey(bytes, SplitIniLines(bytes), Section, Ident);
+    IniLookup lookup;
+    lookup.sectionFound = location.sectionLine.has_value();
+    if (location.keyLine) lookup.value = ReturnedValue(location.value);
+    return lookup;
+}
+
 void IniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
     const KavrelError refused("Unable to write to " + fileName_);
     // A line break would split the entry and plant other keys; such names cannot be stored.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,15 @@ private:
     std::string fileName_;
     std::uint64_t byteBound_;
 };
+
+// What the text of an INI file holds for one key, by the rules of IniFile::ReadString: whether it
+// has the section, and the key's value there (without enclosing quotes, at most 2047 characters).
+// For a file read once (a project file).
+struct IniLookup {
+    bool sectionFound = false;
+    std::optional<std::string> value;
+};
+IniLookup LookUpIniValue(const std::string& bytes, const std::string& Section, const std::string& Ident);
 
 // Comma text of a string list and back, with the quoting rules of the settings file.
 std::string QuotedListText(const std::vector<std::string>& list);

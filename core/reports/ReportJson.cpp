@@ -189,23 +189,22 @@ ReportJsonContent ContentOf(const ReadJson& document) {
 void AddProgramMemory(const ReportJsonSource& source, Json& totals) {
     const UnitTotals* shown = source.unitTotals.Find(source.unit);
     totals["constantsSize"] = shown ? shown->ConstantsSize : 0;
-    AddProgramMemoryTotals(ProgramMemoryOf(source.project.listing.tables, source.project.discovery.Family),
-                           totals);
+    AddProgramMemoryTotals(ProgramMemoryOf(source.listing.tables, source.discovery.Family), totals);
 }
 
 }  // namespace
 
 Json ReportJsonDocument(const ReportJsonSource& source) {
-    const DiscoveryResult& discovered = source.project.discovery;
+    const DiscoveryResult& discovered = source.discovery;
     Json document = Json::object();
-    document["project"] = JsonText(source.project.projectFileName);
-    document["device"] = JsonText(discovered.DeviceName);
+    document["project"] = JsonText(source.projectFileName);
+    document["device"] = JsonText(discovered.Project.DeviceName);
     document["compilerFolder"] = TextOrNull(discovered.CompilerFolder);
-    document["buildLog"] = BuildLogJson(source.project.buildLog);
+    document["buildLog"] = BuildLogJson(source.buildLog);
     document["unit"] = JsonText(source.unit);
     document["order"] = JsonText(OrderItems[static_cast<std::size_t>(source.order)]);
     Json& units = document["units"] = Json::array();
-    for (const std::string& unit : source.project.listing.unitList) units.push_back(JsonText(unit));
+    for (const std::string& unit : source.listing.unitList) units.push_back(JsonText(unit));
     Json& variables = document["variables"] = Json::array();
     std::uint64_t bytes = 0;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
@@ -236,13 +235,13 @@ Json ReportJsonDocument(const ReportJsonSource& source) {
     totals["ramInUse"] = shown ? shown->RamInUse : 0;
     // Of those, the addresses in the device's working registers, which the compiler counts apart.
     totals["ramInWorkingRegisters"] =
-        shown ? RamInWorkingRegisters(source.project.listing.tables, discovered.Family, source.unit) : 0;
+        shown ? RamInWorkingRegisters(source.listing.tables, discovered.Family, source.unit) : 0;
     totals["codeSize"] = shown ? shown->CodeSize : 0;
     AddProgramMemory(source, totals);
     Json& unitRows = document["unitTotals"] = Json::array();
     for (const UnitTotals& unit : source.unitTotals.Rows()) unitRows.push_back(TotalsJson(unit, true));
     for (ProgramTable table : {ProgramTable::Routines, ProgramTable::Constants}) {
-        std::vector<ProgramRow> rows = ProgramRowsOf(source.project.listing.tables, table, source.unit);
+        std::vector<ProgramRow> rows = ProgramRowsOf(source.listing.tables, table, source.unit);
         SortProgramRows(rows, ProgramOrder::Name);
         document[table == ProgramTable::Routines ? "routines" : "constants"] = ProgramRowsJson(rows);
     }

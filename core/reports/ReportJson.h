@@ -3,6 +3,7 @@
 
 #include "core/listing/AnalysisTables.h"
 #include "core/listing/BuildLog.h"
+#include "core/listing/Discovery.h"
 #include "core/listing/Engine.h"
 #include "core/reports/ReportFormats.h"
 #include "core/reports/UnitTotals.h"
@@ -18,10 +19,13 @@
 
 namespace kavrel {
 
-// What the report of one unit shows: the project analysed, the unit, its rows in the order
-// chosen, and the totals of every unit of the list.
+// What the report of one unit shows: the project analysed (its file, discovery, listing and build
+// log), the unit, its rows in the order chosen, and the totals of every unit of the list.
 struct ReportJsonSource {
-    const ProjectAnalysis& project;
+    const std::string& projectFileName;
+    const DiscoveryResult& discovery;
+    const ListingAnalysis& listing;
+    const std::optional<BuildLog>& buildLog;
     const std::string& unit;
     VariableOrder order;
     const std::vector<VariableRow>& rows;

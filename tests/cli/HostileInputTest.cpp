@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -522,20 +523,36 @@ TEST_F(HostileInputTest, AListingOrBaselineBeyondItsBoundIsRefusedUnread) {
               "Listfile \"" + listing + "\" is too large (more than 33554432 lines): it is not read.\n");
 
     folder.Write("P.lst", Listing({"0x0020 [1] _v"}));
-    const std::tuple<const char*, std::uintmax_t, const char*> baselines[] = {
-        {"baseline.json", std::uintmax_t(1) << 30, "64 MiB"},
-        {"report.txt", (std::uintmax_t(64) << 20) + 1, "64 MiB"},  // read only as JSON
-        {"old.lst", std::uintmax_t(2) << 30, "1 GiB"},
+    struct Baseline {
+        const char* name;
+        std::string start;  // the file's first bytes; zeros after them
+        std::uintmax_t size;
+        std::string message;  // after "kavrel-report: ", where <path> is the file's
     };
-    for (const auto& [name, size, bound] : baselines) {
-        const std::string path = folder.Write(name, "");
-        fs::resize_file(path, size);
-        result = Run(std::string("a baseline of ") + std::to_string(size) + " bytes", {"--compare", path});
+    const Baseline baselines[] = {
+        {"baseline.json", "", std::uintmax_t(1) << 30,
+         "Baseline \"<path>\" is too large (1073741824 bytes, more than 64 MiB): it is not read."},
+        // Read as JSON for its first byte.
+        {"report.txt", "{", (std::uintmax_t(64) << 20) + 1,
+         "Baseline \"<path>\" is too large (67108865 bytes, more than 64 MiB): it is not read."},
+        // Nothing but zeros: looked into no further than a JSON report may be long.
+        {"zeros.txt", "", std::uintmax_t(4) << 30, "\"<path>\" is neither a project file, a listing"},
+        // A listing is read as the project's own: its message names the listing.
+        {"old.lst", "", std::uintmax_t(2) << 30,
+         "Baseline \"<path>\": Listfile \"<path>\" is too large (2147483648 bytes, more than 1 GiB): it is "
+         "not read."},
+    };
+    for (const Baseline& baseline : baselines) {
+        const std::string path = folder.Write(baseline.name, baseline.start);
+        fs::resize_file(path, baseline.size);
+        result = Run(std::string("a baseline of ") + std::to_string(baseline.size) + " bytes",
+                     {"--compare", path});
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "kavrel-report: Baseline \"" + path + "\" is too large (" +
-                                  std::to_string(size) + " bytes, more than " + bound +
-                                  "): it is not read.\n");
+        std::string message = baseline.message;
+        for (std::size_t at = message.find("<path>"); at != std::string::npos; at = message.find("<path>"))
+            message.replace(at, 6, path);
+        EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
         EXPECT_LE(result.peakKilobytes, 160 * 1024);
         fs::remove(path);
     }
@@ -604,6 +621,43 @@ TEST_F(HostileInputTest, RoutineNumbersThatCannotBeReadAreWarningsAndUnknown) {
     result = Run("compared with its own report", {"--compare", kept});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out.rfind("Nothing changed", 0), 0u) << result.out;
+}
+
+// A project file that cannot be used: one warning on standard error that says what is wrong, and
+// the report of the listing as for a project whose device is not known, exit 0.
+TEST_F(HostileInputTest, AnUnusableProjectFileIsAWarningAndTheReportGoesOn) {
+    folder.Write("P.lst", Listing({"0x0020 [1] _v", "0x0021 [2] STATUS"}));
+    folder.Write("P.vpxpi", "[DEVICE]\r\nName=\r\n");
+    const RunResult unknownDevice = Run("a project whose device is not known");
+    ASSERT_EQ(unknownDevice.exitCode, 0) << unknownDevice.err;
+    EXPECT_EQ(unknownDevice.err, "");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"no [DEVICE] section", [&] { folder.Write("P.vpxpi", "[PROJECT]\r\nName=P16F887\r\n"); },
+         "has no [DEVICE] section"},
+        {"no Name", [&] { folder.Write("P.vpxpi", "[DEVICE]\r\nClock=8000000\r\n"); },
+         "gives no Name in its [DEVICE] section"},
+        {"binary", [&] { folder.Write("P.vpxpi", BinaryBytes(5000)); },
+         "holds binary bytes, not the text of a project file"},
+        {"missing", [] {}, "does not exist"},
+        {"a folder", [&] { fs::create_directory(project); }, "is not a regular file but a folder"},
+        {"a named pipe", [&] { ASSERT_EQ(mkfifo(project.c_str(), 0600), 0); }, "is not a regular file"},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", project); }, "is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(project);
+        c.make();
+        const RunResult result = Run(std::string("a project file: ") + c.what);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "kavrel-report: warning: Project file \"" + project + "\" " + c.says +
+                                  ": the device is not known.\n");
+        EXPECT_EQ(result.out, unknownDevice.out);
+    }
 }
 
 // A listing that vanishes after the test that it exists: the read reports the file.

@@ -2,6 +2,7 @@
 #include "cli/ReportTool.h"
 #include "core/compare/BuildComparison.h"
 #include "core/platform/RegistryWineFile.h"
+#include "core/project/Baseline.h"
 #include "support/ReportToolRun.h"
 #include "support/TestSupport.h"
 
@@ -377,7 +378,7 @@ TEST_F(BuildComparisonTest, AReportReadBackAsABaselineMatchesItsOwnProject) {
             ASSERT_EQ(json.exit, 0) << json.err;
             const BuildComparison comparison =
                 CompareBuilds(BaselineFromJson(json.out, "report.json"),
-                              SnapshotOf(project, AnalyseProject(project).listing));
+                              SnapshotOf(project, *LoadProject(project).listing));
             EXPECT_TRUE(comparison.NothingChanged()) << ComparisonTextReport(comparison).Lines.size();
             // And as CI compares: the report kept as a file, the project with its build log.
             const std::string kept = folder.Write("kept.json", json.out);
@@ -561,7 +562,7 @@ TEST_F(BuildComparisonTest, BadBaselinesAreRefusedWithAMessageAndNoOutput) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         // The window gets the same message from the engine.
         try {
-            ComparisonReport(path, AnalyseProject(after));
+            ComparisonReport(path, LoadProject(after));
             ADD_FAILURE() << "no error";
         } catch (const KavrelError& error) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
@@ -579,7 +580,7 @@ TEST_F(BuildComparisonTest, BadBaselinesAreRefusedWithAMessageAndNoOutput) {
 }
 
 TEST_F(BuildComparisonTest, TheViewersReportIsTheTextReport) {
-    const TextReport report = ComparisonReport(before, AnalyseProject(after));
+    const TextReport report = ComparisonReport(before, LoadProject(after));
     EXPECT_EQ(report.Title, "Comparison of project \"Blink\" with baseline \"Blink.vpxpi\"");
     EXPECT_EQ(JoinLines(report.Lines) + "\n", Tool({"--compare", before, after}).out);
 }
@@ -589,8 +590,8 @@ TEST_F(BuildComparisonTest, TheViewersReportIsTheTextReport) {
 namespace {
 
 // Two builds of the thermostat, each project file with its own build log: the baseline's log says
-// 1400 bytes of RAM used, the project's 1467. The window's comparison reads the project's log as
-// it is now, and a project file baseline its own.
+// 1400 bytes of RAM used, the project's 1467. The window's comparison takes the project's log as it
+// was loaded with the listing, and a project file baseline its own.
 TEST(BuildComparisonFillTest, TheWindowsComparisonShowsTheFillOfBothBuilds) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     const std::string corpus = CorpusListingFolder("pas-pic18-thermostat");
@@ -607,17 +608,15 @@ TEST(BuildComparisonFillTest, TheWindowsComparisonShowsTheFillOfBothBuilds) {
     after.Write("Project.lst", ReadFileBytes(corpus + "/Project.lst"));
     after.Write("Project.log", log);
 
-    const DiscoveryResult discovery =
-        DiscoverProject(project, RegistryWineFile::FromText("WINE REGISTRY Version 2\n"));
-    const ListingAnalysis listing = LoadListing(discovery);
-    const TextReport report = ComparisonReport(baseline, project, discovery, listing);
+    const RegistryWineFile noCompiler = RegistryWineFile::FromText("WINE REGISTRY Version 2\n");
+    const TextReport report = ComparisonReport(baseline, LoadProject(project, {.registry = &noCompiler}));
     const std::string text = JoinLines(report.Lines);
     EXPECT_NE(text.find("\n\nFill of the chip\nRAM 69% -> 72% of 2027 bytes\nROM 64% -> 64% of 32768 bytes"),
               std::string::npos)
         << text;
     // Without the project's log no fill is shown, and the listings alone are the same.
     std::filesystem::remove(after.Path() / "Project.log");
-    EXPECT_EQ(ComparisonReport(baseline, project, discovery, listing).Lines.size(), 1u);
+    EXPECT_EQ(ComparisonReport(baseline, LoadProject(project, {.registry = &noCompiler})).Lines.size(), 1u);
 }
 
 }  // namespace

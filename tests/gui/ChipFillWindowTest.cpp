@@ -2,6 +2,8 @@
 // tables for a listing of an earlier build, the build log followed by the automatic reload.
 #include "gui/ChipFill.h"
 
+#include "cli/ReportTool.h"
+#include "core/reports/ProgramRows.h"
 #include "gui/MainWindow.h"
 #include "gui/ProjectSession.h"
 #include "gui/StatusPane.h"
@@ -15,8 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -159,6 +164,71 @@ TEST_F(ChipFillWindowTest, WithoutABuildLogTheLineSaysWhatItKnows) {
     // No project: no line.
     opened.session()->open("");
     EXPECT_FALSE(line.isVisible());
+}
+
+// A project file that gives no device is told in the strip, before the build's own lines, on every
+// load; the tables fill as for a device not known, and no message box stops the user.
+TEST_F(ChipFillWindowTest, AnUnusableProjectFileIsToldInTheStrip) {
+    const std::string project = Project(Log(368, 16, false));
+    folder.Write("proj/Blink.vpxpi", "[PROJECT]\r\nName=P16F887\r\n");
+    const std::string problem =
+        "Project file \"" + project + "\" has no [DEVICE] section: the device is not known.";
+    MainWindow& opened = Loaded(project);
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        EXPECT_EQ(Strip(opened), problem + "\n" + FailedBuild);
+        EXPECT_EQ(opened.unitModel()->rowCount(), 6);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        ExpectUsable(opened, "no device");
+        ASSERT_TRUE(Reload(opened));
+    }
+    // Mended, it says nothing more.
+    folder.Write("proj/Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+    fs::remove(folder.Path() / "proj" / "Blink.log");
+    opened.session()->open(project);
+    QSignalSpy finished(&opened, &MainWindow::loadFinished);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(Strip(opened), "");
+}
+
+// One project through the window and through kavrel-report: the same capacity line, and for each
+// unit the same RAM in use and ROM.
+TEST_F(ChipFillWindowTest, TheWindowAndKavrelReportGiveTheSameFigures) {
+    std::vector<std::string> projects = {Project(Log(368, 16))};
+    for (const char* folder : {"pas-pic18-thermostat", "c-pic12-battery-guard", "c-pic32-voltmeter"}) {
+        if (CorpusMissing().empty()) projects.push_back(CorpusProjectFile(folder));
+    }
+    for (const std::string& project : projects) {
+        SCOPED_TRACE(project);
+        std::ostringstream summary, units, err;
+        ASSERT_EQ(RunReportTool({"--summary", "--format", "json", project}, summary, err), 0) << err.str();
+        ASSERT_EQ(RunReportTool({"--units", "--format", "csv", project}, units, err), 0) << err.str();
+        MainWindow& opened = Loaded(project);
+        const QString line = Line(opened).toolTip().split(QLatin1Char('\n')).front();
+        EXPECT_EQ(line.toUtf8().toStdString(), nlohmann::json::parse(summary.str())["capacity"]);
+        // Name,Variables,Bytes,RAM in use,Code,Constants: a line per unit, in the list's order.
+        std::istringstream csv(units.str());
+        std::string row;
+        std::getline(csv, row);
+        int index = 0;
+        for (; std::getline(csv, row); ++index) {
+            std::vector<std::string> cells;
+            std::istringstream fields(row.substr(0, row.find('\r')));
+            for (std::string cell; std::getline(fields, cell, ',');) cells.push_back(cell);
+            ASSERT_EQ(cells.size(), 6u) << row;
+            UnitTotals totals{cells[0]};
+            totals.CodeSize = std::stoull(cells[4]);
+            totals.ConstantsSize = std::stoull(cells[5]);
+            EXPECT_EQ(FromQt(opened.unitModel()->index(index, UnitListModel::NameColumn).data().toString()),
+                      cells[0]);
+            EXPECT_EQ(FromQt(opened.unitModel()->index(index, UnitListModel::RamColumn).data().toString()),
+                      cells[3]);
+            EXPECT_EQ(FromQt(opened.unitModel()->index(index, UnitListModel::RomColumn).data().toString()),
+                      UnitRomText(totals));
+        }
+        EXPECT_EQ(index, opened.unitModel()->rowCount());
+        EXPECT_TRUE(messages.empty()) << messages.front();
+    }
 }
 
 // Each bar turns amber from 80% and red from 95%, as painted.

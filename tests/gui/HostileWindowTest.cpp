@@ -239,11 +239,11 @@ TEST_F(HostileWindowTest, MemoryThatRunsOutInALoadIsAFailedLoadWithAMessage) {
     folder.Write("proj/P.lst", ReadFileBytes(FixturePath("two-units.lst")));
     AnalysisOptions options;
     options.progress = [](double) { throw std::bad_alloc(); };
-    const LoadOutcome outcome = LoadProject(project, std::nullopt, options);
+    const LoadOutcome outcome = OutcomeOfLoad(project, std::nullopt, options);
     EXPECT_EQ(outcome.kind, LoadOutcome::Kind::Failed);
     EXPECT_EQ(outcome.message,
               "Out of memory: the project \"" + project + "\" needs more memory than the system gives.");
-    EXPECT_EQ(outcome.analysis, nullptr);
+    EXPECT_TRUE(outcome.project == nullptr || !outcome.project->Loaded());
 }
 
 // A settings file far beyond any real one (here 100 MB of zeros) is neither read nor written: the

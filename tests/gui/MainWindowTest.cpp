@@ -504,6 +504,28 @@ TEST_F(LoadedWindowTest, AParseErrorEmptiesTheTablesAndLeavesAUsableWindow) {
     ExpectUsable(opened, "parse error");
 }
 
+// The unit selected before a listing that could not be analysed is selected again once the
+// listing can be; another project starts at the top.
+TEST_F(LoadedWindowTest, TheSelectedUnitOutlivesAParseErrorButNotAnotherProject) {
+    MainWindow& opened = Loaded();
+    SelectUnit(opened, "Motor");
+    folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("bad-size.lst")));
+    ASSERT_TRUE(Reload(opened));
+    EXPECT_EQ(opened.unitModel()->rowCount(), 0);
+    folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    ASSERT_TRUE(Reload(opened));
+    EXPECT_EQ(FromQt(opened.selectedUnit()), "Motor");
+    EXPECT_EQ(opened.tablePane()->unit(), "Motor");
+
+    const std::string other = folder.Write("other/Other.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+    folder.Write("other/Other.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    QSignalSpy finished(&opened, &MainWindow::loadFinished);
+    ASSERT_TRUE(opened.openProject(ToQt(other)));
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(FromQt(opened.selectedUnit()), "All__");
+    EXPECT_EQ(opened.tablePane()->unit(), "All__");
+}
+
 TEST_F(LoadedWindowTest, ABusyScopeEndsUsableAlsoWhenAnErrorLeavesIt) {
     MainWindow& opened = Loaded();
     try {
@@ -1104,8 +1126,8 @@ TEST_F(StartUpTest, StartUpLoadsTheListingWithoutUserAction) {
     ASSERT_TRUE(filled.wait(30000));
     QTRY_VERIFY_WITH_TIMEOUT(!opened.isBusy(), 10000);
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(opened.discovery().DeviceName, "P16F887");
-    EXPECT_EQ(opened.discovery().SourceExtension, ".vpas");
+    EXPECT_EQ(opened.discovery().Project.DeviceName, "P16F887");
+    EXPECT_EQ(opened.discovery().Project.SourceExtension, ".vpas");
     EXPECT_EQ(opened.discovery().ListingFileName, folder.Path().string() + "/proj/Blink.lst");
     EXPECT_EQ(Text(opened.unitCountLabel()), "2 units/modules");
     // Without a compiler installation no register names are known: STATUS and R0 stay.

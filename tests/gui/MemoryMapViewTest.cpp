@@ -1,4 +1,5 @@
 // The memory map window offscreen: hover details, click, highlight scrolling, zoom, title and "Save as...".
+#include "core/project/ProjectLoad.h"
 #include "gui/Application.h"
 #include "gui/MemoryMapView.h"
 #include "gui/MemoryMapWindow.h"
@@ -24,8 +25,7 @@ namespace {
 
 std::shared_ptr<const ListingAnalysis> Example() {
     setenv("WINEPREFIX", KAVREL_SOURCE_DIR "/examples/wineprefix", 1);
-    return std::make_shared<ListingAnalysis>(
-        AnalyseProject(KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi").listing);
+    return LoadProject(KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi").listing;
 }
 
 // 400 variables of 16 bytes one after another: 400 rows of 16, far more than the view shows.

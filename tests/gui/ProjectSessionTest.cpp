@@ -101,7 +101,7 @@ TEST_F(ProjectSessionTest, AListingThatAppearsLaterIsDiscoveredAgain) {
     EXPECT_FALSE(session.reload());  // one load at a time
     ASSERT_TRUE(LoadEnds(finished));
     EXPECT_EQ(Outcome(finished, 0).kind, LoadOutcome::Kind::Loaded);
-    EXPECT_TRUE(Outcome(finished, 0).discoveredAnew);
+    EXPECT_TRUE(Outcome(finished, 0).project->discoveredAnew);
     EXPECT_TRUE(session.discovery().ListingExists);
     ASSERT_NE(session.analysis(), nullptr);
 
@@ -109,7 +109,7 @@ TEST_F(ProjectSessionTest, AListingThatAppearsLaterIsDiscoveredAgain) {
     finished.clear();
     ASSERT_TRUE(session.reload());
     ASSERT_TRUE(LoadEnds(finished));
-    EXPECT_FALSE(Outcome(finished, 0).discoveredAnew);
+    EXPECT_FALSE(Outcome(finished, 0).project->discoveredAnew);
 }
 
 // A load the program started before the window: the session takes it over for its project, and
@@ -124,11 +124,11 @@ TEST_F(ProjectSessionTest, AnEarlyLoadIsTakenOverForItsOwnProject) {
         session.open(quick, EarlyLoad::Start(quick));
         ASSERT_TRUE(LoadEnds(finished));
         EXPECT_EQ(Outcome(finished, 0).kind, LoadOutcome::Kind::Loaded);
-        EXPECT_TRUE(Outcome(finished, 0).discoveredAnew);
+        EXPECT_TRUE(Outcome(finished, 0).project->discoveredAnew);
         ASSERT_NE(session.analysis(), nullptr);
         EXPECT_EQ(session.analysis()->tables.Variables.size(), 6u);
-        ASSERT_NE(session.unitTotals(), nullptr);
-        EXPECT_EQ(session.unitTotals()->Rows().size(), session.analysis()->unitList.size());
+        ASSERT_NE(session.project(), nullptr);
+        EXPECT_EQ(session.project()->unitTotals->Rows().size(), session.analysis()->unitList.size());
     }
     {
         // Another project's early load is not this one's.

@@ -185,8 +185,10 @@ TEST_F(ReportToolTest, ExitCodesAndMessages) {
     ToolRun run = Run({missing});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              "Listfile \"" + (folder.Path() / "gone" / "Blink.lst").string() + "\" does not exist.\n");
+    // The missing project file is said first, then why there is nothing to report.
+    EXPECT_EQ(run.err, "kavrel-report: warning: Project file \"" + missing +
+                           "\" does not exist: the device is not known.\nListfile \"" +
+                           (folder.Path() / "gone" / "Blink.lst").string() + "\" does not exist.\n");
 
     std::string project = folder.Write("bad/Bad.vpxpi", "[DEVICE]\nName=P16F887\n");
     folder.Write("bad/Bad.lst", ReadFileBytes(FixturePath("bad-size.lst")));

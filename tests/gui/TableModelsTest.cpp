@@ -27,6 +27,15 @@ SharedAnalysis ConstantsAnalysis() {
         AnalyseListingBytes(ReadFileBytes(FixturePath("two-units-constants.lst")), {}, ".vpas"));
 }
 
+// A project loaded with that analysis: its unit totals made once, as the load makes them.
+SharedProject ProjectOf(const SharedAnalysis& analysis) {
+    if (!analysis) return nullptr;
+    auto project = std::make_shared<ProjectAnalysis>();
+    project->listing = analysis;
+    project->unitTotals = std::make_shared<const UnitTotalsTable>(analysis->tables, analysis->unitList);
+    return project;
+}
+
 std::vector<std::string> Names(const QAbstractItemModel& model) {
     std::vector<std::string> names;
     for (int row = 0; row < model.rowCount(); ++row)
@@ -44,7 +53,7 @@ TEST(TableModels, BothModelsPassTheModelTesterThroughEveryReset) {
     const SharedAnalysis first = FixtureAnalysis({"STATUS", "R0"});
     const SharedAnalysis second = FixtureAnalysis({});
     for (const SharedAnalysis& analysis : {first, second, SharedAnalysis(), first}) {
-        units.setAnalysis(analysis);
+        units.setProject(ProjectOf(analysis));
         if (!analysis) {
             variables.show(nullptr, "All__");
             EXPECT_EQ(units.rowCount(), 0);
@@ -93,7 +102,7 @@ TEST(TableModels, CellsAreTheEngineTextsInTheOrderGiven) {
     EXPECT_EQ(model.rowOf(nullptr), -1);
 
     UnitListModel units;
-    units.setAnalysis(analysis);
+    units.setProject(ProjectOf(analysis));
     EXPECT_EQ(units.headerData(0, Qt::Horizontal).toString(), "Name");
     EXPECT_EQ(units.rowOf("Motor"), 3);
     EXPECT_EQ(units.unitAt(3), "Motor");
@@ -121,7 +130,7 @@ TEST(TableModels, UnitListShowsRamAndCodeOfEachUnitInTheListsOrder) {
     for (const Case& c : cases) {
         UnitListModel units;
         QAbstractItemModelTester tester(&units, QAbstractItemModelTester::FailureReportingMode::Fatal);
-        units.setAnalysis(FixtureAnalysis(c.registerNames));
+        units.setProject(ProjectOf(FixtureAnalysis(c.registerNames)));
         ASSERT_EQ(units.columnCount(), 3);
         std::vector<std::string> columns[3];
         for (int row = 0; row < units.rowCount(); ++row) {
@@ -135,18 +144,13 @@ TEST(TableModels, UnitListShowsRamAndCodeOfEachUnitInTheListsOrder) {
         EXPECT_EQ(columns[1], c.ram);
         EXPECT_EQ(columns[2], c.code);
     }
-    // Totals made elsewhere are taken when they are of the same unit list, else made anew.
-    const SharedAnalysis analysis = FixtureAnalysis({});
+    // The totals shown are those the load made, not made again.
+    const SharedProject project = ProjectOf(FixtureAnalysis({}));
     UnitListModel given;
-    const auto made = std::make_shared<const UnitTotalsTable>(analysis->tables, analysis->unitList);
-    given.setAnalysis(analysis, made);
-    EXPECT_EQ(&given.totals(), made.get());
+    given.setProject(project);
+    EXPECT_EQ(&given.totals(), project->unitTotals.get());
     EXPECT_EQ(given.largestRam(), 14u);
     EXPECT_EQ(given.largestRom(), 28u);
-    const auto stranger =
-        std::make_shared<const UnitTotalsTable>(std::vector<UnitTotals>{{"All__", 1, 1, 99, 99}});
-    given.setAnalysis(analysis, stranger);
-    EXPECT_NE(&given.totals(), stranger.get());
     EXPECT_EQ(given.index(0, UnitListModel::RamColumn).data().toString(), "14");
 
     UnitListModel units;
@@ -162,7 +166,7 @@ TEST(TableModels, UnitListShowsRamAndCodeOfEachUnitInTheListsOrder) {
 // ROM is the unit's routines and constants; its tooltip gives both.
 TEST(TableModels, UnitListRomIsRoutinesAndConstantsWithBothInTheTooltip) {
     UnitListModel units;
-    units.setAnalysis(ConstantsAnalysis());
+    units.setProject(ProjectOf(ConstantsAnalysis()));
     struct Case {
         std::string unit, rom, toolTip;
     };
@@ -264,7 +268,7 @@ TEST(TableModels, RoutineAndConstantViewsShowTheEngineRowsOrderedAndFiltered) {
                           ProgramCellText(model.rows()[std::size_t(row)], ProgramColumn(column)));
             }
         }
-        const TextReport report = model.report("/p/Blink.vpxpi");
+        const TextReport report = model.report("/p/Blink.vpxpi", c.unit);
         EXPECT_EQ(report.Lines,
                   ProgramReport("/p/Blink.vpxpi", c.table, c.unit, model.rows(), c.filter).Lines);
     }
@@ -400,7 +404,7 @@ TEST(TableModels, OrdersReverseAndFiltersCombine) {
     model.setNameFilter("SP");
     EXPECT_EQ(names(), (std::vector<std::string>{"speed"}));
     EXPECT_EQ(model.countText(), "1 of 4 variables");
-    const TextReport report = model.report("/p/Blink.vpxpi");
+    const TextReport report = model.report("/p/Blink.vpxpi", "All__");
     EXPECT_EQ(report.Title,
               "Variables of project \"Blink\", unit \"All__\", names containing \"SP\", at address $0021");
     ASSERT_FALSE(report.Lines.empty());

@@ -2,6 +2,7 @@
 // routine or constant in its view, "Save as..." writes PNG or SVG.
 #include "core/map/Treemap.h"
 #include "core/map/TreemapSvg.h"
+#include "core/project/ProjectLoad.h"
 #include "gui/MainWindow.h"
 #include "gui/MemoryMapWindow.h"
 #include "gui/TableModels.h"
@@ -30,7 +31,7 @@ const char* const ExampleProject = KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxp
 
 std::shared_ptr<const ListingAnalysis> Example() {
     setenv("WINEPREFIX", KAVREL_SOURCE_DIR "/examples/wineprefix", 1);
-    return std::make_shared<ListingAnalysis>(AnalyseProject(ExampleProject).listing);
+    return LoadProject(ExampleProject).listing;
 }
 
 // The index of the item shown with this name; the test fails without one.

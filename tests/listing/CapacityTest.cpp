@@ -5,6 +5,7 @@
 
 #include "core/listing/Engine.h"
 #include "core/platform/RegistryWineFile.h"
+#include "core/project/ProjectLoad.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -77,13 +78,13 @@ TEST(CapacityTest, RamAsTheCompilerCountsItOnTheCorpus) {
     std::size_t reconciled = 0;
     for (const auto& [folder, figure] : RamFigures) {
         SCOPED_TRACE(folder);
-        const ProjectAnalysis analysis = AnalyseProject(CorpusProject(folder), NoCompiler);
+        const ProjectAnalysis analysis = LoadProject(CorpusProject(folder), {.registry = &NoCompiler});
         ASSERT_TRUE(analysis.buildLog.has_value());
-        EXPECT_TRUE(analysis.warnings.empty());
-        const CapacitySummary summary = SummariseCapacity(analysis);
+        EXPECT_TRUE(analysis.Warnings().empty());
+        const CapacitySummary& summary = analysis.capacity;
         EXPECT_EQ(summary.RamInWorkingRegisters, figure.inRegisters);
         EXPECT_EQ(summary.RamReserved, figure.reserved);
-        EXPECT_EQ(summary.RamInUse, analysis.listing.tables.AddressUse.AddressesInUse());
+        EXPECT_EQ(summary.RamInUse, analysis.listing->tables.AddressUse.AddressesInUse());
         const std::optional<std::uint64_t> compilers = analysis.buildLog->CompilerRamUsed();
         if (!compilers) {
             EXPECT_EQ(folder, "pas-pic12-voltmeter") << "only the failed build's log has no used RAM";
@@ -115,7 +116,7 @@ TEST(CapacityTest, TheStackStartsAfterTheStaticRamFromTheRamsStart) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     std::size_t seen = 0;
     for (const auto& [folder, figure] : RamFigures) {
-        const ProjectAnalysis analysis = AnalyseProject(CorpusProject(folder), NoCompiler);
+        const ProjectAnalysis analysis = LoadProject(CorpusProject(folder), {.registry = &NoCompiler});
         if (analysis.discovery.Family != DeviceFamily::Dspic) continue;
         SCOPED_TRACE(folder);
         ++seen;
@@ -124,11 +125,11 @@ TEST(CapacityTest, TheStackStartsAfterTheStaticRamFromTheRamsStart) {
         ASSERT_NE(move, std::string::npos);
         const std::size_t hash = bytes.rfind('#', move);
         const std::uint64_t stack = std::stoull(bytes.substr(hash + 1, move - hash - 1));
-        const std::uint64_t start = DspicRamStart(analysis.discovery.DeviceName);
+        const std::uint64_t start = DspicRamStart(analysis.discovery.Project.DeviceName);
         const std::uint64_t staticRam = *analysis.buildLog->StaticRam;
         EXPECT_EQ(stack, start + staticRam + (staticRam % 2));
         std::uint64_t end = 0;
-        for (const VariableItem& variable : analysis.listing.tables.Variables)
+        for (const VariableItem& variable : analysis.listing->tables.Variables)
             end = std::max<std::uint64_t>(end, variable.Address + variable.Size);
         EXPECT_EQ(stack, end + end % 2);
     }
@@ -157,14 +158,14 @@ TEST(CapacityTest, WorkingRegistersFromTheDefinitionFile) {
                                             {"c-pic18-usb-cdc", 21},
                                             {"c-pic18-voltmeter", 21}}) {
         SCOPED_TRACE(folder);
-        const ProjectAnalysis analysis = AnalyseProject(CorpusProject(folder), registry);
+        const ProjectAnalysis analysis = LoadProject(CorpusProject(folder), {.registry = &registry});
         ASSERT_EQ(analysis.discovery.WorkingRegisterNames.size(), registers);
         EXPECT_EQ(analysis.discovery.WorkingRegisterNames.front(), "R0");
-        for (const VariableItem& variable : analysis.listing.tables.Variables) {
+        for (const VariableItem& variable : analysis.listing->tables.Variables) {
             EXPECT_NE(variable.Name, "R0") << "a register left in the tables";
         }
-        EXPECT_EQ(analysis.listing.tables.WorkingRegisterLines.size(), registers);
-        const CapacitySummary summary = SummariseCapacity(analysis);
+        EXPECT_EQ(analysis.listing->tables.WorkingRegisterLines.size(), registers);
+        const CapacitySummary& summary = analysis.capacity;
         EXPECT_EQ(summary.RamInWorkingRegisters, RamFigures.at(folder).inRegisters);
         EXPECT_EQ(summary.KavrelRamUsed(), *analysis.buildLog->CompilerRamUsed());
     }
@@ -234,7 +235,7 @@ BuildLog LogOf(std::string text) {
 TEST(CapacityTest, CapacityFromTheLogOrAsStated) {
     ListingAnalysis listing = AnalyseListingBytes(RegisterListing, {}, ".vpas");
     DiscoveryResult discovery;
-    discovery.DeviceName = "P18F4550";
+    discovery.Project.DeviceName = "P18F4550";
     discovery.Family = DeviceFamily::Pic18;
     // RAM in use: 0x0001-0x0006, 0x0010-0x0011, 0x0030-0x0031: 10 addresses, 3 on registers.
     const CapacitySummary noLog = SummariseCapacity(discovery, listing, std::nullopt);

@@ -1,6 +1,8 @@
 // Tests of the device family: the project's extension and the device name together.
 #include "core/listing/DeviceFamily.h"
 
+#include "core/listing/ProjectFile.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,7 +37,8 @@ TEST(DeviceFamily, ComesFromTheExtensionAndWithinThePicCompilersFromTheDevice) {
         {"Project.vpxpi", "X", DeviceFamily::Unknown},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DeviceFamilyOf(c.project, c.device), c.expected) << c.project << " " << c.device;
+        EXPECT_EQ(DeviceFamilyOf(ProjectFileNamed(c.project).Line(), c.device), c.expected)
+            << c.project << " " << c.device;
     }
 }
 

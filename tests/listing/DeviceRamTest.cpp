@@ -1,6 +1,7 @@
 // Tests of the device's data memory: the PIC10/12/16 devices' banks, each family's RAM from the build
 // log, and the RAM the dsPIC/PIC24 compiler reserves where the listing places no variable.
 #include "core/listing/DeviceRam.h"
+#include "core/project/ProjectLoad.h"
 
 #include "core/listing/Capacity.h"
 #include "core/listing/Engine.h"
@@ -192,9 +193,9 @@ TEST(DeviceRamTest, TheDevicesRamAgreesWithEveryCorpusLog) {
         if (!fs::exists(CorpusListingFolder(name) + "/Project.log")) continue;
         SCOPED_TRACE(name);
         ++logs;
-        const ProjectAnalysis project = AnalyseProject(CorpusProject(name), NoCompiler);
-        const CapacitySummary capacity = SummariseCapacity(project);
-        const DeviceRam ram = DeviceRamOf(capacity, project.listing.tables);
+        const ProjectAnalysis project = LoadProject(CorpusProject(name), {.registry = &NoCompiler});
+        const CapacitySummary& capacity = project.capacity;
+        const DeviceRam ram = DeviceRamOf(capacity, project.listing->tables);
         ASSERT_TRUE(ram.Known()) << ram.UnknownWhy;
         const BuildLog& log = *project.buildLog;
         std::uint64_t workingRegisters = 0;
@@ -210,7 +211,7 @@ TEST(DeviceRamTest, TheDevicesRamAgreesWithEveryCorpusLog) {
                 EXPECT_EQ(workingRegisters, project.discovery.Family == DeviceFamily::Pic16 ? 16u : 21u);
                 break;
             case DeviceFamily::Dspic: {
-                const std::uint64_t start = DspicRamStart(project.discovery.DeviceName);
+                const std::uint64_t start = DspicRamStart(project.discovery.Project.DeviceName);
                 EXPECT_EQ(ram.End() - start, *log.StaticRam + *log.StaticRam % 2 + *log.DynamicRam);
                 break;
             }

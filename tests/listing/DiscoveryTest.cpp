@@ -67,8 +67,14 @@ std::string SystemReg(const std::vector<std::pair<std::string, std::string>>& co
 
 std::string FindFolder(const std::vector<std::pair<std::string, std::string>>& compilers,
                        const std::string& project) {
-    return FindCompilerFolder(RegistryWineFile::FromText(SystemReg(compilers)), project);
+    return FindCompilerFolder(RegistryWineFile::FromText(SystemReg(compilers)), CompilerVariantOf(project));
 }
+
+// The discovery of a project file as the load makes it: the file read, then discovered.
+DiscoveryResult Discover(const std::string& project, const Registry& registry) {
+    return DiscoverProject(ReadProjectFile(project), &registry);
+}
+DiscoveryResult Discover(const std::string& project) { return DiscoverProject(ReadProjectFile(project)); }
 
 // One installed compiler of each kind. The subkey names put each PIC32 compiler before the
 // PIC compiler of its language in Wine's order ("... PIC32" sorts before "... PRO ...").
@@ -92,23 +98,25 @@ TEST(CompilerVariantsTest, EachProjectExtensionSelectsItsSourceExtensionInAnyCas
     ASSERT_EQ(CompilerVariants.size(), expected.size());
     for (const CompilerVariant& variant : CompilerVariants) {
         std::string extension = variant.ProjectExtension;
-        EXPECT_EQ(SourceExtensionFor("/work/Blink" + extension), expected.at(extension));
-        EXPECT_EQ(SourceExtensionFor("/work/Blink" + LowerCase(extension)), expected.at(extension));
+        EXPECT_EQ(ProjectFileNamed("/work/Blink" + extension).SourceExtension, expected.at(extension));
+        EXPECT_EQ(ProjectFileNamed("/work/Blink" + LowerCase(extension)).SourceExtension,
+                  expected.at(extension));
         EXPECT_EQ(
-            SourceExtensionFor("C:\\work\\Blink" + extension.substr(0, 3) + LowerCase(extension.substr(3))),
+            ProjectFileNamed("C:\\work\\Blink" + extension.substr(0, 3) + LowerCase(extension.substr(3)))
+                .SourceExtension,
             expected.at(extension));
     }
 }
 
 TEST(CompilerVariantsTest, AnotherExtensionIsKeptAsWritten) {
-    EXPECT_EQ(SourceExtensionFor("/work/Blink.Vpxpx"), ".Vpxpx");
-    EXPECT_EQ(SourceExtensionFor("/work/Blink"), "");
+    EXPECT_EQ(ProjectFileNamed("/work/Blink.Vpxpx").SourceExtension, ".Vpxpx");
+    EXPECT_EQ(ProjectFileNamed("/work/Blink").SourceExtension, "");
     // "/" delimits folders on every platform, as Windows itself takes it.
-    EXPECT_EQ(SourceExtensionFor("/work.d/Blink"), "");
-    EXPECT_EQ(SourceExtensionFor("C:/work.d/Blink"), "");
-    EXPECT_EQ(SourceExtensionFor("C:/work/Blink.vpxpi"), ".vpas");
-    EXPECT_EQ(SourceExtensionFor("C:\\work.d\\Blink"), "");
-    EXPECT_EQ(SourceExtensionFor(""), "");
+    EXPECT_EQ(ProjectFileNamed("/work.d/Blink").SourceExtension, "");
+    EXPECT_EQ(ProjectFileNamed("C:/work.d/Blink").SourceExtension, "");
+    EXPECT_EQ(ProjectFileNamed("C:/work/Blink.vpxpi").SourceExtension, ".vpas");
+    EXPECT_EQ(ProjectFileNamed("C:\\work.d\\Blink").SourceExtension, "");
+    EXPECT_EQ(ProjectFileNamed("").SourceExtension, "");
 }
 
 TEST(CompilerVariantsTest, TheListingIsTheProjectWithTheExtensionLst) {
@@ -171,13 +179,13 @@ TEST(FindCompilerFolderTest, TheFirstMatchingSubkeyInTheRegistrysOrderWins) {
               "c:\\one\\vantoc for dspic");
     FakeRegistry registry;
     registry.subkeys = {{"Z", "c:\\z\\vantoc for dspic"}, {"A", "c:\\a\\vantoc for dspic"}};
-    EXPECT_EQ(FindCompilerFolder(registry, "x.vcxds"), "c:\\z\\vantoc for dspic");
+    EXPECT_EQ(FindCompilerFolder(registry, CompilerVariantOf("x.vcxds")), "c:\\z\\vantoc for dspic");
 }
 
 TEST(FindCompilerFolderTest, ASubkeyThatCannotBeOpenedIsPassedOver) {
     FakeRegistry registry;
     registry.subkeys = {{"Broken", std::nullopt}, {"Empty", ""}, {"Good", "c:\\vantopascal for pic"}};
-    EXPECT_EQ(FindCompilerFolder(registry, "x.vpxpi"), "c:\\vantopascal for pic");
+    EXPECT_EQ(FindCompilerFolder(registry, CompilerVariantOf("x.vpxpi")), "c:\\vantopascal for pic");
 }
 
 TEST(FindCompilerFolderTest, TheProductWordMustMatchTheLanguage) {
@@ -189,7 +197,9 @@ TEST(FindCompilerFolderTest, TheProductWordMustMatchTheLanguage) {
 TEST(FindCompilerFolderTest, NothingForAnotherExtensionOrWithoutTheMakersKey) {
     EXPECT_EQ(FindFolder(AllNine, "x.vpas"), "");
     EXPECT_EQ(FindFolder(AllNine, "x"), "");
-    EXPECT_EQ(FindCompilerFolder(RegistryWineFile::FromText("WINE REGISTRY Version 2\n"), "x.vpxpi"), "");
+    EXPECT_EQ(FindCompilerFolder(RegistryWineFile::FromText("WINE REGISTRY Version 2\n"),
+                                 CompilerVariantOf("x.vpxpi")),
+              "");
 }
 
 TEST(FindCompilerFolderTest, TheExtensionIsTakenFromTheFileNameItself) {
@@ -412,19 +422,21 @@ protected:
 };
 
 TEST_F(DiscoveryFixture, ReadsTheDeviceNameFromTheProjectFile) {
-    EXPECT_EQ(ReadDeviceName(project_), "P16F887");
-    EXPECT_EQ(ReadDeviceName(project_folder_.Write("NoName.vpxpi", "[DEVICE]\r\nClock=8000000\r\n")), "");
-    EXPECT_EQ(ReadDeviceName((project_folder_.Path() / "Missing.vpxpi").string()), "");
-    EXPECT_EQ(ReadDeviceName(""), "");
+    EXPECT_EQ(ReadProjectFile(project_).DeviceName, "P16F887");
+    EXPECT_EQ(
+        ReadProjectFile(project_folder_.Write("NoName.vpxpi", "[DEVICE]\r\nClock=8000000\r\n")).DeviceName,
+        "");
+    EXPECT_EQ(ReadProjectFile((project_folder_.Path() / "Missing.vpxpi").string()).DeviceName, "");
+    EXPECT_EQ(ReadProjectFile("").DeviceName, "");
 }
 
 TEST_F(DiscoveryFixture, WithoutTheListingNoRegistryIsRead) {
     FakeRegistry registry;
     registry.subkeys = {
         {"VantoPascal PRO for PIC", "c:\\program files (x86)\\vantorix\\vantopascal pro for pic"}};
-    DiscoveryResult result = DiscoverProject(project_, registry);
-    EXPECT_EQ(result.DeviceName, "P16F887");
-    EXPECT_EQ(result.SourceExtension, ".vpas");
+    DiscoveryResult result = Discover(project_, registry);
+    EXPECT_EQ(result.Project.DeviceName, "P16F887");
+    EXPECT_EQ(result.Project.SourceExtension, ".vpas");
     EXPECT_EQ(result.ListingFileName, listing_);
     EXPECT_FALSE(result.ListingExists);
     EXPECT_EQ(result.CompilerFolder, "");
@@ -433,16 +445,16 @@ TEST_F(DiscoveryFixture, WithoutTheListingNoRegistryIsRead) {
 
     // A folder with the listing's name is not a listing.
     fs::create_directory(listing_);
-    EXPECT_FALSE(DiscoverProject(project_, registry).ListingExists);
+    EXPECT_FALSE(Discover(project_, registry).ListingExists);
     EXPECT_EQ(registry.accesses, 0);
 }
 
 TEST_F(DiscoveryFixture, WithoutAProjectOnlyTheListingNameIsSet) {
     FakeRegistry registry;
-    DiscoveryResult result = DiscoverProject("", registry);
+    DiscoveryResult result = Discover("", registry);
     EXPECT_EQ(result.ListingFileName, ".lst");
-    EXPECT_EQ(result.DeviceName, "");
-    EXPECT_EQ(result.SourceExtension, "");
+    EXPECT_EQ(result.Project.DeviceName, "");
+    EXPECT_EQ(result.Project.SourceExtension, "");
     EXPECT_EQ(registry.accesses, 0);
 }
 
@@ -450,7 +462,7 @@ TEST_F(DiscoveryFixture, WithoutAProjectOnlyTheListingNameIsSet) {
 TEST_F(DiscoveryFixture, WithTheListingFindsTheCompilerAndTheRegisterNames) {
     project_folder_.Write("Blink.lst", "listing\n");
     ScopedWinePrefix scoped(prefix_.Path().string());
-    DiscoveryResult result = DiscoverProject(project_, Registry());
+    DiscoveryResult result = Discover(project_, Registry());
     EXPECT_TRUE(result.ListingExists);
     EXPECT_EQ(result.CompilerFolder, "c:\\program files (x86)\\vantorix\\vantopascal pro for pic");
     EXPECT_EQ(result.RegisterNames, (Names{"R0", "PORTB"}));
@@ -458,14 +470,14 @@ TEST_F(DiscoveryFixture, WithTheListingFindsTheCompilerAndTheRegisterNames) {
     EXPECT_EQ(result.DefinitionError, "");
     EXPECT_EQ(result.BuildLogFileName, (project_folder_.Path() / "Blink.log").string());
     // The form that opens the machine's registry reads the same prefix.
-    EXPECT_EQ(DiscoverProject(project_).RegisterNames, (Names{"R0", "PORTB"}));
+    EXPECT_EQ(Discover(project_).RegisterNames, (Names{"R0", "PORTB"}));
 }
 
 TEST_F(DiscoveryFixture, AMissingDefinitionFileIsReportedAndTheDiscoveryGoesOn) {
     project_folder_.Write("Blink.lst", "listing\n");
     fs::remove(definition_);
     ScopedWinePrefix scoped(prefix_.Path().string());
-    DiscoveryResult result = DiscoverProject(project_, Registry());
+    DiscoveryResult result = Discover(project_, Registry());
     EXPECT_TRUE(result.ListingExists);
     EXPECT_EQ(result.CompilerFolder, "c:\\program files (x86)\\vantorix\\vantopascal pro for pic");
     EXPECT_TRUE(result.RegisterNames.empty());
@@ -480,7 +492,7 @@ TEST_F(DiscoveryFixture, AnUnreadableDefinitionFileIsReportedAndTheDiscoveryGoes
     fs::remove(definition_);
     fs::create_directory(definition_);
     ScopedWinePrefix scoped(prefix_.Path().string());
-    DiscoveryResult result = DiscoverProject(project_, Registry());
+    DiscoveryResult result = Discover(project_, Registry());
     EXPECT_TRUE(result.ListingExists);
     EXPECT_TRUE(result.RegisterNames.empty());
     EXPECT_NE(result.DefinitionError.find(
@@ -510,8 +522,8 @@ TEST_F(DiscoveryFixture, ADeviceNameLeavingDefsReadsNothing) {
     project_folder_.Write("Blink.lst", "listing\n");
     project_folder_.Write("Blink.vpxpi", "[DEVICE]\r\nName=..\\Leak\r\n");
     ScopedWinePrefix scoped(prefix_.Path().string());
-    DiscoveryResult result = DiscoverProject(project_, Registry());
-    EXPECT_EQ(result.DeviceName, "..\\Leak");
+    DiscoveryResult result = Discover(project_, Registry());
+    EXPECT_EQ(result.Project.DeviceName, "..\\Leak");
     EXPECT_EQ(result.CompilerFolder, "c:\\program files (x86)\\vantorix\\vantopascal pro for pic");
     EXPECT_TRUE(result.RegisterNames.empty());
     EXPECT_EQ(result.DefinitionError, "");
@@ -550,9 +562,9 @@ Names ListingVariableNames(const std::string& listing) {
 TEST(ExampleProjectTest, IsDiscoveredEndToEnd) {
     const std::string examples = std::string(KAVREL_SOURCE_DIR) + "/examples";
     ScopedWinePrefix scoped(examples + "/wineprefix");
-    DiscoveryResult result = DiscoverProject(examples + "/Blink/Blink.vpxpi");
-    EXPECT_EQ(result.DeviceName, "P16F887");
-    EXPECT_EQ(result.SourceExtension, ".vpas");
+    DiscoveryResult result = Discover(examples + "/Blink/Blink.vpxpi");
+    EXPECT_EQ(result.Project.DeviceName, "P16F887");
+    EXPECT_EQ(result.Project.SourceExtension, ".vpas");
     EXPECT_TRUE(result.ListingExists);
     // The PIC32 compiler comes first in the registry and is passed over.
     EXPECT_EQ(result.CompilerFolder, "c:\\program files (x86)\\vantorix\\vantopascal pro for pic");

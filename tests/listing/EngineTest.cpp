@@ -1,8 +1,9 @@
-// Tests of the engine's entry points: from a project or from bytes, its errors, progress and cancelling.
+// Tests of the listing's analysis: from the file a discovery names or from bytes, its errors, progress
+// and cancelling.
 #include "core/listing/Engine.h"
 
 #include "core/listing/ListingParser.h"
-#include "core/platform/RegistryWineFile.h"
+#include "core/text/ByteText.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,27 @@ std::string TablesText(const ListingAnalysis& analysis) {
     for (const ModuleItem& m : analysis.tables.Modules) text += "M " + m.Name + "\n";
     for (const std::string& unit : analysis.unitList) text += "U " + unit + "\n";
     text += "RAM " + std::to_string(analysis.tables.AddressUse.AddressesInUse()) + "\n";
+    const CodePartCounts& code = analysis.tables.CodePart;
+    text += "Code " + std::to_string(code.InstructionLines) + " " + std::to_string(code.DataLines) + " " +
+            std::to_string(code.InstructionDigits) + " " + std::to_string(code.DataDigits) + " " +
+            std::to_string(code.BootDigits) + " " + std::string(DeviceFamilyName(code.ShapeFamily)) + "\n";
     return text;
+}
+
+// Keeps every line the code part's observer is shown.
+class RecordedCodeLines : public CodeLineObserver {
+public:
+    void CodeLine(std::string_view line) override { lines.emplace_back(line); }
+    Names lines;
+};
+
+// The lines of a listing before its first routines title, as the code part is.
+Names CodePartOf(const std::string& bytes) {
+    Names lines = ListingText(bytes).Lines();
+    const auto title = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& line) { return TrimView(line) == RoutinesTitle; });
+    lines.erase(title, lines.end());
+    return lines;
 }
 
 // A listing of several megabytes whose code part holds what the label scan must get right: labels
@@ -118,15 +139,12 @@ std::string TrickyLargeListing(bool commentMarker, bool variablesFirst) {
 
 // ---- From bytes --------------------------------------------------------------------------
 
-TEST(EngineTest, BytesAndTextGiveTheSameAnalysis) {
+TEST(EngineTest, BytesGiveTheirAnalysis) {
     const std::string bytes = ReadFileBytes(FixturePath("two-units.lst"));
     const ListingAnalysis fromBytes = AnalyseListingBytes(bytes, {"STATUS", "R0"}, ".vpas");
-    const ListingAnalysis fromText = AnalyseListingText(ListingText(bytes), {"STATUS", "R0"}, ".vpas");
     EXPECT_EQ(VariableNames(fromBytes), (Names{"buffer", "i", "speed", "counter"}));
-    EXPECT_EQ(VariableNames(fromText), VariableNames(fromBytes));
     EXPECT_EQ(fromBytes.unitList,
               (Names{"All__", "All__without_Unknown", "Blink", "Motor", "_Global__", "_Unknown__"}));
-    EXPECT_EQ(fromText.unitList, fromBytes.unitList);
     // Without the register names the device's registers are variables of "_Unknown__".
     EXPECT_EQ(VariableNames(AnalyseListingBytes(bytes, {}, ".vpas")),
               (Names{"buffer", "i", "speed", "R0", "STATUS", "counter"}));
@@ -172,9 +190,8 @@ TEST(EngineTest, AFlagSetBeforeTheStartCancelsAtOnce) {
     int progressCalls = 0;
     options.progress = [&](double) { ++progressCalls; };
     EXPECT_THROW(AnalyseListingBytes(LargeListing(1000, 100), {}, ".vpas", options), AnalysisCancelled);
-    EXPECT_THROW(
-        AnalyseListingText(ListingText(ReadFileBytes(FixturePath("two-units.lst"))), {}, ".vpas", options),
-        AnalysisCancelled);
+    EXPECT_THROW(AnalyseListingBytes(ReadFileBytes(FixturePath("two-units.lst")), {}, ".vpas", options),
+                 AnalysisCancelled);
     EXPECT_EQ(progressCalls, 0);
 
     // Tables filled before are emptied, not left half-filled.
@@ -221,7 +238,7 @@ TEST(EngineTest, AFlagSetOnTheWayCancelsAndLeavesNothing) {
 TEST(EngineTest, AMissingListingIsUnavailableWithItsMessage) {
     TemporaryFolder folder;
     DiscoveryResult discovery;
-    discovery.SourceExtension = ".vpas";
+    discovery.Project.SourceExtension = ".vpas";
     discovery.ListingFileName = (folder.Path() / "Blink.lst").string();
     // Missing, a folder in its place, and no name at all.
     for (bool makeFolder : {false, true}) {
@@ -265,7 +282,7 @@ TEST(EngineTest, AFileThatIsNoListingIsUnavailable) {
     };
     TemporaryFolder folder;
     DiscoveryResult discovery;
-    discovery.SourceExtension = ".vpas";
+    discovery.Project.SourceExtension = ".vpas";
     discovery.ListingFileName = (folder.Path() / "Blink.lst").string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -296,7 +313,7 @@ TEST(EngineTest, AFileThatIsNoListingIsUnavailable) {
 TEST(EngineTest, ALoadedListingUsesTheDiscoverysRegisterNames) {
     TemporaryFolder folder;
     DiscoveryResult discovery;
-    discovery.SourceExtension = ".vpas";
+    discovery.Project.SourceExtension = ".vpas";
     discovery.RegisterNames = {"STATUS", "R0"};
     discovery.ListingFileName = folder.Write("Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
     EXPECT_EQ(VariableNames(LoadListing(discovery)), (Names{"buffer", "i", "speed", "counter"}));
@@ -329,7 +346,7 @@ TEST(EngineTest, ALoadedListingIsAnalysedAsItsBytesAre) {
         SCOPED_TRACE(c.title);
         TemporaryFolder folder;
         DiscoveryResult discovery;
-        discovery.SourceExtension = c.extension;
+        discovery.Project.SourceExtension = c.extension;
         discovery.RegisterNames = {"STATUS", "R0"};
         discovery.ListingFileName = folder.Write("Big.lst", c.bytes);
         const ListingAnalysis loaded = LoadListing(discovery);
@@ -341,11 +358,47 @@ TEST(EngineTest, ALoadedListingIsAnalysedAsItsBytesAre) {
     }
 }
 
+// Every line of the code part passes the observer once and in order, on a read file (read on two
+// threads when it is large) as on its bytes; nothing from the routines title on. Without that title
+// the whole listing is the code part.
+TEST(EngineTest, TheCodePartsObserverSeesEachOfItsLinesOnce) {
+    const std::string small = ReadFileBytes(FixturePath("two-units.lst"));
+    std::string blanksBeforeTitle = small;
+    const std::size_t title = blanksBeforeTitle.find("//** Routines locations **");
+    ASSERT_NE(title, std::string::npos);
+    blanksBeforeTitle.insert(title, " \t");
+    for (const std::string& bytes :
+         {small, blanksBeforeTitle, TrickyLargeListing(true, false), TrickyLargeListing(false, true),
+          std::string("0x0020\t0x1283\n//** Variables locations **\n\n\n0x20 [2] x\n")}) {
+        SCOPED_TRACE(std::to_string(bytes.size()) + " bytes");
+        const Names expected = CodePartOf(bytes);
+        TemporaryFolder folder;
+        DiscoveryResult discovery;
+        discovery.Project.SourceExtension = ".vpas";
+        discovery.ListingFileName = folder.Write("Big.lst", bytes);
+        RecordedCodeLines read;
+        AnalysisOptions options;
+        options.codeLines = &read;
+        const ListingAnalysis loaded = LoadListing(discovery, options);
+        EXPECT_EQ(read.lines.size(), expected.size());
+        EXPECT_TRUE(read.lines == expected);
+        RecordedCodeLines fromBytes;
+        options.codeLines = &fromBytes;
+        const ListingAnalysis whole = AnalyseListingBytes(bytes, {}, ".vpas", options);
+        EXPECT_TRUE(fromBytes.lines == expected);
+        // The code lines counted are those of the lines seen.
+        EXPECT_EQ(loaded.tables.CodePart, whole.tables.CodePart);
+        CodePartCounts counted;
+        for (const std::string& line : expected) CountCodeLine(line, counted);
+        EXPECT_EQ(whole.tables.CodePart, counted);
+    }
+}
+
 #ifndef _WIN32
 TEST(EngineTest, AListingThatCannotBeOpenedIsUnreadableWithItsMessage) {
     TemporaryFolder folder;
     DiscoveryResult discovery;
-    discovery.SourceExtension = ".vpas";
+    discovery.Project.SourceExtension = ".vpas";
     discovery.ListingFileName = (folder.Path() / "Blink.lst").string();
     // A named pipe exists, but is no file to read: a read would wait for a writer for ever.
     ASSERT_EQ(::mkfifo(discovery.ListingFileName.c_str(), 0600), 0);
@@ -357,143 +410,5 @@ TEST(EngineTest, AListingThatCannotBeOpenedIsUnreadableWithItsMessage) {
         EXPECT_EQ(std::string(error.what()),
                   "Listfile \"" + discovery.ListingFileName + "\" could not be opened.");
     }
-}
-
-// A Wine prefix with the Pascal compiler for PIC and its definition file for the P16F887, and
-// a project of that device beside it.
-class ProjectAnalysisTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fs::create_directories(prefix_.Path() / "dosdevices");
-        fs::create_directory_symlink("../drive_c", prefix_.Path() / "dosdevices" / "c:");
-        prefix_.Write("system.reg",
-                      "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
-                      "[Software\\\\Wow6432Node\\\\Vantorix\\\\VantoPascal PRO for PIC] 1773484800\n"
-                      "@=\"c:\\\\program files (x86)\\\\vantorix\\\\vantopascal pro for pic\"\n\n");
-        definition_ =
-            prefix_.Write("drive_c/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/P16F887.vpas",
-                          "// Working space registers\r\nvar R0 : byte;\r\nvar STATUS : byte;\r\n");
-        project_ = project_folder_.Write("Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
-        listing_ = (project_folder_.Path() / "Blink.lst").string();
-    }
-
-    RegistryWineFile Registry() const { return RegistryWineFile((prefix_.Path() / "system.reg").string()); }
-
-    TemporaryFolder prefix_;
-    TemporaryFolder project_folder_;
-    std::string definition_;
-    std::string project_;
-    std::string listing_;
-};
-
-TEST_F(ProjectAnalysisTest, TheWholeWayFromTheProjectFile) {
-    project_folder_.Write("Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
-    ScopedWinePrefix scoped(prefix_.Path().string());
-    for (const ProjectAnalysis& analysis : {AnalyseProject(project_, Registry()), AnalyseProject(project_)}) {
-        EXPECT_EQ(analysis.projectFileName, project_);
-        EXPECT_EQ(analysis.discovery.DeviceName, "P16F887");
-        EXPECT_EQ(analysis.discovery.RegisterNames, (Names{"R0", "STATUS"}));
-        EXPECT_TRUE(analysis.warnings.empty());
-        EXPECT_EQ(VariableNames(analysis.listing), (Names{"buffer", "i", "speed", "counter"}));
-        EXPECT_EQ(analysis.listing.unitList,
-                  (Names{"All__", "All__without_Unknown", "Blink", "Motor", "_Global__", "_Unknown__"}));
-    }
-}
-
-// The log beside the project comes with its analysis; one that cannot be used is a warning, and
-// the listing is analysed all the same.
-TEST_F(ProjectAnalysisTest, TheBuildLogComesWithTheAnalysis) {
-    project_folder_.Write("Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
-    ScopedWinePrefix scoped(prefix_.Path().string());
-    const std::string log = (project_folder_.Path() / "Blink.log").string();
-    {
-        const ProjectAnalysis analysis = AnalyseProject(project_, Registry());
-        EXPECT_EQ(analysis.discovery.BuildLogFileName, log);
-        EXPECT_FALSE(analysis.buildLog.has_value());
-        EXPECT_TRUE(analysis.warnings.empty());
-        EXPECT_TRUE(analysis.listing.listingModified.has_value());
-    }
-    project_folder_.Write("Blink.log",
-                          "hint: 0\t1144\tUsed RAM (bytes): 9 (4%)  Free RAM (bytes): 215 (96%)\t \n"
-                          "diagnostics: 0\t103\tFinished successfully: 1 Jan 2026, 10:00:00\tx\n");
-    {
-        const ProjectAnalysis analysis = AnalyseProject(project_, Registry());
-        ASSERT_TRUE(analysis.buildLog.has_value());
-        EXPECT_EQ(analysis.buildLog->FileName, log);
-        EXPECT_EQ(analysis.buildLog->RamUsed, 9u);
-        EXPECT_EQ(analysis.buildLog->Succeeded, true);
-        EXPECT_TRUE(analysis.warnings.empty());
-    }
-    for (const std::string& bytes : {std::string(), BinaryBytes(3000)}) {
-        project_folder_.Write("Blink.log", bytes);
-        const ProjectAnalysis analysis = AnalyseProject(project_, Registry());
-        EXPECT_FALSE(analysis.buildLog.has_value());
-        EXPECT_EQ(analysis.warnings,
-                  (Names{"The build log \"" + log + "\" holds no compiler message: it is not used."}));
-        EXPECT_EQ(analysis.listing.unitList.size(), 6u);
-    }
-    // A folder in the log's place is no log at all.
-    fs::remove(log);
-    fs::create_directory(log);
-    const ProjectAnalysis analysis = AnalyseProject(project_, Registry());
-    EXPECT_FALSE(analysis.buildLog.has_value());
-    EXPECT_TRUE(analysis.warnings.empty());
-}
-
-TEST_F(ProjectAnalysisTest, ADefinitionFileThatCannotBeReadIsAWarningAndTheListingStillLoads) {
-    project_folder_.Write("Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
-    // A folder in the file's place cannot be read, also by the superuser.
-    fs::remove(definition_);
-    fs::create_directory(definition_);
-    ScopedWinePrefix scoped(prefix_.Path().string());
-    const ProjectAnalysis analysis = AnalyseProject(project_, Registry());
-    ASSERT_EQ(analysis.warnings.size(), 1u);
-    EXPECT_EQ(analysis.warnings[0], analysis.discovery.DefinitionError);
-    EXPECT_NE(analysis.warnings[0].find("P16F887.vpas\""), std::string::npos) << analysis.warnings[0];
-    EXPECT_NE(analysis.warnings[0].find("Is a directory"), std::string::npos) << analysis.warnings[0];
-    // Without register names the registers are variables of "_Unknown__".
-    EXPECT_EQ(VariableNames(analysis.listing), (Names{"buffer", "i", "speed", "R0", "STATUS", "counter"}));
-}
-
-TEST_F(ProjectAnalysisTest, WithoutItsListingTheProjectIsUnavailable) {
-    ScopedWinePrefix scoped(prefix_.Path().string());
-    try {
-        AnalyseProject(project_, Registry());
-        FAIL() << "a project without its listing was analysed";
-    } catch (const ListingUnavailable& error) {
-        EXPECT_EQ(error.reason(), ListingUnavailable::Reason::Missing);
-        EXPECT_EQ(std::string(error.what()), "Listfile \"" + listing_ + "\" does not exist.");
-    }
-}
-
-TEST_F(ProjectAnalysisTest, AListingThatCannotBeAnalysedIsNoUnavailableListing) {
-    project_folder_.Write("Blink.lst", ReadFileBytes(FixturePath("bad-size.lst")));
-    ScopedWinePrefix scoped(prefix_.Path().string());
-    try {
-        AnalyseProject(project_, Registry());
-        FAIL() << "a bad size was analysed";
-    } catch (const ListingUnavailable& error) {
-        FAIL() << "taken for a listing that cannot be had: " << error.what();
-    } catch (const KavrelError& error) {
-        EXPECT_EQ(std::string(error.what()), "'abc' is not a valid integer value (listing line 10)");
-    }
-}
-
-TEST_F(ProjectAnalysisTest, ACancelledProjectGivesNothing) {
-    project_folder_.Write("Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
-    ScopedWinePrefix scoped(prefix_.Path().string());
-    std::atomic<bool> cancel{true};
-    AnalysisOptions options;
-    options.cancel = &cancel;
-    EXPECT_THROW(AnalyseProject(project_, Registry(), options), AnalysisCancelled);
-    EXPECT_THROW(AnalyseProject(project_, options), AnalysisCancelled);
-
-    // Its progress, as that of bytes, ends at 1.
-    std::vector<double> shares;
-    options.cancel = nullptr;
-    options.progress = [&](double share) { shares.push_back(share); };
-    AnalyseProject(project_, Registry(), options);
-    ASSERT_FALSE(shares.empty());
-    EXPECT_EQ(shares.back(), 1.0);
 }
 #endif

@@ -737,8 +737,8 @@ TEST(UnitListTest, EmptyTablesGiveAnEmptyList) { EXPECT_TRUE(UnitListOf(Analysis
 // ---- The fixture listing through the engine's entry -------------------------------------
 
 TEST(ListingParserTest, TheTwoUnitsFixtureFromItsBytes) {
-    const ListingAnalysis analysis = AnalyseListingText(
-        ListingText(ReadFileBytes(FixturePath("two-units.lst"))), {"STATUS", "R0"}, ".vpas");
+    const ListingAnalysis analysis =
+        AnalyseListingBytes(ReadFileBytes(FixturePath("two-units.lst")), {"STATUS", "R0"}, ".vpas");
     EXPECT_EQ(analysis.unitList,
               (Lines{"All__", "All__without_Unknown", "Blink", "Motor", "_Global__", "_Unknown__"}));
     struct Expect {

@@ -4,6 +4,7 @@
 #include "core/listing/Engine.h"
 #include "core/listing/ListingParser.h"
 #include "core/listing/ProgramMemory.h"
+#include "core/listing/ProjectFile.h"
 #include "core/text/ByteText.h"
 #include "support/TestSupport.h"
 
@@ -281,13 +282,13 @@ TEST(ProgramMemory, RomUsedEqualsTheCompilersOnEveryCorpusLog) {
         const std::string folder = CorpusListingFolder(log.folder);
         const std::string project = ProjectFileIn(folder);
         ASSERT_FALSE(project.empty());
-        const DiscoveryResult discovery = DiscoverProject(project);
+        const DiscoveryResult discovery = DiscoverProject(ReadProjectFile(project));
         const ListingAnalysis analysis = LoadListing(discovery);
         const ProgramMemoryUse use = ProgramMemoryOf(analysis.tables, discovery.Family);
         // Read from its file, the code lines are counted as they are read; analysed whole, after.
         EXPECT_EQ(analysis.tables.CodePart,
                   AnalyseListingBytes(ReadFileBytes(discovery.ListingFileName), discovery.RegisterNames,
-                                      discovery.SourceExtension)
+                                      discovery.Project.SourceExtension)
                       .tables.CodePart);
         ASSERT_TRUE(use.RomUsed.has_value());
         EXPECT_EQ(use.RomUnit, log.unit);

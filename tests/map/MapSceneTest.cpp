@@ -3,6 +3,7 @@
 #include "core/listing/Capacity.h"
 #include "core/listing/Engine.h"
 #include "core/map/MapScene.h"
+#include "core/project/ProjectLoad.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -184,17 +185,17 @@ TEST_P(CorpusSceneTest, LabelsNeverCoverOneAnother) {
         const std::string extension = entry.path().extension().string();
         if (extension != ".lst" && extension != ".log") project = entry.path().string();
     }
-    const ProjectAnalysis analysed = AnalyseProject(project);
+    const ProjectAnalysis analysed = LoadProject(project);
     const struct {
         std::uint32_t rowWidth;
         double cellWidth, rowHeight;
     } sizes[] = {{32, 24, 30}, {16, 60, 70}, {64, 22, 20}, {16, 22, 35}};
     std::size_t checked = 0;
     // Without the device's RAM and with it (its bands and tinted bytes).
-    const DeviceRam ram = DeviceRamOf(SummariseCapacity(analysed), analysed.listing.tables);
+    const DeviceRam ram = DeviceRamOf(analysed.capacity, analysed.listing->tables);
     for (const DeviceRam& known : {DeviceRam{}, ram}) {
         for (const auto& size : sizes) {
-            const MemoryMap map = MemoryMapOf(analysed.listing.tables, AllModules,
+            const MemoryMap map = MemoryMapOf(analysed.listing->tables, AllModules,
                                               MapOptionsFor(analysed.discovery.Family, known, size.rowWidth));
             const MapSceneGeometry g = Geometry(map, size.cellWidth, size.rowHeight);
             const MapScene scene = SceneOfRows(map, g, 0, map.RowCount(), EstimatedTextWidth);
@@ -211,7 +212,7 @@ TEST_P(CorpusSceneTest, LabelsNeverCoverOneAnother) {
             }
         }
     }
-    if (!analysed.listing.tables.Variables.empty()) {
+    if (!analysed.listing->tables.Variables.empty()) {
         EXPECT_GT(checked, 0u);
     }
 }

@@ -3,6 +3,7 @@
 #include "core/listing/Engine.h"
 #include "core/map/MemoryMap.h"
 #include "core/map/MemoryMapSvg.h"
+#include "core/project/ProjectLoad.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -282,8 +283,8 @@ TEST(MemoryMapTest, ExampleShowsOverlaidLocalsAsSharedBytes) {
 #else
     setenv("WINEPREFIX", KAVREL_SOURCE_DIR "/examples/wineprefix", 1);
 #endif
-    const ProjectAnalysis project = AnalyseProject(KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi");
-    const MemoryMap map = MemoryMapOf(project.listing.tables, AllModules, 16);
+    const ProjectAnalysis project = LoadProject(KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi");
+    const MemoryMap map = MemoryMapOf(project.listing->tables, AllModules, 16);
     ASSERT_EQ(map.RowCount(), 1u);
     EXPECT_EQ(map.Row(0).address, 0x20u);
 
@@ -460,7 +461,7 @@ protected:
         ScopedWinePrefix prefix(empty.Path().string());
         for (const auto& entry : std::filesystem::directory_iterator(CorpusListingFolder(name))) {
             const std::string extension = entry.path().extension().string();
-            if (extension != ".lst" && extension != ".log") return AnalyseProject(entry.path().string());
+            if (extension != ".lst" && extension != ".log") return LoadProject(entry.path().string());
         }
         throw std::runtime_error("no project file in " + name);
     }
@@ -469,9 +470,9 @@ protected:
 TEST_P(CorpusMapTest, HoverTextsStayShortAndBanksFollowTheFamily) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     const ProjectAnalysis project = Analyse(GetParam());
-    const AnalysisTables& tables = project.listing.tables;
+    const AnalysisTables& tables = project.listing->tables;
     const std::uint32_t bankSize = RamBankSize(project.discovery.Family);
-    for (const std::string& unit : project.listing.unitList) {
+    for (const std::string& unit : project.listing->unitList) {
         const MemoryMap map = MemoryMapOf(tables, unit, MapOptionsFor(project.discovery.Family, 32));
         EXPECT_EQ(map.BankSize(), bankSize);
         for (const SharedRun& run : map.SharedInRows(0, map.RowCount())) {
@@ -509,12 +510,12 @@ TEST(MemoryMapTest, ThermostatTaskdataIsOneBandAndTheTotalsNameTheLargestFreeBlo
     TemporaryFolder empty;
     ScopedWinePrefix prefix(empty.Path().string());
     const ProjectAnalysis project =
-        AnalyseProject(CorpusListingFolder("pas-pic18-thermostat") + "/Project.vpxpi");
+        LoadProject(CorpusListingFolder("pas-pic18-thermostat") + "/Project.vpxpi");
     ASSERT_EQ(project.discovery.Family, DeviceFamily::Pic18);
     for (std::uint32_t width : {16u, 32u, 64u}) {
         SCOPED_TRACE(width);
         const MemoryMap map =
-            MemoryMapOf(project.listing.tables, AllModules, MapOptionsFor(project.discovery.Family, width));
+            MemoryMapOf(project.listing->tables, AllModules, MapOptionsFor(project.discovery.Family, width));
         std::vector<std::string> bands;
         for (std::size_t i = 0; i < map.RowCount(); ++i) {
             const MapRow row = map.Row(i);
@@ -534,10 +535,10 @@ TEST(MemoryMapTest, ThermostatTaskdataIsOneBandAndTheTotalsNameTheLargestFreeBlo
         EXPECT_EQ(TotalsText(map.Totals()),
                   "1,473 bytes in use, 44 of them shared; largest gap between the "
                   "variables $05E1 to $0F61, 2,433 bytes (the device's RAM is not known)");
-        const MemoryMap known = MemoryMapOf(
-            project.listing.tables, AllModules,
-            MapOptionsFor(project.discovery.Family,
-                          DeviceRamOf(SummariseCapacity(project), project.listing.tables), width));
+        const MemoryMap known =
+            MemoryMapOf(project.listing->tables, AllModules,
+                        MapOptionsFor(project.discovery.Family,
+                                      DeviceRamOf(project.capacity, project.listing->tables), width));
         EXPECT_EQ(TotalsText(known.Totals()),
                   "1,473 bytes in use, 44 of them shared; 560 bytes of RAM free, "
                   "largest free block $05E1 to $07FF, 543 bytes");
@@ -692,10 +693,10 @@ TEST(MemoryMapTest, TheLargestFreeBlockIsAtMostTheLogsFreeRamOnEveryCorpusLog) {
         ProjectAnalysis project;
         for (const auto& entry : std::filesystem::directory_iterator(CorpusListingFolder(name))) {
             const std::string extension = entry.path().extension().string();
-            if (extension != ".lst" && extension != ".log") project = AnalyseProject(entry.path().string());
+            if (extension != ".lst" && extension != ".log") project = LoadProject(entry.path().string());
         }
-        const DeviceRam ram = DeviceRamOf(SummariseCapacity(project), project.listing.tables);
-        const MemoryMap map = MemoryMapOf(project.listing.tables, AllModules,
+        const DeviceRam ram = DeviceRamOf(project.capacity, project.listing->tables);
+        const MemoryMap map = MemoryMapOf(project.listing->tables, AllModules,
                                           MapOptionsFor(project.discovery.Family, ram, SvgRowWidth));
         const MapTotals& totals = map.Totals();
         ASSERT_TRUE(totals.ramKnown);
@@ -709,7 +710,7 @@ TEST(MemoryMapTest, TheLargestFreeBlockIsAtMostTheLogsFreeRamOnEveryCorpusLog) {
         EXPECT_EQ(ram.AreasWithin(totals.largestFreeBegin, totals.largestFreeBegin + totals.largestFreeBytes),
                   (std::vector<RamArea>{{totals.largestFreeBegin,
                                          totals.largestFreeBegin + totals.largestFreeBytes, RamKind::Free}}));
-        for (const VariableItem& variable : project.listing.tables.Variables) {
+        for (const VariableItem& variable : project.listing->tables.Variables) {
             EXPECT_FALSE(variable.Address < totals.largestFreeBegin + totals.largestFreeBytes &&
                          variable.Address + variable.Size > totals.largestFreeBegin)
                 << variable.Name;

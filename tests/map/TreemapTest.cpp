@@ -4,6 +4,7 @@
 #include "core/map/MemoryMap.h"
 #include "core/map/Treemap.h"
 #include "core/map/TreemapSvg.h"
+#include "core/project/ProjectLoad.h"
 #include "core/reports/ProgramRows.h"
 #include "support/TestSupport.h"
 
@@ -24,9 +25,9 @@ const MapBox Frame{10, 20, 960, 600};
 
 // The example with its compiler's prefix (on Windows the machine's registry: the routines and
 // constants are the same either way).
-ListingAnalysis Example() {
+SharedAnalysis Example() {
     const ScopedWinePrefix prefix(KAVREL_SOURCE_DIR "/examples/wineprefix");
-    return AnalyseProject(KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi").listing;
+    return LoadProject(KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi").listing;
 }
 
 // A generated listing of 20,000 routines in 200 units, a few lines of code each.
@@ -192,7 +193,8 @@ TEST(SquarifiedLayoutTest, NeighboursShareTheirEdgesExactly) {
 }
 
 TEST(TreemapTest, TheExampleHasTheViewsRowsInTheUnitsColoursOfTheMap) {
-    const ListingAnalysis analysis = Example();
+    const SharedAnalysis example = Example();
+    const ListingAnalysis& analysis = *example;
     for (const std::string& unit : analysis.unitList)
         ExpectTheViewsRows(analysis.tables, unit, DeviceFamily::Pic16, "Blink " + unit);
 
@@ -238,10 +240,10 @@ TEST(TreemapTest, TheThermostatsUnitsAndEveryOneOfThem) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     TemporaryFolder folder;
     ScopedWinePrefix prefix((folder.Path() / "no-prefix").string());
-    const ProjectAnalysis analysis = AnalyseProject(CorpusProjectFile("pas-pic18-thermostat"));
-    for (const std::string& unit : analysis.listing.unitList)
-        ExpectTheViewsRows(analysis.listing.tables, unit, analysis.discovery.Family, "thermostat " + unit);
-    const Treemap all(analysis.listing.tables, AllModules, analysis.discovery.Family);
+    const ProjectAnalysis analysis = LoadProject(CorpusProjectFile("pas-pic18-thermostat"));
+    for (const std::string& unit : analysis.listing->unitList)
+        ExpectTheViewsRows(analysis.listing->tables, unit, analysis.discovery.Family, "thermostat " + unit);
+    const Treemap all(analysis.listing->tables, AllModules, analysis.discovery.Family);
     EXPECT_EQ(TreemapTotalsText(all.Totals()),
               "21,018 bytes drawn: 21,014 in 77 routines, 4 outside routines; ROM used 21,020 bytes");
     EXPECT_EQ(ItemName(all.Items()[0]), "ThermoController");
@@ -252,8 +254,8 @@ TEST(TreemapTest, ARoutineListedTwiceIsDrawnOnce) {
     TemporaryFolder folder;
     ScopedWinePrefix prefix((folder.Path() / "no-prefix").string());
     // The PIC32 listing lists GenExcept twice, at one address with one size, once with its unit.
-    const ProjectAnalysis analysis = AnalyseProject(CorpusProjectFile("pas-pic32-gui"));
-    const AnalysisTables& tables = analysis.listing.tables;
+    const ProjectAnalysis analysis = LoadProject(CorpusProjectFile("pas-pic32-gui"));
+    const AnalysisTables& tables = analysis.listing->tables;
     ExpectTheViewsRows(tables, AllModules, analysis.discovery.Family, "pas-pic32-gui");
     Treemap all(tables, AllModules, analysis.discovery.Family);
     std::uint64_t routines = 0, constants = 0;
@@ -341,7 +343,8 @@ TEST(TreemapTest, ItemsWithoutASizeAreLeftOutAndSaidSo) {
 }
 
 TEST(TreemapTest, HoverTextsOfARoutineAUnitAndTheCodeOutsideRoutines) {
-    const ListingAnalysis analysis = Example();
+    const SharedAnalysis example = Example();
+    const ListingAnalysis& analysis = *example;
     Treemap all(analysis.tables, AllModules, DeviceFamily::Pic16);
     all.LayOut(Frame);
     auto at = [&all](const std::string& name) {
@@ -374,9 +377,9 @@ TEST(TreemapTest, LabelsStayInsideTheirItemsAndApart) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     TemporaryFolder folder;
     ScopedWinePrefix prefix((folder.Path() / "no-prefix").string());
-    const ProjectAnalysis analysis = AnalyseProject(CorpusProjectFile("pas-pic18-thermostat"));
+    const ProjectAnalysis analysis = LoadProject(CorpusProjectFile("pas-pic18-thermostat"));
     for (const MapBox frame : {MapBox{0, 0, 640, 400}, MapBox{4, 4, 1200, 900}}) {
-        Treemap treemap(analysis.listing.tables, AllModules, analysis.discovery.Family);
+        Treemap treemap(analysis.listing->tables, AllModules, analysis.discovery.Family);
         treemap.LayOut(frame);
         const std::vector<TreemapLabel> labels = TreemapLabels(treemap, EstimatedTextWidth);
         std::vector<MapBox> boxes;
@@ -405,7 +408,8 @@ TEST(TreemapTest, LabelsStayInsideTheirItemsAndApart) {
 }
 
 TEST(TreemapSvgTest, OneRectWithATitlePerRoutineConstantAndUnit) {
-    const ListingAnalysis analysis = Example();
+    const SharedAnalysis example = Example();
+    const ListingAnalysis& analysis = *example;
     std::ostringstream out;
     WriteTreemapSvg(analysis.tables, AllModules, "Blink.vpxpi", DeviceFamily::Pic16, out);
     const std::string svg = out.str();

@@ -4,6 +4,7 @@
 
 #include "core/listing/Engine.h"
 #include "core/platform/RegistryWineFile.h"
+#include "core/project/ProjectLoad.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ ProjectAnalysis Corpus(const std::string& folder) {
     for (const auto& entry : fs::directory_iterator(CorpusListingFolder(folder))) {
         const std::string extension = entry.path().extension().string();
         if (extension != ".lst" && extension != ".log")
-            return AnalyseProject(entry.path().string(), NoCompiler);
+            return LoadProject(entry.path().string(), {.registry = &NoCompiler});
     }
     throw std::runtime_error("no project file in " + folder);
 }
@@ -55,7 +56,7 @@ TEST(CapacityTextsTest, CapacityLineOfTheCorpus) {
     };
     for (const auto& [folder, line] : cases) {
         SCOPED_TRACE(folder);
-        EXPECT_EQ(CapacityLine(SummariseCapacity(Corpus(folder))), line);
+        EXPECT_EQ(CapacityLine(Corpus(folder).capacity), line);
     }
 }
 
@@ -165,7 +166,7 @@ TEST(CapacityTextsTest, CapacityLinePartsCarryEachMemorysPercentage) {
 TEST(CapacityTextsTest, TooltipHasTheCompilersFiguresAndKavrels) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     EXPECT_EQ(
-        JoinLines(CapacityTooltipLines(SummariseCapacity(Corpus("pas-pic18-thermostat")))),
+        JoinLines(CapacityTooltipLines((Corpus("pas-pic18-thermostat").capacity))),
         "Build log Project.log: finished successfully: 15 Aug 2015, 19:48:02 (0 errors, 0 warnings)\n"
         "Compiler: used RAM 1467 bytes, free 560 bytes, available RAM 2027 bytes\n"
         "Compiler: used ROM 21020 bytes, free 11748 bytes, available ROM 32768 bytes\n"
@@ -173,7 +174,7 @@ TEST(CapacityTextsTest, TooltipHasTheCompilersFiguresAndKavrels) {
         "Kavrel: ROM used 21020 bytes, the whole program as the compiler counts it; the unit list's ROM of "
         "All__, its routines and constants only: 21014");
     EXPECT_EQ(
-        JoinLines(CapacityTooltipLines(SummariseCapacity(Corpus("c-pic32-voltmeter")))),
+        JoinLines(CapacityTooltipLines((Corpus("c-pic32-voltmeter").capacity))),
         "Build log Project.log: finished successfully: 27 Sep 2016, 16:13:45 (0 errors, 1 warning)\n"
         "Compiler: static RAM 133 bytes, dynamic RAM 130933 bytes\n"
         "Compiler: used ROM 4741 bytes, free 519547 bytes, boot ROM 320 bytes\n"
@@ -182,8 +183,7 @@ TEST(CapacityTextsTest, TooltipHasTheCompilersFiguresAndKavrels) {
         "Kavrel: ROM used 4661 bytes, the whole program as the compiler counts it; the unit list's ROM of "
         "All__, its routines and constants only: 4909");
     // The RAM the dsPIC/PIC24 compiler reserves where no variable lies is named.
-    const std::vector<std::string> reserved =
-        CapacityTooltipLines(SummariseCapacity(Corpus("c-pic24-uart-modules")));
+    const std::vector<std::string> reserved = CapacityTooltipLines((Corpus("c-pic24-uart-modules").capacity));
     EXPECT_NE(
         std::find(
             reserved.begin(), reserved.end(),
@@ -191,7 +191,7 @@ TEST(CapacityTextsTest, TooltipHasTheCompilersFiguresAndKavrels) {
             "with the 99 bytes the compiler reserves where no variable lies: 315 bytes"),
         reserved.end())
         << JoinLines(reserved);
-    EXPECT_EQ(JoinLines(CapacityTooltipLines(SummariseCapacity(Corpus("pas-pic12-voltmeter")))),
+    EXPECT_EQ(JoinLines(CapacityTooltipLines((Corpus("pas-pic12-voltmeter").capacity))),
               "Build log Project.log: finished with errors: 14 jun. 2026, 20:20:10 (2 errors, 0 warnings)\n"
               "Compiler: available RAM 48 bytes\n"
               "Compiler: available ROM 1024 program words\n"
@@ -211,8 +211,8 @@ TEST(CapacityTextsTest, ALogOlderThanItsListingIsAnEarlierBuilds) {
     const std::string listing = folder.Write("Project.lst", ReadFileBytes(from + "/Project.lst"));
     const std::string log = folder.Write("Project.log", ReadFileBytes(from + "/Project.log"));
     fs::last_write_time(log, fs::last_write_time(listing) - std::chrono::minutes(5));
-    const ProjectAnalysis analysis = AnalyseProject(project, NoCompiler);
-    const CapacitySummary summary = SummariseCapacity(analysis);
+    const ProjectAnalysis analysis = LoadProject(project, {.registry = &NoCompiler});
+    const CapacitySummary& summary = analysis.capacity;
     EXPECT_EQ(summary.Staleness, ListingStaleness::LogOlderThanListing);
     EXPECT_TRUE(summary.LogOfEarlierBuild());
     EXPECT_FALSE(summary.RamUsedIsCompilers);
@@ -225,7 +225,7 @@ TEST(CapacityTextsTest, ALogOlderThanItsListingIsAnEarlierBuilds) {
               lines.end())
         << JoinLines(lines);
     // Its free RAM is not this listing's: the map's totals count the device's layout instead.
-    EXPECT_FALSE(DeviceRamOf(summary, analysis.listing.tables).CompilerFree.has_value());
+    EXPECT_FALSE(DeviceRamOf(summary, analysis.listing->tables).CompilerFree.has_value());
 }
 
 TEST(CapacityTextsTest, StalenessTexts) {
@@ -308,7 +308,7 @@ TEST(CapacityTextsTest, BuildLogJsonReadsBack) {
 TEST(CapacityTextsTest, SummaryInThreeFormats) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     const ProjectAnalysis thermostat = Corpus("pas-pic18-thermostat");
-    const CapacitySummary summary = SummariseCapacity(thermostat);
+    const CapacitySummary summary = thermostat.capacity;
     EXPECT_EQ(JoinLines(SummaryReport("/w/Thermostat.vpxpi", summary, ListingStaleness::Current).Lines),
               "Summary of project \"Thermostat\"\n"
               "Device:                            P18F4550 (PIC18)\n"
@@ -346,7 +346,7 @@ TEST(CapacityTextsTest, SummaryInThreeFormats) {
 
     // The failed build: its warning in each.
     const ProjectAnalysis voltmeter = Corpus("pas-pic12-voltmeter");
-    const CapacitySummary failed = SummariseCapacity(voltmeter);
+    const CapacitySummary failed = voltmeter.capacity;
     const std::vector<std::string> lines =
         SummaryReport("/w/Voltmeter.vpxpi", failed, ListingStaleness::LastBuildFailed).Lines;
     EXPECT_EQ(lines[6], "Compiler's used RAM:               not in the build log");

@@ -3,6 +3,7 @@
 
 #include "core/listing/Capacity.h"
 #include "core/listing/Engine.h"
+#include "core/project/ProjectLoad.h"
 #include "core/reports/CapacityTexts.h"
 #include "support/TestSupport.h"
 
@@ -16,11 +17,13 @@ namespace {
 
 std::string Written(const ProjectAnalysis& project, const std::string& unit, VariableOrder order,
                     std::vector<VariableRow>& rows, UnitTotalsTable& totals) {
-    rows = VariableRowsOf(project.listing.tables, unit);
+    rows = VariableRowsOf(project.listing->tables, unit);
     SortVariableRows(rows, order);
-    totals = UnitTotalsTable(project.listing.tables, project.listing.unitList);
+    totals = UnitTotalsTable(project.listing->tables, project.listing->unitList);
     std::ostringstream out;
-    WriteReportJson(ReportJsonSource{project, unit, order, rows, totals}, out);
+    WriteReportJson(ReportJsonSource{project.projectFileName, project.discovery, *project.listing,
+                                     project.buildLog, unit, order, rows, totals},
+                    out);
     return out.str();
 }
 
@@ -45,7 +48,7 @@ void ExpectRoundTrip(const ProjectAnalysis& project, const std::string& unit, Va
     EXPECT_EQ(content.unitTotals, totals.Rows());
     // The build log's figures and the working registers, for a comparison's fill.
     EXPECT_EQ(content.ramInWorkingRegisters,
-              RamInWorkingRegisters(project.listing.tables, project.discovery.Family, unit));
+              RamInWorkingRegisters(project.listing->tables, project.discovery.Family, unit));
     ASSERT_EQ(content.buildLog.has_value(), project.buildLog.has_value());
     if (project.buildLog) {
         EXPECT_EQ(BuildLogJson(content.buildLog), BuildLogJson(project.buildLog));
@@ -58,12 +61,12 @@ void ExpectRoundTrip(const ProjectAnalysis& project, const std::string& unit, Va
 }  // namespace
 
 TEST(ReportJson, TheExampleAndEveryCorpusProjectComeBackAsWritten) {
-    ExpectRoundTrip(AnalyseProject(std::string(KAVREL_SOURCE_DIR) + "/examples/Blink/Blink.vpxpi"),
-                    AllModules, VariableOrder::Size);
+    ExpectRoundTrip(LoadProject(std::string(KAVREL_SOURCE_DIR) + "/examples/Blink/Blink.vpxpi"), AllModules,
+                    VariableOrder::Size);
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     for (const std::string& name : CorpusListingNames()) {
         SCOPED_TRACE(name);
-        ExpectRoundTrip(AnalyseProject(CorpusProjectFile(name)), AllModules, VariableOrder::Name);
+        ExpectRoundTrip(LoadProject(CorpusProjectFile(name)), AllModules, VariableOrder::Name);
     }
 }
 
@@ -72,9 +75,10 @@ TEST(ReportJson, NamesKeepEveryByteOfTheListing) {
     const std::string name = std::string("caf\xE9_\xFF\"\\\x01\x7F", 10);
     ProjectAnalysis project;
     project.projectFileName = "P\xE9.vpxpi";
-    project.listing.tables =
-        TablesOf({{name, 2, 0x20, "Unit\xE0", "_main\xE9"}, {"b", 1, 0x20, "_Global__", ""}});
-    project.listing.unitList = UnitListOf(project.listing.tables);
+    auto listing = std::make_shared<ListingAnalysis>();
+    listing->tables = TablesOf({{name, 2, 0x20, "Unit\xE0", "_main\xE9"}, {"b", 1, 0x20, "_Global__", ""}});
+    listing->unitList = UnitListOf(listing->tables);
+    project.listing = std::move(listing);
     ExpectRoundTrip(project, AllModules, VariableOrder::Name);
 }
 

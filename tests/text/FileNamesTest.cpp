@@ -77,7 +77,7 @@ TEST(FileNames, TheirUsesTakeEveryDelimiter) {
         SCOPED_TRACE(c.project);
         EXPECT_EQ(FileNameOf(c.project), c.fileName);
         EXPECT_EQ(UnitsReport(c.project, {}).Title, c.title);
-        EXPECT_EQ(SourceExtensionFor(c.project), c.sourceExtension);
+        EXPECT_EQ(ProjectFileNamed(c.project).SourceExtension, c.sourceExtension);
         EXPECT_EQ(ListingFileNameFor(c.project), c.listing);
     }
 }

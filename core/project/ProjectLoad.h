@@ -1,0 +1,84 @@
+// The one load of a project: from its project file to everything kavrel-report and the window show.
+#pragma once
+
+#include "core/listing/BuildLog.h"
+#include "core/listing/Capacity.h"
+#include "core/listing/Discovery.h"
+#include "core/listing/Engine.h"
+#include "core/listing/Progress.h"
+#include "core/reports/UnitTotals.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kavrel {
+
+class Registry;
+
+// Why a load has no analysis of its listing.
+struct ListingFailure {
+    enum class Kind {
+        Missing,      // no listing file (its message: "Listfile "<path>" does not exist.")
+        Unreadable,   // it cannot be opened or read
+        NotAListing,  // neither section title in it
+        Unanalysable  // the analysis stopped (a number that cannot be read, a limit passed, no memory)
+    };
+    Kind kind = Kind::Missing;
+    std::string message;  // the user's
+};
+
+// What a load is given besides the project file.
+struct ProjectLoadOptions {
+    // A reload: what the discovery of a load before found (the project file read, the compiler
+    // folder, the register names). Neither the project file, nor the registry, nor the definition
+    // file is read again; the listing and the build log are those it names.
+    std::optional<DiscoveryResult> discovered = std::nullopt;
+    // Where the compiler is looked up; the machine's registry (Wine's system.reg on Linux) when
+    // null, opened only when the listing exists.
+    const Registry* registry = nullptr;
+    // Progress, cancel flag and the code part's observer, for the listing's analysis.
+    AnalysisOptions analysis = {};
+    // Whether the unit list's totals are made: a caller that shows none (kavrel-report's variables
+    // report) leaves them out, since they cost a sort of every variable.
+    bool unitTotals = true;
+};
+
+// A project loaded, made once and never changed: what its discovery found, the analysis of its
+// listing (shared with every view of it), the build log beside it, the chip's fill, whether the
+// listing is the last build's, the unit list's totals, and what was wrong on the way.
+struct ProjectAnalysis {
+    std::string projectFileName;
+    DiscoveryResult discovery;
+    bool discoveredAnew = false;  // false for a reload given its discovery
+    // Set when there is no analysis; then nothing below is either.
+    std::optional<ListingFailure> failure;
+    SharedAnalysis listing;
+    std::optional<BuildLog> buildLog;
+    // What was wrong with the build log (a log that cannot be used is no error).
+    std::vector<std::string> buildLogProblems;
+    CapacitySummary capacity;
+    ListingStaleness staleness = ListingStaleness::Current;
+    // Made with the listing unless the load was asked for none.
+    std::shared_ptr<const UnitTotalsTable> unitTotals;
+
+    bool Loaded() const { return listing != nullptr; }
+    // Every problem that did not stop the load, in the order met: the project file's, the
+    // definition file's (or the registry's), the listing's (a routine's number that cannot be
+    // read), the build log's.
+    std::vector<std::string> Warnings() const;
+};
+
+// A project loaded, shared by whoever shows it; never changed.
+using SharedProject = std::shared_ptr<const ProjectAnalysis>;
+
+// The whole load: the project file read (ReadProjectFile) and discovered (DiscoverProject), unless
+// a discovery is given; the listing read and analysed (LoadListing); then the build log, the fill,
+// the staleness and the unit totals (unless options.unitTotals is false). A listing that cannot be had or
+// analysed ends in `failure`, with the discovery and the warnings so far. Throws AnalysisCancelled when the
+// cancel flag was set; what the discovery throws is passed on.
+ProjectAnalysis LoadProject(const std::string& projectFileName, const ProjectLoadOptions& options = {});
+
+}  // namespace kavrel

@@ -1,0 +1,252 @@
+// The one load of a project: the whole way from its project file, its warnings, a listing that
+// cannot be had, a reload that repeats no discovery, cancelling.
+#include "core/project/ProjectLoad.h"
+
+#include "core/listing/ProjectFile.h"
+#include "core/platform/RegistryWineFile.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+using namespace kavrel;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+Names VariableNames(const ListingAnalysis& analysis) {
+    Names names;
+    for (const VariableItem& variable : analysis.tables.Variables) names.push_back(variable.Name);
+    return names;
+}
+
+// A project folder without a compiler installed: the load reads the project file and the listing.
+class ProjectFolderTest : public ::testing::Test {
+protected:
+    ProjectAnalysis Load() const {
+        const RegistryWineFile noCompiler = RegistryWineFile::FromText("WINE REGISTRY Version 2\n");
+        ProjectLoadOptions options;
+        options.registry = &noCompiler;
+        return LoadProject(project_, options);
+    }
+
+    TemporaryFolder project_folder_;
+    std::string project_ = project_folder_.Write("Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+    std::string listing_ = (project_folder_.Path() / "Blink.lst").string();
+};
+
+// A project file that gives no device: its warning comes first, and the listing is analysed as
+// it would be without a device (the family not known, the registers under "_Unknown__").
+TEST_F(ProjectFolderTest, AnUnusableProjectFileIsAWarningAndTheAnalysisGoesOn) {
+    project_folder_.Write("Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    project_folder_.Write("Blink.vpxpi", "[PROJECT]\r\nName=P16F887\r\n");
+    const ProjectAnalysis analysis = Load();
+    EXPECT_EQ(analysis.discovery.Project.Problem, ProjectFileProblem::NoDeviceSection);
+    EXPECT_EQ(analysis.Warnings(),
+              (Names{"Project file \"" + project_ + "\" has no [DEVICE] section: the device is not known."}));
+    ASSERT_TRUE(analysis.Loaded());
+    EXPECT_EQ(analysis.discovery.Family, DeviceFamily::Unknown);
+    EXPECT_EQ(VariableNames(*analysis.listing), (Names{"buffer", "i", "speed", "R0", "STATUS", "counter"}));
+}
+
+// No listing, or one that cannot be analysed: no analysis, but the discovery and the warnings so
+// far, and the message that says why.
+TEST_F(ProjectFolderTest, AListingThatCannotBeHadOrAnalysedEndsInAFailure) {
+    project_folder_.Write("Blink.vpxpi", "[DEVICE]\r\nClock=8000000\r\n");
+    const ProjectAnalysis missing = Load();
+    ASSERT_TRUE(missing.failure.has_value());
+    EXPECT_EQ(missing.failure->kind, ListingFailure::Kind::Missing);
+    EXPECT_EQ(missing.failure->message, "Listfile \"" + listing_ + "\" does not exist.");
+    EXPECT_FALSE(missing.Loaded());
+    EXPECT_FALSE(missing.discovery.ListingExists);
+    EXPECT_EQ(missing.Warnings().size(), 1u);  // the project file's
+
+    struct Case {
+        std::string bytes;
+        ListingFailure::Kind kind;
+        std::string message;
+    };
+    const Case cases[] = {
+        {ReadFileBytes(FixturePath("bad-size.lst")), ListingFailure::Kind::Unanalysable,
+         "'abc' is not a valid integer value (listing line 10)"},
+        {"no sections here\n", ListingFailure::Kind::NotAListing,
+         "Listfile \"" + listing_ +
+             "\" is not a compiler listing: it has neither a routines nor a variables section."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        project_folder_.Write("Blink.lst", c.bytes);
+        const ProjectAnalysis failed = Load();
+        ASSERT_TRUE(failed.failure.has_value());
+        EXPECT_EQ(failed.failure->kind, c.kind);
+        EXPECT_EQ(failed.failure->message, c.message);
+        EXPECT_EQ(failed.listing, nullptr);
+        EXPECT_EQ(failed.unitTotals, nullptr);
+        EXPECT_TRUE(failed.discovery.ListingExists);
+    }
+}
+
+#ifndef _WIN32
+// A Wine prefix with the Pascal compiler for PIC and its definition file for the P16F887, and
+// a project of that device beside it.
+class ProjectLoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(prefix_.Path() / "dosdevices");
+        fs::create_directory_symlink("../drive_c", prefix_.Path() / "dosdevices" / "c:");
+        prefix_.Write("system.reg",
+                      "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
+                      "[Software\\\\Wow6432Node\\\\Vantorix\\\\VantoPascal PRO for PIC] 1773484800\n"
+                      "@=\"c:\\\\program files (x86)\\\\vantorix\\\\vantopascal pro for pic\"\n\n");
+        definition_ =
+            prefix_.Write("drive_c/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/P16F887.vpas",
+                          "// Working space registers\r\nvar R0 : byte;\r\nvar STATUS : byte;\r\n");
+        project_ = project_folder_.Write("Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+        listing_ = (project_folder_.Path() / "Blink.lst").string();
+    }
+
+    // The load with the prefix's registry.
+    ProjectAnalysis Load(AnalysisOptions analysis = {}) const {
+        const RegistryWineFile registry((prefix_.Path() / "system.reg").string());
+        ProjectLoadOptions options;
+        options.registry = &registry;
+        options.analysis = analysis;
+        return LoadProject(project_, options);
+    }
+
+    TemporaryFolder prefix_;
+    TemporaryFolder project_folder_;
+    std::string definition_;
+    std::string project_;
+    std::string listing_;
+};
+
+TEST_F(ProjectLoadTest, TheWholeWayFromTheProjectFile) {
+    project_folder_.Write("Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    ScopedWinePrefix scoped(prefix_.Path().string());
+    // With the registry given, and with the machine's (the prefix's system.reg).
+    for (const ProjectAnalysis& analysis : {Load(), LoadProject(project_)}) {
+        EXPECT_EQ(analysis.projectFileName, project_);
+        EXPECT_TRUE(analysis.discoveredAnew);
+        EXPECT_FALSE(analysis.failure.has_value());
+        EXPECT_EQ(analysis.discovery.Project.Path, project_);
+        EXPECT_EQ(analysis.discovery.Project.DeviceName, "P16F887");
+        EXPECT_EQ(analysis.discovery.Project.Line(), ChipLine::Pic);
+        EXPECT_EQ(analysis.discovery.Family, DeviceFamily::Pic16);
+        EXPECT_EQ(analysis.discovery.RegisterNames, (Names{"R0", "STATUS"}));
+        EXPECT_TRUE(analysis.Warnings().empty());
+        ASSERT_TRUE(analysis.Loaded());
+        EXPECT_EQ(VariableNames(*analysis.listing), (Names{"buffer", "i", "speed", "counter"}));
+        EXPECT_EQ(analysis.listing->unitList,
+                  (Names{"All__", "All__without_Unknown", "Blink", "Motor", "_Global__", "_Unknown__"}));
+        // The totals, the fill and the staleness are those of this listing.
+        ASSERT_NE(analysis.unitTotals, nullptr);
+        ASSERT_EQ(analysis.unitTotals->Rows().size(), analysis.listing->unitList.size());
+        EXPECT_EQ(analysis.unitTotals->Find("All__")->RamInUse,
+                  analysis.listing->tables.AddressUse.AddressesInUse());
+        EXPECT_EQ(analysis.capacity.Device, "P16F887");
+        EXPECT_EQ(analysis.capacity.RamInUse, analysis.listing->tables.AddressUse.AddressesInUse());
+        EXPECT_EQ(analysis.staleness, ListingStaleness::Current);
+    }
+}
+
+// The log beside the project comes with its analysis; one that cannot be used is a warning, and
+// the listing is analysed all the same.
+TEST_F(ProjectLoadTest, TheBuildLogComesWithTheAnalysis) {
+    project_folder_.Write("Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    ScopedWinePrefix scoped(prefix_.Path().string());
+    const std::string log = (project_folder_.Path() / "Blink.log").string();
+    {
+        const ProjectAnalysis analysis = Load();
+        EXPECT_EQ(analysis.discovery.BuildLogFileName, log);
+        EXPECT_FALSE(analysis.buildLog.has_value());
+        EXPECT_FALSE(analysis.capacity.Log.has_value());
+        EXPECT_TRUE(analysis.Warnings().empty());
+        EXPECT_TRUE(analysis.listing->listingModified.has_value());
+    }
+    project_folder_.Write("Blink.log",
+                          "hint: 0\t1144\tUsed RAM (bytes): 9 (4%)  Free RAM (bytes): 215 (96%)\t \n"
+                          "diagnostics: 0\t103\tFinished successfully: 1 Jan 2026, 10:00:00\tx\n");
+    {
+        const ProjectAnalysis analysis = Load();
+        ASSERT_TRUE(analysis.buildLog.has_value());
+        EXPECT_EQ(analysis.buildLog->FileName, log);
+        EXPECT_EQ(analysis.buildLog->RamUsed, 9u);
+        EXPECT_EQ(analysis.buildLog->Succeeded, true);
+        EXPECT_EQ(analysis.capacity.Log->RamUsed, 9u);
+        EXPECT_TRUE(analysis.Warnings().empty());
+    }
+    for (const std::string& bytes : {std::string(), BinaryBytes(3000)}) {
+        project_folder_.Write("Blink.log", bytes);
+        const ProjectAnalysis analysis = Load();
+        EXPECT_FALSE(analysis.buildLog.has_value());
+        EXPECT_EQ(analysis.Warnings(),
+                  (Names{"The build log \"" + log + "\" holds no compiler message: it is not used."}));
+        EXPECT_EQ(analysis.listing->unitList.size(), 6u);
+    }
+    // A folder in the log's place is no log at all.
+    fs::remove(log);
+    fs::create_directory(log);
+    const ProjectAnalysis analysis = Load();
+    EXPECT_FALSE(analysis.buildLog.has_value());
+    EXPECT_TRUE(analysis.Warnings().empty());
+}
+
+TEST_F(ProjectLoadTest, ADefinitionFileThatCannotBeReadIsAWarningAndTheListingStillLoads) {
+    project_folder_.Write("Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    // A folder in the file's place cannot be read, also by the superuser.
+    fs::remove(definition_);
+    fs::create_directory(definition_);
+    ScopedWinePrefix scoped(prefix_.Path().string());
+    const ProjectAnalysis analysis = Load();
+    const Names warnings = analysis.Warnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], analysis.discovery.DefinitionError);
+    EXPECT_NE(warnings[0].find("P16F887.vpas\""), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("Is a directory"), std::string::npos) << warnings[0];
+    // Without register names the registers are variables of "_Unknown__".
+    EXPECT_EQ(VariableNames(*analysis.listing), (Names{"buffer", "i", "speed", "R0", "STATUS", "counter"}));
+}
+
+// A reload is given the discovery of the load before: neither the project file nor the
+// definition file is read again, and the listing is read anew.
+TEST_F(ProjectLoadTest, AReloadRepeatsNoDiscovery) {
+    project_folder_.Write("Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    ScopedWinePrefix scoped(prefix_.Path().string());
+    const ProjectAnalysis first = Load();
+    project_folder_.Write("Blink.vpxpi", "[DEVICE]\r\nName=P18F4550\r\n");
+    fs::remove(definition_);
+    project_folder_.Write("Blink.lst", ReadFileBytes(FixturePath("two-units.lst")) + "0x0050 [1] _extra\r\n");
+    ProjectLoadOptions options;
+    options.discovered = first.discovery;
+    const ProjectAnalysis reloaded = LoadProject(project_, options);
+    EXPECT_FALSE(reloaded.discoveredAnew);
+    EXPECT_EQ(reloaded.discovery.Project.DeviceName, "P16F887");
+    EXPECT_EQ(reloaded.discovery.RegisterNames, (Names{"R0", "STATUS"}));
+    EXPECT_TRUE(reloaded.Warnings().empty());
+    EXPECT_EQ(VariableNames(*reloaded.listing), (Names{"buffer", "i", "speed", "counter", "extra"}));
+}
+
+TEST_F(ProjectLoadTest, ACancelledLoadGivesNothing) {
+    project_folder_.Write("Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    ScopedWinePrefix scoped(prefix_.Path().string());
+    std::atomic<bool> cancel{true};
+    AnalysisOptions options;
+    options.cancel = &cancel;
+    EXPECT_THROW(Load(options), AnalysisCancelled);
+
+    // Its progress, as that of bytes, ends at 1.
+    std::vector<double> shares;
+    options.cancel = nullptr;
+    options.progress = [&](double share) { shares.push_back(share); };
+    Load(options);
+    ASSERT_FALSE(shares.empty());
+    EXPECT_EQ(shares.back(), 1.0);
+}
+#endif
+
+}  // namespace
