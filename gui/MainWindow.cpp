@@ -464,14 +464,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::startUp(std::shared_ptr<EarlyLoad> early) {
     startUpTimer_->stop();
-    // A settings file left alone is said once, at the start: nothing is kept from then on.
-    if (!settings_.problem().empty()) message(settings_.problem());
     // The command line's project, as it stands (without one the window waits with its hint).
     if (!startProject_.empty() && !session_->hasProject()) {
         // The recent list holds whole paths, whatever folder the program starts in next time.
         rememberProject(FromQt(QDir::toNativeSeparators(QFileInfo(ToQt(startProject_)).absoluteFilePath())));
         session_->open(startProject_, std::move(early));
     }
+    // A settings file left alone is said once, at the start, while the project loads: nothing is
+    // kept from then on.
+    if (!settings_.problem().empty()) message(settings_.problem());
 }
 
 bool MainWindow::openProject(const QString& fileName) {
