@@ -351,6 +351,13 @@ void CallGraphBuilder::EndBlock() {
                     break;
                 }
             }
+            if (reference.Event == NoEvent) {
+                if (found != 0)
+                    labels_[found - 1].Referenced = true;
+                else
+                    strayJumps_.push_back(std::uint32_t(&reference - references_.data()));
+                continue;
+            }
             Event& event = events_[reference.Event];
             if (found == 0 || event.Kind == EventKind::UnlinkedCall) {
                 event.Form = TargetForm::Name;
@@ -397,6 +404,13 @@ void CallGraphBuilder::EndBlock() {
     for (; nextLabel < labels_.size(); ++nextLabel) labels_[nextLabel].EventIndex = kept;
     for (; nextVector < vectorLines_.size(); ++nextVector) vectorLines_[nextVector].EventIndex = kept;
     events_.resize(kept);
+    // A jump to a local label that its block does not hold: kept, to be named as a target not found.
+    for (const std::uint32_t stray : strayJumps_) {
+        const ScratchReference& reference = references_[stray];
+        AddEvent(reference.Address, EventKind::TailJump, TargetForm::Name,
+                 names_.Intern(textOf(reference.Offset, reference.Length)));
+    }
+    kept = std::uint32_t(events_.size());
     for (ScratchLabel& label : labels_) {
         if (label.Inner != NameTable::None) innerLabels_[label.Inner].EventIndex = label.EventIndex;
     }
@@ -410,7 +424,15 @@ void CallGraphBuilder::EndBlock() {
     scratch_.clear();
     labels_.clear();
     references_.clear();
+    strayJumps_.clear();
     returnsAfterLabels_.clear();
+    // A very long routine's room is given back: what is held stays with the calls, not the lines.
+    constexpr std::size_t Kept = 256 * 1024;
+    if (scratch_.capacity() > Kept) std::string().swap(scratch_);
+    if (labels_.capacity() * sizeof(ScratchLabel) > Kept) std::vector<ScratchLabel>().swap(labels_);
+    if (references_.capacity() * sizeof(ScratchReference) > Kept)
+        std::vector<ScratchReference>().swap(references_);
+    if (labelSlots_.capacity() * sizeof(std::uint32_t) > Kept) std::vector<std::uint32_t>().swap(labelSlots_);
     live_ = true;
     deadLabels_ = 0;
     labelsWaiting_ = 0;
@@ -468,10 +490,13 @@ void CallGraphBuilder::Reference(std::uint32_t address, EventKind kind, std::str
         }
     }
     if (target.size() > 2 && target.substr(target.size() - 2) == "+0") target.remove_suffix(2);
+    // A jump to one of the compiler's local labels stays inside its routine: it is no event, only
+    // looked for when the block ends.
+    const bool local = kind == EventKind::TailJump && IsLocalLabel(target);
     references_.push_back(ScratchReference{std::uint32_t(scratch_.size()), std::uint32_t(target.size()),
-                                           std::uint32_t(events_.size())});
+                                           local ? NoEvent : std::uint32_t(events_.size()), address});
     scratch_.append(target);
-    AddEvent(address, kind, TargetForm::Pending, std::uint32_t(references_.size() - 1));
+    if (!local) AddEvent(address, kind, TargetForm::Pending, std::uint32_t(references_.size() - 1));
 }
 
 void CallGraphBuilder::TakeAddress(std::string_view operand) {

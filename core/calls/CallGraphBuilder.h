@@ -199,12 +199,15 @@ private:
     struct ScratchReference {
         std::uint32_t Offset = 0;
         std::uint32_t Length = 0;
-        std::uint32_t Event = 0;
+        std::uint32_t Event = 0;  // NoEvent for a jump to one of the compiler's local labels
+        std::uint32_t Address = 0;
     };
+    static constexpr std::uint32_t NoEvent = 0xFFFFFFFFu;
     std::string scratch_;
     std::vector<ScratchLabel> labels_;
     std::vector<ScratchReference> references_;
     std::vector<std::uint32_t> labelSlots_;
+    std::vector<std::uint32_t> strayJumps_;  // references_ to local labels the block does not hold
     // Whether the code being read can be reached: not after a return or an unconditional jump, until a
     // label that something goes to (labels_ from deadLabels_ on: any of them, once the block is read).
     bool live_ = true;
