@@ -2,23 +2,82 @@
 #include "core/calls/CallGraphBuilder.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
+#include <initializer_list>
 
 namespace kavrel {
 
 namespace {
 
+// Eight bytes a step: names are looked up on every call and every routine's label.
 std::uint32_t HashOf(std::string_view text) {
-    std::uint32_t hash = 2166136261u;
-    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return hash;
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ text.size();
+    const char* p = text.data();
+    std::size_t left = text.size();
+    for (; left >= 8; p += 8, left -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    std::uint64_t tail = 0;
+    for (std::size_t i = 0; i < left; ++i) tail |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+    hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
+    return std::uint32_t(hash ^ (hash >> 29));
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+// Each byte's value as a hexadecimal digit, or -1: one look-up a digit on the lines' hot path.
+constexpr std::array<std::int8_t, 256> HexDigits = [] {
+    std::array<std::int8_t, 256> digits{};
+    digits.fill(-1);
+    for (int c = 0; c < 10; ++c) digits[std::size_t('0' + c)] = std::int8_t(c);
+    for (int c = 0; c < 6; ++c) {
+        digits[std::size_t('A' + c)] = std::int8_t(10 + c);
+        digits[std::size_t('a' + c)] = std::int8_t(10 + c);
+    }
+    return digits;
+}();
+
+int HexValue(char c) { return HexDigits[static_cast<unsigned char>(c)]; }
+
+// Eight bytes at once, for the spans below: the listing's blanks are short runs of varying length,
+// and a loop of one test a byte would mispredict its end on nearly every line.
+std::uint64_t Load8(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+// The bytes from p that are no blank or control byte (above 32, or beyond 127).
+inline std::size_t SpanNonBlank(const char* p, const char* end) {
+    std::size_t n = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; end - p - std::ptrdiff_t(n) >= 8; n += 8) {
+            const std::uint64_t word = Load8(p + n);
+            // A byte of 32 or less below 128 sets its top bit here; the lowest one set is the first.
+            const std::uint64_t blank = (word - 0x2121212121212121ull) & ~word & 0x8080808080808080ull;
+            if (blank != 0) return n + std::size_t(std::countr_zero(blank) >> 3);
+        }
+    }
+    while (p + n<end&& static_cast<unsigned char>(p[n])> 32) ++n;
+    return n;
+}
+
+// The blanks and control bytes from p.
+inline std::size_t SpanBlank(const char* p, const char* end) {
+    std::size_t n = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; end - p - std::ptrdiff_t(n) >= 8; n += 8) {
+            const std::uint64_t word = Load8(p + n);
+            // A byte above 32 sets its top bit here (carries run only upwards, past the first one).
+            const std::uint64_t text = (word | (word + 0x5F5F5F5F5F5F5F5Full)) & 0x8080808080808080ull;
+            if (text != 0) return n + std::size_t(std::countr_zero(text) >> 3);
+        }
+    }
+    while (p + n < end && static_cast<unsigned char>(p[n]) <= 32) ++n;
+    return n;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -101,6 +160,75 @@ bool IsLocalLabel(std::string_view name) {
     return name.size() > 5 && name.substr(0, 5) == "label" && IsDigit(name[5]);
 }
 
+// The mnemonics that matter to calls, frames and the return stack, by shape (PIC, dsPIC/PIC24, PIC32):
+// for each first letter, a bit for each length (1 << length; 7 stands for 7 and more).
+using LetterTable = std::array<std::uint8_t, 256>;
+constexpr LetterTable MnemonicTable(std::initializer_list<std::string_view> mnemonics) {
+    LetterTable table{};
+    for (const std::string_view mnemonic : mnemonics)
+        table[static_cast<unsigned char>(mnemonic[0])] |=
+            std::uint8_t(1u << (mnemonic.size() < 7 ? mnemonic.size() : 7));
+    return table;
+}
+constexpr std::array<LetterTable, 3> Candidates = {
+    MnemonicTable({"CALL", "CLRF", "RCALL", "RETURN", "RETLW", "RETFIE", "GOTO", "BRA", "BZ",
+                   "BNZ",  "BC",   "BNC",   "BN",     "BNN",   "BOV",    "BNOV", "BSF", "BCF",
+                   "BTG",  "PUSH", "POP",   "MOVFF",  "MOVWF", "MOVLW",  "SETF"}),
+    MnemonicTable({"CALL",   "CALL.L", "RCALL", "RETURN", "RETLW", "RETFIE", "REPEAT",
+                   "GOTO",   "GOTO.L", "BRA",   "LNK",    "ULNK",  "PUSH",   "PUSH.D",
+                   "PUSH.S", "POP",    "POP.D", "POP.S",  "MOV",   "SUB",    "ADD"}),
+    MnemonicTable({"J", "JAL", "JALR", "JR", "B", "BAL", "BGEZAL", "BLTZAL", "BEQ", "BNE", "BGEZ", "BGTZ",
+                   "BLEZ", "BLTZ", "ADDIU", "ERET", "LUI", "ORI"}),
+};
+// The mnemonics after which the next instruction may be skipped.
+constexpr LetterTable SkipCandidates =
+    MnemonicTable({"BTFSC", "BTFSS", "DECFSZ", "INCFSZ", "DCFSNZ", "INFSNZ", "CPFSEQ", "CPFSGT", "CPFSLT",
+                   "TSTFSZ", "BTSC", "BTSS", "CPSEQ", "CPSNE", "CPSGT", "CPSLT"});
+
+// The operand, after blanks, names a register of the return stack (TOSU, TOSH, TOSL, STKPTR).
+bool StackOperandAt(const char* q, const char* end) {
+    q += SpanBlank(q, end);
+    return end - q >= 4 &&
+           ((q[0] == 'T' && q[1] == 'O' && q[2] == 'S') || (q[0] == 'S' && q[1] == 'T' && q[2] == 'K'));
+}
+
+// Whether the operands of a mnemonic the tables name may matter: the writes of a register are looked at
+// only where the register is the return stack's, the loads of a constant only where they take an
+// address ("lo_addr(", "hi_addr("), ADDIU only on SP. `q` is just after the mnemonic.
+bool OperandsMayMatter(bool pic32, std::string_view mnemonic, const char* q, const char* end) {
+    auto takesAddress = [&] { return std::memchr(q, '(', std::size_t(end - q)) != nullptr; };
+    const char first = mnemonic[0];
+    if (pic32) {
+        if (first == 'A') {
+            const char* at = q + SpanBlank(q, end);
+            return (end - at > 2 && at[0] == 'S' && at[1] == 'P') || takesAddress();
+        }
+        if (first == 'L' || first == 'O') return takesAddress();
+        return true;
+    }
+    switch (first) {
+        case 'C':
+            return mnemonic.size() != 4 || mnemonic[1] != 'L' || StackOperandAt(q, end);  // CLRF
+        case 'S':
+            return StackOperandAt(q, end);  // SETF
+        case 'B':
+            if (mnemonic.size() == 3 && (mnemonic[1] == 'S' || (mnemonic[1] == 'C' && mnemonic[2] == 'F') ||
+                                         (mnemonic[1] == 'T' && mnemonic[2] == 'G')))
+                return StackOperandAt(q, end);  // BSF, BCF, BTG
+            return true;
+        case 'M':
+            if (mnemonic == "MOVLW") return takesAddress();
+            if (mnemonic == "MOVWF") return StackOperandAt(q, end);
+            if (mnemonic == "MOVFF") {
+                const void* comma = std::memchr(q, ',', std::size_t(end - q));
+                return comma != nullptr && StackOperandAt(static_cast<const char*>(comma) + 1, end);
+            }
+            return true;
+        default:
+            return true;
+    }
+}
+
 // A PIC32 word that holds a program-memory address (KSEG0 or KSEG1 program or boot flash).
 bool IsPic32CodeAddress(std::uint32_t value) {
     const std::uint32_t top = value >> 24;
@@ -109,6 +237,9 @@ bool IsPic32CodeAddress(std::uint32_t value) {
 
 // The mnemonics after which the next instruction may be skipped: a return there is conditional.
 bool IsSkip(std::string_view mnemonic) {
+    if (mnemonic.size() < 4 || mnemonic.size() > 6) return false;
+    const char first = mnemonic[0];
+    if (first != 'B' && first != 'D' && first != 'I' && first != 'C' && first != 'T') return false;
     static constexpr std::string_view Skips[] = {"BTFSC",  "BTFSS",  "DECFSZ", "INCFSZ", "DCFSNZ", "INFSNZ",
                                                  "CPFSEQ", "CPFSGT", "CPFSLT", "TSTFSZ", "BTSC",   "BTSS",
                                                  "CPSEQ",  "CPSNE",  "CPSGT",  "CPSLT"};
@@ -187,7 +318,7 @@ void CallGraphBuilder::CodeLine(std::string_view line) {
     if (line.size() < 2) return;
     const char first = line[0];
     if (first == '0' && line[1] == 'x') {
-        CodeInstruction(line, 2);
+        CodeInstruction(line);
         return;
     }
     if (runOpen_) EndTableRun();
@@ -201,77 +332,165 @@ void CallGraphBuilder::CodeLine(std::string_view line) {
     const std::string_view text = TrimRight(line);
     if (text.size() < 2 || text.back() != ':') return;
     const std::string_view name = text.substr(0, text.size() - 1);
-    for (const char c : name) {
-        if (static_cast<unsigned char>(c) <= 32 || c == ':' || c == ';') return;
-    }
+    if (SpanNonBlank(name.data(), name.data() + name.size()) != name.size() ||
+        name.find(':') != std::string_view::npos)
+        return;
     Label(name);
 }
 
-void CallGraphBuilder::CodeInstruction(std::string_view line, std::size_t at) {
+void CallGraphBuilder::CodeInstruction(std::string_view line) {
     // "0x<address><TAB>0x<opcode>", then the instruction (after blanks and a TAB; after two blanks
-    // on PIC32), " ;<name>+<offset>" for constant data, or a vector table's decimal word.
-    const std::size_t size = line.size();
-    std::uint32_t address = 0;
-    const std::size_t addressStart = at;
-    int digit = 0;
-    while (at < size && (digit = HexValue(line[at])) >= 0 && at - addressStart < 8) {
-        address = address * 16 + unsigned(digit);
-        ++at;
+    // on PIC32), " ;<name>+<offset>" for constant data, or a vector table's decimal word. Most lines
+    // hold an instruction that matters to no call and no frame: they cost the spans below and a look-up
+    // of the mnemonic's first letter and length.
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    const char* p = begin + 2;
+    std::size_t addressDigits = 0;
+    if (end - p > 8 && p[4] == '\t') {
+        addressDigits = 4;
+    } else if (end - p > 12 && p[8] == '\t') {
+        addressDigits = 8;
+    } else if (end - p > 9 && p[5] == '\t') {
+        addressDigits = 5;
+    } else {
+        addressDigits = SpanNonBlank(p, std::min(end, p + 9));
+        if (addressDigits > 8 || p + addressDigits >= end || p[addressDigits] != '\t') addressDigits = 0;
     }
-    const std::size_t addressDigits = at - addressStart;
-    if (addressDigits == 0 || at + 3 > size || line[at] != '\t' || line[at + 1] != '0' ||
-        line[at + 2] != 'x') {
+    if (addressDigits == 0 || end - (p + addressDigits) < 4 || p[addressDigits + 1] != '0' ||
+        p[addressDigits + 2] != 'x') {
         if (runOpen_) EndTableRun();
         return;
     }
-    at += 3;
-    const std::size_t opcodeStart = at;
-    std::uint32_t opcode = 0;
-    while (at < size && (digit = HexValue(line[at])) >= 0) {
-        if (at - opcodeStart < 8) opcode = opcode * 16 + unsigned(digit);
-        ++at;
-    }
-    const std::size_t opcodeDigits = at - opcodeStart;
+    addressText_ = p;
+    addressDigits_ = addressDigits;
+    addressRead_ = false;
+    const char* const opcodeStart = p + addressDigits + 3;
+    // Opcodes have 4 or 8 hexadecimal digits (PIC, PIC32), 6 or 12 (dsPIC/PIC24).
+    auto endsAt = [&](std::ptrdiff_t i) {
+        return end - opcodeStart <= i || static_cast<unsigned char>(opcodeStart[i]) <= 32;
+    };
+    const std::size_t opcodeDigits = endsAt(4)    ? 4
+                                     : endsAt(6)  ? 6
+                                     : endsAt(8)  ? 8
+                                     : endsAt(12) ? 12
+                                                  : SpanNonBlank(opcodeStart, end);
+    auto opcode = [opcodeStart, opcodeDigits] {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < opcodeDigits && i < 8; ++i) {
+            const int digit = HexValue(opcodeStart[i]);
+            if (digit < 0) break;
+            value = value * 16 + unsigned(digit);
+        }
+        return value;
+    };
     const Shape shape = addressDigits >= 8                          ? Shape::Pic32
                         : (opcodeDigits == 6 || opcodeDigits == 12) ? Shape::Dspic
                                                                     : Shape::Pic;
-    while (at < size && IsBlank(line[at])) ++at;
-    if (at >= size) return;
-    if (line[at] == ';') {
-        std::string_view name = line.substr(at + 1);
+    p = opcodeStart + opcodeDigits;
+    p += SpanBlank(p, end);
+    if (p >= end) return;
+    if (*p == ';') {
+        std::string_view name(p + 1, std::size_t(end - p - 1));
         name = name.substr(0, name.find('+'));
-        DataWord(shape, opcode, TrimRight(name));
+        DataWord(shape, opcode(), TrimRight(name));
         return;
     }
     if (runOpen_) EndTableRun();
-    const std::string_view text = TrimRight(line.substr(at));
-    if (shape == Shape::Dspic && IsDigit(text[0])) {
+    if (shape == Shape::Dspic && IsDigit(*p)) {
         // A word of the vector table, which holds a handler's address.
         std::int64_t handler = 0;
-        if (address >= 4 && address <= 0x1FE && ReadNumber(text, handler) && handler > 0 &&
+        const std::uint32_t address = LineAddress();
+        if (address >= 4 && address <= 0x1FE &&
+            ReadNumber(TrimRight(std::string_view(p, std::size_t(end - p))), handler) && handler > 0 &&
             handler <= 0xFFFFFF && vectorWords_.size() < 512)
             vectorWords_.push_back(VectorWord{address, std::uint32_t(handler)});
         return;
     }
-    std::size_t end = 0;
-    while (end < text.size() && !IsBlank(text[end])) ++end;
-    const std::string_view mnemonic = text.substr(0, end);
-    while (end < text.size() && IsBlank(text[end])) ++end;
-    const std::string_view operands = text.substr(end);
+    const std::size_t length = SpanNonBlank(p, end);
+    const std::string_view mnemonic(p, length);
 
     if (!inBlock_) StartBlock(NameTable::None);
     Block& block = blocks_.back();
     if (!block.HasCode) {
         block.HasCode = true;
-        block.FirstAddress = address;
+        block.FirstAddress = block.MinAddress = block.MaxAddress = LineAddress();
+    } else {
+        // Eight bytes at once where the line has them (a copy of fixed size is no call).
+        if (end - addressText_ >= 8)
+            std::memcpy(lastAddressText_, addressText_, 8);
+        else
+            std::memcpy(lastAddressText_, addressText_, addressDigits);
+        lastAddressDigits_ = addressDigits;
     }
-    block.MinAddress = std::min(block.MinAddress, address);
-    block.MaxAddress = std::max(block.MaxAddress, address);
-    while (labelsWaiting_ < labels_.size()) labels_[labelsWaiting_++].Address = address;
-    if (address <= 0x18 && (address == 0 || address == 4 || address == 8 || address == 0x18))
-        vectorLines_.push_back(
-            VectorLine{address, std::uint32_t(blocks_.size() - 1), std::uint32_t(events_.size())});
-    Instruction(shape, address, opcode, mnemonic, operands);
+    if (labelsWaiting_ < labels_.size()) {
+        const std::uint32_t address = LineAddress();
+        while (labelsWaiting_ < labels_.size()) labels_[labelsWaiting_++].Address = address;
+    }
+    if (addressDigits == 4 && addressText_[0] == '0' && addressText_[1] == '0') {
+        const std::uint32_t address = LineAddress();
+        if (address == 0 || address == 4 || address == 8 || address == 0x18)
+            vectorLines_.push_back(
+                VectorLine{address, std::uint32_t(blocks_.size() - 1), std::uint32_t(events_.size())});
+    }
+
+    const unsigned char first = static_cast<unsigned char>(*p);
+    const unsigned lengthBit = 1u << std::min<std::size_t>(length, 7);
+    bool matters = (Candidates[std::size_t(shape)][first] & lengthBit) != 0;
+    if (matters && shape != Shape::Dspic)
+        matters = OperandsMayMatter(shape == Shape::Pic32, mnemonic, p + length, end);
+    std::string_view operands;
+    if (matters || shape == Shape::Dspic) {
+        const char* last = end;
+        while (last > p + length && static_cast<unsigned char>(last[-1]) <= 32) --last;
+        const char* const operandStart = p + length + SpanBlank(p + length, last);
+        operands = std::string_view(operandStart, std::size_t(last - operandStart));
+        // dsPIC/PIC24: any instruction may write through [W15++] or read through [--W15].
+        if (shape == Shape::Dspic && !matters)
+            matters =
+                (last - operandStart >= 7 && last[-1] == ']') || (!operands.empty() && operands[0] == '[');
+    }
+    if (matters) {
+        Instruction(shape, LineAddress(), shape == Shape::Pic32 && mnemonic == "JAL" ? opcode() : 0, mnemonic,
+                    operands);
+    } else {
+        OrdinaryInstruction();
+    }
+    // The instruction before a return or a jump may skip it: such a return is conditional.
+    previousMaySkip_ = shape != Shape::Pic32 && (SkipCandidates[first] & lengthBit) != 0;
+    if (previousMaySkip_) {
+        previousLength_ = std::min<std::size_t>(length, sizeof previous_);
+        std::memcpy(previous_, p, previousLength_);
+    }
+}
+
+std::uint32_t CallGraphBuilder::LineAddress() {
+    if (!addressRead_) {
+        std::uint32_t address = 0;
+        for (std::size_t i = 0; i < addressDigits_; ++i) {
+            const int digit = HexValue(addressText_[i]);
+            if (digit < 0) break;
+            address = address * 16 + unsigned(digit);
+        }
+        address_ = address;
+        addressRead_ = true;
+    }
+    return address_;
+}
+
+void CallGraphBuilder::OrdinaryInstruction() {
+    const bool delaySlot = pathEndAfterNext_;
+    pathEndAfterNext_ = false;
+    // Code after pops keeps them: they were no epilogue. A delay slot keeps the jump's path.
+    if (popsPending_ && !delaySlot) {
+        AddEvent(LineAddress(), EventKind::Commit);
+        popsPending_ = false;
+    }
+    if (repeat_ != 1 || repeatUnknown_) {
+        repeat_ = 1;
+        repeatUnknown_ = false;
+    }
+    if (delaySlot) PathEnd(LineAddress());
 }
 
 void CallGraphBuilder::Label(std::string_view name) {
@@ -310,6 +529,19 @@ void CallGraphBuilder::StartBlock(std::uint32_t label) {
 void CallGraphBuilder::EndBlock() {
     if (!inBlock_) return;
     const std::uint32_t blockIndex = std::uint32_t(blocks_.size() - 1);
+    // The block's addresses run from its first instruction's to its last one's.
+    if (lastAddressDigits_ != 0) {
+        Block& block = blocks_.back();
+        std::uint32_t last = 0;
+        for (std::size_t i = 0; i < lastAddressDigits_; ++i) {
+            const int digit = HexValue(lastAddressText_[i]);
+            if (digit < 0) break;
+            last = last * 16 + unsigned(digit);
+        }
+        block.MinAddress = std::min(block.FirstAddress, last);
+        block.MaxAddress = std::max(block.FirstAddress, last);
+        lastAddressDigits_ = 0;
+    }
     const std::uint32_t begin = blocks_.back().EventsBegin;
     auto textOf = [this](std::uint32_t offset, std::uint32_t length) {
         return std::string_view(scratch_).substr(offset, length);
@@ -323,34 +555,44 @@ void CallGraphBuilder::EndBlock() {
         return label.Inner;
     };
 
-    // The block's labels by their text, for the references that stay inside it.
+    // The block's labels by their text, for the references that stay inside it: a few are looked
+    // through in a row, more through a table of slots.
     if (!references_.empty()) {
-        std::size_t slots = 16;
-        while (slots < labels_.size() * 2) slots *= 2;
-        labelSlots_.assign(slots, 0);
-        const std::size_t mask = slots - 1;
-        for (std::size_t i = 0; i < labels_.size(); ++i) {
-            std::size_t at = HashOf(textOf(labels_[i].Offset, labels_[i].Length)) & mask;
-            while (labelSlots_[at] != 0) {
-                // The first of equal labels stays.
-                if (textOf(labels_[labelSlots_[at] - 1].Offset, labels_[labelSlots_[at] - 1].Length) ==
-                    textOf(labels_[i].Offset, labels_[i].Length))
-                    break;
-                at = (at + 1) & mask;
+        const bool table = labels_.size() > 8;
+        std::size_t mask = 0;
+        if (table) {
+            std::size_t slots = 16;
+            while (slots < labels_.size() * 2) slots *= 2;
+            labelSlots_.assign(slots, 0);
+            mask = slots - 1;
+            for (std::size_t i = 0; i < labels_.size(); ++i) {
+                std::size_t at = HashOf(textOf(labels_[i].Offset, labels_[i].Length)) & mask;
+                while (labelSlots_[at] != 0) {
+                    // The first of equal labels stays.
+                    if (textOf(labels_[labelSlots_[at] - 1].Offset, labels_[labelSlots_[at] - 1].Length) ==
+                        textOf(labels_[i].Offset, labels_[i].Length))
+                        break;
+                    at = (at + 1) & mask;
+                }
+                if (labelSlots_[at] == 0) labelSlots_[at] = std::uint32_t(i + 1);
             }
-            if (labelSlots_[at] == 0) labelSlots_[at] = std::uint32_t(i + 1);
         }
+        auto findLabel = [&](std::string_view target) -> std::uint32_t {
+            if (!table) {
+                for (std::size_t i = 0; i < labels_.size(); ++i) {
+                    if (textOf(labels_[i].Offset, labels_[i].Length) == target) return std::uint32_t(i + 1);
+                }
+                return 0;
+            }
+            for (std::size_t at = HashOf(target) & mask; labelSlots_[at] != 0; at = (at + 1) & mask) {
+                const ScratchLabel& label = labels_[labelSlots_[at] - 1];
+                if (textOf(label.Offset, label.Length) == target) return labelSlots_[at];
+            }
+            return 0;
+        };
         for (const ScratchReference& reference : references_) {
             const std::string_view target = textOf(reference.Offset, reference.Length);
-            std::size_t at = HashOf(target) & mask;
-            std::uint32_t found = 0;
-            for (; labelSlots_[at] != 0; at = (at + 1) & mask) {
-                const ScratchLabel& label = labels_[labelSlots_[at] - 1];
-                if (textOf(label.Offset, label.Length) == target) {
-                    found = labelSlots_[at];
-                    break;
-                }
-            }
+            const std::uint32_t found = findLabel(target);
             if (reference.Event == NoEvent) {
                 if (found != 0)
                     labels_[found - 1].Referenced = true;
@@ -444,7 +686,7 @@ void CallGraphBuilder::EndBlock() {
     popsPending_ = false;
     pathEndAfterNext_ = false;
     pathEndAfterThis_ = false;
-    previousLength_ = 0;
+    previousMaySkip_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -529,6 +771,7 @@ void CallGraphBuilder::Instruction(Shape shape, std::uint32_t address, std::uint
     // A PIC32 jump's delay slot runs before the jump: its path ends after it.
     pathEndAfterThis_ = pathEndAfterNext_;
     pathEndAfterNext_ = false;
+    repeatSet_ = false;
     bool neutral = false;
     switch (shape) {
         case Shape::Pic:
@@ -541,28 +784,25 @@ void CallGraphBuilder::Instruction(Shape shape, std::uint32_t address, std::uint
             neutral = Pic32Instruction(address, opcode, mnemonic, operands);
             break;
     }
-    if (!inBlock_) {
-        previousLength_ = 0;
-        return;  // the instruction ended a piece of code outside routines
-    }
+    if (!inBlock_) return;  // the instruction ended a piece of code outside routines
     // Code after pops keeps them: they were no epilogue. A delay slot keeps the jump's path.
     if (popsPending_ && !neutral && !pathEndAfterThis_) {
         AddEvent(address, EventKind::Commit);
         popsPending_ = false;
     }
-    if (mnemonic != "REPEAT") {
+    if (!repeatSet_ && (repeat_ != 1 || repeatUnknown_)) {
         repeat_ = 1;
         repeatUnknown_ = false;
     }
-    previousLength_ = std::min<std::size_t>(mnemonic.size(), sizeof previous_);
-    std::memcpy(previous_, mnemonic.data(), previousLength_);
     if (pathEndAfterThis_) {
         pathEndAfterThis_ = false;
         PathEnd(address);
     }
 }
 
-bool CallGraphBuilder::PreviousSkips() const { return IsSkip(std::string_view(previous_, previousLength_)); }
+bool CallGraphBuilder::PreviousSkips() const {
+    return previousMaySkip_ && IsSkip(std::string_view(previous_, previousLength_));
+}
 
 bool CallGraphBuilder::PicInstruction(std::uint32_t address, std::string_view mnemonic,
                                       std::string_view operands) {
@@ -707,6 +947,7 @@ bool CallGraphBuilder::DspicInstruction(std::uint32_t address, std::string_view 
                     repeat_ = 1;
                     repeatUnknown_ = true;
                 }
+                repeatSet_ = true;
                 return true;
             }
             break;

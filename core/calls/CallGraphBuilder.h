@@ -135,7 +135,11 @@ private:
     friend class CallGraphFinisher;
     enum class Shape : std::uint8_t { Pic, Dspic, Pic32 };
 
-    void CodeInstruction(std::string_view line, std::size_t addressEnd);
+    void CodeInstruction(std::string_view line);
+    // The current code line's address, read from its text the first time it is asked for.
+    std::uint32_t LineAddress();
+    // An instruction that matters to no call, frame or return: it only ends what waits for one.
+    void OrdinaryInstruction();
     void Label(std::string_view name);
     void EndBlock();
     void StartBlock(std::uint32_t label);
@@ -183,8 +187,19 @@ private:
     bool popsPending_ = false;       // pops since the last instruction of other kinds
     bool pathEndAfterNext_ = false;  // PIC32: a jump's delay slot comes first
     bool pathEndAfterThis_ = false;
-    char previous_[8] = {};  // the first bytes of the previous instruction's mnemonic
+    // The previous instruction's mnemonic, where it may skip the next one (BTFSC, DECFSZ, CPSEQ, ...).
+    bool previousMaySkip_ = false;
+    char previous_[8] = {};
     std::size_t previousLength_ = 0;
+    // The current code line's address text, and its value once read; the last instruction's address
+    // text of the block, read when the block ends.
+    const char* addressText_ = nullptr;
+    std::size_t addressDigits_ = 0;
+    std::uint32_t address_ = 0;
+    bool addressRead_ = false;
+    char lastAddressText_[8] = {};
+    std::size_t lastAddressDigits_ = 0;
+    bool repeatSet_ = false;  // this instruction is a REPEAT
 
     // The block's labels and the references that wait for its end (local ones stay local).
     struct ScratchLabel {
