@@ -50,6 +50,37 @@ struct Arc {
     std::uint64_t Add = 0;  // the site's level and what the call itself takes
 };
 
+// The arcs of every node, one after the other (a node's arcs are arcs_[first_[n]] up to arcs_[first_[n + 1]]):
+// two allocations for the whole graph, not one a node.
+struct ArcRange {
+    const Arc* First = nullptr;
+    const Arc* Last = nullptr;
+    const Arc* begin() const { return First; }
+    const Arc* end() const { return Last; }
+    std::size_t size() const { return std::size_t(Last - First); }
+    const Arc& operator[](std::size_t i) const { return First[i]; }
+};
+
+class Arcs {
+public:
+    Arcs() = default;
+    // From (source, arc) pairs in any order; a node's arcs keep their order.
+    Arcs(std::size_t count, const std::vector<std::pair<std::uint32_t, Arc>>& list) : first_(count + 1, 0) {
+        for (const auto& [from, arc] : list) ++first_[from + 1];
+        for (std::size_t n = 0; n < count; ++n) first_[n + 1] += first_[n];
+        arcs_.resize(list.size());
+        std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
+        for (const auto& [from, arc] : list) arcs_[next[from]++] = arc;
+    }
+    ArcRange operator[](std::size_t node) const {
+        return ArcRange{arcs_.data() + first_[node], arcs_.data() + first_[node + 1]};
+    }
+
+private:
+    std::vector<std::uint32_t> first_;
+    std::vector<Arc> arcs_;
+};
+
 // The strongly connected parts of a graph of `count` nodes (Tarjan's, without recursion). The parts
 // come out in reverse topological order: a part after every part it reaches.
 struct Components {
@@ -58,7 +89,7 @@ struct Components {
     std::vector<std::vector<std::uint32_t>> Members;
 };
 
-Components StronglyConnected(std::size_t count, const std::vector<std::vector<Arc>>& arcs) {
+Components StronglyConnected(std::size_t count, const Arcs& arcs) {
     Components parts;
     parts.Of.assign(count, NoNode);
     std::vector<std::uint32_t> index(count, NoNode), low(count, 0);
@@ -114,7 +145,7 @@ Components StronglyConnected(std::size_t count, const std::vector<std::vector<Ar
 // The deepest figure below each node: its frame, or an arc's addition and the figure of where it goes.
 // Arcs back into a node still being worked on (a cycle) are passed over, so that what comes out is the
 // depth of a path that exists. `best` is the arc each node's figure comes from (or none).
-void Deepest(std::size_t count, const std::vector<std::vector<Arc>>& arcs,
+void Deepest(std::size_t count, const Arcs& arcs,
              const std::vector<std::uint64_t>& frames, std::vector<std::uint64_t>& value,
              std::vector<std::uint32_t>& best) {
     value.assign(count, 0);
@@ -167,7 +198,7 @@ std::vector<std::uint32_t> PathFrom(std::uint32_t start, const std::vector<std::
 }
 
 // One cycle through the part that `start` is in, as nodes with `start` again at the end.
-std::vector<std::uint32_t> CycleThrough(std::uint32_t start, const std::vector<std::vector<Arc>>& arcs,
+std::vector<std::uint32_t> CycleThrough(std::uint32_t start, const Arcs& arcs,
                                         const Components& parts) {
     const std::uint32_t part = parts.Of[start];
     std::unordered_map<std::uint32_t, std::uint32_t> from;
@@ -269,7 +300,9 @@ std::uint32_t CallGraphFinisher::AddNode(CallNode node, std::uint32_t block, std
     const std::uint32_t index = std::uint32_t(nodes_.size());
     nodes_.push_back(std::move(node));
     code_.push_back(NodeCode{block, eventStart});
-    if (block != NoNode) nodeAt_[(std::uint64_t(block) << 32) | eventStart] = index;
+    // A block's own node is found through nodeOfBlock_; only the nodes inside a block need the map.
+    if (block != NoNode && eventStart != b_.blocks_[block].EventsBegin)
+        nodeAt_[(std::uint64_t(block) << 32) | eventStart] = index;
     pending_.push_back(index);
     return index;
 }
@@ -663,7 +696,8 @@ void CallGraphFinisher::Figures(CallGraph& graph) {
 
     // Where each node's uncertainty starts, and the arcs the figures follow.
     std::vector<std::uint8_t> own(count, 0);
-    std::vector<std::vector<Arc>> arcs(count);
+    std::vector<std::pair<std::uint32_t, Arc>> arcList;
+    arcList.reserve(edges_.size());
     for (const CallEdge& edge : edges_) {
         const bool pushes = edge.Kind == CallEdgeKind::Call || edge.Kind == CallEdgeKind::NamedCall ||
                             edge.Kind == CallEdgeKind::PointerCall || edge.Kind == CallEdgeKind::Unlinked;
@@ -672,8 +706,9 @@ void CallGraphFinisher::Figures(CallGraph& graph) {
         if (edge.Kind == CallEdgeKind::Unlinked) own[edge.From] |= DoubtUnlinked;
         if (edge.Kind == CallEdgeKind::Unresolved || (edge.To && !nodes_[*edge.To].HasCode))
             own[edge.From] |= DoubtUnknownTarget;
-        arcs[edge.From].push_back(Arc{edge.To && KnownKind(edge.Kind) ? *edge.To : NoNode, add});
+        arcList.emplace_back(edge.From, Arc{edge.To && KnownKind(edge.Kind) ? *edge.To : NoNode, add});
     }
+    const Arcs arcs(count, arcList);
     std::vector<std::uint64_t> frames(count);
     for (std::uint32_t n = 0; n < count; ++n) {
         frames[n] = nodes_[n].Frame;
@@ -682,7 +717,7 @@ void CallGraphFinisher::Figures(CallGraph& graph) {
     }
 
     // Doubts spread to every caller; a cycle is a recursion.
-    auto spread = [count](const std::vector<std::vector<Arc>>& graphArcs, const Components& parts,
+    auto spread = [count](const Arcs& graphArcs, const Components& parts,
                           const std::vector<std::uint8_t>& start) {
         std::vector<std::uint8_t> ofPart(parts.Members.size(), 0);
         for (std::size_t p = 0; p < parts.Members.size(); ++p) {
@@ -706,21 +741,33 @@ void CallGraphFinisher::Figures(CallGraph& graph) {
     const std::vector<std::uint8_t> knownDoubts = spread(arcs, parts, own);
 
     // The same with every call through a pointer going to any routine whose address the code takes.
-    std::vector<std::vector<Arc>> withTaken = arcs;
-    if (!addressTaken_.empty()) {
+    // Only where a pointer call meets candidates is there a second graph to work out.
+    bool anyPointer = false;
+    for (const CallEdge& edge : edges_) anyPointer = anyPointer || PointerKind(edge.Kind);
+    const bool second = anyPointer && !addressTaken_.empty();
+    Arcs withTaken;
+    if (second) {
+        std::vector<std::pair<std::uint32_t, Arc>> takenList = arcList;
         for (const CallEdge& edge : edges_) {
             if (!PointerKind(edge.Kind)) continue;
             const std::uint64_t add =
                 edge.SiteLevel + (edge.Kind == CallEdgeKind::PointerCall ? callCost : 0);
-            for (const std::uint32_t candidate : addressTaken_)
-                withTaken[edge.From].push_back(Arc{candidate, add});
+            for (const std::uint32_t candidate : addressTaken_) takenList.emplace_back(edge.From, Arc{candidate, add});
         }
+        withTaken = Arcs(count, takenList);
     }
     std::vector<std::uint64_t> takenValue;
     std::vector<std::uint32_t> takenBest;
-    Deepest(count, withTaken, frames, takenValue, takenBest);
-    const Components takenParts = StronglyConnected(count, withTaken);
-    const std::vector<std::uint8_t> takenDoubts = spread(withTaken, takenParts, own);
+    Components takenParts;
+    std::vector<std::uint8_t> takenDoubts;
+    if (second) {
+        Deepest(count, withTaken, frames, takenValue, takenBest);
+        takenParts = StronglyConnected(count, withTaken);
+        takenDoubts = spread(withTaken, takenParts, own);
+    } else {
+        takenValue = value;
+        takenDoubts = knownDoubts;
+    }
     // Pointers that may reach a recursion or a rewrite of the return stack leave no bound at all.
     std::vector<std::uint8_t> doubts = knownDoubts;
     for (std::uint32_t n = 0; n < count; ++n) {
@@ -795,7 +842,7 @@ void CallGraphFinisher::Figures(CallGraph& graph) {
         stack.WorstPath.insert(stack.WorstPath.end(), root->Path.begin(), root->Path.end());
 
     // What is reachable from the roots and makes a figure uncertain.
-    auto reachable = [&](const std::vector<std::vector<Arc>>& graphArcs) {
+    auto reachable = [&](const Arcs& graphArcs) {
         std::vector<bool> seen(count, false);
         std::vector<std::uint32_t> queue;
         if (main_) queue.push_back(*main_);
@@ -834,7 +881,7 @@ void CallGraphFinisher::Figures(CallGraph& graph) {
         }
     }
     stack.AddressTaken = addressTaken_;
-    if (!addressTaken_.empty()) {
+    if (second) {
         // The cycles that pointers reaching those routines would meet: recursions reached only through
         // them, and cycles that they close themselves.
         const std::vector<bool> seenWithTaken = reachable(withTaken);
@@ -905,11 +952,16 @@ CallGraph CallGraphFinisher::Run() {
     static const std::vector<ProcedureItem> none;
     const std::vector<ProcedureItem>& procedures = context_.Procedures ? *context_.Procedures : none;
     graph.NodeOfProcedure.assign(procedures.size(), std::nullopt);
+    nodes_.reserve(procedures.size() + 16);
+    code_.reserve(procedures.size() + 16);
+    edges_.reserve(b_.events_.size());
+    std::string prefixedName;
     for (std::size_t p = 0; p < procedures.size(); ++p) {
         const ProcedureItem& procedure = procedures[p];
         std::uint32_t label = b_.names_.Find(procedure.Name);
         if ((label == NameTable::None || blockOfName_[label] == NoNode) && !procedure.Module.empty()) {
-            const std::uint32_t prefixed = b_.names_.Find(procedure.Module + procedure.Name);
+            prefixedName.assign(procedure.Module).append(procedure.Name);
+            const std::uint32_t prefixed = b_.names_.Find(prefixedName);
             if (prefixed != NameTable::None) label = prefixed;
         }
         const std::uint32_t block = label != NameTable::None ? blockOfName_[label] : NoNode;
