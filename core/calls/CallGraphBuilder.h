@@ -48,11 +48,14 @@ private:
 };
 
 // Fed with the code part's lines in the listing's order (CodeLine), it keeps what the call graph
-// needs: each block of code (a label to its "; end of <label>", or code outside them), the calls
-// and jumps out of it, the pushes and pops of its frame, its returns from interrupts, its writes
-// to the return stack, the addresses the code takes, the vectors. What it holds grows with the
-// calls and routines, not with the lines: a line costs a few byte tests on its instruction.
-// Finish then resolves the targets, finds the roots and works out the stack's figures.
+// needs: each block of code (a label to its "; end of <label>", or code outside them up to its
+// return or jump), the calls and jumps out of it, the pushes and pops of its frame, its returns
+// from interrupts, its writes to the return stack (by MOVFF, MOVWF, CLRF, SETF, BSF, BCF, BTG), the
+// addresses the code takes, the vectors. What it holds grows with the calls and routines, not with
+// the lines: jumps to the compiler's local labels stay in the block's scratch room, and a line costs
+// a few byte tests on its instruction (the mnemonic's first letter and length, looked up) unless
+// that instruction matters. Finish then resolves the targets, finds the roots and works out the
+// stack's figures; it may be called more than once (with other named targets).
 class CallGraphBuilder final : public CodeLineObserver {
 public:
     void CodeLine(std::string_view line) override;

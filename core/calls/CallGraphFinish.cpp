@@ -50,8 +50,8 @@ struct Arc {
     std::uint64_t Add = 0;  // the site's level and what the call itself takes
 };
 
-// The arcs of every node, one after the other (a node's arcs are arcs_[first_[n]] up to arcs_[first_[n + 1]]):
-// two allocations for the whole graph, not one a node.
+// The arcs of every node, one after the other (a node's arcs are arcs_[first_[n]] up to arcs_[first_[n +
+// 1]]): two allocations for the whole graph, not one a node.
 struct ArcRange {
     const Arc* First = nullptr;
     const Arc* Last = nullptr;
@@ -145,9 +145,8 @@ Components StronglyConnected(std::size_t count, const Arcs& arcs) {
 // The deepest figure below each node: its frame, or an arc's addition and the figure of where it goes.
 // Arcs back into a node still being worked on (a cycle) are passed over, so that what comes out is the
 // depth of a path that exists. `best` is the arc each node's figure comes from (or none).
-void Deepest(std::size_t count, const Arcs& arcs,
-             const std::vector<std::uint64_t>& frames, std::vector<std::uint64_t>& value,
-             std::vector<std::uint32_t>& best) {
+void Deepest(std::size_t count, const Arcs& arcs, const std::vector<std::uint64_t>& frames,
+             std::vector<std::uint64_t>& value, std::vector<std::uint32_t>& best) {
     value.assign(count, 0);
     best.assign(count, NoNode);
     std::vector<std::uint8_t> state(count, 0);  // 0 not seen, 1 being worked on, 2 done
@@ -198,8 +197,7 @@ std::vector<std::uint32_t> PathFrom(std::uint32_t start, const std::vector<std::
 }
 
 // One cycle through the part that `start` is in, as nodes with `start` again at the end.
-std::vector<std::uint32_t> CycleThrough(std::uint32_t start, const Arcs& arcs,
-                                        const Components& parts) {
+std::vector<std::uint32_t> CycleThrough(std::uint32_t start, const Arcs& arcs, const Components& parts) {
     const std::uint32_t part = parts.Of[start];
     std::unordered_map<std::uint32_t, std::uint32_t> from;
     std::vector<std::uint32_t> queue{start};
@@ -752,7 +750,8 @@ void CallGraphFinisher::Figures(CallGraph& graph) {
             if (!PointerKind(edge.Kind)) continue;
             const std::uint64_t add =
                 edge.SiteLevel + (edge.Kind == CallEdgeKind::PointerCall ? callCost : 0);
-            for (const std::uint32_t candidate : addressTaken_) takenList.emplace_back(edge.From, Arc{candidate, add});
+            for (const std::uint32_t candidate : addressTaken_)
+                takenList.emplace_back(edge.From, Arc{candidate, add});
         }
         withTaken = Arcs(count, takenList);
     }
