@@ -310,26 +310,29 @@ std::uint32_t CallGraphFinisher::NodeOfBlock(std::uint32_t block) {
     const CallGraphBuilder::Block& code = b_.blocks_[block];
     std::string name;
     if (code.Label != NameTable::None) name = std::string(ProcedureText(b_.names_.Name(code.Label)));
-    const std::uint32_t node =
-        NodeAt(block, code.EventsBegin, code.FirstAddress,
-               code.Label != NameTable::None ? CallNodeKind::Label : CallNodeKind::Code, std::move(name));
-    nodeOfBlock_[block] = node;
-    return node;
+    return NodeAt(block, code.EventsBegin, code.FirstAddress,
+                  code.Label != NameTable::None ? CallNodeKind::Label : CallNodeKind::Code, std::move(name));
 }
 
 std::uint32_t CallGraphFinisher::NodeAt(std::uint32_t block, std::uint32_t eventStart, std::uint32_t address,
                                         CallNodeKind kind, std::string name) {
-    if (eventStart == b_.blocks_[block].EventsBegin && nodeOfBlock_[block] != NoNode)
-        return nodeOfBlock_[block];
-    const auto found = nodeAt_.find((std::uint64_t(block) << 32) | eventStart);
-    if (found != nodeAt_.end()) return found->second;
+    // Code from the block's first event on is the block's own node, whatever address it was entered at:
+    // its figures are the same.
+    const bool whole = eventStart == b_.blocks_[block].EventsBegin;
+    if (whole && nodeOfBlock_[block] != NoNode) return nodeOfBlock_[block];
+    if (!whole) {
+        const auto found = nodeAt_.find((std::uint64_t(block) << 32) | eventStart);
+        if (found != nodeAt_.end()) return found->second;
+    }
     CallNode node;
     node.Kind = kind;
     node.Name = std::move(name);
     node.Address = address;
     // A label or a piece of code inside a routine belongs to the routine's unit.
     if (nodeOfBlock_[block] != NoNode) node.Module = nodes_[nodeOfBlock_[block]].Module;
-    return AddNode(std::move(node), block, eventStart);
+    const std::uint32_t index = AddNode(std::move(node), block, eventStart);
+    if (whole) nodeOfBlock_[block] = index;
+    return index;
 }
 
 std::uint32_t CallGraphFinisher::BlockHolding(std::uint32_t address) const {
