@@ -4,8 +4,8 @@
 #include "core/listing/BuildLog.h"
 #include "core/listing/Discovery.h"
 #include "core/listing/Engine.h"
-#include "core/listing/ProjectFile.h"
 #include "core/listing/ListingParser.h"
+#include "core/listing/ProjectFile.h"
 #include "core/text/ByteText.h"
 #include "core/text/FileNames.h"
 #include "core/text/TextFile.h"
@@ -89,17 +89,7 @@ const std::map<std::string, Row>& Expected() {
           {"UART_Write"}}},
         {"c-pic32-voltmeter", {F(E, 44), {}, F(E, 44), F(E, 44), 130933}},
         {"pas-pic32-minimal", {F(E, 0), {}, F(E, 0), F(E, 0), std::nullopt}},
-        {"pas-pic32-gui",
-         {F(U, 324),
-          {},
-          F(U, 324),
-          F(U, 324),
-          std::nullopt,
-          {},
-          {},
-          {},
-          {"DrawArrow"},
-          21}},
+        {"pas-pic32-gui", {F(U, 324), {}, F(U, 324), F(U, 324), std::nullopt, {}, {}, {}, {"DrawArrow"}, 21}},
     };
     return rows;
 }
