@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <optional>
 #include <sstream>
 
@@ -193,8 +194,10 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     return RunReportTool(arguments, out, err, analysis);
 }
 
-int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-                  ProjectAnalysis& analysis) {
+namespace {
+
+int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                 ProjectAnalysis& analysis) {
     ReportOptions options;
     bool help = false, version = false;
     try {
@@ -221,6 +224,7 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     load.unitTotals =
         !options.summary && !options.programTable &&
         (options.compare || options.format == "json" || (options.units && options.format == "csv"));
+    analysis.projectFileName = options.project;  // for the message of memory that runs out
     analysis = LoadProject(options.project, load);
     for (const std::string& warning : analysis.Warnings())
         err << "kavrel-report: warning: " << warning << '\n';
@@ -244,22 +248,32 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         err << "kavrel-report: warning: " << StalenessText(staleness, analysis.buildLog) << '\n';
     }
     // The device's RAM, where the log gives none, as --ram-size states it.
-    const CapacitySummary capacity =
+    CapacitySummary capacity =
         options.ramSize ? SummariseCapacity(analysis.discovery, listing, analysis.buildLog, options.ramSize)
                         : analysis.capacity;
+    capacity.LogNotUsed = analysis.capacity.LogNotUsed;
     const ProgramMemoryUse programMemory = ProgramMemoryOf(listing.tables, analysis.discovery.Family);
     const RomBudgetFigures romBudget = RomBudget(options, analysis.buildLog, programMemory);
     // A budget in percent needs the device's memory: from the log, or stated.
-    const std::string missingLog =
-        analysis.buildLog ? "the build log \"" + analysis.buildLog->FileName + "\" does not give it"
-                          : "there is no build log \"" + analysis.discovery.BuildLogFileName + "\"";
+    auto missingLog = [&](bool ram) -> std::string {
+        if (!analysis.buildLog) {
+            return capacity.LogNotUsed == UnusedLog::None
+                       ? "there is no build log \"" + analysis.discovery.BuildLogFileName + "\""
+                       : UnusedLogText(capacity.LogNotUsed, analysis.discovery.BuildLogFileName);
+        }
+        const std::string file = "the build log \"" + analysis.buildLog->FileName + "\"";
+        // The figures the capacity line leaves out, for the same reason.
+        if (ram ? analysis.buildLog->RamFiguresLeftOut : analysis.buildLog->RomFiguresLeftOut)
+            return file + " gives " + (ram ? "RAM" : "ROM") + " figures beyond any device";
+        return file + " does not give it";
+    };
     if (options.maxRamHundredths && !capacity.RamAvailable) {
-        err << "kavrel-report: --max-ram-percent needs the device's RAM: " << missingLog
+        err << "kavrel-report: --max-ram-percent needs the device's RAM: " << missingLog(true)
             << "; give --ram-size BYTES (see kavrel-report --help)\n";
         return UsageError;
     }
     if (options.maxRomHundredths && !romBudget.capacity) {
-        err << "kavrel-report: --max-rom-percent needs the device's program memory: " << missingLog
+        err << "kavrel-report: --max-rom-percent needs the device's program memory: " << missingLog(false)
             << "; give --rom-size N (see kavrel-report --help)\n";
         return UsageError;
     }
@@ -347,6 +361,23 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     }
     out.flush();
     return budgets(nullptr);
+}
+
+}  // namespace
+
+int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                  ProjectAnalysis& analysis) {
+    // Memory that runs out anywhere, on either thread of the analysis, ends the run with a message.
+    try {
+        return RunUnguarded(arguments, out, err, analysis);
+    } catch (const std::bad_alloc&) {
+        const std::string& project = analysis.projectFileName;
+        err << "kavrel-report: "
+            << OutOfMemoryMessage(project.empty() ? std::string("the report")
+                                                  : "the report on project \"" + project + "\"")
+            << '\n';
+        return ListingFailed;
+    }
 }
 
 }  // namespace kavrel

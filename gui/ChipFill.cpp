@@ -260,6 +260,11 @@ std::vector<std::string> BuildLogStripLines(const ProjectAnalysis& project) {
     if (!problem.empty()) lines.push_back(problem);
     const std::string stale = StalenessText(project.staleness, project.buildLog);
     if (!stale.empty()) lines.push_back(stale);
+    // The listing's own problems (a routine's number that cannot be read): every reload would
+    // repeat a message box.
+    if (project.listing)
+        lines.insert(lines.end(), project.listing->tables.Warnings.begin(),
+                     project.listing->tables.Warnings.end());
     lines.insert(lines.end(), project.buildLogProblems.begin(), project.buildLogProblems.end());
     return lines;
 }

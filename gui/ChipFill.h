@@ -95,7 +95,7 @@ private:
 };
 
 // The strip's lines for a project loaded: the project file's problem first, then the listing's
-// staleness, then the build log's problems.
+// staleness, the listing's own problems, then the build log's problems.
 std::vector<std::string> BuildLogStripLines(const ProjectAnalysis& project);
 
 }  // namespace kavrel

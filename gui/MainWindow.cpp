@@ -470,6 +470,9 @@ void MainWindow::startUp(std::shared_ptr<EarlyLoad> early) {
         rememberProject(FromQt(QDir::toNativeSeparators(QFileInfo(ToQt(startProject_)).absoluteFilePath())));
         session_->open(startProject_, std::move(early));
     }
+    // A settings file left alone is said once, at the start, while the project loads: nothing is
+    // kept from then on.
+    if (!settings_.problem().empty()) message(settings_.problem());
 }
 
 bool MainWindow::openProject(const QString& fileName) {

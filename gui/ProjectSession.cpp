@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <new>
 
 namespace kavrel {
 
@@ -153,6 +154,8 @@ bool ProjectSession::compare(const std::string& baselinePath) {
         std::string failure;
         try {
             report = ComparisonReport(baselinePath, *now);
+        } catch (const std::bad_alloc&) {
+            failure = OutOfMemoryMessage("the comparison with baseline \"" + baselinePath + "\"");
         } catch (const std::exception& error) {
             failure = error.what();
         } catch (...) {

@@ -35,12 +35,15 @@ inline constexpr std::size_t RecentProjectCount = 8;
 
 // Typed access to the settings file. Reads never fail (a missing or unreadable value gives the
 // default); every write reaches the file at once and throws KavrelError("Unable to write to
-// <path>") when it cannot.
+// <path>") when it cannot. A settings file beyond SettingsFileBound when the window starts is
+// left alone: every read gives the default and nothing is written, and problem() says so.
 class WindowSettings {
 public:
     explicit WindowSettings(std::string fileName);
 
     const std::string& fileName() const { return ini_.FileName(); }
+    // Why the settings file is neither read nor written (it is too large); empty when it is used.
+    const std::string& problem() const { return problem_; }
 
     // The order of a view: [VariableOrder], [RoutineOrder] or [ConstantOrder], each with Index
     // (clamped to the view's columns; what cannot be read is 0) and Reversed.
@@ -67,8 +70,10 @@ public:
 
 private:
     void writeRecent(const std::vector<std::string>& projects);
+    bool used() const { return problem_.empty(); }
 
     IniFile ini_;
+    std::string problem_;
 };
 
 }  // namespace kavrel

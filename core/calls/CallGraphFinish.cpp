@@ -977,7 +977,8 @@ CallGraph CallGraphFinisher::Run() {
         node.Module = procedure.Module;
         node.Procedure = p;
         node.HasCode = block != NoNode && b_.blocks_[block].HasCode;
-        node.Address = node.HasCode ? b_.blocks_[block].FirstAddress : procedure.Address;
+        // A routine of no code whose listed address cannot be read has none: 0 stands for it here.
+        node.Address = node.HasCode ? b_.blocks_[block].FirstAddress : procedure.Address.value_or(0);
         const std::uint32_t index =
             AddNode(std::move(node), block, block != NoNode ? b_.blocks_[block].EventsBegin : 0);
         if (block != NoNode) nodeOfBlock_[block] = index;

@@ -15,7 +15,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace kavrel {
 
@@ -162,6 +165,29 @@ BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileN
         return KavrelError(BaselineName(fileName) + " is not " + JsonBaselineShape + ": " + reason + ".");
     };
     if (content.unit != AllModules) throw wrongShape("it shows unit \"" + content.unit + "\", not \"All__\"");
+    // A unit's totals twice, or a variable twice with other figures, would be compared as
+    // whichever came first: no report of Kavrel's holds either. A variable repeated as it was
+    // (a real listing lists some registers twice) is kept: the comparison pairs repeats.
+    std::unordered_set<std::string_view> unitNames;
+    for (const UnitTotals& unit : content.unitTotals) {
+        if (!unitNames.insert(unit.Name).second)
+            throw wrongShape("its \"unitTotals\" names unit \"" + unit.Name + "\" twice");
+    }
+    std::unordered_map<std::string, const VariableItem*> variablesByKey;
+    variablesByKey.reserve(content.variables.size());
+    for (const VariableItem& item : content.variables) {
+        const std::string key = std::to_string(item.Module.size()) + ':' + item.Module +
+                                std::to_string(item.Procedure.size()) + ':' + item.Procedure + item.Name;
+        const auto [first, added] = variablesByKey.emplace(key, &item);
+        const VariableItem& other = *first->second;
+        if (added || (other.Size == item.Size && other.Address == item.Address)) continue;
+        const std::string procedure(ProcedureText(item.Procedure));
+        throw wrongShape("its variables list \"" + item.Name + "\" (unit \"" + item.Module + "\"" +
+                         (procedure.empty() ? std::string() : ", procedure \"" + procedure + "\"") +
+                         ") twice with different figures: size " + std::to_string(other.Size) + " at " +
+                         AddressText(other.Address) + ", size " + std::to_string(item.Size) + " at " +
+                         AddressText(item.Address));
+    }
     BuildSnapshot snapshot;
     snapshot.FileName = fileName;
     snapshot.Units = UnitTotalsTable(std::move(content.unitTotals));
@@ -204,9 +230,16 @@ bool IsJsonBaseline(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return false;
     std::ifstream in(path, std::ios::binary);
-    char c = 0;
-    while (in.get(c)) {
-        if (static_cast<unsigned char>(c) > 32) return c == '{';
+    // No further than a JSON baseline may be long: a file of nothing but blanks (or zeros, as a
+    // disk image) is not read to its end.
+    char piece[4096];
+    for (std::uint64_t looked = 0; looked <= JsonBaselineBound.Bytes && in;) {
+        in.read(piece, sizeof piece);
+        const std::streamsize got = in.gcount();
+        for (std::streamsize i = 0; i < got; ++i) {
+            if (static_cast<unsigned char>(piece[i]) > 32) return piece[i] == '{';
+        }
+        looked += std::uint64_t(got);
     }
     return false;
 }
@@ -214,7 +247,9 @@ bool IsJsonBaseline(const std::string& path) {
 BuildSnapshot ReadJsonBaseline(const std::string& path) {
     std::string bytes;
     try {
-        bytes = ReadWholeTextFile(path);
+        bytes = ReadWholeTextFile(path, JsonBaselineBound);
+    } catch (const FileTooLarge&) {
+        throw;
     } catch (const KavrelError& error) {
         throw KavrelError(BaselineName(path) + " could not be read: " + error.what());
     }
@@ -278,24 +313,41 @@ BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot
         return byName != 0 ? byName < 0 : a.Name < b.Name;
     });
 
-    // Variables with the same (unit, procedure, name) pair in table order; of the rest, those
-    // whose name occurs once among the leftovers of each side changed their owner.
+    // A variable listed more than once as it was (a listing gives some registers twice) is one
+    // variable repeated: each side's repeats are paired once, so that one more or one fewer repeat
+    // is no change, and a repeat never stands alone as removed or added.
     auto key = [](const BuildVariable& v) {
         return std::to_string(v.Unit.size()) + ':' + v.Unit + std::to_string(v.Procedure.size()) + ':' +
                v.Procedure + v.Name;
     };
-    const ItemPairing pairing =
-        PairItems(baseline.Variables, project.Variables, key, [](const BuildVariable& v) { return v.Name; });
+    auto withoutRepeats = [&key](const std::vector<BuildVariable>& variables) {
+        std::vector<const BuildVariable*> distinct;
+        distinct.reserve(variables.size());
+        std::unordered_set<std::string> seen;
+        seen.reserve(variables.size());
+        for (const BuildVariable& v : variables) {
+            if (seen.insert(key(v) + '\0' + std::to_string(v.Size) + ':' + std::to_string(v.Address)).second)
+                distinct.push_back(&v);
+        }
+        return distinct;
+    };
+    const std::vector<const BuildVariable*> before = withoutRepeats(baseline.Variables);
+    const std::vector<const BuildVariable*> after = withoutRepeats(project.Variables);
+    // Variables with the same (unit, procedure, name) pair in table order; of the rest, those
+    // whose name occurs once among the leftovers of each side changed their owner.
+    const ItemPairing pairing = PairItems(
+        before, after, [&key](const BuildVariable* v) { return key(*v); },
+        [](const BuildVariable* v) { return v->Name; });
     for (const auto& [i, j] : pairing.byKey) {
-        const BuildVariable& before = baseline.Variables[i];
-        const BuildVariable& after = project.Variables[j];
-        if (before.Size != after.Size) comparison.Resized.push_back(VariableChange{before, after});
-        if (before.Address != after.Address) comparison.Moved.push_back(VariableChange{before, after});
+        if (before[i]->Size != after[j]->Size)
+            comparison.Resized.push_back(VariableChange{*before[i], *after[j]});
+        if (before[i]->Address != after[j]->Address)
+            comparison.Moved.push_back(VariableChange{*before[i], *after[j]});
     }
     for (const auto& [i, j] : pairing.byName)
-        comparison.Reowned.push_back(VariableChange{baseline.Variables[i], project.Variables[j]});
-    for (std::size_t i : pairing.removed) comparison.Removed.push_back(baseline.Variables[i]);
-    for (std::size_t j : pairing.added) comparison.Added.push_back(project.Variables[j]);
+        comparison.Reowned.push_back(VariableChange{*before[i], *after[j]});
+    for (std::size_t i : pairing.removed) comparison.Removed.push_back(*before[i]);
+    for (std::size_t j : pairing.added) comparison.Added.push_back(*after[j]);
     return comparison;
 }
 

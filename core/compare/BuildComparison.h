@@ -51,7 +51,9 @@ std::string NoKindOfBaselineMessage(const std::string& path);
 // Whether a baseline file is a JSON report: named ".json", or its first byte above a blank is "{"
 // (a listing never starts so, and a project file starts with its "[DEVICE]" section).
 bool IsJsonBaseline(const std::string& path);
-// A JSON baseline file read (BaselineFromJson). Throws KavrelError naming the file.
+// A JSON baseline file read (BaselineFromJson), within JsonBaselineBound. Throws KavrelError naming
+// the file (FileTooLarge beyond the bound), also for a report whose "unitTotals" names a unit twice
+// or that lists a variable twice with other figures.
 BuildSnapshot ReadJsonBaseline(const std::string& path);
 // The JSON report's text (UTF-8) as a baseline. Throws KavrelError naming fileName.
 BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileName);
@@ -92,7 +94,9 @@ struct BuildComparison {
 };
 
 // Pairs the variables on (unit, procedure, name) in table order, then the leftovers whose name
-// occurs once among the leftovers of each side as re-owned; the rest are added or removed.
+// occurs once among the leftovers of each side as re-owned; the rest are added or removed. A
+// variable that a side lists more than once as it was (the same unit, procedure, name, size and
+// address) counts once there: repeats are never a change.
 BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot& project);
 
 // "Comparison of project "<name>" with baseline "<file>"": totals, the fill of the chip where

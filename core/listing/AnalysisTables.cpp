@@ -154,6 +154,7 @@ void AnalysisTables::Clear() {
     WorkingRegisterLines.clear();
     VariableNameRanks.clear();
     VariableProcedureRanks.clear();
+    Warnings.clear();
 }
 
 std::vector<std::string> UnitListOf(const AnalysisTables& tables) {

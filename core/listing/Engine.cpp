@@ -5,6 +5,7 @@
 #include "core/text/TextFile.h"
 
 #include <atomic>
+#include <new>
 #include <string_view>
 
 namespace kavrel {
@@ -91,6 +92,10 @@ ListingAnalysis LoadListing(const DiscoveryResult& discovery, const AnalysisOpti
         listing = ReadListingText(discovery.ListingFileName, linesRead);
     } catch (const AnalysisCancelled&) {
         throw;
+    } catch (const FileTooLarge&) {
+        throw;  // its own message, which names the listing
+    } catch (const std::bad_alloc&) {
+        throw;  // no memory is no fault of the file
     } catch (const std::exception&) {
         throw ListingUnavailable(ListingUnavailable::Reason::Unreadable, discovery.ListingFileName);
     }

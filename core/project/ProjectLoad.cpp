@@ -4,6 +4,7 @@
 #include "core/listing/ProjectFile.h"
 
 #include <exception>
+#include <new>
 
 namespace kavrel {
 
@@ -40,6 +41,8 @@ std::vector<std::string> ProjectAnalysis::Warnings() const {
     std::vector<std::string> warnings;
     if (!discovery.Project.ProblemText.empty()) warnings.push_back(discovery.Project.ProblemText);
     if (!discovery.DefinitionError.empty()) warnings.push_back(discovery.DefinitionError);
+    if (listing)
+        warnings.insert(warnings.end(), listing->tables.Warnings.begin(), listing->tables.Warnings.end());
     warnings.insert(warnings.end(), buildLogProblems.begin(), buildLogProblems.end());
     return warnings;
 }
@@ -62,6 +65,10 @@ ProjectAnalysis LoadProject(const std::string& projectFileName, const ProjectLoa
     } catch (const ListingUnavailable& unavailable) {
         project.failure = ListingFailure{KindOf(unavailable.reason()), unavailable.what()};
         return project;
+    } catch (const std::bad_alloc&) {
+        project.failure = ListingFailure{ListingFailure::Kind::Unanalysable,
+                                         OutOfMemoryMessage("the project \"" + projectFileName + "\"")};
+        return project;
     } catch (const std::exception& error) {
         // A conversion or range error naming its listing line, or memory that ran out.
         project.failure = ListingFailure{ListingFailure::Kind::Unanalysable, error.what()};
@@ -74,6 +81,7 @@ ProjectAnalysis LoadProject(const std::string& projectFileName, const ProjectLoa
     project.buildLog = std::move(log.Log);
     project.buildLogProblems = std::move(log.Problems);
     project.capacity = SummariseCapacity(project.discovery, listing, project.buildLog);
+    project.capacity.LogNotUsed = log.NotUsed;
     project.staleness = StalenessOf(project.buildLog, listing.listingModified);
     if (options.unitTotals)
         project.unitTotals = std::make_shared<const UnitTotalsTable>(listing.tables, listing.unitList);

@@ -66,7 +66,8 @@ struct ProjectAnalysis {
 
     bool Loaded() const { return listing != nullptr; }
     // Every problem that did not stop the load, in the order met: the project file's, the
-    // definition file's, the build log's.
+    // definition file's (or the registry's), the listing's (a routine's number that cannot be
+    // read), the build log's.
     std::vector<std::string> Warnings() const;
 };
 

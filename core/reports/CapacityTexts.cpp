@@ -33,6 +33,12 @@ std::string RomPart(const CapacitySummary& summary) {
            Number(*summary.RomPercent()) + "%)";
 }
 
+// A reason as the start of a sentence.
+std::string Capitalised(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = char(text[0] - 'a' + 'A');
+    return text;
+}
+
 std::string Joined(const std::vector<std::string>& parts, const std::string& separator) {
     std::string text;
     for (const std::string& part : parts) {
@@ -88,11 +94,13 @@ std::vector<std::pair<std::string, std::string>> SummaryRows(const CapacitySumma
     if (summary.RamReserved != 0) rows.emplace_back("RAM the compiler reserves", Bytes(summary.RamReserved));
     const std::optional<BuildLog>& log = summary.Log;
     if (!log) {
-        rows.emplace_back("Compiler's used RAM", "no build log next to the project");
+        rows.emplace_back("Compiler's used RAM", CapacityUnknownReason(summary, true));
     } else {
         const std::optional<std::uint64_t> compilers = log->CompilerRamUsed();
         rows.emplace_back(log->RamUsed || !log->StaticRam ? "Compiler's used RAM" : "Compiler's static RAM",
-                          compilers ? Bytes(*compilers) : "not in the build log");
+                          compilers                ? Bytes(*compilers)
+                          : log->RamFiguresLeftOut ? "beyond any device in the build log"
+                                                   : "not in the build log");
         rows.emplace_back("Build", BuildEnd(*log) + "; " + Count(log->Errors, "error", "errors") + ", " +
                                        Count(log->Warnings, "warning", "warnings"));
     }
@@ -103,15 +111,24 @@ std::vector<std::pair<std::string, std::string>> SummaryRows(const CapacitySumma
 
 }  // namespace
 
+std::string CapacityUnknownReason(const CapacitySummary& summary, bool ram) {
+    if (!summary.Log) {
+        return summary.LogNotUsed == UnusedLog::None ? "no build log next to the project"
+                                                     : UnusedLogText(summary.LogNotUsed);
+    }
+    if (ram ? summary.Log->RamFiguresLeftOut : summary.Log->RomFiguresLeftOut)
+        return std::string("the build log's ") + (ram ? "RAM" : "ROM") + " figures are beyond any device";
+    return "the build log does not give it";
+}
+
 std::vector<CapacityLinePart> CapacityLineParts(const CapacitySummary& summary) {
     std::vector<CapacityLinePart> parts;
     if (!summary.Device.empty()) parts.push_back({summary.Device, std::nullopt, 0});
     if (!summary.RamAvailable || !summary.RamPercent()) {
         // What is known without the device's RAM: the device, RAM in use and ROM used.
-        parts.push_back(
-            {"RAM in use " + Bytes(summary.RamInUse) + "; capacity unknown: " +
-                 (summary.Log ? "the build log does not give it" : "no build log next to the project"),
-             std::nullopt, 3});
+        parts.push_back({"RAM in use " + Bytes(summary.RamInUse) +
+                             "; capacity unknown: " + CapacityUnknownReason(summary, true),
+                         std::nullopt, 3});
         if (summary.Rom)
             parts.push_back({"ROM " + InUnit(summary.Rom->Used, summary.Rom->Unit), std::nullopt, 2});
         return parts;
@@ -132,7 +149,8 @@ std::vector<std::string> CapacityTooltipLines(const CapacitySummary& summary) {
     std::vector<std::string> lines;
     const std::optional<BuildLog>& log = summary.Log;
     if (!log) {
-        lines.push_back("No build log next to the project: the device's capacity is unknown.");
+        const std::string reason = CapacityUnknownReason(summary, true);
+        lines.push_back(Capitalised(reason) + ": the device's capacity is unknown.");
         if (summary.RamAvailableStated)
             lines.push_back("RAM size as stated: " + Bytes(*summary.RamAvailable));
     } else {
@@ -160,6 +178,8 @@ std::vector<std::string> CapacityTooltipLines(const CapacitySummary& summary) {
         if (log->WorkingRegistersUsed) {
             lines.push_back(compiler + "working registers " + Bytes(*log->WorkingRegistersUsed) + " used");
         }
+        if (!log->FiguresLeftOut.empty())
+            lines.push_back("Compiler: beyond any device, not used: " + Joined(log->FiguresLeftOut, ", "));
     }
     std::string kavrel =
         "Kavrel: RAM in use " + Bytes(summary.RamInUse) + ", " + Bytes(summary.RamInWorkingRegisters) +
@@ -260,6 +280,8 @@ std::optional<BuildLog> BuildLogFromJson(const nlohmann::json& json) {
     log.DynamicRam = number("dynamicRam");
     log.WorkingRegistersUsed = number("workingRegistersUsed");
     log.BootRomUsed = number("bootRomUsed");
+    // As a log read from its file: a report written by hand may hold figures no device has.
+    LeaveOutFiguresBeyondAnyDevice(log);
     return log;
 }
 

@@ -17,6 +17,12 @@ namespace kavrel {
 // it, Latin-1).
 inline constexpr const char* CapacitySeparator = " \xB7 ";
 
+// Why the device's RAM (`ram`) or program memory is not known, as every text of the fill says it:
+// without a log "no build log next to the project" or why the one there is not used ("the build
+// log holds no compiler message"); with one "the build log does not give it", or "the build log's
+// RAM figures are beyond any device" where it gave some that no device has.
+std::string CapacityUnknownReason(const CapacitySummary& summary, bool ram);
+
 // The device and its fill at a glance: "P18F4550 · RAM 1467 of 2027 bytes (72%) · ROM 21020
 // of 32768 bytes (64%)". Without the device's RAM, what is known: "P18F4550 · RAM in use 1473
 // bytes; capacity unknown: no build log next to the project · ROM 21020 bytes" (or "...: the build

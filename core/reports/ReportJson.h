@@ -43,8 +43,8 @@ void WriteReportJson(const ReportJsonSource& source, std::ostream& out);
 struct ReportProgramItem {
     std::string name;
     std::string unit;
-    std::uint64_t size = 0;
-    std::uint32_t address = 0;
+    std::optional<std::uint64_t> size;  // null in the report where the listing gave none
+    std::optional<std::uint32_t> address;
 };
 
 // What a JSON report gives back when it is read.

@@ -100,6 +100,30 @@ void CheckIndexable(std::size_t size) {
     }
 }
 
+// The index of a text of short lines would outgrow its bytes: beyond the bound it is refused, a
+// file read naming the file.
+void CheckLineCount(const std::vector<std::uint32_t>& starts, const std::string* path, std::size_t bytes) {
+    if (starts.size() <= ListingLineBound + 1) return;
+    const std::string lines = "more than " + std::to_string(ListingLineBound) + " lines";
+    if (path == nullptr) throw KavrelError("The text has " + lines + ".");
+    throw FileTooLarge(
+        ListingBound, *path, bytes,
+        std::string(ListingBound.Kind) + " \"" + *path + "\" is too large (" + lines + "): it is not read.");
+}
+
+// The line breaks of a text indexed a piece at a time, so that a text of short lines stops at
+// the bound before its index has grown far beyond it.
+constexpr std::size_t IndexPiece = std::size_t(4) << 20;
+
+// Room in the index for the lines of `bytes` more bytes (one a byte at the most), grown before
+// the piece is indexed: never past the bound and one piece, which the check after it refuses.
+void RoomForPiece(std::vector<std::uint32_t>& starts, std::size_t bytes) {
+    if (starts.capacity() - starts.size() >= bytes) return;
+    const std::size_t most = std::size_t(ListingLineBound) + 2 + bytes;
+    if (starts.capacity() >= most) return;
+    starts.reserve(std::min(most, std::max(starts.capacity() * 2, starts.size() + bytes)));
+}
+
 // From this size on, a file whose lines are handed over as they arrive is read on two threads:
 // the calling thread reads the pieces, a second one finds their line breaks and hands the lines
 // over. Smaller files are read on the calling thread alone.
@@ -130,7 +154,12 @@ ListingText::ListingText(FileBytes bytes) : file_(std::move(bytes)), view_(file_
 void ListingText::IndexLines() {
     CheckIndexable(view_.size());
     BeginIndex(view_.size());
-    IndexBreaks(lineStarts_, view_.data(), 0, view_.size(), view_.size());
+    for (std::size_t from = 0; from < view_.size(); from += IndexPiece) {
+        const std::size_t to = std::min(view_.size(), from + IndexPiece);
+        RoomForPiece(lineStarts_, to - from);
+        IndexBreaks(lineStarts_, view_.data(), from, to, view_.size());
+        CheckLineCount(lineStarts_, nullptr, view_.size());
+    }
     EndIndex(view_.size());
 }
 
@@ -139,7 +168,7 @@ void ListingText::BeginIndex(std::size_t size) {
     // where it is not used (pages never written are never taken), and a text of shorter lines
     // only costs a regrowth.
     lineStarts_.clear();
-    lineStarts_.reserve(size / 20 + 2);
+    lineStarts_.reserve(std::min<std::size_t>(size / 20, ListingLineBound) + 2);
     lineStarts_.push_back(0);
 }
 
@@ -202,7 +231,9 @@ ListingText ReadListingText(const std::string& path, const LinesRead& linesRead)
                     busy = true;
                 }
                 changed.notify_all();
+                RoomForPiece(listing.lineStarts_, piece.to - piece.from);
                 IndexBreaks(listing.lineStarts_, piece.data, piece.from, piece.to, piece.size);
+                CheckLineCount(listing.lineStarts_, &path, piece.size);
                 if (piece.last) listing.EndIndex(piece.size);
                 const std::size_t complete =
                     piece.last ? listing.LineCount() : listing.lineStarts_.size() - 1;
@@ -262,7 +293,7 @@ ListingText ReadListingText(const std::string& path, const LinesRead& linesRead)
     bool twoThreads = false;
     FileBytes bytes;
     try {
-        bytes = ReadWholeFileBytes(path, [&](FileBytes& read) {
+        bytes = ReadWholeFileBytes(path, ListingBound, [&](FileBytes& read) {
             CheckIndexable(read.size());
             if (!started) {
                 started = true;
@@ -283,7 +314,9 @@ ListingText ReadListingText(const std::string& path, const LinesRead& linesRead)
             }
             // Every byte but the last read so far: a CR there waits for the byte after it.
             if (read.size() > indexed + 1) {
+                RoomForPiece(listing.lineStarts_, read.size() - 1 - indexed);
                 IndexBreaks(listing.lineStarts_, read.data(), indexed, read.size() - 1, read.size());
+                CheckLineCount(listing.lineStarts_, &path, read.size());
                 indexed = read.size() - 1;
             }
             // Every line but the last begun is complete.
@@ -301,7 +334,9 @@ ListingText ReadListingText(const std::string& path, const LinesRead& linesRead)
     }
     if (!twoThreads) {
         if (!started) listing.BeginIndex(bytes.size());
+        RoomForPiece(listing.lineStarts_, bytes.size() - indexed);
         IndexBreaks(listing.lineStarts_, bytes.data(), indexed, bytes.size(), bytes.size());
+        CheckLineCount(listing.lineStarts_, &path, bytes.size());
         listing.EndIndex(bytes.size());
         if (linesRead) bytes.Release(handOver(bytes.data(), bytes.size(), listing.LineCount()));
     }

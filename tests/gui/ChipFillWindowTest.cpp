@@ -319,6 +319,7 @@ TEST_F(ChipFillWindowTest, ABadBuildLogIsToldInTheStripAndTheTablesStay) {
         const char* what;
         std::string log;  // empty: a pipe in the log's place
         std::string strip;
+        std::string line;  // the capacity line where the log gives no capacity, in the strip's words
     };
     const std::string logName = (folder.Path() / "proj" / "Blink.log").string();
     const Case cases[] = {
@@ -327,11 +328,16 @@ TEST_F(ChipFillWindowTest, ABadBuildLogIsToldInTheStripAndTheTablesStay) {
                      "ELF\x01\x02\x00\x00\xff\xfe",
                      10) +
              std::string(4000, '\0'),
-         "The build log \"" + logName + "\" holds no compiler message: it is not used."},
+         "The build log \"" + logName + "\" holds no compiler message: it is not used.",
+         "RAM in use 14 bytes; capacity unknown: the build log holds no compiler message"},
+        {"empty", "\r\n", "The build log \"" + logName + "\" holds no compiler message: it is not used.",
+         "RAM in use 14 bytes; capacity unknown: the build log holds no compiler message"},
         {"huge", huge,
          FailedBuild + "\nThe build log \"" + logName +
-             "\" is larger than 2048 KiB: only its start and its end were read."},
-        {"pipe", "", "The build log could not be read: "},
+             "\" is larger than 2048 KiB: only its start and its end were read.",
+         ""},
+        {"pipe", "", "The build log could not be read: ",
+         "RAM in use 14 bytes; capacity unknown: the build log could not be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -345,6 +351,9 @@ TEST_F(ChipFillWindowTest, ABadBuildLogIsToldInTheStripAndTheTablesStay) {
             EXPECT_EQ(opened.unitModel()->rowCount(), 6);
             EXPECT_EQ(Strip(opened).substr(0, c.strip.size()), c.strip);
             EXPECT_TRUE(Line(opened).isVisible());
+            if (!c.line.empty()) {
+                EXPECT_EQ(Line(opened).shownText().substr(0, c.line.size()), c.line);
+            }
             EXPECT_TRUE(messages.empty()) << messages.front();
             ExpectUsable(opened, c.what);
             ASSERT_TRUE(Reload(opened));

@@ -335,8 +335,8 @@ TEST_F(ProgramViewsTest, TheThermostatsBiggestRoutineComesFirstBySize) {
     ASSERT_GT(routines.rowCount(), 1);
     std::uint64_t biggest = 0, sum = 0;
     for (const ProcedureItem& procedure : opened.analysis()->tables.Procedures) {
-        biggest = std::max<std::uint64_t>(biggest, procedure.CodeSize);
-        sum += procedure.CodeSize;
+        biggest = std::max<std::uint64_t>(biggest, procedure.CodeSize.value_or(0));
+        sum += procedure.CodeSize.value_or(0);
     }
     EXPECT_EQ(routines.index(0, ProgramSizeColumn).data().toString(), QString::number(biggest));
     std::uint64_t shown = 0;
