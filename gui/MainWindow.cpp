@@ -405,25 +405,26 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::placeOnScreen() {
-    // The last size and place, kept inside the screen it lies on; centred the first time.
+    // The last size and place, kept inside the screen it lies on; centred the first time. The
+    // place kept is the client area's, which is what the window system is told: the frame comes
+    // back where it was under any window manager. A kept place was inside the screen with its
+    // frame, so it is taken as it is until the window system tells the frame.
     const std::optional<StoredPlacement> stored = settings_.placement();
-    QRect outer;
-    QScreen* screen = nullptr;
-    if (stored) {
-        outer = QRect(stored->left, stored->top, stored->width, stored->height);
-        screen = QGuiApplication::screenAt(outer.center());
-    }
-    if (!screen) screen = ScreenOf(*this);
-    if (!screen) return;
-    const QRect available = screen->availableGeometry();
-    const QSize frame = FrameExtent(*this);
-    if (!stored) {
-        outer = QRect(QPoint(), size() + frame);
-        outer.moveCenter(available.center());
-    }
-    outer = FittedInside(outer, available);
-    resize(outer.size() - frame);
-    move(outer.topLeft());
+    std::optional<QRect> kept;
+    if (stored) kept = QRect(stored->left, stored->top, stored->width, stored->height);
+    PlaceWindow(
+        *this,
+        [this, kept](const QMargins& frame) {
+            QScreen* screen = kept ? QGuiApplication::screenAt(kept->center()) : nullptr;
+            if (!screen) screen = ScreenOf(*this);
+            if (!screen) return geometry();
+            const QRect available = screen->availableGeometry();
+            if (kept) return KeptInside(*this, *kept, frame, available);
+            QRect outer(QPoint(), FirstSize.grownBy(frame));
+            outer.moveCenter(available.center());
+            return KeptInside(*this, WithoutFrame(FittedInside(outer, available), frame), frame, available);
+        },
+        kept ? QMargins() : TypicalFrameMargins());
     if (stored && stored->maximized) setWindowState(windowState() | Qt::WindowMaximized);
     restoreSplitter();
 }
@@ -443,11 +444,8 @@ void MainWindow::rememberPlacement() {
     // window is going away and keeps quiet.
     try {
         const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-        const QSize frame = frameGeometry().size() - size();
-        const QPoint frameTopLeft = normal.topLeft() - (geometry().topLeft() - frameGeometry().topLeft());
-        settings_.setPlacement(StoredPlacement{frameTopLeft.x(), frameTopLeft.y(),
-                                               normal.width() + frame.width(),
-                                               normal.height() + frame.height(), isMaximized()});
+        settings_.setPlacement(
+            StoredPlacement{normal.left(), normal.top(), normal.width(), normal.height(), isMaximized()});
         // The splitter's place as the user left it; one never shown has none.
         if (splitterRestored_ && !splitter_->sizes().isEmpty())
             settings_.setUnitListWidth(splitter_->sizes().front());
@@ -699,8 +697,11 @@ void MainWindow::openMemoryMap() {
                 [this](ProgramTable table, std::string_view name) {
                     if (!isBusy()) tablePane_->selectProgramItem(table, name);
                 });
-        // The first time beside the main window, inside its screen; later where the user left it.
+        // The first time beside the main window, inside its screen.
         PlaceBeside(*memoryMap_, *this);
+    } else if (!memoryMap_->isVisible()) {
+        // Later where the user left it, but never off an edge of the screen.
+        KeepInsideScreen(*memoryMap_);
     }
     memoryMap_->setAnalysis(session_->analysis(), ToQt(projectFileName()), session_->discovery().Family);
     memoryMap_->setUnit(ToQt(selectedUnit_));
