@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -42,6 +43,11 @@ QIcon Swatch(const QBrush& brush) {
 QString LegendUnitName(const LegendEntry& entry) {
     return entry.unit.empty() ? QStringLiteral("(none)") : ToQt(entry.unit);
 }
+
+// The legend beside the map: at most this wide, and folded away where it would be narrower
+// than the least.
+constexpr int MaxLegendWidth = 480;
+constexpr int LeastLegendWidth = 170;
 
 // What a click on a variable's band does, said in the window's legend.
 const std::string BandClickNote = VariableBandCaption + " Click it to show its rows.";
@@ -167,14 +173,16 @@ MemoryMapWindow::MemoryMapWindow(QWidget* parent, MessageSink messages)
     view_ = new MemoryMapView(ramPage);
     totals_ = new QLabel(ramPage);
     totals_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    totals_->setWordWrap(true);
     legend_ = new QTreeWidget(ramPage);
     legend_->setRootIsDecorated(false);
     legend_->setHeaderLabels({QStringLiteral("Unit/Module"), QStringLiteral("Variables"),
                               QStringLiteral("Bytes"), QStringLiteral("Addresses")});
+    // The figures keep their width; a long name is elided where the legend is narrow.
     legend_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    legend_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     legend_->header()->setStretchLastSection(false);
-    legend_->setMinimumWidth(380);
-    legend_->setMaximumWidth(480);
+    legend_->setTextElideMode(Qt::ElideMiddle);
     auto* sharedNote = new QLabel(ToQt(SharedCaption), ramPage);
     sharedNote->setWordWrap(true);
     bankNote_ = new QLabel(ramPage);
@@ -183,14 +191,18 @@ MemoryMapWindow::MemoryMapWindow(QWidget* parent, MessageSink messages)
     bandNote_->setWordWrap(true);
     saveButton_ = new QPushButton(QStringLiteral("Save as..."), this);
 
-    auto* side = new QVBoxLayout;
+    ramPage->installEventFilter(this);
+    side_ = new QWidget(ramPage);
+    side_->setObjectName(QStringLiteral("mapLegendSide"));
+    auto* side = new QVBoxLayout(side_);
+    side->setContentsMargins(0, 0, 0, 0);
     side->addWidget(legend_, 1);
     side->addWidget(sharedNote);
     side->addWidget(bankNote_);
     side->addWidget(bandNote_);
     auto* middle = new QHBoxLayout;
-    middle->addWidget(view_, 4);
-    middle->addLayout(side, 1);
+    middle->addWidget(view_, 1);
+    middle->addWidget(side_, 1);
     auto* ramLayout = new QVBoxLayout(ramPage);
     ramLayout->addWidget(totals_);
     ramLayout->addLayout(middle, 1);
@@ -276,6 +288,39 @@ void MemoryMapWindow::rebuild() {
     }
     legend_->addTopLevelItems(items);
     saveButton_->setEnabled(analysis_ != nullptr);
+    fitLegend();
+}
+
+void MemoryMapWindow::fitLegend() {
+    // The legend as wide as its names and figures, up to a limit; but the map keeps at least
+    // half the page, and where the legend would be too narrow to read it folds away.
+    int content = 2 * legend_->frameWidth() +
+                  legend_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, legend_) + 4;
+    const QFontMetrics metrics(legend_->font());
+    for (int column = 0; column < legend_->columnCount(); ++column) {
+        int widest = legend_->header()->sectionSizeHint(column);
+        for (int row = 0; row < legend_->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = legend_->topLevelItem(row);
+            const int icon = item->icon(column).isNull() ? 0 : legend_->iconSize().width() + 6;
+            widest = std::max(widest, metrics.horizontalAdvance(item->text(column)) + icon + 12);
+        }
+        content += widest;
+    }
+    const QWidget* page = side_->parentWidget();
+    const QMargins margins = page->layout()->contentsMargins();
+    const int room = page->width() / 2 - page->layout()->spacing() - margins.left() - margins.right();
+    const int width = std::min({content, MaxLegendWidth, room});
+    // The map and the legend share the page equally but for the legend's limit, so that the
+    // window can still be made narrower than what they have now.
+    side_->setVisible(width >= LeastLegendWidth);
+    side_->setMinimumWidth(LeastLegendWidth);
+    side_->setMaximumWidth(std::max(width, LeastLegendWidth));
+}
+
+bool MemoryMapWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The page's width, once its layout has given it, decides the legend's.
+    if (side_ && watched == side_->parentWidget() && event->type() == QEvent::Resize) fitLegend();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool MemoryMapWindow::saveAs(const QString& fileName) {

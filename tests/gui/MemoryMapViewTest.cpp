@@ -373,11 +373,45 @@ TEST_F(MemoryMapWindowTest, ControlsStayInsideTheWindowWithoutOverlapping) {
             EXPECT_GE(boxes.size(), least) << parent.objectName().toStdString() << " at " << size.width();
         };
         check(window, 2);                            // the pages, "Save as..."
-        check(*window.pages()->currentWidget(), 5);  // totals, map, legend, two notes
+        check(*window.pages()->currentWidget(), 3);  // totals, map, the legend with its notes
+        QWidget* side = window.findChild<QWidget*>(QStringLiteral("mapLegendSide"));
+        ASSERT_NE(side, nullptr);
+        if (side->isVisible()) check(*side, 3);  // legend, two notes
         window.showPage(MapPage::ProgramMemory);
         Settle(window);
         check(*window.pages()->currentWidget(), 2);  // totals, the treemap beside its legend
     }
+}
+
+// Where the window is narrow the legend gives way: the map keeps at least half of the page,
+// and a legend too narrow to read folds away.
+TEST_F(MemoryMapWindowTest, TheLegendGivesWayToTheMapOnSmallScreens) {
+    const auto analysis = Example();
+    MemoryMapWindow window(nullptr, recorder);
+    window.setAnalysis(analysis, QStringLiteral("Blink.vpxpi"), DeviceFamily::Pic16);
+    QWidget* side = window.findChild<QWidget*>(QStringLiteral("mapLegendSide"));
+    ASSERT_NE(side, nullptr);
+    const QWidget* page = window.pages()->widget(0);
+    bool folded = false, shown = false;
+    for (const int width : {1280, 900, 640, 480, 320}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 400);
+        Settle(window);
+        EXPECT_GE(window.view()->width(), page->width() / 2);
+        if (side->isVisible()) {
+            shown = true;
+            EXPECT_GE(side->width(), 150);
+            EXPECT_LE(side->geometry().right(), page->width());
+        } else {
+            folded = true;
+        }
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(folded);
+    // Wide again, the legend is back.
+    window.resize(1100, 600);
+    Settle(window);
+    EXPECT_TRUE(side->isVisible());
 }
 
 TEST_F(MemoryMapWindowTest, PictureOfATallMapIsCutAtTheCap) {
