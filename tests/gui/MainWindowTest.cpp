@@ -316,6 +316,42 @@ TEST_F(LoadedWindowTest, LongNamesTakeRoomTheOtherColumnsDoNotNeed) {
         EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
 }
 
+// A reload of the same listing lays the columns out as before, whichever view is shown while it
+// runs; the user's own widths stay.
+TEST_F(LoadedWindowTest, ColumnsKeepTheirWidthsAcrossReloads) {
+    MainWindow& opened = Loaded();
+    opened.resize(1024, 640);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&opened));
+    QHeaderView* header = opened.variableTable()->horizontalHeader();
+    const auto widths = [header] {
+        std::vector<int> sizes;
+        for (int column = 0; column < header->count(); ++column) sizes.push_back(header->sectionSize(column));
+        return sizes;
+    };
+    QTRY_COMPARE(header->sectionSize(NameColumn) + header->sectionSize(SizeColumn) +
+                     header->sectionSize(AddressColumn) + header->sectionSize(UnitColumn) +
+                     header->sectionSize(ProcedureColumn) + header->sectionSize(OverlaidColumn),
+                 opened.variableTable()->viewport()->width());
+    const std::vector<int> before = widths();
+    for (int column = 0; column < VariableColumnCount; ++column)
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
+    ASSERT_TRUE(Reload(opened));
+    EXPECT_EQ(widths(), before);
+    // Reloaded while another view is shown.
+    opened.tablePane()->setView(TableView::Routines);
+    ASSERT_TRUE(Reload(opened));
+    opened.tablePane()->setView(TableView::Variables);
+    QTRY_COMPARE(widths(), before);
+    // A column the user made wider keeps its width through a reload.
+    header->resizeSection(UnitColumn, before[UnitColumn] + 40);
+    // The name column makes room for it at once.
+    QTRY_COMPARE(header->sectionSize(NameColumn), before[NameColumn] - 40);
+    const std::vector<int> chosen = widths();
+    EXPECT_EQ(chosen[UnitColumn], before[UnitColumn] + 40);
+    ASSERT_TRUE(Reload(opened));
+    EXPECT_EQ(widths(), chosen);
+}
+
 // Choosing a unit leaves the focus in the list: the arrow keys step through the units and the
 // table follows.
 TEST_F(LoadedWindowTest, ArrowKeysStepThroughTheUnitsAndTheFocusStays) {
