@@ -5,6 +5,8 @@
 #include "gui/Application.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 
 namespace kavrel {
 
@@ -20,6 +22,16 @@ const std::string NoUnit;
 // "1 variable", "2 variables": a count with its noun.
 std::string CountText(std::size_t count, const char* noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// The widest text an address column shows for addresses up to `highest`: as many digits, each
+// the widest of the hexadecimal ones, so that no address of the column is cut.
+std::string WidestAddressText(std::uint64_t highest) {
+    std::string text = AddressText(std::uint32_t(std::min<std::uint64_t>(highest, UINT32_MAX)));
+    for (char& c : text) {
+        if (std::isxdigit(static_cast<unsigned char>(c))) c = 'D';
+    }
+    return text;
 }
 
 bool Occupies(const VariableItem& variable, std::uint32_t address) {
@@ -189,6 +201,15 @@ TextReport VariableTableModel::report(const std::string& projectFileName) const 
 }
 
 std::string VariableTableModel::longestText(int column) const {
+    if (column == SizeColumn || column == AddressColumn) {
+        // Figures: the largest has the most digits.
+        if (unitRows_.rows().empty()) return {};
+        std::uint64_t largest = 0;
+        for (const VariableRow& row : unitRows_.rows())
+            largest = std::max<std::uint64_t>(
+                largest, column == SizeColumn ? row.variable->Size : row.variable->Address);
+        return column == SizeColumn ? std::to_string(largest) : WidestAddressText(largest);
+    }
     if (column != NameColumn && column != UnitColumn && column != ProcedureColumn) return {};
     // The most letters, counted on the tables' own texts: one cell's text made, not every row's.
     std::size_t longest = 0;
@@ -314,6 +335,13 @@ TextReport ProgramTableModel::report(const std::string& projectFileName) const {
 }
 
 std::string ProgramTableModel::longestText(int column) const {
+    if (column == ProgramSizeColumn || column == ProgramAddressColumn) {
+        if (unitRows_.rows().empty()) return {};
+        std::uint64_t largest = 0;
+        for (const ProgramRow& row : unitRows_.rows())
+            largest = std::max<std::uint64_t>(largest, column == ProgramSizeColumn ? row.Size : row.Address);
+        return column == ProgramSizeColumn ? std::to_string(largest) : WidestAddressText(largest);
+    }
     if (column != ProgramNameColumn && column != ProgramUnitColumn) return {};
     std::size_t longest = 0;
     const ProgramRow* longestRow = nullptr;

@@ -80,10 +80,11 @@ public:
     // The report of the rows shown, its title naming the filters in force.
     virtual TextReport report(const std::string& projectFileName) const = 0;
     virtual const SharedAnalysis& analysis() const = 0;
-    // For the columns' widths: the longest text of a column of names among the unit's rows (all
-    // of them, not only those the filters leave, so the columns do not jump while typing); empty
-    // for a column of figures. And the columns of names after the first that give up room, in
-    // the order they do, when the table is short of it.
+    // For the columns' widths: the longest text of a column among the unit's rows (all of them,
+    // not only those the filters leave, so the columns do not jump while typing); for sizes and
+    // addresses the widest their texts can be; empty where the header says enough. And the
+    // columns of names after the first that give up room, in the order they do, when the table
+    // is short of it.
     virtual std::string longestText(int column) const = 0;
     virtual std::vector<int> yieldingColumns() const = 0;
 
