@@ -136,7 +136,20 @@ void PaintMapScene(QPainter& painter, const MemoryMap& map, const MapScene& scen
                 painter.setPen(Qt::black);
                 break;
         }
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, ToQt(text.text));
+        // The scene placed the text by the engine's measure; a font that runs wider on this
+        // system is narrowed to the box rather than drawn over its neighbours.
+        const QString shown = ToQt(text.text);
+        const double drawn = QFontMetricsF(painter.font()).horizontalAdvance(shown);
+        if (drawn > box.width() && box.width() > 0) {
+            painter.save();
+            painter.translate(box.left(), 0);
+            painter.scale(box.width() / drawn, 1);
+            painter.drawText(QRectF(0, box.top(), drawn, box.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, shown);
+            painter.restore();
+        } else {
+            painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, shown);
+        }
     }
 
     // The highlighted variable: a thick outline over everything else.
@@ -150,7 +163,9 @@ void PaintMapScene(QPainter& painter, const MemoryMap& map, const MapScene& scen
     painter.restore();
 }
 
-MemoryMapView::MemoryMapView(QWidget* parent) : QAbstractScrollArea(parent), textWidth_(QtTextWidth()) {
+// The window places its texts by the same measure as the pictures, so that it labels the bars
+// they label.
+MemoryMapView::MemoryMapView(QWidget* parent) : QAbstractScrollArea(parent), textWidth_(EstimatedTextWidth) {
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

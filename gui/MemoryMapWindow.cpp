@@ -55,16 +55,10 @@ const std::string BandClickNote = VariableBandCaption + " Click it to show its r
 }  // namespace
 
 QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int maxHeight) {
-    constexpr int Margin = 16, HeaderHeight = 78, LegendGap = 28, LegendWidth = 420, LegendLine = 18;
+    constexpr int Margin = int(PictureMargin), LegendGap = 28, LegendWidth = 420, LegendLine = 18;
     const TextWidth measure = QtTextWidth();
-    MapSceneGeometry g;
-    g.left = Margin;
-    g.rowHeight = 30;  // as the SVG's
-    g.bankWidth = BankColumnWidth(map, g.rowHeight, measure);
-    g.addressWidth = AddressColumnWidth(map, g.rowHeight, measure);
-    g.cellWidth = 28;
-    g.top = Margin + HeaderHeight;
-    g.maxNameSize = 12;
+    // The rows laid out as in the SVG, by the same measure of their texts.
+    const MapSceneGeometry g = PictureGeometry(map);
     const double bytesWidth = g.cellWidth * map.RowWidth();
     const int legendX = int(g.BytesLeft() + bytesWidth) + LegendGap;
     const int width = legendX + LegendWidth + Margin;
@@ -152,7 +146,7 @@ QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int 
         painter.drawText(QPointF(g.BytesLeft() + offset * g.cellWidth + 2, g.top - 6),
                          QStringLiteral("+%1").arg(offset));
     }
-    PaintMapScene(painter, map, SceneOfRows(map, g, 0, rows, measure), g, nullptr);
+    PaintMapScene(painter, map, PictureScene(map, 0, rows), g, nullptr);
     if (cut) {
         painter.setPen(Qt::black);
         painter.setFont(SceneFont(noteStyle));

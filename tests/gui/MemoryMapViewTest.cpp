@@ -1,4 +1,5 @@
 // The memory map window offscreen: hover details, click, highlight scrolling, zoom, title and "Save as...".
+#include "core/map/MemoryMapSvg.h"
 #include "gui/Application.h"
 #include "gui/MemoryMapView.h"
 #include "gui/MemoryMapWindow.h"
@@ -9,14 +10,18 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QWheelEvent>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <set>
+#include <sstream>
 
 using namespace kavrel;
 
@@ -412,6 +417,110 @@ TEST_F(MemoryMapWindowTest, TheLegendGivesWayToTheMapOnSmallScreens) {
     window.resize(1100, 600);
     Settle(window);
     EXPECT_TRUE(side->isVisible());
+}
+
+// The variables whose bars carry a name in a scene.
+std::set<const VariableItem*> Labelled(const MapScene& scene) {
+    std::set<const VariableItem*> labelled;
+    for (const SceneText& text : scene.texts) {
+        if (text.kind != SceneTextKind::Name) continue;
+        for (const SceneBar& bar : scene.bars) {
+            if (bar.box.ContainsBox(text.box)) labelled.insert(bar.variable);
+        }
+    }
+    return labelled;
+}
+
+// The texts of the rows in an SVG document (the groups of class "texts"), in document order.
+std::vector<std::string> SvgRowTexts(const std::string& svg) {
+    std::vector<std::string> texts;
+    QXmlStreamReader xml(QByteArray::fromStdString(svg));
+    int depth = 0, textsDepth = -1;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            ++depth;
+            if (xml.name() == u"g" && xml.attributes().value("class") == u"texts") textsDepth = depth;
+            if (xml.name() == u"text" && textsDepth > 0) {
+                texts.push_back(xml.readElementText().toLatin1().toStdString());
+                --depth;
+            }
+        } else if (xml.isEndElement()) {
+            if (depth == textsDepth) textsDepth = -1;
+            --depth;
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << FromQt(xml.errorString());
+    return texts;
+}
+
+// The SVG and the PNG draw one layout of the rows, so they label the same bars; the window, with
+// its bytes as wide as theirs, labels none they leave out. Registers of one byte are labelled too.
+TEST_F(MemoryMapWindowTest, TheSvgLabelsEveryBarThePngAndTheWindowLabel) {
+    struct Case {
+        std::string project;
+        std::vector<std::string> labelled;  // names the SVG must show on their bars
+    };
+    std::vector<Case> cases = {
+        {KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi", {"pattern", "speed", "FLOC"}}};
+    if (CorpusMissing().empty()) {
+        std::vector<std::string> registers = {"UIR", "UIE", "BSR"};
+        for (int r = 10; r <= 20; ++r) registers.push_back("R" + std::to_string(r));
+        cases.push_back({CorpusListingFolder("pas-pic18-thermostat") + "/Project.vpxpi", registers});
+    }
+    setenv("WINEPREFIX", KAVREL_SOURCE_DIR "/examples/wineprefix", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.project);
+        const ProjectAnalysis project = AnalyseProject(c.project);
+        const auto analysis = std::make_shared<ListingAnalysis>(project.listing);
+        const DeviceFamily family = project.discovery.Family;
+        const MemoryMap map = MemoryMapOf(analysis->tables, AllModules, MapOptionsFor(family, SvgRowWidth));
+
+        // The SVG written shows the texts of the scene the PNG is drawn from, every one of them.
+        std::ostringstream svg;
+        WriteMemoryMapSvg(map, "t", svg);
+        const MapScene picture = PictureScene(map, 0, map.RowCount());
+        std::vector<std::string> sceneTexts;
+        for (const SceneText& text : picture.texts) sceneTexts.push_back(text.text);
+        EXPECT_EQ(SvgRowTexts(svg.str()), sceneTexts);
+        const std::set<const VariableItem*> labelled = Labelled(picture);
+        for (const std::string& name : c.labelled) {
+            EXPECT_TRUE(std::any_of(labelled.begin(), labelled.end(),
+                                    [&name](const VariableItem* variable) { return variable->Name == name; }))
+                << name << " has no label";
+        }
+
+        // The window, its bytes as wide as the pictures' (not a fraction of a pixel wider) in rows
+        // as wide.
+        MemoryMapView view;
+        view.setMap(analysis, AllModules, family);
+        view.resize(1400, 600);
+        Settle(view);
+        const MapSceneGeometry picturing = PictureGeometry(map);
+        for (int step = 0; step < 3; ++step) {
+            const MapSceneGeometry g = view.sceneGeometry();
+            const int wanted = int(std::floor(g.BytesLeft() + picturing.cellWidth * SvgRowWidth)) + 6;
+            view.resize(view.width() + wanted - view.viewport()->width(), 600);
+            Settle(view);
+        }
+        if (map.RowCount() > view.visibleRowCount()) {
+            ASSERT_EQ(view.rowWidth(), SvgRowWidth);
+            // No wider than the pictures' bytes, and hardly narrower.
+            ASSERT_LE(view.sceneGeometry().cellWidth, picturing.cellWidth);
+            ASSERT_GT(view.sceneGeometry().cellWidth, picturing.cellWidth - 0.5);
+        }
+        std::set<const VariableItem*> shown;
+        for (std::size_t row = 0; row < view.map().RowCount(); row += view.visibleRowCount()) {
+            view.verticalScrollBar()->setValue(int(row));
+            const std::set<const VariableItem*> inView = Labelled(view.visibleScene());
+            shown.insert(inView.begin(), inView.end());
+        }
+        EXPECT_FALSE(shown.empty());
+        if (view.rowWidth() == SvgRowWidth) {
+            for (const VariableItem* variable : shown)
+                EXPECT_TRUE(labelled.count(variable)) << variable->Name << " is labelled in the window only";
+        }
+    }
 }
 
 TEST_F(MemoryMapWindowTest, PictureOfATallMapIsCutAtTheCap) {
