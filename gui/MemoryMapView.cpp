@@ -81,6 +81,12 @@ void PaintMapScene(QPainter& painter, const MemoryMap& map, const MapScene& scen
                 painter.drawRect(box);
                 if (highlighted && row.mapRow.variable == highlighted) outline.push_back(box);
                 break;
+            case MapRowKind::Heading:
+                // The band opened: its colour, paler, above its rows.
+                painter.setPen(QPen(QColor(64, 64, 64), 1));
+                painter.setBrush(ToColor(row.colour).lighter(125));
+                painter.drawRect(box);
+                break;
             case MapRowKind::Bytes:
                 painter.setPen(QPen(QColor(200, 200, 200), 1));
                 painter.setBrush(QColor(250, 250, 250));
@@ -297,6 +303,14 @@ void MemoryMapView::expandVariable(const VariableItem* variable) {
     relayout();
 }
 
+void MemoryMapView::collapseVariable(const VariableItem* variable) {
+    const auto found = std::find(expanded_.begin(), expanded_.end(), variable);
+    if (found == expanded_.end()) return;
+    expanded_.erase(found);
+    for (auto& map : maps_) map.reset();
+    relayout();
+}
+
 void MemoryMapView::highlightVariable(const VariableItem* variable) {
     const MemoryMap& current = map();
     const bool shown = std::any_of(rows_.begin(), rows_.end(),
@@ -380,6 +394,9 @@ QString MemoryMapView::toolTipAt(const QPoint& point) const {
     } else if (row.kind == MapRowKind::VariableBand) {
         lines.push_back(VariableBandText(*row.variable));
         lines.push_back("Click to show its rows");
+    } else if (row.kind == MapRowKind::Heading) {
+        lines.push_back(VariableBandText(*row.variable));
+        lines.push_back("Click to fold its rows into one band again");
     } else if (map().SharedAt(*hit->address)) {
         lines = map().HoverLines(*hit->address, MaxHoverLines - 1);
         lines.push_back(SharedClickHint);
@@ -471,6 +488,10 @@ void MemoryMapView::mousePressEvent(QMouseEvent* event) {
     const std::optional<Hit> hit = hitAt(point);
     if (hit && hit->mapRow.kind == MapRowKind::VariableBand) {
         expandVariable(hit->mapRow.variable);
+        return;
+    }
+    if (hit && hit->mapRow.kind == MapRowKind::Heading) {
+        collapseVariable(hit->mapRow.variable);
         return;
     }
     if (hit && hit->address) {

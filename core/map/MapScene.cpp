@@ -184,7 +184,8 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
         const double top = rowTop(index);
         const MapBox rowBox{bytesLeft, top + 1, bytesWidth, g.rowHeight - 2};
         SceneRow frame{index, row, rowBox, {}};
-        if (row.kind == MapRowKind::VariableBand) frame.colour = map.ColourOf(row.variable->Module);
+        if (row.kind == MapRowKind::VariableBand || row.kind == MapRowKind::Heading)
+            frame.colour = map.ColourOf(row.variable->Module);
         scene.rows.push_back(frame);
 
         // The row's address, right-aligned in its column.
@@ -210,7 +211,7 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
         }
 
         if (row.kind != MapRowKind::Bytes) {
-            // A band: its words in its middle, shorter where the whole do not fit.
+            // A band or a heading: its words in its middle, shorter where the whole do not fit.
             const bool empty = row.kind == MapRowKind::Band;
             const TextStyle style = BandStyle(g.rowHeight, empty);
             std::vector<std::string> choices;

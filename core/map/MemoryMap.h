@@ -21,6 +21,7 @@ enum class MapRowKind {
     Bytes,         // a row of addresses
     Band,          // a run of empty rows
     VariableBand,  // a run of rows that one variable holds alone
+    Heading,       // over the rows of a variable's band that the window expanded: a click folds them
 };
 
 // One row of the map as painted: a row of addresses, or a band standing for a run of rows.
@@ -28,7 +29,7 @@ struct MapRow {
     MapRowKind kind = MapRowKind::Bytes;
     std::uint64_t address = 0;               // the first address of the row or band
     std::uint64_t bytes = 0;                 // the row width, or the bytes the band stands for
-    const VariableItem* variable = nullptr;  // the variable of a VariableBand
+    const VariableItem* variable = nullptr;  // the variable of a VariableBand or a Heading
 };
 
 // The part of one variable's bar in one row: a variable wraps from row to row.
@@ -143,7 +144,7 @@ public:
     const MapTotals& Totals() const { return totals_; }
 
 private:
-    enum class BlockKind { Bytes, Band, VariableBand };
+    enum class BlockKind { Bytes, Band, VariableBand, Heading };
     struct Block {
         std::uint64_t firstLine = 0;  // address / row width of its first row
         std::uint64_t lines = 0;      // rows of addresses it covers
@@ -161,6 +162,7 @@ private:
     struct Held {
         std::uint64_t firstLine = 0, endLine = 0;
         const VariableItem* variable = nullptr;
+        bool expanded = false;  // shown as rows, under a heading
     };
 
     void AddBlock(Block block);

@@ -209,6 +209,7 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
                         << "</title></rect>\n";
                     break;
                 case MapRowKind::VariableBand:
+                case MapRowKind::Heading:  // only a window expands a band: the SVG has none
                     out << "<rect class=\"variable-band\" " << Rect(row.box) << " fill=\""
                         << ColourHex(row.colour)
                         << "\" stroke=\"#404040\" stroke-width=\"0.8\" stroke-dasharray=\"6 3\"><title>"

@@ -168,6 +168,23 @@ TEST(MemoryMapViewTest, AClickOnAVariablesBandShowsItsRows) {
     EXPECT_GT(view.map().RowCount(), rowsBefore);
     EXPECT_FALSE(view.map().HasVariableBands());
     EXPECT_EQ(view.map().Row(*view.map().RowOf(0x180)).kind, MapRowKind::Bytes);
+    // A heading stands over the rows; a click on it folds them into the band again.
+    const std::size_t heading = *view.map().RowOf(0x100) - 1;
+    ASSERT_EQ(view.map().Row(heading).kind, MapRowKind::Heading);
+    const QRect headingBox = view.rowRect(heading);
+    ASSERT_FALSE(headingBox.isEmpty());
+    EXPECT_EQ(FromQt(view.toolTipAt(headingBox.center())),
+              "Big: 256 bytes, $0100 to $01FF\nClick to fold its rows into one band again");
+    QMouseEvent fold(QEvent::MouseButtonPress, QPointF(headingBox.center()),
+                     view.viewport()->mapToGlobal(QPointF(headingBox.center())), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &fold);
+    EXPECT_EQ(view.map().RowCount(), rowsBefore);
+    EXPECT_TRUE(view.map().HasVariableBands());
+    EXPECT_EQ(view.map().Row(*view.map().RowOf(0x180)).kind, MapRowKind::VariableBand);
+    // And out again.
+    QApplication::sendEvent(view.viewport(), &press);
+    EXPECT_GT(view.map().RowCount(), rowsBefore);
     // Another unit shown starts collapsed again.
     view.setMap(analysis, "U");
     EXPECT_TRUE(view.map().HasVariableBands());
