@@ -251,6 +251,9 @@ void MainWindow::buildMenus() {
         viewActions_[std::size_t(index)] = action;
     }
     viewMenu_->addSeparator();
+    // Ctrl+F goes to the filter wherever the focus is in the window (the viewer has its own find).
+    filterAction_ =
+        MenuAction(viewMenu_, "&Filter Names", "filterAction", QKeySequence(Qt::CTRL | Qt::Key_F));
     memoryMapAction_ =
         MenuAction(viewMenu_, "&Memory Map", "memoryMapAction", QKeySequence(Qt::CTRL | Qt::Key_M));
     viewMenu_->addSeparator();
@@ -264,7 +267,7 @@ void MainWindow::buildMenus() {
     aboutAction_ = MenuAction(helpMenu_, "&About Kavrel", "aboutAction");
 
     // The window holds the actions too, so their keys work wherever the focus is in it.
-    addActions({openAction_, reloadAction_, compareAction_, quitAction_, memoryMapAction_});
+    addActions({openAction_, reloadAction_, compareAction_, quitAction_, filterAction_, memoryMapAction_});
     for (QAction* action : viewActions_) addAction(action);
 
     connect(openAction_, &QAction::triggered, this, &MainWindow::chooseProject);
@@ -273,6 +276,12 @@ void MainWindow::buildMenus() {
     connect(compareAction_, &QAction::triggered, this, &MainWindow::compareWithBaseline);
     connect(quitAction_, &QAction::triggered, this, &MainWindow::close);
     connect(memoryMapAction_, &QAction::triggered, this, &MainWindow::openMemoryMap);
+    connect(filterAction_, &QAction::triggered, this, [this] {
+        QLineEdit* filter = tablePane_->filterEdit();
+        if (!filter->isVisible() || !filter->isEnabled()) return;
+        filter->setFocus(Qt::ShortcutFocusReason);
+        filter->selectAll();
+    });
     connect(unitsReportAction_, &QAction::triggered, this, &MainWindow::showUnitsReport);
     connect(variablesReportAction_, &QAction::triggered, this, &MainWindow::showVariablesReport);
     connect(shortcutsAction_, &QAction::triggered, this, &MainWindow::showShortcuts);
@@ -389,6 +398,7 @@ void MainWindow::updateControlState() {
     recentMenu_->setEnabled(!busy);
     compareAction_->setEnabled(!busy && hasAnalysis && !isComparing());
     memoryMapAction_->setEnabled(!busy && hasAnalysis);
+    filterAction_->setEnabled(!busy && session_->hasProject());
     unitsReportAction_->setEnabled(unitsReportButton()->isVisible());
     variablesReportAction_->setEnabled(variablesReportButton()->isVisible());
     for (QAction* action : viewActions_) action->setEnabled(!busy);
@@ -768,6 +778,7 @@ void MainWindow::showShortcuts() {
             {"Up, Down", "Step through the units (in the unit list)"},
             {"Tab", "Next control"},
             {"Alt+letter", "The control whose caption has that letter underlined"},
+            {"Ctrl+F", "Go to the filter (part of a name)"},
             {"Ctrl+C", "Copy the selected cells as tab-separated text"},
             {"Escape", "Empty the filter; remove the address filter"},
             {"In the viewer", ""},

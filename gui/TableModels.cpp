@@ -34,6 +34,16 @@ std::string WidestAddressText(std::uint64_t highest) {
     return text;
 }
 
+// Why a view of `noun`s shows no row, the likeliest reason first.
+std::string EmptyViewText(const std::string& noun, bool listingHasSection, bool listingHasEntries,
+                          bool unitHasEntries, const std::string& nameFilter) {
+    if (!listingHasSection) return "This listing has no " + noun + "s section.";
+    if (!listingHasEntries) return "The listing's " + noun + "s section has no entries.";
+    if (!unitHasEntries) return "The " + noun + "s section has no entries for this unit.";
+    if (!nameFilter.empty()) return "No " + noun + "'s name contains \"" + nameFilter + "\".";
+    return "";
+}
+
 bool Occupies(const VariableItem& variable, std::uint32_t address) {
     return address >= variable.Address &&
            std::uint64_t(address) < std::uint64_t(variable.Address) + variable.Size;
@@ -226,6 +236,17 @@ std::string VariableTableModel::longestText(int column) const {
     return longestRow ? CellText(*longestRow, VariableColumn(column)) : std::string();
 }
 
+std::string VariableTableModel::emptyText() const {
+    const SharedAnalysis& analysis = unitRows_.analysis();
+    if (!analysis || !shown_.rows().empty()) return "";
+    if (!unitRows_.rows().empty() && addressFilter_) {
+        const std::string at = "No variable of this unit lies at " + AddressText(*addressFilter_);
+        return nameFilter_.empty() ? at + "." : at + " with \"" + nameFilter_ + "\" in its name.";
+    }
+    return EmptyViewText("variable", analysis->tables.VariablesTitleFound,
+                         !analysis->tables.Variables.empty(), !unitRows_.rows().empty(), nameFilter_);
+}
+
 int VariableTableModel::rowOf(const VariableItem* variable) const {
     const auto& rows = shown_.rows();
     const auto found = std::find_if(rows.begin(), rows.end(),
@@ -353,6 +374,17 @@ std::string ProgramTableModel::longestText(int column) const {
         }
     }
     return longestRow ? ProgramCellText(*longestRow, ProgramColumn(column)) : std::string();
+}
+
+std::string ProgramTableModel::emptyText() const {
+    const SharedAnalysis& analysis = unitRows_.analysis();
+    if (!analysis || !shown_.rows().empty()) return "";
+    const AnalysisTables& tables = analysis->tables;
+    if (table_ == ProgramTable::Routines)
+        return EmptyViewText("routine", tables.RoutinesTitleFound, !tables.Procedures.empty(),
+                             !unitRows_.rows().empty(), nameFilter_);
+    return EmptyViewText("constant", tables.ConstantsTitleFound, !tables.Constants.empty(),
+                         !unitRows_.rows().empty(), nameFilter_);
 }
 
 int ProgramTableModel::rowOf(std::string_view name) const {

@@ -87,6 +87,10 @@ public:
     // is short of it.
     virtual std::string longestText(int column) const = 0;
     virtual std::vector<int> yieldingColumns() const = 0;
+    // What an empty view says of itself: why it shows no row (the listing has no such section,
+    // the section has no entries for the unit, the filter leaves none); empty while it shows
+    // rows or has no analysis.
+    virtual std::string emptyText() const = 0;
 
 signals:
     // The rows shown changed (a new unit, analysis, order or filter); emitted after the reset.
@@ -114,6 +118,7 @@ public:
     const SharedAnalysis& analysis() const override { return unitRows_.analysis(); }
     std::string longestText(int column) const override;
     std::vector<int> yieldingColumns() const override { return {ProcedureColumn, UnitColumn}; }
+    std::string emptyText() const override;
 
     const std::string& unit() const { return unit_; }
     // The unit's rows in the order, and the rows shown (those under the filters).
@@ -167,6 +172,7 @@ public:
     const SharedAnalysis& analysis() const override { return unitRows_.analysis(); }
     std::string longestText(int column) const override;
     std::vector<int> yieldingColumns() const override { return {ProgramUnitColumn}; }
+    std::string emptyText() const override;
 
     ProgramTable table() const { return table_; }
     const std::string& unit() const { return unit_; }

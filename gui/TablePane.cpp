@@ -462,6 +462,7 @@ void TablePane::fitColumns(TableView view) {
 void TablePane::rowsShown(TableView view) {
     measureContents(view);
     fitColumns(view);
+    table(view)->setEmptyText(ToQt(model(view)->emptyText()));
     if (view != view_) return;
     countLabel_->setText(ToQt(model(view)->countText()));
     updateButtons(!isEnabled());
