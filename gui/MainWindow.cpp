@@ -60,6 +60,7 @@ namespace {
 // The window's size on a first start, as far as the screen allows.
 const QSize FirstSize(1024, 640);
 constexpr int FirstUnitListWidth = 280;
+constexpr int LeastFirstUnitListWidth = 190;
 // The status texts of the busy protocol.
 const std::string LoadingVariableInfo = "Loading Variable info...";
 const std::string Comparing = "Comparing...";
@@ -443,9 +444,14 @@ void MainWindow::restoreSplitter() {
     // Once, when the panes are first on screen: a hidden splitter has no sizes to share out.
     if (splitterRestored_ || !splitter_->isVisible()) return;
     splitterRestored_ = true;
-    if (const std::optional<int> width = settings_.unitListWidth()) {
-        const int total = std::max(splitter_->width(), *width + 1);
-        splitter_->setSizes({*width, total - *width});
+    if (const std::optional<int> kept = settings_.unitListWidth()) {
+        const int total = std::max(splitter_->width(), *kept + 1);
+        splitter_->setSizes({*kept, total - *kept});
+    } else {
+        // A first start: on a small screen the unit list leaves the table the larger share.
+        const int total = std::max(splitter_->width(), width() - 16);
+        const int unitList = std::clamp(total * 3 / 10, LeastFirstUnitListWidth, FirstUnitListWidth);
+        splitter_->setSizes({unitList, total - unitList});
     }
 }
 

@@ -48,6 +48,8 @@ QString LegendUnitName(const LegendEntry& entry) {
 // than the least.
 constexpr int MaxLegendWidth = 480;
 constexpr int LeastLegendWidth = 170;
+// The most of the page's width the legend takes: the map keeps the rest.
+constexpr int LegendShare = 40;
 
 // What a click on a variable's band does, said in the window's legend.
 const std::string BandClickNote = VariableBandCaption + " Click it to show its rows.";
@@ -286,11 +288,11 @@ void MemoryMapWindow::rebuild() {
 }
 
 void MemoryMapWindow::fitLegend() {
-    // The legend as wide as its names and figures, up to a limit; but the map keeps at least
-    // half the page, and where the legend would be too narrow to read it folds away.
-    int content = 2 * legend_->frameWidth() +
-                  legend_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, legend_) + 4;
+    // The legend as wide as its names and figures, up to a limit; but the map keeps the larger
+    // part of the page: a narrow legend leaves out its column of addresses (the hover tells
+    // them), and where it would be too narrow to read it folds away.
     const QFontMetrics metrics(legend_->font());
+    std::vector<int> columns;
     for (int column = 0; column < legend_->columnCount(); ++column) {
         int widest = legend_->header()->sectionSizeHint(column);
         for (int row = 0; row < legend_->topLevelItemCount(); ++row) {
@@ -298,14 +300,22 @@ void MemoryMapWindow::fitLegend() {
             const int icon = item->icon(column).isNull() ? 0 : legend_->iconSize().width() + 6;
             widest = std::max(widest, metrics.horizontalAdvance(item->text(column)) + icon + 12);
         }
-        content += widest;
+        columns.push_back(widest);
     }
+    const int frame = 2 * legend_->frameWidth() +
+                      legend_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, legend_) + 4;
+    int content = frame;
+    for (int widest : columns) content += widest;
     const QWidget* page = side_->parentWidget();
     const QMargins margins = page->layout()->contentsMargins();
-    const int room = page->width() / 2 - page->layout()->spacing() - margins.left() - margins.right();
+    const int room =
+        (page->width() - margins.left() - margins.right()) * LegendShare / 100 - page->layout()->spacing();
+    const bool withoutAddresses = content > room && !columns.empty();
+    legend_->setColumnHidden(legend_->columnCount() - 1, withoutAddresses);
+    if (withoutAddresses) content -= columns.back();
     const int width = std::min({content, MaxLegendWidth, room});
-    // The map and the legend share the page equally but for the legend's limit, so that the
-    // window can still be made narrower than what they have now.
+    // The legend takes no more than it is given here, so that the window can still be made
+    // narrower than what the two have now.
     side_->setVisible(width >= LeastLegendWidth);
     side_->setMinimumWidth(LeastLegendWidth);
     side_->setMaximumWidth(std::max(width, LeastLegendWidth));
