@@ -320,8 +320,11 @@ int ReportViewer::widthForLines() const {
 
 void ReportViewer::showText() {
     // As wide as the longest line, never narrower than a first viewer; the placement below
-    // takes off what the screen has no room for.
-    resize(std::max({widthForLines(), InitialClientWidth, minimumSizeHint().width()}), height());
+    // takes off what the frame leaves no room for.
+    int width = std::max({widthForLines(), InitialClientWidth, minimumSizeHint().width()});
+    if (QScreen* screen = ScreenOf(parentWidget() ? *parentWidget() : static_cast<QWidget&>(*this)))
+        width = std::min(width, std::max(screen->availableGeometry().width(), minimumSizeHint().width()));
+    resize(width, height());
     if (!isVisible()) {
         // From hidden: beside the main window, inside its screen, frame included.
         if (parentWidget())
