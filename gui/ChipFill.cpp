@@ -57,7 +57,7 @@ void FillBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect frame = rect().adjusted(0, 0, -1, -1);
     painter.fillRect(frame, palette().color(QPalette::Base));
-    const int filled = int((frame.width() - 1) * std::min(percent_, 100u) / 100);
+    const int filled = (frame.width() - 1) * int(std::min(percent_, 100u)) / 100;
     if (filled > 0)
         painter.fillRect(QRect(frame.left() + 1, frame.top() + 1, filled, frame.height() - 1), fillColour());
     painter.setPen(palette().color(QPalette::Mid));

@@ -306,7 +306,7 @@ void MemoryMapView::relayout() {
     const int base = baseRowHeight();
     const double room = double(viewport()->height() - HeaderHeight);
     rowHeight_ = base;
-    if (current.RowCount() > 0 && current.RowCount() * double(base) < room)
+    if (current.RowCount() > 0 && double(current.RowCount()) * double(base) < room)
         rowHeight_ = std::max(base, int(std::min(room / double(current.RowCount()), base * MaxStretch)));
     const std::size_t visible = visibleRowCount();
     const std::size_t maximum = current.RowCount() > visible ? current.RowCount() - visible : 0;

@@ -159,9 +159,9 @@ QMimeData* ReportTextBox::createMimeDataFromSelection() const {
     QString selected =
         document()->toRawText().mid(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
     selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    auto* data = new QMimeData;
-    data->setText(selected);
-    return data;
+    auto* mime = new QMimeData;
+    mime->setText(selected);
+    return mime;
 }
 
 ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent, Qt::Window) {

@@ -774,7 +774,7 @@ void CallGraphFinisher::Figures(CallGraph& graph) {
     std::vector<std::uint8_t> doubts = knownDoubts;
     for (std::uint32_t n = 0; n < count; ++n) {
         if ((doubts[n] & DoubtPointer) && !addressTaken_.empty())
-            doubts[n] |= takenDoubts[n] & (DoubtRecursion | DoubtRewrite);
+            doubts[n] = std::uint8_t(doubts[n] | (takenDoubts[n] & (DoubtRecursion | DoubtRewrite)));
         nodes_[n].Worst = value[n];
         nodes_[n].Certainty = CertaintyOf(doubts[n]);
     }

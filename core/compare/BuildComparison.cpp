@@ -602,7 +602,7 @@ void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
     AddProgramComparisonJson(comparison.Program, document);
     // The fill of the chip where both builds' logs give it: null otherwise.
     Json& fill = document["fill"] = Json(nullptr);
-    for (const FillChange& change : FillChanges(comparison.CapacityBefore, comparison.CapacityAfter)) {
+    for (const FillChange& memory : FillChanges(comparison.CapacityBefore, comparison.CapacityAfter)) {
         if (fill.is_null()) fill = Json::object();
         auto side = [&](std::uint64_t used, std::uint64_t available, unsigned percent) {
             Json json = Json::object();
@@ -611,10 +611,10 @@ void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
             json["percent"] = percent;
             return json;
         };
-        Json& entry = fill[change.What == "RAM" ? "ram" : "rom"] = Json::object();
-        entry["unit"] = change.Unit;
-        entry["before"] = side(change.UsedBefore, change.AvailableBefore, change.PercentBefore);
-        entry["after"] = side(change.UsedAfter, change.AvailableAfter, change.PercentAfter);
+        Json& entry = fill[memory.What == "RAM" ? "ram" : "rom"] = Json::object();
+        entry["unit"] = memory.Unit;
+        entry["before"] = side(memory.UsedBefore, memory.AvailableBefore, memory.PercentBefore);
+        entry["after"] = side(memory.UsedAfter, memory.AvailableAfter, memory.PercentAfter);
     }
     WriteJsonDocument(document, out);
 }

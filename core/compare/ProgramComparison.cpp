@@ -204,12 +204,12 @@ void AddProgramTotalsJson(const ProgramComparison& comparison, Json& totals) {
 }
 
 void AddProgramComparisonJson(const ProgramComparison& comparison, Json& document) {
-    auto item = [](const BuildProgramItem& item) {
+    auto item = [](const BuildProgramItem& programItem) {
         Json json = Json::object();
-        json["name"] = JsonText(item.Name);
-        json["size"] = OptionalJson(item.Size);
-        json["address"] = item.Address ? Json(*item.Address) : Json(nullptr);
-        json["unit"] = JsonText(item.Unit);
+        json["name"] = JsonText(programItem.Name);
+        json["size"] = OptionalJson(programItem.Size);
+        json["address"] = programItem.Address ? Json(*programItem.Address) : Json(nullptr);
+        json["unit"] = JsonText(programItem.Unit);
         return json;
     };
     for (auto [key, changes] :

@@ -86,7 +86,8 @@ bool MapBox::ContainsBox(const MapBox& inner) const {
 
 double EstimatedTextWidth(std::string_view text, const TextStyle& style) {
     double units = 0;
-    for (unsigned char c : text) {
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
         if (style.mono) {
             units += MonoAdvance;
         } else if (c >= 32 && c <= 126) {

@@ -218,12 +218,12 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
         endLine = std::max(endLine, (area.End - 1) / rowWidth_ + 1);
     }
     std::vector<Block> plain;  // bytes blocks and empty bands
-    auto addBytes = [&plain](std::uint64_t first, std::uint64_t count) {
+    auto addBytes = [&plain](std::uint64_t first, std::uint64_t lineCount) {
         if (!plain.empty() && plain.back().kind == BlockKind::Bytes &&
             plain.back().firstLine + plain.back().lines == first) {
-            plain.back().lines += count;
+            plain.back().lines += lineCount;
         } else {
-            plain.push_back({first, count, BlockKind::Bytes});
+            plain.push_back({first, lineCount, BlockKind::Bytes});
         }
     };
     std::uint64_t at = firstLine;
@@ -241,8 +241,8 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
             continue;
         }
         std::uint64_t line = block.firstLine;
-        const std::uint64_t endLine = block.firstLine + block.lines;
-        for (; h < held.size() && held[h].firstLine < endLine; ++h) {
+        const std::uint64_t blockEnd = block.firstLine + block.lines;
+        for (; h < held.size() && held[h].firstLine < blockEnd; ++h) {
             if (held[h].firstLine > line) AddBlock({line, held[h].firstLine - line, BlockKind::Bytes});
             if (held[h].expanded) {
                 // Its rows, under a heading that covers no line of its own.
@@ -254,7 +254,7 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
             }
             line = held[h].endLine;
         }
-        if (line < endLine) AddBlock({line, endLine - line, BlockKind::Bytes});
+        if (line < blockEnd) AddBlock({line, blockEnd - line, BlockKind::Bytes});
     }
 
     // Legend: per unit/module, its bytes and the distinct addresses its variables use. The

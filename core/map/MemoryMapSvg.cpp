@@ -76,7 +76,8 @@ void WriteText(const SceneText& text, const char* fill, std::ostream& out) {
 std::string XmlText(std::string_view latin1) {
     std::string text;
     text.reserve(latin1.size());
-    for (unsigned char c : latin1) {
+    for (const char byte : latin1) {
+        const auto c = static_cast<unsigned char>(byte);
         switch (c) {
             case '&':
                 text += "&amp;";

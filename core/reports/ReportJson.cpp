@@ -103,10 +103,10 @@ void ReadProgramMemory(const ReadJson& document, ReportJsonContent& content) {
             const std::string where = std::string("its ") + label + " " + std::to_string(i + 1) + " ";
             if (!list[i].is_object()) throw Shape(where + "is not an object");
             // A size or address that the listing did not give is null.
-            auto known = [&](const char* key, std::uint64_t limit) -> std::optional<std::uint64_t> {
-                if (const auto found = list[i].find(key); found != list[i].end() && found->is_null())
+            auto known = [&](const char* member, std::uint64_t limit) -> std::optional<std::uint64_t> {
+                if (const auto found = list[i].find(member); found != list[i].end() && found->is_null())
                     return std::nullopt;
-                return NumberMember(list[i], key, where, limit);
+                return NumberMember(list[i], member, where, limit);
             };
             const std::optional<std::uint64_t> address = known("address", UINT32_MAX);
             items->push_back(ReportProgramItem{

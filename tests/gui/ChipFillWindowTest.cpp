@@ -195,8 +195,8 @@ TEST_F(ChipFillWindowTest, AnUnusableProjectFileIsToldInTheStrip) {
 // unit the same RAM in use and ROM.
 TEST_F(ChipFillWindowTest, TheWindowAndKavrelReportGiveTheSameFigures) {
     std::vector<std::string> projects = {Project(Log(368, 16))};
-    for (const char* folder : {"pas-pic18-thermostat", "c-pic12-battery-guard", "c-pic32-voltmeter"}) {
-        if (CorpusMissing().empty()) projects.push_back(CorpusProjectFile(folder));
+    for (const char* corpusFolder : {"pas-pic18-thermostat", "c-pic12-battery-guard", "c-pic32-voltmeter"}) {
+        if (CorpusMissing().empty()) projects.push_back(CorpusProjectFile(corpusFolder));
     }
     for (const std::string& project : projects) {
         SCOPED_TRACE(project);

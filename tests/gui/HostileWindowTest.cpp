@@ -113,32 +113,32 @@ TEST_F(HostileWindowTest, HostileListingsEndInAMessageOrAResultAndAUsableWindow)
         SCOPED_TRACE(c.what);
         fs::remove(folder.Path() / "proj" / "P.lst");
         messages.clear();
-        MainWindow& window = Start(c.listing);
+        MainWindow& started = Start(c.listing);
         if (c.message) {
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
-            EXPECT_EQ(window.variableModel()->rowCount(), 0);
+            EXPECT_EQ(started.variableModel()->rowCount(), 0);
         } else {
             EXPECT_TRUE(messages.empty()) << messages[0];
         }
-        ExpectUsable(window, c.what);
-        window.orderGroup()->button(1)->click();
-        ExpectUsable(window, c.what);
-        this->window.reset();
+        ExpectUsable(started, c.what);
+        started.orderGroup()->button(1)->click();
+        ExpectUsable(started, c.what);
+        window.reset();
     }
 }
 
 TEST_F(HostileWindowTest, AListingThatIsAPipeIsReportedNotWaitedFor) {
     fs::create_directories(folder.Path() / "proj");
     ASSERT_EQ(mkfifo((folder.Path() / "proj" / "P.lst").c_str(), 0600), 0);
-    MainWindow& window = Start("");
+    MainWindow& started = Start("");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0],
               "Listfile \"" + (folder.Path() / "proj" / "P.lst").string() + "\" could not be opened.");
-    ExpectUsable(window, "pipe");
+    ExpectUsable(started, "pipe");
 }
 
-// A settings file that is no valid INI file keeps every byte; only the window's keys are added or
+// A settings file that is no valid INI file keeps every byte; only the started's keys are added or
 // changed: the project opened, and the order chosen.
 TEST_F(HostileWindowTest, ASettingsFileThatIsNoIniFileKeepsItsContent) {
     const std::string listing = ReadFileBytes(FixturePath("two-units.lst"));
@@ -162,12 +162,12 @@ TEST_F(HostileWindowTest, ASettingsFileThatIsNoIniFileKeepsItsContent) {
         SCOPED_TRACE(c.what);
         messages.clear();
         folder.Write("kavrel.ini", c.content);
-        MainWindow& window = Start(listing);
+        MainWindow& started = Start(listing);
         EXPECT_TRUE(messages.empty()) << messages[0];
         const auto before = FolderState();
-        window.orderGroup()->button(2)->click();  // Address
+        started.orderGroup()->button(2)->click();  // Address
         EXPECT_TRUE(messages.empty()) << messages[0];
-        ExpectUsable(window, c.what);
+        ExpectUsable(started, c.what);
         const std::string project = (folder.Path() / "proj" / "P.vpxpi").string();
         EXPECT_EQ(WindowSettings(settings).recentProjects(), std::vector<std::string>{project});
         const std::string now = WithoutRecentProject(ReadFileBytes(settings), project);
@@ -184,23 +184,23 @@ TEST_F(HostileWindowTest, ASettingsFileThatIsNoIniFileKeepsItsContent) {
         auto beforeOthers = before;
         beforeOthers.erase("kavrel.ini");
         EXPECT_EQ(after, beforeOthers);
-        this->window.reset();
+        window.reset();
     }
 }
 
-// A listing beyond its bound is not read: its message, and a window that goes on without it.
+// A listing beyond its bound is not read: its message, and a started that goes on without it.
 TEST_F(HostileWindowTest, AListingBeyondItsBoundIsAMessageAndAUsableWindow) {
     folder.Write("proj/P.lst", ReadFileBytes(FixturePath("two-units.lst")));
     const fs::path listing = folder.Path() / "proj" / "P.lst";
     fs::resize_file(listing, std::uintmax_t(2) << 30);
-    MainWindow& window = Start("");
+    MainWindow& started = Start("");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Listfile \"" + listing.string() +
                                "\" is too large (2147483648 bytes, more than 1 GiB): it is not read.");
-    EXPECT_EQ(window.variableModel()->rowCount(), 0);
-    ExpectUsable(window, "a listing of 2 GiB");
-    window.orderGroup()->button(1)->click();
-    ExpectUsable(window, "a listing of 2 GiB");
+    EXPECT_EQ(started.variableModel()->rowCount(), 0);
+    ExpectUsable(started, "a listing of 2 GiB");
+    started.orderGroup()->button(1)->click();
+    ExpectUsable(started, "a listing of 2 GiB");
 }
 
 // A routine's size or address that cannot be read is told in the strip above the tables (a reload
@@ -211,17 +211,17 @@ TEST_F(HostileWindowTest, RoutineNumbersThatCannotBeReadAreInTheStripAndUnknownI
     ASSERT_NE(routines, std::string::npos);
     const std::size_t line = listing.find('\n', listing.find('\n', listing.find('\n', routines) + 1) + 1) + 1;
     listing.insert(line, "0xFFFFFFFFFFFFFFFF [-5] _Broken\r\n");
-    MainWindow& window = Start(listing);
+    MainWindow& started = Start(listing);
     EXPECT_TRUE(messages.empty()) << messages.front();
-    ASSERT_TRUE(window.buildLogStrip()->isVisibleTo(&window));
-    const std::string strip = Text(window.buildLogStrip()->textLabel());
+    ASSERT_TRUE(started.buildLogStrip()->isVisibleTo(&started));
+    const std::string strip = Text(started.buildLogStrip()->textLabel());
     EXPECT_NE(
         strip.find("The size -5 is out of range (0 to 4294967295): the size of routine _Broken is unknown"),
         std::string::npos)
         << strip;
     EXPECT_NE(strip.find("the address of routine _Broken is unknown"), std::string::npos) << strip;
-    QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);  // the Routines view
-    const QAbstractItemModel& model = *window.tablePane()->model(TableView::Routines);
+    QTest::keyClick(&started, Qt::Key_2, Qt::ControlModifier);  // the Routines view
+    const QAbstractItemModel& model = *started.tablePane()->model(TableView::Routines);
     bool shown = false;
     for (int row = 0; row < model.rowCount(); ++row) {
         if (model.index(row, ProgramNameColumn).data().toString() != QStringLiteral("Broken")) continue;
@@ -230,10 +230,10 @@ TEST_F(HostileWindowTest, RoutineNumbersThatCannotBeReadAreInTheStripAndUnknownI
         EXPECT_EQ(model.index(row, ProgramAddressColumn).data().toString(), QStringLiteral("unknown"));
     }
     EXPECT_TRUE(shown);
-    ExpectUsable(window, "routine numbers");
+    ExpectUsable(started, "routine numbers");
 }
 
-// Memory that runs out in a load ends it with a message, as any failed load: the window stays.
+// Memory that runs out in a load ends it with a message, as any failed load: the started stays.
 TEST_F(HostileWindowTest, MemoryThatRunsOutInALoadIsAFailedLoadWithAMessage) {
     const std::string project = folder.Write("proj/P.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
     folder.Write("proj/P.lst", ReadFileBytes(FixturePath("two-units.lst")));
@@ -252,17 +252,17 @@ TEST_F(HostileWindowTest, ASettingsFileBeyondItsBoundIsNeitherReadNorWritten) {
     folder.Write("kavrel.ini", "[VariableOrder]\r\nIndex=3\r\n");
     fs::resize_file(settings, 100u << 20);
     const auto before = FolderState();
-    MainWindow& window = Start(ReadFileBytes(FixturePath("two-units.lst")));
+    MainWindow& started = Start(ReadFileBytes(FixturePath("two-units.lst")));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0],
               "The settings file \"" + settings +
                   "\" is too large (104857600 bytes, more than 1 MiB): it is neither read nor written.");
-    EXPECT_EQ(window.orderGroup()->itemIndex(), 0);  // the default, not the file's 3
+    EXPECT_EQ(started.orderGroup()->itemIndex(), 0);  // the default, not the file's 3
     messages.clear();
-    window.orderGroup()->button(2)->click();
+    started.orderGroup()->button(2)->click();
     EXPECT_TRUE(messages.empty()) << messages.front();
-    ExpectUsable(window, "a settings file of 100 MB");
-    this->window.reset();  // closing keeps no place or size either
+    ExpectUsable(started, "a settings file of 100 MB");
+    window.reset();  // closing keeps no place or size either
     auto after = FolderState();
     after.erase("proj/P.lst");
     after.erase("proj/P.vpxpi");
@@ -276,22 +276,22 @@ TEST_F(HostileWindowTest, ASettingsFileThatCannotBeWrittenGivesAMessageAndAUsabl
     const std::string readOnly = "[VariableOrder]\r\nIndex=1\r\n";
     folder.Write("kavrel.ini", readOnly);
     ASSERT_EQ(chmod(settings.c_str(), 0444), 0);
-    MainWindow& window = Start(listing);
-    EXPECT_EQ(window.orderGroup()->itemIndex(), 1);
+    MainWindow& started = Start(listing);
+    EXPECT_EQ(started.orderGroup()->itemIndex(), 1);
     // The project could not be kept among the recent ones: said once, at the start.
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Unable to write to " + settings);
     messages.clear();
     const auto before = FolderState();
-    window.orderGroup()->button(2)->click();
+    started.orderGroup()->button(2)->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Unable to write to " + settings);
-    ExpectUsable(window, "read-only");
-    EXPECT_EQ(window.variableModel()->index(0, AddressColumn).data().toString(),
+    ExpectUsable(started, "read-only");
+    EXPECT_EQ(started.variableModel()->index(0, AddressColumn).data().toString(),
               "$0003");  // the new order holds all the same
     EXPECT_EQ(ReadFileBytes(settings), readOnly);
     EXPECT_EQ(FolderState(), before);
-    this->window.reset();
+    window.reset();
 
     // A folder where the settings file belongs.
     chmod(settings.c_str(), 0600);

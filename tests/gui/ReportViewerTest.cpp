@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{true, 2, ""}, {true, 5, ""}, {true, 2, "Search wrapped"}}},
         SearchCase{"NothingFound", {"\xC9T"}, "\xE9t", {{true, -1, "Not found"}, {false, -1, "Not found"}}},
         SearchCase{"LongerThanTheText", {"ab"}, "abc", {{true, -1, "Not found"}}}),
-    [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SearchCase>& test) { return std::string(test.param.name); });
 
 TEST_F(ReportViewerTest, KeysOfTheFindBarAndEscape) {
     ShowWith({"x one", "x two", "x three"});

@@ -95,7 +95,8 @@ TEST(AddressUseMapTest, AgreesWithCountingEveryAddress) {
         const int n = 1 + int(random() % 40);
         for (int i = 0; i < n; ++i) {
             const bool unknown = random() % 4 == 0;
-            VariableItem v = Variable(random() % 200, 1 + random() % 12, unknown ? UnknownModule : "M");
+            VariableItem v = Variable(std::uint32_t(random() % 200), std::uint32_t(1 + random() % 12),
+                                      unknown ? UnknownModule : "M");
             if (!unknown) {
                 for (std::uint64_t a = v.Address; a < std::uint64_t(v.Address) + v.Size; ++a) ++counts[a];
             }

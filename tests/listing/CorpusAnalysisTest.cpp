@@ -189,8 +189,8 @@ TEST(CorpusAnalysis, TheCorpusIsThere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Listings, CorpusAnalysisTest, testing::ValuesIn(CorpusListingNames()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
+                         [](const testing::TestParamInfo<std::string>& test) {
+                             std::string name = test.param;
                              for (char& ch : name) {
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              }

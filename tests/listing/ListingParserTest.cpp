@@ -644,16 +644,18 @@ TEST(ListingParserTest, AFailedParseAfterAGoodOneLeavesNothingOfEither) {
 
 namespace {
 // The listing's quicksort written plainly on the records themselves.
+// Its indexes are signed, as the scheme's are: j runs to -1.
 void ReferenceSortByName(std::vector<VariableItem>& v, long low, long high) {
+    auto at = [&v](long index) -> VariableItem& { return v[std::size_t(index)]; };
     long i;
     do {
         i = low;
         long j = high, p = (low + high) / 2;
         do {
-            while (v[i].Name.compare(v[p].Name) < 0) ++i;
-            while (v[j].Name.compare(v[p].Name) > 0) --j;
+            while (at(i).Name.compare(at(p).Name) < 0) ++i;
+            while (at(j).Name.compare(at(p).Name) > 0) --j;
             if (i <= j) {
-                std::swap(v[i], v[j]);
+                std::swap(at(i), at(j));
                 if (p == i)
                     p = j;
                 else if (p == j)

@@ -516,8 +516,8 @@ TEST_P(CorpusMapTest, HoverTextsStayShortAndBanksFollowTheFamily) {
 // A clone without the corpus beside it has no listings to run it on.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusMapTest);
 INSTANTIATE_TEST_SUITE_P(Listings, CorpusMapTest, testing::ValuesIn(CorpusListingNames()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
+                         [](const testing::TestParamInfo<std::string>& test) {
+                             std::string name = test.param;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });

@@ -102,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, VariablesLayout,
                                                         "a_procedure_with_a_long_name", "100%"}},
                                                       {1, 7, 15, 27, 54, 85},
                                                       92}),
-                         [](const ::testing::TestParamInfo<LayoutCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<LayoutCase>& test) {
+                             return std::string(test.param.name);
                          });
 
 TEST(VariablesReport, HeaderLineIsExactlyAsLongAsTheRule) {

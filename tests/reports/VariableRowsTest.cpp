@@ -82,8 +82,10 @@ int ReferenceCompareRows(const VariableRow& a, const VariableRow& b, VariableOrd
 // The listing's quicksort written plainly on the rows.
 void ReferenceQuickSort(std::vector<VariableRow>& rows, VariableOrder order, bool addressesAsTexts, long low,
                         long high) {
+    // Signed indexes, as the scheme's: j runs to -1.
+    auto at = [&rows](long index) -> VariableRow& { return rows[std::size_t(index)]; };
     auto compare = [&](long i, long j) {
-        return ReferenceCompareRows(rows[i], rows[j], order, addressesAsTexts);
+        return ReferenceCompareRows(at(i), at(j), order, addressesAsTexts);
     };
     long i;
     do {
@@ -94,7 +96,7 @@ void ReferenceQuickSort(std::vector<VariableRow>& rows, VariableOrder order, boo
             while (compare(i, p) == -1) ++i;
             while (compare(j, p) == 1) --j;
             if (i <= j) {
-                std::swap(rows[i], rows[j]);
+                std::swap(at(i), at(j));
                 if (p == i) {
                     p = j;
                 } else if (p == j) {

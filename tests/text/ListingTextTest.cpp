@@ -99,7 +99,7 @@ TEST(ListingTextTest, RandomBytesOfLineBreaksAndNulsAsThePlainSplit) {
     std::uint32_t state = 7;
     for (int round = 0; round < 300; ++round) {
         std::string bytes;
-        const std::size_t size = round % 40 == 0 ? 5000 : round % 23;
+        const std::size_t size = round % 40 == 0 ? 5000 : std::size_t(round % 23);
         for (std::size_t i = 0; i < size; ++i) {
             state = state * 1103515245u + 12345u;
             bytes += alphabet[(state >> 16) % sizeof alphabet];
