@@ -74,7 +74,10 @@ std::string FindFolder(const std::vector<std::pair<std::string, std::string>>& c
 DiscoveryResult Discover(const std::string& project, const Registry& registry) {
     return DiscoverProject(ReadProjectFile(project), &registry);
 }
+#ifndef _WIN32
+// The same with the machine's own registry: Wine's, which only the tests off Windows set up.
 DiscoveryResult Discover(const std::string& project) { return DiscoverProject(ReadProjectFile(project)); }
+#endif
 
 // One installed compiler of each kind. The subkey names put each PIC32 compiler before the
 // PIC compiler of its language in Wine's order ("... PIC32" sorts before "... PRO ...").
