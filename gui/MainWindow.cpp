@@ -67,6 +67,7 @@ DeviceRam ProjectRam(const SharedProject& project) {
 // The window's size on a first start, as far as the screen allows.
 const QSize FirstSize(1024, 640);
 constexpr int FirstUnitListWidth = 280;
+constexpr int LeastFirstUnitListWidth = 190;
 // The status texts of the busy protocol.
 const std::string LoadingVariableInfo = "Loading Variable info...";
 const std::string Comparing = "Comparing...";
@@ -253,6 +254,9 @@ void MainWindow::buildMenus() {
         viewActions_[std::size_t(index)] = action;
     }
     viewMenu_->addSeparator();
+    // Ctrl+F goes to the filter wherever the focus is in the window (the viewer has its own find).
+    filterAction_ =
+        MenuAction(viewMenu_, "&Filter Names", "filterAction", QKeySequence(Qt::CTRL | Qt::Key_F));
     memoryMapAction_ =
         MenuAction(viewMenu_, "&Memory Map", "memoryMapAction", QKeySequence(Qt::CTRL | Qt::Key_M));
     viewMenu_->addSeparator();
@@ -266,7 +270,7 @@ void MainWindow::buildMenus() {
     aboutAction_ = MenuAction(helpMenu_, "&About Kavrel", "aboutAction");
 
     // The window holds the actions too, so their keys work wherever the focus is in it.
-    addActions({openAction_, reloadAction_, compareAction_, quitAction_, memoryMapAction_});
+    addActions({openAction_, reloadAction_, compareAction_, quitAction_, filterAction_, memoryMapAction_});
     for (QAction* action : viewActions_) addAction(action);
 
     connect(openAction_, &QAction::triggered, this, &MainWindow::chooseProject);
@@ -275,6 +279,12 @@ void MainWindow::buildMenus() {
     connect(compareAction_, &QAction::triggered, this, &MainWindow::compareWithBaseline);
     connect(quitAction_, &QAction::triggered, this, &MainWindow::close);
     connect(memoryMapAction_, &QAction::triggered, this, &MainWindow::openMemoryMap);
+    connect(filterAction_, &QAction::triggered, this, [this] {
+        QLineEdit* filter = tablePane_->filterEdit();
+        if (!filter->isVisible() || !filter->isEnabled()) return;
+        filter->setFocus(Qt::ShortcutFocusReason);
+        filter->selectAll();
+    });
     connect(unitsReportAction_, &QAction::triggered, this, &MainWindow::showUnitsReport);
     connect(variablesReportAction_, &QAction::triggered, this, &MainWindow::showVariablesReport);
     connect(shortcutsAction_, &QAction::triggered, this, &MainWindow::showShortcuts);
@@ -386,6 +396,7 @@ void MainWindow::updateControlState() {
     recentMenu_->setEnabled(!busy);
     compareAction_->setEnabled(!busy && hasAnalysis && !isComparing());
     memoryMapAction_->setEnabled(!busy && hasAnalysis);
+    filterAction_->setEnabled(!busy && session_->hasProject());
     unitsReportAction_->setEnabled(unitsReportButton()->isVisible());
     variablesReportAction_->setEnabled(variablesReportButton()->isVisible());
     for (QAction* action : viewActions_) action->setEnabled(!busy);
@@ -402,25 +413,26 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::placeOnScreen() {
-    // The last size and place, kept inside the screen it lies on; centred the first time.
+    // The last size and place, kept inside the screen it lies on; centred the first time. The
+    // place kept is the client area's, which is what the window system is told: the frame comes
+    // back where it was under any window manager. A kept place was inside the screen with its
+    // frame, so it is taken as it is until the window system tells the frame.
     const std::optional<StoredPlacement> stored = settings_.placement();
-    QRect outer;
-    QScreen* screen = nullptr;
-    if (stored) {
-        outer = QRect(stored->left, stored->top, stored->width, stored->height);
-        screen = QGuiApplication::screenAt(outer.center());
-    }
-    if (!screen) screen = ScreenOf(*this);
-    if (!screen) return;
-    const QRect available = screen->availableGeometry();
-    const QSize frame = FrameExtent(*this);
-    if (!stored) {
-        outer = QRect(QPoint(), size() + frame);
-        outer.moveCenter(available.center());
-    }
-    outer = FittedInside(outer, available);
-    resize(outer.size() - frame);
-    move(outer.topLeft());
+    std::optional<QRect> kept;
+    if (stored) kept = QRect(stored->left, stored->top, stored->width, stored->height);
+    PlaceWindow(
+        *this,
+        [this, kept](const QMargins& frame) {
+            QScreen* screen = kept ? QGuiApplication::screenAt(kept->center()) : nullptr;
+            if (!screen) screen = ScreenOf(*this);
+            if (!screen) return geometry();
+            const QRect available = screen->availableGeometry();
+            if (kept) return KeptInside(*this, *kept, frame, available);
+            QRect outer(QPoint(), FirstSize.grownBy(frame));
+            outer.moveCenter(available.center());
+            return KeptInside(*this, WithoutFrame(FittedInside(outer, available), frame), frame, available);
+        },
+        kept ? QMargins() : TypicalFrameMargins());
     if (stored && stored->maximized) setWindowState(windowState() | Qt::WindowMaximized);
     restoreSplitter();
 }
@@ -429,9 +441,14 @@ void MainWindow::restoreSplitter() {
     // Once, when the panes are first on screen: a hidden splitter has no sizes to share out.
     if (splitterRestored_ || !splitter_->isVisible()) return;
     splitterRestored_ = true;
-    if (const std::optional<int> width = settings_.unitListWidth()) {
-        const int total = std::max(splitter_->width(), *width + 1);
-        splitter_->setSizes({*width, total - *width});
+    if (const std::optional<int> kept = settings_.unitListWidth()) {
+        const int total = std::max(splitter_->width(), *kept + 1);
+        splitter_->setSizes({*kept, total - *kept});
+    } else {
+        // A first start: on a small screen the unit list leaves the table the larger share.
+        const int total = std::max(splitter_->width(), width() - 16);
+        const int unitList = std::clamp(total * 3 / 10, LeastFirstUnitListWidth, FirstUnitListWidth);
+        splitter_->setSizes({unitList, total - unitList});
     }
 }
 
@@ -440,11 +457,8 @@ void MainWindow::rememberPlacement() {
     // window is going away and keeps quiet.
     try {
         const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-        const QSize frame = frameGeometry().size() - size();
-        const QPoint frameTopLeft = normal.topLeft() - (geometry().topLeft() - frameGeometry().topLeft());
-        settings_.setPlacement(StoredPlacement{frameTopLeft.x(), frameTopLeft.y(),
-                                               normal.width() + frame.width(),
-                                               normal.height() + frame.height(), isMaximized()});
+        settings_.setPlacement(
+            StoredPlacement{normal.left(), normal.top(), normal.width(), normal.height(), isMaximized()});
         // The splitter's place as the user left it; one never shown has none.
         if (splitterRestored_ && !splitter_->sizes().isEmpty())
             settings_.setUnitListWidth(splitter_->sizes().front());
@@ -710,8 +724,11 @@ void MainWindow::openMemoryMap() {
                 [this](ProgramTable table, std::string_view name) {
                     if (!isBusy()) tablePane_->selectProgramItem(table, name);
                 });
-        // The first time beside the main window, inside its screen; later where the user left it.
+        // The first time beside the main window, inside its screen.
         PlaceBeside(*memoryMap_, *this);
+    } else if (!memoryMap_->isVisible()) {
+        // Later where the user left it, but never off an edge of the screen.
+        KeepInsideScreen(*memoryMap_);
     }
     showProjectInMap();
     memoryMap_->setUnit(selectedUnit());
@@ -778,6 +795,7 @@ void MainWindow::showShortcuts() {
             {"Up, Down", "Step through the units (in the unit list)"},
             {"Tab", "Next control"},
             {"Alt+letter", "The control whose caption has that letter underlined"},
+            {"Ctrl+F", "Go to the filter (part of a name)"},
             {"Ctrl+C", "Copy the selected cells as tab-separated text"},
             {"Escape", "Empty the filter; remove the address filter"},
             {"In the viewer", ""},

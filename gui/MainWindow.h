@@ -145,6 +145,7 @@ public:
     QAction* compareAction() const { return compareAction_; }
     QAction* quitAction() const { return quitAction_; }
     QAction* memoryMapAction() const { return memoryMapAction_; }
+    QAction* filterAction() const { return filterAction_; }
     QAction* unitsReportAction() const { return unitsReportAction_; }
     // The report of the view shown ("Variables Report", "Routines Report", "Constants Report").
     QAction* variablesReportAction() const { return variablesReportAction_; }
@@ -235,6 +236,7 @@ private:
     QAction* compareAction_;
     QAction* quitAction_;
     QAction* memoryMapAction_;
+    QAction* filterAction_;
     QAction* unitsReportAction_;
     QAction* variablesReportAction_;
     std::array<QAction*, TableViewCount> viewActions_{};

@@ -5,6 +5,8 @@
 #include "gui/Application.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 
 namespace kavrel {
 
@@ -20,6 +22,26 @@ const std::string NoUnit;
 // "1 variable", "2 variables": a count with its noun.
 std::string CountText(std::size_t count, const char* noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// The widest text an address column shows for addresses up to `highest`: as many digits, each
+// the widest of the hexadecimal ones, so that no address of the column is cut.
+std::string WidestAddressText(std::uint64_t highest) {
+    std::string text = AddressText(std::uint32_t(std::min<std::uint64_t>(highest, UINT32_MAX)));
+    for (char& c : text) {
+        if (std::isxdigit(static_cast<unsigned char>(c))) c = 'D';
+    }
+    return text;
+}
+
+// Why a view of `noun`s shows no row, the likeliest reason first.
+std::string EmptyViewText(const std::string& noun, bool listingHasSection, bool listingHasEntries,
+                          bool unitHasEntries, const std::string& nameFilter) {
+    if (!listingHasSection) return "This listing has no " + noun + "s section.";
+    if (!listingHasEntries) return "The listing's " + noun + "s section has no entries.";
+    if (!unitHasEntries) return "The " + noun + "s section has no entries for this unit.";
+    if (!nameFilter.empty()) return "No " + noun + "'s name contains \"" + nameFilter + "\".";
+    return "";
 }
 
 bool Occupies(const VariableItem& variable, std::uint32_t address) {
@@ -186,6 +208,15 @@ TextReport VariableTableModel::report(const std::string& projectFileName, const 
 }
 
 std::string VariableTableModel::longestText(int column) const {
+    if (column == SizeColumn || column == AddressColumn) {
+        // Figures: the largest has the most digits.
+        if (unitRows_.rows().empty()) return {};
+        std::uint64_t largest = 0;
+        for (const VariableRow& row : unitRows_.rows())
+            largest = std::max<std::uint64_t>(
+                largest, column == SizeColumn ? row.variable->Size : row.variable->Address);
+        return column == SizeColumn ? std::to_string(largest) : WidestAddressText(largest);
+    }
     if (column != NameColumn && column != UnitColumn && column != ProcedureColumn) return {};
     // The most letters, counted on the tables' own texts: one cell's text made, not every row's.
     std::size_t longest = 0;
@@ -200,6 +231,17 @@ std::string VariableTableModel::longestText(int column) const {
         }
     }
     return longestRow ? CellText(*longestRow, VariableColumn(column)) : std::string();
+}
+
+std::string VariableTableModel::emptyText() const {
+    const SharedAnalysis& analysis = unitRows_.analysis();
+    if (!analysis || !shown_.rows().empty()) return "";
+    if (!unitRows_.rows().empty() && addressFilter_) {
+        const std::string at = "No variable of this unit lies at " + AddressText(*addressFilter_);
+        return nameFilter_.empty() ? at + "." : at + " with \"" + nameFilter_ + "\" in its name.";
+    }
+    return EmptyViewText("variable", analysis->tables.VariablesTitleFound,
+                         !analysis->tables.Variables.empty(), !unitRows_.rows().empty(), nameFilter_);
 }
 
 int VariableTableModel::rowOf(const VariableItem* variable) const {
@@ -310,6 +352,29 @@ TextReport ProgramTableModel::report(const std::string& projectFileName, const s
 }
 
 std::string ProgramTableModel::longestText(int column) const {
+    if (column == ProgramSizeColumn || column == ProgramAddressColumn) {
+        if (unitRows_.rows().empty()) return {};
+        std::uint64_t largest = 0;
+        bool unknown = false;
+        for (const ProgramRow& row : unitRows_.rows()) {
+            const std::optional<std::uint64_t> value =
+                column == ProgramSizeColumn
+                    ? row.Size
+                    : (row.Address ? std::optional<std::uint64_t>(*row.Address) : std::nullopt);
+            if (value) {
+                largest = std::max(largest, *value);
+            } else {
+                unknown = true;
+            }
+        }
+        std::string widest =
+            column == ProgramSizeColumn ? std::to_string(largest) : WidestAddressText(largest);
+        // A figure the listing does not give reads as such, and the column has room for it.
+        const std::string unknownText =
+            column == ProgramSizeColumn ? ProgramSizeText(std::nullopt) : ProgramAddressText(std::nullopt);
+        if (unknown && unknownText.size() > widest.size()) widest = unknownText;
+        return widest;
+    }
     if (column != ProgramNameColumn && column != ProgramUnitColumn) return {};
     std::size_t longest = 0;
     const ProgramRow* longestRow = nullptr;
@@ -321,6 +386,17 @@ std::string ProgramTableModel::longestText(int column) const {
         }
     }
     return longestRow ? ProgramCellText(*longestRow, ProgramColumn(column)) : std::string();
+}
+
+std::string ProgramTableModel::emptyText() const {
+    const SharedAnalysis& analysis = unitRows_.analysis();
+    if (!analysis || !shown_.rows().empty()) return "";
+    const AnalysisTables& tables = analysis->tables;
+    if (table_ == ProgramTable::Routines)
+        return EmptyViewText("routine", tables.RoutinesTitleFound, !tables.Procedures.empty(),
+                             !unitRows_.rows().empty(), nameFilter_);
+    return EmptyViewText("constant", tables.ConstantsTitleFound, !tables.Constants.empty(),
+                         !unitRows_.rows().empty(), nameFilter_);
 }
 
 int ProgramTableModel::rowOf(std::string_view name) const {

@@ -84,12 +84,17 @@ public:
     // The report of the rows shown, which are of `unit`, its title naming the filters in force.
     virtual TextReport report(const std::string& projectFileName, const std::string& unit) const = 0;
     virtual const SharedAnalysis& analysis() const = 0;
-    // For the columns' widths: the longest text of a column of names among the unit's rows (all
-    // of them, not only those the filters leave, so the columns do not jump while typing); empty
-    // for a column of figures. And the columns of names after the first that give up room, in
-    // the order they do, when the table is short of it.
+    // For the columns' widths: the longest text of a column among the unit's rows (all of them,
+    // not only those the filters leave, so the columns do not jump while typing); for sizes and
+    // addresses the widest their texts can be; empty where the header says enough. And the
+    // columns of names after the first that give up room, in the order they do, when the table
+    // is short of it.
     virtual std::string longestText(int column) const = 0;
     virtual std::vector<int> yieldingColumns() const = 0;
+    // What an empty view says of itself: why it shows no row (the listing has no such section,
+    // the section has no entries for the unit, the filter leaves none); empty while it shows
+    // rows or has no analysis.
+    virtual std::string emptyText() const = 0;
 
 signals:
     // The rows shown changed (a new unit, analysis, order or filter); emitted after the reset.
@@ -117,6 +122,7 @@ public:
     const SharedAnalysis& analysis() const override { return unitRows_.analysis(); }
     std::string longestText(int column) const override;
     std::vector<int> yieldingColumns() const override { return {ProcedureColumn, UnitColumn}; }
+    std::string emptyText() const override;
 
     // The unit's rows in the order, and the rows shown (those under the filters).
     const AnalysisRows<VariableRow>& unitRows() const { return unitRows_; }
@@ -168,6 +174,7 @@ public:
     const SharedAnalysis& analysis() const override { return unitRows_.analysis(); }
     std::string longestText(int column) const override;
     std::vector<int> yieldingColumns() const override { return {ProgramUnitColumn}; }
+    std::string emptyText() const override;
 
     ProgramTable table() const { return table_; }
     const AnalysisRows<ProgramRow>& unitRows() const { return unitRows_; }

@@ -21,6 +21,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -105,6 +106,7 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
         tables_[index] = ViewTable(TableNames[index], models_[index], tableStack_);
         tableStack_->addWidget(tables_[index]);
         contentWidths_[index].assign(std::size_t(models_[index]->columnCount()), 0);
+        chosenWidths_[index].assign(std::size_t(models_[index]->columnCount()), 0);
         viewBar_->addTab(ToQt(ViewName(view)));
         viewBar_->setTabToolTip(int(index), QStringLiteral("The selected unit's %1 (Ctrl+%2)")
                                                 .arg(ToQt(ViewName(view)).toLower())
@@ -217,6 +219,15 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
         connect(table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, view](int column) {
             if (view == view_) chooseOrder(column);
         });
+        connect(table->horizontalHeader(), &QHeaderView::sectionResized, this,
+                [this, view](int column, int, int width) {
+                    std::vector<int>& chosen = chosenWidths_[std::size_t(view)];
+                    if (fitting_ || column < 0 || std::size_t(column) >= chosen.size()) return;
+                    chosen[std::size_t(column)] = width;
+                    // The name column gives or takes what the user's column took or gave, once
+                    // the header has finished with this resize.
+                    QTimer::singleShot(0, this, [this, view] { fitColumns(view); });
+                });
         connect(models_[std::size_t(view)], &UnitViewModel::rowsChanged, this,
                 [this, view] { rowsShown(view); });
         table->installEventFilter(this);
@@ -408,21 +419,26 @@ void TablePane::fitColumns(TableView view) {
     // Every column is as wide as its header; the name column takes the rest. When the table is
     // short of room, the other columns of names give up what their texts do not need before the
     // names are cut, and the names keep enough to be read: the table scrolls sideways rather
-    // than cutting them to a few letters.
+    // than cutting them to a few letters. A column whose width the user chose keeps it.
     GridView* viewTable = table(view);
     QHeaderView* header = viewTable->horizontalHeader();
     const std::vector<int>& content = contentWidths_[std::size_t(view)];
+    const std::vector<int>& chosen = chosenWidths_[std::size_t(view)];
     const int columns = int(content.size());
     std::vector<int> widths(content.size(), 0);
     int others = 0;
     for (int column = 1; column < columns; ++column) {
-        widths[std::size_t(column)] = std::max(header->sectionSizeHint(column), content[std::size_t(column)]);
+        widths[std::size_t(column)] =
+            chosen[std::size_t(column)] > 0
+                ? chosen[std::size_t(column)]
+                : std::max(header->sectionSizeHint(column), content[std::size_t(column)]);
         others += widths[std::size_t(column)];
     }
     const int nameNeeds = std::max(header->sectionSizeHint(0), content[0]);
     int shortOf = nameNeeds + others - viewTable->viewport()->width();
     for (int column : model(view)->yieldingColumns()) {
         if (shortOf <= 0) break;
+        if (chosen[std::size_t(column)] > 0) continue;
         int& width = widths[std::size_t(column)];
         const int least = std::max(LeastTextColumnWidth, content[std::size_t(column)]);
         const int given = std::clamp(width - least, 0, shortOf);
@@ -431,16 +447,22 @@ void TablePane::fitColumns(TableView view) {
     }
     int rest = viewTable->viewport()->width();
     for (int column = 1; column < columns; ++column) rest -= widths[std::size_t(column)];
-    widths[0] = std::max(rest, std::min(nameNeeds, std::max(LeastNameWidth, header->sectionSizeHint(0))));
+    widths[0] =
+        chosen[0] > 0
+            ? chosen[0]
+            : std::max(rest, std::min(nameNeeds, std::max(LeastNameWidth, header->sectionSizeHint(0))));
+    fitting_ = true;
     for (int column = 0; column < columns; ++column) {
         if (header->sectionSize(column) != widths[std::size_t(column)])
             header->resizeSection(column, widths[std::size_t(column)]);
     }
+    fitting_ = false;
 }
 
 void TablePane::rowsShown(TableView view) {
     measureContents(view);
     fitColumns(view);
+    table(view)->setEmptyText(ToQt(model(view)->emptyText()));
     if (view != view_) return;
     countLabel_->setText(ToQt(model(view)->countText()));
     updateButtons(!isEnabled());

@@ -138,6 +138,10 @@ private:
     std::array<bool, TableViewCount> current_{};
     // The widths the longest texts of the unit's rows need, per view and column (0: not measured).
     std::array<std::vector<int>, TableViewCount> contentWidths_;
+    // The widths the user gave columns by dragging their edges (0: none), kept through reloads
+    // and resizes; and whether the pane itself is sizing them.
+    std::array<std::vector<int>, TableViewCount> chosenWidths_;
+    bool fitting_ = false;
     std::array<GridView*, TableViewCount> tables_{};
     std::array<UnitViewModel*, TableViewCount> models_{};
     VariableTableModel* variableModel_;

@@ -23,7 +23,8 @@ struct StoredOrder {
     bool operator==(const StoredOrder&) const = default;
 };
 
-// The main window's place and size (outer frame, in screen pixels) and whether it was maximised.
+// The main window's place and size (its client area, as the window system is told it, in screen
+// pixels: the frame comes back where it was under any window manager) and whether it was maximised.
 struct StoredPlacement {
     int left = 0, top = 0, width = 0, height = 0;
     bool maximized = false;

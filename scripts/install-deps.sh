@@ -11,7 +11,7 @@ packages=(
   time util-linux python3
   clang-format git
   dpkg-dev file
-  xvfb xdotool x11-utils
+  xvfb xdotool x11-utils openbox
   "$@"
 )
 

@@ -24,6 +24,10 @@ bash scripts/hostile-large.sh 64
 # The window program under a real X server, driven by xdotool (KAVREL_SKIP_SMOKE=1 skips).
 bash scripts/smoke-test.sh build
 
+# The windows' places under a real window manager: frame inside the screen at 640 x 400 and
+# 1280 x 1024, the same frame start after start (KAVREL_SKIP_PLACEMENT=1 skips).
+bash scripts/window-placement-test.sh build
+
 # The Debian package from the normal build, and its checks (KAVREL_SKIP_PACKAGE=1 skips).
 bash scripts/package-check.sh
 

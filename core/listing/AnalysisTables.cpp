@@ -151,6 +151,7 @@ void AnalysisTables::Clear() {
     AddressUse.Clear();
     RoutinesTitleFound = false;
     VariablesTitleFound = false;
+    ConstantsTitleFound = false;
     WorkingRegisterLines.clear();
     VariableNameRanks.clear();
     VariableProcedureRanks.clear();

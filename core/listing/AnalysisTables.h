@@ -138,6 +138,8 @@ struct AnalysisTables {
     // is no listing.
     bool RoutinesTitleFound = false;
     bool VariablesTitleFound = false;
+    // Whether the listing holds a constants section (older compilers write none).
+    bool ConstantsTitleFound = false;
     // The addresses of the variables section's lines that name a working register (R0, R1, ...
     // or the definition file's names), in the section's order, whether or not the register is
     // left out of the variables.

@@ -1019,6 +1019,7 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
         // The variables section's problems come after those of the parts above, as they are met
         // in the listing's order of work.
         FindSectionAfter(listing, ConstantsTitle, haveRoutines ? last : 0, first, last);
+        tables.ConstantsTitleFound = first != 0;
         if (first != 0 && last != 0) ReadConstants(listing, first, last, tables, currentLine);
         currentLine = NoLine;
 

@@ -10,15 +10,18 @@
 #include "support/WindowTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QFrame>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +237,66 @@ TEST_F(ProgramViewsTest, FilterCopyAndReportActOnTheViewShown) {
     table->selectAll();
     QTest::keySequence(table, QKeySequence::Copy);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "main\t12\t$0020\tBlink\nStart\t16\t$0010\tMotor\n");
+}
+
+// Cells show their text: an address column as wide as the listing's widest address (eight
+// digits on PIC32), a name too long for its column shortened in the middle with the whole name
+// in its tooltip; Ctrl+C and the report take the whole name.
+TEST_F(ProgramViewsTest, CellsShowTheirTextAndCopiesTakeWholeNames) {
+    UseExamplePrefix();
+    // Listed as "?FLOC...": the view shows it without the "?".
+    const std::string longName = "FLOC____Lib_FAT32_fileNameToName83_of_the_long_file_name_part";
+    std::string text = ReadFileBytes(FixturePath("two-units-constants.lst"));
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+        ASSERT_NE(text.find(from), std::string::npos) << from;
+        text.replace(text.find(from), from.size(), to);
+    };
+    replace("0x0010      [16]    Motor_Start", "0x9D016A00      [16]    Motor_Start");
+    replace("0x0115       [2]    Spare", "0x9D01FF00       [2]    ?" + longName);
+    const std::string project = folder.Write("proj/Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+    folder.Write("proj/Blink.lst", text);
+    MainWindow& opened = OpenShown(project);
+    ASSERT_TRUE(StartUp(opened));
+    opened.resize(640, 400);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&opened));
+    TablePane& pane = *opened.tablePane();
+
+    for (TableView view : {TableView::Routines, TableView::Constants}) {
+        pane.setView(view);
+        GridView* table = pane.currentTable();
+        const QAbstractItemModel& model = *table->model();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex address = model.index(row, ProgramAddressColumn);
+            EXPECT_FALSE(table->isCut(address)) << FromQt(address.data().toString());
+        }
+    }
+    // The long name does not fit a window of 640 x 400.
+    GridView* table = pane.currentTable();
+    const QAbstractItemModel& model = *table->model();
+    int longRow = -1;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (FromQt(model.index(row, ProgramNameColumn).data().toString()) == longName) longRow = row;
+    }
+    ASSERT_GE(longRow, 0);
+    const QModelIndex cut = model.index(longRow, ProgramNameColumn);
+    QTRY_VERIFY(table->isCut(cut));
+    EXPECT_FALSE(table->isCut(model.index(longRow, ProgramSizeColumn)));
+    // Its tooltip has it whole.
+    const QRect cell = table->visualRect(cut);
+    QHelpEvent help(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(table->viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    EXPECT_NE(FromQt(QToolTip::text()).find(longName), std::string::npos) << FromQt(QToolTip::text());
+    QToolTip::hideText();
+    // Ctrl+C copies the whole name, not the text shown.
+    table->clearSelection();
+    table->selectionModel()->select(cut, QItemSelectionModel::Select);
+    QTest::keySequence(table, QKeySequence::Copy);
+    EXPECT_EQ(FromQt(QGuiApplication::clipboard()->text()), longName + "\n");
+    // And so does the report.
+    opened.variablesReportButton()->click();
+    const std::string report = FromQt(QGuiApplication::clipboard()->text());
+    EXPECT_NE(report.find(longName), std::string::npos);
 }
 
 // The address filter (a byte of RAM) belongs to the variables: it shows them, and its label
