@@ -35,7 +35,8 @@ namespace {
 // What a listing can be that the window cannot show.
 enum class Bad { Emptied, Binary, Missing, Pipe, ParseError };
 
-const char* const NotAListing = "\" is not a compiler listing: it has neither a routines nor a variables section.";
+const char* const NotAListing =
+    "\" is not a compiler listing: it has neither a routines nor a variables section.";
 
 class BadListingWindowTest : public WindowTest {
 protected:
@@ -139,7 +140,8 @@ protected:
     static std::vector<std::string> RecentMenu(MainWindow& opened) {
         emit opened.recentMenu()->aboutToShow();
         std::vector<std::string> entries;
-        for (const QAction* action : opened.recentMenu()->actions()) entries.push_back(FromQt(action->text()));
+        for (const QAction* action : opened.recentMenu()->actions())
+            entries.push_back(FromQt(action->text()));
         return entries;
     }
     static std::string Caption(const std::string& fileName) {
@@ -155,8 +157,10 @@ TEST_F(BadListingWindowTest, TheNextBuildsBadListingKeepsTheTablesAndIsToldAbove
         const char* what;
         Bad bad;
     } cases[] = {
-        {"a build that was stopped", Bad::Emptied}, {"binary", Bad::Binary},
-        {"gone", Bad::Missing},                     {"cannot be opened", Bad::Pipe},
+        {"a build that was stopped", Bad::Emptied},
+        {"binary", Bad::Binary},
+        {"gone", Bad::Missing},
+        {"cannot be opened", Bad::Pipe},
         {"a parse error", Bad::ParseError},
     };
     const std::string blink = Project("Blink");
