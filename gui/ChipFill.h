@@ -79,8 +79,10 @@ private:
 // The strip above the tables, one line per point: what is wrong with the project file ("Project
 // file "<path>" has no [DEVICE] section: the device is not known."), "The last build failed (14
 // jun. 2026, 20:20:10): this listing is from an earlier build.", "This listing is older than the
-// last build's log: it may not be from the last build.", and what was wrong with the build log.
-// Hidden when all is well; never a message box, so a reload after each build does not pile them up.
+// last build's log: it may not be from the last build.", and what was wrong with the build log;
+// before them, why the listing could not be read, when the window says so (MainWindow). Each line
+// whole, wrapped to the strip's width (anywhere in a path too long for it). Hidden when all is
+// well; never a message box, so a reload after each build does not pile them up.
 class BuildLogStrip : public QFrame {
     Q_OBJECT
 public:

@@ -479,11 +479,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::startUp(std::shared_ptr<EarlyLoad> early) {
     startUpTimer_->stop();
     // The command line's project, as it stands (without one the window waits with its hint).
-    if (!startProject_.empty() && !session_->hasProject()) {
-        // The recent list holds whole paths, whatever folder the program starts in next time.
-        rememberProject(FromQt(QDir::toNativeSeparators(QFileInfo(ToQt(startProject_)).absoluteFilePath())));
-        session_->open(startProject_, std::move(early));
-    }
+    if (!startProject_.empty() && !session_->hasProject()) session_->open(startProject_, std::move(early));
     // A settings file left alone is said once, at the start, while the project loads: nothing is
     // kept from then on.
     if (!settings_.problem().empty()) message(settings_.problem());
@@ -502,10 +498,7 @@ bool MainWindow::openProject(const QString& fileName) {
         message("Project file \"" + project + "\" does not exist.");
         return false;
     }
-    rememberProject(project);
-    // Another project starts with all its variables shown.
-    tablePane_->filterEdit()->clear();
-    tablePane_->clearAddressFilter();
+    // It becomes the window's project once its listing was read (the one open stays until then).
     session_->open(project);
     return true;
 }
@@ -578,6 +571,11 @@ void MainWindow::reload() {
 
 void MainWindow::projectChanged() {
     unitPane_->clear();
+    // Another project starts with all its variables shown.
+    tablePane_->filterEdit()->clear();
+    tablePane_->clearAddressFilter();
+    // Kept among the recent ones once its load has ended, where a message may be shown.
+    rememberOpened_ = session_->hasProject();
     updateCaption();
     pages_->setCurrentIndex(session_->hasProject() ? 1 : 0);
     restoreSplitter();
@@ -595,9 +593,21 @@ void MainWindow::analysisArrived(const SharedProject& project) {
 }
 
 void MainWindow::showBuildState(const ProjectAnalysis* project) {
-    // The fill and the strip follow the analysis: a load that leaves the last tables leaves these.
+    // The fill and the strip follow the analysis: a load that leaves the last tables leaves these,
+    // and the strip says first why the listing as it stands could not be read.
     statusPane_->setCapacity(project ? std::optional<CapacitySummary>(project->capacity) : std::nullopt);
-    buildLogStrip_->setLines(project ? BuildLogStripLines(*project) : std::vector<std::string>());
+    std::vector<std::string> lines;
+    std::string problem = session_->listingProblem();
+    if (!problem.empty() && project) {
+        if (problem.back() != '.') problem += '.';
+        problem += " The tables show the listing as it was last read.";
+    }
+    if (!problem.empty()) lines.push_back(problem);
+    if (project) {
+        const std::vector<std::string> build = BuildLogStripLines(*project);
+        lines.insert(lines.end(), build.begin(), build.end());
+    }
+    buildLogStrip_->setLines(lines);
 }
 
 void MainWindow::unitSelected(const QString& unit) {
@@ -620,20 +630,21 @@ void MainWindow::loadEnded(const LoadOutcome& outcome, const LoadCause& cause) {
             break;
         case LoadOutcome::Kind::Missing:
         case LoadOutcome::Kind::Unreadable:
-            // The compiler may still be writing it: a reload by itself tries again on the next
-            // change and says so quietly; the tables of the last load stay.
-            if (automatic)
-                setStatus(outcome.message);
-            else
-                problem = outcome.message;
-            break;
         case LoadOutcome::Kind::Failed:
-            problem = outcome.message;
+            // The compiler may still be writing it, or a build was stopped: a reload by itself
+            // says so in the strip above the tables it keeps, and tries again on the next change;
+            // every other load says it in a message (an open beside the project shown keeps that).
+            if (!automatic) problem = outcome.message;
             break;
         case LoadOutcome::Kind::Cancelled:
             break;
     }
+    showBuildState(session_->project().get());
     updateControlState();
+    // The recent list holds whole paths, whatever folder the program starts in next time.
+    if (std::exchange(rememberOpened_, false))
+        rememberProject(FromQt(
+            QDir::toNativeSeparators(QFileInfo(ToQt(session_->projectFileName())).absoluteFilePath())));
     if (!problem.empty()) message(problem);
     emit loadFinished();
 }

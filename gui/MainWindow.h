@@ -115,7 +115,8 @@ public:
     StatusPane* statusPane() const { return statusPane_; }
     QSplitter* splitter() const { return splitter_; }
     QLabel* openHint() const { return openHint_; }
-    // Above the tables: a listing of an earlier build, a build log that cannot be used.
+    // Above the tables: a listing that could not be read, a listing of an earlier build, a build
+    // log that cannot be used.
     BuildLogStrip* buildLogStrip() const { return buildLogStrip_; }
     QPushButton* reloadButton() const;
     QLabel* statusLabel() const;
@@ -214,6 +215,7 @@ private:
     int busyDepth_ = 0;
     bool shown_ = false;
     bool recentWriteReported_ = false;
+    bool rememberOpened_ = false;  // the project opened goes into the recent list when its load ends
     bool splitterRestored_ = false;
     QPointer<QWidget> focusBeforeBusy_;
     std::unique_ptr<class BusyScope> loadBusy_;

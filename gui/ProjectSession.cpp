@@ -13,6 +13,7 @@
 
 #include <exception>
 #include <new>
+#include <utility>
 
 namespace kavrel {
 
@@ -22,6 +23,8 @@ namespace {
 constexpr int ProgressDelayMs = 300;
 // The next build rewrites the listing: once it has stayed unchanged this long it is read again.
 constexpr int SettleMs = 500;
+
+QString BuildSignatureOf(const std::string& listingFileName, const std::string& buildLogFileName);
 
 }  // namespace
 
@@ -48,6 +51,7 @@ ProjectSession::~ProjectSession() { stop(); }
 void ProjectSession::stop() {
     // The load goes first: its thread must not report to a session half destroyed.
     currentLoad_ = 0;
+    opening_.clear();
     worker_->abandon();
     reloadTimer_->stop();
     if (comparison_) {
@@ -73,8 +77,29 @@ void ProjectSession::show(SharedProject project) {
 }
 
 void ProjectSession::open(const std::string& projectFileName, std::shared_ptr<EarlyLoad> early) {
+    // A reload given up leaves the listing to be read again.
+    if (isLoading() && opening_.empty()) loadedSignature_.clear();
     worker_->abandon();
     currentLoad_ = 0;
+    opening_.clear();
+    if (hasProject() && !projectFileName.empty()) {
+        // Loaded beside the project open, which stays watched meanwhile: a project whose listing
+        // cannot be had is said and leaves the window on the one it shows.
+        opening_ = projectFileName;
+        const ProjectFile named = ProjectFileNamed(opening_);
+        openingSignature_ = BuildSignatureOf(named.ListingFileName(), named.BuildLogFileName());
+        cause_ = LoadCause{};
+        loadClock_.start();
+        emit loadStarted(cause_);
+        currentLoad_ = worker_->start(opening_, std::nullopt, std::move(early));
+        return;
+    }
+    adopt(projectFileName);
+    if (shown_) show(nullptr);
+    if (hasProject()) startLoad(false, std::move(early));
+}
+
+void ProjectSession::adopt(const std::string& projectFileName) {
     reloadTimer_->stop();
     // The watch of the last project's listing ends; a comparison of it says nothing any more.
     if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
@@ -86,11 +111,10 @@ void ProjectSession::open(const std::string& projectFileName, std::shared_ptr<Ea
     listingFileName_ = hasProject() ? named.ListingFileName() : std::string();
     buildLogFileName_ = named.BuildLogFileName();
     lastLoad_.reset();
+    listingProblem_.clear();
     loadedOnce_ = false;
     loadedSignature_.clear();
     emit projectChanged(ToQt(projectFileName_));
-    if (shown_) show(nullptr);
-    if (hasProject()) startLoad(false, std::move(early));
 }
 
 bool ProjectSession::reload() {
@@ -119,18 +143,35 @@ void ProjectSession::loadEnded(const LoadOutcome& outcome) {
     currentLoad_ = 0;
     const LoadCause cause = cause_;
     loadClock_.invalidate();
+    if (!opening_.empty()) {
+        const std::string opened = std::exchange(opening_, std::string());
+        if (outcome.kind != LoadOutcome::Kind::Loaded) {
+            // The project open stays as it was; a build of it meanwhile is read now.
+            if (hasProject() && buildSignature() != loadedSignature_) reloadTimer_->start();
+            emit loadFinished(outcome, cause);
+            return;
+        }
+        adopt(opened);
+        loadedOnce_ = true;
+        loadedSignature_ = openingSignature_;
+    }
     if (outcome.project) lastLoad_ = outcome.project;
     switch (outcome.kind) {
         case LoadOutcome::Kind::Loaded:
+            listingProblem_.clear();
             show(outcome.project);
             break;
         case LoadOutcome::Kind::Failed:
-            // Nothing half-filled stays on screen.
-            show(nullptr);
+            listingProblem_ = outcome.message;
+            // The next build's reload keeps the tables of the last listing read, as for one that
+            // cannot be read; F5 and the first load leave nothing of a listing that failed.
+            if (!cause.automatic) show(nullptr);
             break;
         case LoadOutcome::Kind::Missing:
         case LoadOutcome::Kind::Unreadable:
             // The tables of the last load stay: the compiler may still be writing the listing.
+            listingProblem_ = outcome.message;
+            break;
         case LoadOutcome::Kind::Cancelled:
             break;
     }
@@ -194,11 +235,16 @@ QString FileSignature(const std::string& fileName) {
            QString::number(file.lastModified().toMSecsSinceEpoch());
 }
 
+// The sizes and times of a listing and its build log: a change of either is the next build.
+QString BuildSignatureOf(const std::string& listingFileName, const std::string& buildLogFileName) {
+    return FileSignature(listingFileName) + QLatin1Char('|') + FileSignature(buildLogFileName);
+}
+
 }  // namespace
 
 QString ProjectSession::buildSignature() const {
     // A failed build writes the log alone: its change reloads too, so the strip says so at once.
-    return FileSignature(listingFileName_) + QLatin1Char('|') + FileSignature(buildLogFileName_);
+    return BuildSignatureOf(listingFileName_, buildLogFileName_);
 }
 
 void ProjectSession::watchListing() {

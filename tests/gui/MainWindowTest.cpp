@@ -3,6 +3,7 @@
 
 #include "cli/ReportTool.h"
 #include "core/platform/IniFile.h"
+#include "gui/ChipFill.h"
 #include "gui/GridView.h"
 #include "gui/MemoryMapView.h"
 #include "gui/MemoryMapWindow.h"
@@ -1170,11 +1171,11 @@ TEST_F(LoadedWindowTest, TheNextBuildIsReloadedByItselfKeepingUnitAndOrder) {
     EXPECT_EQ(Text(opened.statusLabel()).rfind("Reloaded at ", 0), 0u) << Text(opened.statusLabel());
     EXPECT_EQ(opened.orderGroup()->itemIndex(), 1);
 
-    // Gone while the compiler writes: said in the status label, no message box; the tables stay.
+    // Gone while the compiler writes: said above the tables, no message box; the tables stay.
     fs::remove(listing);
     ASSERT_TRUE(NextLoad(opened));
     EXPECT_TRUE(messages.empty()) << messages[0];
-    EXPECT_NE(Text(opened.statusLabel()).find("does not exist."), std::string::npos);
+    EXPECT_NE(Text(opened.buildLogStrip()->textLabel()).find("does not exist."), std::string::npos);
     EXPECT_EQ(opened.variableModel()->rowCount(), 3);
 
     // A new file put in its place (written aside, then renamed) is watched and read again.
@@ -1184,11 +1185,14 @@ TEST_F(LoadedWindowTest, TheNextBuildIsReloadedByItselfKeepingUnitAndOrder) {
     EXPECT_EQ(opened.selectedUnit(), "Motor");
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"speed", "i"}));
 
-    // A parse error of an automatic reload is shown as the Reload button shows it.
+    // A parse error of an automatic reload is said as a listing that cannot be read: above the
+    // tables, which stay.
     folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("bad-size.lst")));
     ASSERT_TRUE(NextLoad(opened));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("is not a valid integer value"), std::string::npos);
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    EXPECT_NE(Text(opened.buildLogStrip()->textLabel()).find("is not a valid integer value"),
+              std::string::npos);
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"speed", "i"}));
     ExpectUsable(opened, "after the automatic reloads");
 }
 
