@@ -208,7 +208,7 @@ inline void FuzzListing(const std::uint8_t* data, std::size_t size) {
     CheckVariablesReport(VariablesReport(project, AllModules, rows), rows);
 
     // One other entry of the list, chosen by the input, in the order it chooses.
-    const std::string other = unitList[choice % unitList.size()];
+    const std::string& other = unitList[choice % unitList.size()];
     std::vector<VariableRow> otherRows = VariableRowsOf(tables, other);
     for (const VariableRow& row : otherRows) Require(IsShown(*row.variable, other), "a row of another unit");
     const VariableOrder order = OrderFromItemIndex(choice % VariableOrderCount);

@@ -200,8 +200,8 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
     // The tab bar, the table shown, the filter, the orders shown, the buttons (hidden ones are
     // passed over).
     QWidget* last = viewBar_;
-    auto chain = [&last, this](QWidget* next) {
-        setTabOrder(last, next);
+    auto chain = [&last](QWidget* next) {
+        QWidget::setTabOrder(last, next);
         last = next;
     };
     for (GridView* table : tables_) chain(table);

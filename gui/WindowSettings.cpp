@@ -38,7 +38,7 @@ int ClampedInt(std::int64_t value, int least, int most) {
 
 }  // namespace
 
-WindowSettings::WindowSettings(std::string fileName) : ini_(std::move(fileName), SettingsFileBound.Bytes) {
+WindowSettings::WindowSettings(const std::string& fileName) : ini_(fileName, SettingsFileBound.Bytes) {
     // Each read and write goes through the whole file: one far beyond any settings file (a
     // mistake, a disk image) would hold the window up at every step, and could not be kept.
     std::error_code error;

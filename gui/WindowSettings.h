@@ -40,7 +40,7 @@ inline constexpr std::size_t RecentProjectCount = 8;
 // left alone: every read gives the default and nothing is written, and problem() says so.
 class WindowSettings {
 public:
-    explicit WindowSettings(std::string fileName);
+    explicit WindowSettings(const std::string& fileName);
 
     const std::string& fileName() const { return ini_.FileName(); }
     // Why the settings file is neither read nor written (it is too large); empty when it is used.

@@ -82,33 +82,40 @@ void Take(std::optional<std::uint64_t>& into, const std::optional<Figure>& figur
 
 enum class Kind { Diagnostics, Hint, Warning, Error };
 
+// A message line of the log: its kind and its text.
+struct MessageLine {
+    Kind kind = Kind::Diagnostics;
+    std::string_view message;
+};
+
 // "<kind>: <column><TAB><code><TAB><message><TAB><file or message again>": the kind and the
-// message, or false for a line of another shape (the command line, a line cut short).
-bool ReadMessageLine(std::string_view line, Kind& kind, std::string_view& message) {
+// message, or none for a line of another shape (the command line, a line cut short).
+std::optional<MessageLine> ReadMessageLine(std::string_view line) {
     const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return false;
+    if (colon == std::string_view::npos) return std::nullopt;
     static constexpr std::array<std::pair<std::string_view, Kind>, 4> kinds = {
         {{"diagnostics", Kind::Diagnostics},
          {"hint", Kind::Hint},
          {"warning", Kind::Warning},
          {"error", Kind::Error}}};
     const std::string_view kindText = line.substr(0, colon);
+    MessageLine read;
     bool known = false;
     for (const auto& [name, value] : kinds) {
         if (EqualsIgnoringCase(kindText, name)) {
-            kind = value;
+            read.kind = value;
             known = true;
         }
     }
-    if (!known) return false;
+    if (!known) return std::nullopt;
     // The message is the third field of the tab-separated line.
     const std::size_t firstTab = line.find('\t', colon);
-    if (firstTab == std::string_view::npos) return false;
+    if (firstTab == std::string_view::npos) return std::nullopt;
     const std::size_t secondTab = line.find('\t', firstTab + 1);
-    if (secondTab == std::string_view::npos) return false;
-    message = line.substr(secondTab + 1);
-    message = message.substr(0, message.find('\t'));
-    return true;
+    if (secondTab == std::string_view::npos) return std::nullopt;
+    read.message = line.substr(secondTab + 1);
+    read.message = read.message.substr(0, read.message.find('\t'));
+    return read;
 }
 
 // The text after a "Finished ..." message's label: the date as written.
@@ -117,11 +124,11 @@ std::string DateAfter(std::string_view message, std::size_t labelLength) {
 }
 
 void ReadLine(std::string_view line, BuildLog& log, std::string& lower) {
-    Kind kind = Kind::Diagnostics;
-    std::string_view message;
-    if (!ReadMessageLine(line, kind, message)) return;
+    const std::optional<MessageLine> read = ReadMessageLine(line);
+    if (!read) return;
     ++log.MessageLines;
-    message = TrimView(message);
+    const Kind kind = read->kind;
+    const std::string_view message = TrimView(read->message);
     lower = LowerCase(message);
     const std::string_view text = lower;
 

@@ -25,16 +25,18 @@ std::string RemoveFirstIgnoringCase(const std::string& text, const std::string& 
 }
 
 // The name a Pascal definition line declares: "var PORTB: byte; ..." gives "portb".
-bool PascalName(const std::string& line, std::string& name) {
-    if (!Contains(line, ":") || Contains(line, "const")) return false;
-    name = Trim(RemoveFirstIgnoringCase(Trim(line.substr(0, line.find(':'))), "var"));
-    return !name.empty();
+std::optional<std::string> PascalName(const std::string& line) {
+    if (!Contains(line, ":") || Contains(line, "const")) return std::nullopt;
+    std::string name = Trim(RemoveFirstIgnoringCase(Trim(line.substr(0, line.find(':'))), "var"));
+    if (name.empty()) return std::nullopt;
+    return name;
 }
 
 // The name a C definition line declares: "sfr unsigned short volatile PORTB absolute 0x0006;"
 // gives "portb". Empty names count too.
-bool CName(const std::string& line, std::string& name) {
-    if (!StartsWith(line, "rx ") && !StartsWith(line, "sfr") && !StartsWith(line, "sbit")) return false;
+std::optional<std::string> CName(const std::string& line) {
+    if (!StartsWith(line, "rx ") && !StartsWith(line, "sfr") && !StartsWith(line, "sbit"))
+        return std::nullopt;
     std::string text = line;
     for (const char* word :
          {"rx ", "sfr ", "sbit ", "unsigned ", "int ", "short ", "volatile ", "register ", ";"}) {
@@ -43,16 +45,16 @@ bool CName(const std::string& line, std::string& name) {
     text = Trim(text);
     std::size_t blank = text.find(' ');
     if (blank != std::string::npos) text.erase(blank, 255);
-    name = text;
-    return true;
+    return text;
 }
 
 // The name a Basic definition line declares: "dim PORTB as byte absolute 0x0006" gives "portb".
-bool BasicName(const std::string& line, std::string& name) {
+std::optional<std::string> BasicName(const std::string& line) {
     std::size_t as = line.find(" as ");
-    if (as == std::string::npos) return false;
-    name = Trim(RemoveFirstIgnoringCase(Trim(line.substr(0, as)), "dim"));
-    return !name.empty();
+    if (as == std::string::npos) return std::nullopt;
+    std::string name = Trim(RemoveFirstIgnoringCase(Trim(line.substr(0, as)), "dim"));
+    if (name.empty()) return std::nullopt;
+    return name;
 }
 
 }  // namespace
@@ -115,8 +117,8 @@ namespace {
 template <class ForEachLine>
 std::vector<std::string> RegisterNamesIn(const ForEachLine& forEachLine, const std::string& SourceExtension) {
     std::string language = UpperCase(SourceExtension);
-    // Each rule tells whether the line gives a name; the C rule also takes an empty one.
-    bool (*rule)(const std::string&, std::string&) = nullptr;
+    // Each rule gives the name the line declares, if any; the C rule also takes an empty one.
+    std::optional<std::string> (*rule)(const std::string&) = nullptr;
     if (language == ".VPAS")
         rule = PascalName;
     else if (language == ".C")
@@ -130,8 +132,8 @@ std::vector<std::string> RegisterNamesIn(const ForEachLine& forEachLine, const s
         if (started) {
             std::string text = LowerCase(Trim(line));
             if (StartsWith(text, "// start ")) return false;
-            std::string name;
-            if (rule != nullptr && rule(text, name)) names.push_back(UpperCase(name));
+            if (const std::optional<std::string> name = rule ? rule(text) : std::nullopt)
+                names.push_back(UpperCase(*name));
         }
         // The marker line itself is never read for a name; a second one is read like any other.
         if (Contains(LowerCase(line), "working space registers")) started = true;
@@ -152,18 +154,18 @@ std::vector<std::string> WorkingRegisterNamesIn(const ForEachLine& forEachLine,
             return true;
         }
         const std::string text = LowerCase(Trim(line));
-        std::string name;
-        bool declares = false;
+        std::optional<std::string> name;
         if (language == ".C") {
-            declares = StartsWith(text, "rx ") && CName(text, name) && !name.empty();
+            if (StartsWith(text, "rx ")) name = CName(text);
+            if (name && name->empty()) name.reset();
         } else if (language == ".VPAS") {
             // The special function registers that may follow are marked so: "...; volatile; sfr;".
-            declares = StartsWith(text, "var ") && !Contains(text, "sfr") && PascalName(text, name);
+            if (StartsWith(text, "var ") && !Contains(text, "sfr")) name = PascalName(text);
         } else if (language == ".VBAS") {
-            declares = StartsWith(text, "dim ") && !Contains(text, "sfr") && BasicName(text, name);
+            if (StartsWith(text, "dim ") && !Contains(text, "sfr")) name = BasicName(text);
         }
-        if (!declares) return false;
-        names.push_back(UpperCase(name));
+        if (!name) return false;
+        names.push_back(UpperCase(*name));
         return true;
     });
     return names;

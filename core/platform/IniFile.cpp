@@ -68,24 +68,27 @@ std::vector<IniLine> SplitIniLines(const std::string& bytes) {
 }
 
 // "[name]" gives the section name between the brackets, trimmed.
-bool ParseSectionHeader(std::string_view text, std::string& name) {
+std::optional<std::string> ParseSectionHeader(std::string_view text) {
     const std::string trimmed = Trim(text);
-    if (trimmed.empty() || trimmed.front() != '[') return false;
+    if (trimmed.empty() || trimmed.front() != '[') return std::nullopt;
     const std::size_t close = trimmed.rfind(']');
-    if (close == std::string::npos || close == 0) return false;
-    name = Trim(std::string_view(trimmed).substr(1, close - 1));
-    return true;
+    if (close == std::string::npos || close == 0) return std::nullopt;
+    return Trim(std::string_view(trimmed).substr(1, close - 1));
 }
 
+struct KeyLine {
+    std::string key;
+    std::string value;
+};
+
 // "key=value" gives both, trimmed; comment lines (";") and lines without "=" hold no key.
-bool ParseKeyLine(std::string_view text, std::string& key, std::string& value) {
+std::optional<KeyLine> ParseKeyLine(std::string_view text) {
     const std::string trimmed = Trim(text);
-    if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '[') return false;
+    if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '[') return std::nullopt;
     const std::size_t equals = trimmed.find('=');
-    if (equals == std::string::npos) return false;
-    key = Trim(std::string_view(trimmed).substr(0, equals));
-    value = Trim(std::string_view(trimmed).substr(equals + 1));
-    return true;
+    if (equals == std::string::npos) return std::nullopt;
+    return KeyLine{Trim(std::string_view(trimmed).substr(0, equals)),
+                   Trim(std::string_view(trimmed).substr(equals + 1))};
 }
 
 // Where a key lives in the file: the first section of that name, and the key's line in it.
@@ -102,23 +105,22 @@ KeyLocation FindKey(const std::string& bytes, const std::vector<IniLine>& lines,
     KeyLocation location;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view text(bytes.data() + lines[i].begin, lines[i].end - lines[i].begin);
-        std::string name;
-        if (ParseSectionHeader(text, name)) {
+        if (const std::optional<std::string> name = ParseSectionHeader(text)) {
             if (location.sectionLine) break;  // only the first section of the name counts
-            if (EqualsIgnoringCase(name, section)) {
+            if (EqualsIgnoringCase(*name, section)) {
                 location.sectionLine = i;
                 location.lastEntryLine = i;
             }
             continue;
         }
         if (!location.sectionLine) continue;
-        std::string key, value;
-        if (!ParseKeyLine(text, key, value)) continue;
+        std::optional<KeyLine> entry = ParseKeyLine(text);
+        if (!entry) continue;
         location.lastEntryLine = i;
-        if (!location.keyLine && EqualsIgnoringCase(key, ident)) {
+        if (!location.keyLine && EqualsIgnoringCase(entry->key, ident)) {
             location.keyLine = i;
-            location.keyAsWritten = key;
-            location.value = value;
+            location.keyAsWritten = std::move(entry->key);
+            location.value = std::move(entry->value);
         }
     }
     return location;
@@ -288,10 +290,12 @@ void IniFile::WriteString(const std::string& Section, const std::string& Ident, 
 namespace {
 
 // Decimal, or hexadecimal behind "0x", "0X" or "$", with an optional sign.
-bool ParseProfileInteger(const std::string& text, std::int64_t& value) {
+std::optional<std::int64_t> ParseProfileInteger(const std::string& text) {
     std::size_t afterSign = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
-    if (afterSign < text.size() && (text[afterSign] == 'x' || text[afterSign] == 'X')) return false;
-    return TryParseInteger(text, value);
+    if (afterSign < text.size() && (text[afterSign] == 'x' || text[afterSign] == 'X')) return std::nullopt;
+    std::int64_t value = 0;
+    if (!TryParseInteger(text, value)) return std::nullopt;
+    return value;
 }
 
 }  // namespace
@@ -300,8 +304,7 @@ std::int64_t IniFile::ReadInteger(const std::string& Section, const std::string&
                                   std::int64_t Default) const {
     const std::optional<std::string> raw = RawValue(fileName_, byteBound_, Section, Ident);
     if (!raw) return Default;
-    std::int64_t value = 0;
-    return ParseProfileInteger(ReturnedValue(*raw), value) ? value : Default;
+    return ParseProfileInteger(ReturnedValue(*raw)).value_or(Default);
 }
 
 void IniFile::WriteInteger(const std::string& Section, const std::string& Ident, std::int64_t Value) {

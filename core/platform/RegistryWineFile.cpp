@@ -27,19 +27,20 @@ int HexDigitValue(char c) {
 // One UTF-16 code unit as the 8-bit byte it stands for: Latin-1 where it fits, "?" beyond.
 void AppendCodeUnit(std::string& out, unsigned value) { out += value < 256 ? static_cast<char>(value) : '?'; }
 
-// Reads Wine's escaped text from text[pos] up to the unescaped closing character, which is
-// consumed. Returns false when the text ends before it (a line cut short).
+// Wine's escaped text from text[pos] up to the unescaped closing character; none when the text
+// ends before it (a line cut short).
 // Escapes as Wine writes them: \\ \" \[ \] (any other character after a backslash stands for
 // itself), \a \b \t \n \v \f \r \e, \x with up to four hex digits, \ with up to three octal digits.
-bool ReadEscaped(std::string_view text, std::size_t& pos, char closing, std::string& out) {
+std::optional<std::string> ReadEscaped(std::string_view text, std::size_t pos, char closing) {
+    std::string out;
     while (pos < text.size()) {
         char c = text[pos++];
-        if (c == closing) return true;
+        if (c == closing) return out;
         if (c != '\\') {
             out += c;
             continue;
         }
-        if (pos >= text.size()) return false;
+        if (pos >= text.size()) return std::nullopt;
         char e = text[pos++];
         switch (e) {
             case 'a':
@@ -93,7 +94,7 @@ bool ReadEscaped(std::string_view text, std::size_t& pos, char closing, std::str
                 }
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 // Bytes written as "xx,xx,..." (blanks and line joins allowed between them).
@@ -239,10 +240,9 @@ void RegistryWineFile::Parse(std::string_view text) {
         if (view.empty()) continue;
         if (view[0] == '[') {
             current = nullptr;
-            std::string name;
-            std::size_t pos = 1;
-            if (!ReadEscaped(view, pos, ']', name)) continue;
-            std::vector<std::string> components = SplitKeyPath(name);
+            const std::optional<std::string> name = ReadEscaped(view, 1, ']');
+            if (!name) continue;
+            std::vector<std::string> components = SplitKeyPath(*name);
             if (components.empty() || !Kept(JoinLowerPath(components, components.size()))) continue;
             current = &MakeKey(components);
             continue;
@@ -267,21 +267,20 @@ void RegistryWineFile::Parse(std::string_view text) {
         }
         if (current == nullptr || !StartsWith(line, "@=")) continue;
 
-        std::size_t pos = 2;
-        std::string value;
+        const std::size_t pos = 2;
         if (pos < line.size() && line[pos] == '"') {
-            ++pos;
-            if (!ReadEscaped(line, pos, '"', value)) continue;
-            current->defaultValue = value;
+            std::optional<std::string> value = ReadEscaped(line, pos + 1, '"');
+            if (!value) continue;
+            current->defaultValue = std::move(*value);
             current->defaultIsText = true;
         } else if (StartsWith(std::string_view(line).substr(pos), "str(")) {
             std::size_t close = line.find("):\"", pos);
             if (close == std::string::npos) continue;
             std::string type = line.substr(pos + 4, close - (pos + 4));
-            std::size_t start = close + 3;
-            if (!ReadEscaped(line, start, '"', value)) continue;
+            std::optional<std::string> value = ReadEscaped(line, close + 3, '"');
+            if (!value) continue;
             bool isText = type == "1" || type == "2";
-            current->defaultValue = isText ? value : std::string();
+            current->defaultValue = isText ? std::move(*value) : std::string();
             current->defaultIsText = isText;
         } else if (StartsWith(std::string_view(line).substr(pos), "hex(1):") ||
                    StartsWith(std::string_view(line).substr(pos), "hex(2):")) {

@@ -250,9 +250,9 @@ std::optional<BuildLog> BuildLogFromJson(const nlohmann::json& json) {
     auto text = [&](const char* key) -> std::optional<std::string> {
         const auto found = json.find(key);
         if (found == json.end() || found->is_null()) return std::nullopt;
-        std::string latin1;
-        if (!found->is_string() || !Utf8ToLatin1(found->get<std::string>(), latin1))
-            throw std::runtime_error(std::string("\"buildLog\".\"") + key + "\" is no text");
+        std::optional<std::string> latin1;
+        if (found->is_string()) latin1 = Utf8ToLatin1(found->get_ref<const std::string&>());
+        if (!latin1) throw std::runtime_error(std::string("\"buildLog\".\"") + key + "\" is no text");
         return latin1;
     };
     BuildLog log;

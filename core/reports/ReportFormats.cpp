@@ -38,8 +38,8 @@ std::string Latin1ToUtf8(std::string_view latin1) {
     return utf8;
 }
 
-bool Utf8ToLatin1(std::string_view utf8, std::string& latin1) {
-    latin1.clear();
+std::optional<std::string> Utf8ToLatin1(std::string_view utf8) {
+    std::string latin1;
     latin1.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
@@ -48,13 +48,13 @@ bool Utf8ToLatin1(std::string_view utf8, std::string& latin1) {
             continue;
         }
         // Latin-1 beyond ASCII is exactly the two-byte sequences C2 80 to C3 BF.
-        if ((c != 0xC2 && c != 0xC3) || i + 1 >= utf8.size()) return false;
+        if ((c != 0xC2 && c != 0xC3) || i + 1 >= utf8.size()) return std::nullopt;
         const auto next = static_cast<unsigned char>(utf8[i + 1]);
-        if ((next & 0xC0) != 0x80) return false;
+        if ((next & 0xC0) != 0x80) return std::nullopt;
         latin1 += static_cast<char>(((c & 0x03) << 6) | (next & 0x3F));
         ++i;
     }
-    return true;
+    return latin1;
 }
 
 namespace {

@@ -45,11 +45,10 @@ const ReadJson& Member(const ReadJson& object, const char* key, const std::strin
 
 std::string TextMember(const ReadJson& object, const char* key, const std::string& where) {
     const ReadJson& value = Member(object, key, where);
-    std::string text;
-    if (!value.is_string() || !Utf8ToLatin1(value.get_ref<const std::string&>(), text)) {
-        throw Shape(where + "has a \"" + key + "\" that is not a text of Latin-1 characters");
-    }
-    return text;
+    std::optional<std::string> text;
+    if (value.is_string()) text = Utf8ToLatin1(value.get_ref<const std::string&>());
+    if (!text) throw Shape(where + "has a \"" + key + "\" that is not a text of Latin-1 characters");
+    return *text;
 }
 
 std::uint64_t NumberMember(const ReadJson& object, const char* key, const std::string& where,
@@ -168,7 +167,7 @@ ReportJsonContent ContentOf(const ReadJson& document) {
     ReadProgramMemory(document, content);
     const auto order = document.find("order");
     if (order != document.end() && order->is_string())
-        Utf8ToLatin1(order->get_ref<const std::string&>(), content.order);
+        content.order = Utf8ToLatin1(order->get_ref<const std::string&>()).value_or("");
     // The build log and the working registers: absent from reports written before they were read.
     if (const auto log = document.find("buildLog"); log != document.end()) {
         try {
