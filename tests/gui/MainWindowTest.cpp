@@ -250,8 +250,7 @@ TEST_F(LoadedWindowTest, ControlsStayInsideWithoutOverlappingFrom640x400Up) {
     EXPECT_LE(opened.minimumSizeHint().width(), 640);
     EXPECT_LE(opened.minimumSizeHint().height(), 400);
     for (QSize size : {QSize(640, 400), QSize(1024, 640), QSize(1280, 1024)}) {
-        opened.resize(size);
-        QTest::qWait(20);  // the header stretches its name column a moment after a resize
+        ASSERT_TRUE(ResizeAndSettle(opened, size));
         EXPECT_EQ(opened.size(), size);
         ExpectLaidOut(opened, std::to_string(size.width()) + "x" + std::to_string(size.height()));
         QHeaderView* header = opened.variableTable()->horizontalHeader();
@@ -274,8 +273,7 @@ TEST_F(LoadedWindowTest, ControlsStayInsideWithoutOverlappingFrom640x400Up) {
     std::vector<int> others;
     for (int column = SizeColumn; column < VariableColumnCount; ++column)
         others.push_back(header->sectionSize(column));
-    opened.resize(1480, 1024);
-    QTest::qWait(20);
+    ASSERT_TRUE(ResizeAndSettle(opened, QSize(1480, 1024)));
     EXPECT_GT(opened.variableTable()->width(), tableWidth);
     EXPECT_EQ(header->sectionSize(NameColumn) - nameWidth, opened.variableTable()->width() - tableWidth);
     for (int column = SizeColumn; column < VariableColumnCount; ++column)
@@ -297,8 +295,7 @@ TEST_F(LoadedWindowTest, LongNamesTakeRoomTheOtherColumnsDoNotNeed) {
                 "\r\n0x0040       [2]    _a_rather_long_name_of_a_global_variable");
     folder.Write("proj/Blink.lst", text);
     ASSERT_TRUE(Reload(opened));
-    opened.resize(900, 500);
-    QTest::qWait(20);
+    ASSERT_TRUE(ResizeAndSettle(opened, QSize(900, 500)));
     GridView* table = opened.variableTable();
     QHeaderView* header = table->horizontalHeader();
     const int longRow = opened.variableModel()->rowOf(
@@ -311,8 +308,7 @@ TEST_F(LoadedWindowTest, LongNamesTakeRoomTheOtherColumnsDoNotNeed) {
     EXPECT_LT(header->sectionSize(ProcedureColumn), header->sectionSizeHint(ProcedureColumn));
     EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
     // Room enough: every header whole again.
-    opened.resize(1400, 600);
-    QTest::qWait(20);
+    ASSERT_TRUE(ResizeAndSettle(opened, QSize(1400, 600)));
     for (int column = 0; column < VariableColumnCount; ++column)
         EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
 }
@@ -513,8 +509,7 @@ TEST_F(LoadedWindowTest, OrderClickResortsAndIsRemembered) {
 // reverses the order. The header never selects its column.
 TEST_F(LoadedWindowTest, HeaderClicksOrderInStepWithTheOrderGroupAndAreRemembered) {
     MainWindow& opened = Loaded();
-    opened.resize(1280, 960);  // every header in sight
-    QTest::qWait(20);
+    ASSERT_TRUE(ResizeAndSettle(opened, QSize(1280, 960)));  // every header in sight
     QHeaderView* header = opened.variableTable()->horizontalHeader();
     const auto clickHeader = [header](int column) {
         const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,

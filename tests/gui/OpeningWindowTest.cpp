@@ -104,6 +104,8 @@ TEST_F(OpeningWindowTest, OpenProjectLoadsInTheSameWindowAndRemembersIt) {
     std::string changed = ReadFileBytes(FixturePath("two-units.lst"));
     changed.insert(changed.find("0x0031       [8]    Blink_buffer"), "0x0040       [2]    Motor_torque\r\n");
     folder.Write("Blink/Blink.lst", changed);
+    // A change that nobody follows shows only as time passing without a reload: longer than the
+    // half second of quiet a followed change waits for, with room for a busy machine.
     QTest::qWait(1200);
     EXPECT_EQ(finished.count(), 0);
     folder.Write("Motor/Motor.lst", changed);

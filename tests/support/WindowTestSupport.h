@@ -11,10 +11,12 @@
 
 #include <QAbstractItemModel>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -74,6 +76,37 @@ protected:
         QSignalSpy finished(&window, &MainWindow::loadFinished);
         if (!window.openProject(QString::fromStdString(project))) return false;
         return finished.count() > 0 || finished.wait(30000);
+    }
+
+    // Resizes a shown window and waits until it has followed: its layouts, the tables' columns and
+    // the headers' delayed sizing run from the event loop, and the wait ends on the first pass of
+    // it that moves nothing any more. False when the window still changes after two seconds.
+    static bool ResizeAndSettle(QWidget& window, QSize size) {
+        window.resize(size);
+        return Settled(window);
+    }
+    static bool Settled(QWidget& window) {
+        const auto layout = [&window] {
+            std::vector<int> figures;
+            for (const QWidget* widget : window.findChildren<QWidget*>()) {
+                const QRect place = widget->geometry();
+                figures.insert(figures.end(), {place.x(), place.y(), place.width(), place.height()});
+                if (const auto* header = qobject_cast<const QHeaderView*>(widget)) {
+                    for (int section = 0; section < header->count(); ++section)
+                        figures.push_back(header->sectionSize(section));
+                }
+            }
+            return figures;
+        };
+        std::vector<int> before;
+        return QTest::qWaitFor(
+            [&] {
+                std::vector<int> now = layout();
+                const bool same = now == before;
+                before = std::move(now);
+                return same;
+            },
+            2000);
     }
 
     static std::string Text(const QLabel* label) { return FromQt(label->text()); }
