@@ -130,7 +130,7 @@ void PaintMapScene(QPainter& painter, const MemoryMap& map, const MapScene& scen
     if (g.cellWidth >= 5) {
         painter.setPen(QPen(QColor(225, 225, 225), 1));
         for (const QRectF& box : bytesRows) {
-            for (std::uint32_t byte = 1; byte < map.RowWidth(); ++byte) {
+            for (std::uint32_t byte = 1; byte < map.rowWidth(); ++byte) {
                 const double x = box.left() + byte * g.cellWidth;
                 painter.drawLine(QPointF(x, box.top() + 1), QPointF(x, box.bottom() - 1));
             }
@@ -256,8 +256,8 @@ MapSceneGeometry MemoryMapView::geometryFor(const MemoryMap& current) const {
     g.bankWidth = BankColumnWidth(current, g.rowHeight, textWidth_);
     g.addressWidth = AddressColumnWidth(current, g.rowHeight, textWidth_);
     // The bytes take the width there is: names are not cut while there is room.
-    const double available = std::max(0.0, viewport()->width() - g.BytesLeft() - SideMargin);
-    g.cellWidth = std::max(available / current.RowWidth(), 2.0);
+    const double available = std::max(0.0, viewport()->width() - g.bytesLeft() - SideMargin);
+    g.cellWidth = std::max(available / current.rowWidth(), 2.0);
     g.top = HeaderHeight;
     g.maxNameSize = std::clamp(g.rowHeight * 0.45, 11.0, 15.0);
     return g;
@@ -273,7 +273,7 @@ std::uint32_t MemoryMapView::fittingRowWidth() const {
         if (map && !known) known = &*map;
     }
     if (!known) known = &map();
-    const double bytesWidth = geometryFor(*known).cellWidth * known->RowWidth();
+    const double bytesWidth = geometryFor(*known).cellWidth * known->rowWidth();
     const double smallest = BaseMinCellWidth * ZoomFactor(zoomStep_);
     std::uint32_t chosen = 16;
     for (std::uint32_t width : {64u, 32u}) {
@@ -285,7 +285,7 @@ std::uint32_t MemoryMapView::fittingRowWidth() const {
     // A map that fits the view in narrower rows gets them: wider bytes, more of the names.
     const std::size_t visible =
         std::size_t(std::max(1, (viewport()->height() - HeaderHeight) / baseRowHeight()));
-    while (chosen > 16 && mapFor(chosen).RowCount() <= visible && mapFor(chosen / 2).RowCount() <= visible)
+    while (chosen > 16 && mapFor(chosen).rowCount() <= visible && mapFor(chosen / 2).rowCount() <= visible)
         chosen /= 2;
     return chosen;
 }
@@ -298,7 +298,7 @@ std::size_t MemoryMapView::firstVisibleRow() const { return std::size_t(vertical
 
 void MemoryMapView::relayout() {
     std::optional<std::uint64_t> topAddress;
-    if (!map().Empty()) topAddress = map().Row(firstVisibleRow()).address;
+    if (!map().empty()) topAddress = map().row(firstVisibleRow()).address;
     rowWidth_ = fittingRowWidth();
     const MemoryMap& current = map();
     // A map whose rows all fit takes the height there is, up to MaxStretch times the rows' height:
@@ -306,17 +306,17 @@ void MemoryMapView::relayout() {
     const int base = baseRowHeight();
     const double room = double(viewport()->height() - HeaderHeight);
     rowHeight_ = base;
-    if (current.RowCount() > 0 && double(current.RowCount()) * double(base) < room)
-        rowHeight_ = std::max(base, int(std::min(room / double(current.RowCount()), base * MaxStretch)));
+    if (current.rowCount() > 0 && double(current.rowCount()) * double(base) < room)
+        rowHeight_ = std::max(base, int(std::min(room / double(current.rowCount()), base * MaxStretch)));
     const std::size_t visible = visibleRowCount();
-    const std::size_t maximum = current.RowCount() > visible ? current.RowCount() - visible : 0;
+    const std::size_t maximum = current.rowCount() > visible ? current.rowCount() - visible : 0;
     // Rows are scrolled one at a time; a map of more than 2^31 rows is not possible (at most
     // 0x1FFFFFFF + 0xFFFFFFFF bytes in rows of 16).
     verticalScrollBar()->setRange(0, int(std::min<std::size_t>(maximum, std::size_t(INT32_MAX))));
     verticalScrollBar()->setPageStep(int(std::max<std::size_t>(visible, 1)));
     verticalScrollBar()->setSingleStep(1);
     if (topAddress) {
-        if (std::optional<std::size_t> row = current.RowOf(*topAddress))
+        if (std::optional<std::size_t> row = current.rowOf(*topAddress))
             verticalScrollBar()->setValue(int(*row));
     }
     viewport()->update();
@@ -353,8 +353,8 @@ void MemoryMapView::highlightVariable(const VariableItem* variable) {
                                    [variable](const VariableRow& row) { return row.variable == variable; });
     highlighted_ = variable && shown ? variable : nullptr;
     if (highlighted_) {
-        const std::optional<std::size_t> first = current.RowOf(highlighted_->Address);
-        const std::optional<std::size_t> last = current.RowOf(
+        const std::optional<std::size_t> first = current.rowOf(highlighted_->Address);
+        const std::optional<std::size_t> last = current.rowOf(
             std::uint64_t(highlighted_->Address) + std::max<std::uint32_t>(highlighted_->Size, 1) - 1);
         const std::size_t top = firstVisibleRow();
         const std::size_t visible = visibleRowCount();
@@ -373,12 +373,12 @@ std::optional<MemoryMapView::Hit> MemoryMapView::hitAt(const QPoint& point) cons
     const MapSceneGeometry g = geometryFor(current);
     if (point.y() < g.top) return std::nullopt;
     const std::size_t row = firstVisibleRow() + std::size_t((point.y() - g.top) / g.rowHeight);
-    if (row >= current.RowCount()) return std::nullopt;
+    if (row >= current.rowCount()) return std::nullopt;
     Hit hit;
     hit.row = row;
-    hit.mapRow = current.Row(row);
-    const double x = point.x() - g.BytesLeft();
-    if (x < 0 || x >= g.cellWidth * current.RowWidth()) return std::nullopt;
+    hit.mapRow = current.row(row);
+    const double x = point.x() - g.bytesLeft();
+    if (x < 0 || x >= g.cellWidth * current.rowWidth()) return std::nullopt;
     if (hit.mapRow.kind == MapRowKind::Bytes)
         hit.address = hit.mapRow.address + std::uint64_t(x / g.cellWidth);
     return hit;
@@ -393,28 +393,28 @@ MapScene MemoryMapView::visibleScene() const {
 
 const SceneBar* MemoryMapView::barAt(const MapScene& scene, const QPoint& point) const {
     for (const SceneBar& bar : scene.bars) {
-        if (bar.box.Contains(point.x(), point.y())) return &bar;
+        if (bar.box.contains(point.x(), point.y())) return &bar;
     }
     return nullptr;
 }
 
 QRect MemoryMapView::rowRect(std::size_t row) const {
     const std::size_t top = firstVisibleRow();
-    if (row < top || row >= top + visibleRowCount() || row >= map().RowCount()) return {};
+    if (row < top || row >= top + visibleRowCount() || row >= map().rowCount()) return {};
     const MapSceneGeometry g = geometryFor(map());
     const double y = g.top + double(row - top) * g.rowHeight;
-    return QRectF(g.BytesLeft(), y, g.cellWidth * map().RowWidth(), g.rowHeight).toAlignedRect() &
+    return QRectF(g.bytesLeft(), y, g.cellWidth * map().rowWidth(), g.rowHeight).toAlignedRect() &
            viewport()->rect();
 }
 
 QRect MemoryMapView::byteRect(std::uint64_t address) const {
     const MemoryMap& current = map();
-    const std::optional<std::size_t> row = current.RowOf(address);
-    if (!row || current.Row(*row).kind != MapRowKind::Bytes) return {};
+    const std::optional<std::size_t> row = current.rowOf(address);
+    if (!row || current.row(*row).kind != MapRowKind::Bytes) return {};
     const std::size_t top = firstVisibleRow();
     if (*row < top || *row >= top + visibleRowCount()) return {};
     const MapSceneGeometry g = geometryFor(current);
-    const double x = g.BytesLeft() + double(address - current.Row(*row).address) * g.cellWidth;
+    const double x = g.bytesLeft() + double(address - current.row(*row).address) * g.cellWidth;
     const double y = g.top + double(*row - top) * g.rowHeight;
     return QRectF(x, y, g.cellWidth, g.rowHeight).toAlignedRect() & viewport()->rect();
 }
@@ -433,11 +433,11 @@ QString MemoryMapView::toolTipAt(const QPoint& point) const {
     } else if (row.kind == MapRowKind::Heading) {
         lines.push_back(VariableBandText(*row.variable));
         lines.push_back("Click to fold its rows into one band again");
-    } else if (map().SharedAt(*hit->address)) {
-        lines = map().HoverLines(*hit->address, MaxHoverLines - 1);
+    } else if (map().sharedAt(*hit->address)) {
+        lines = map().hoverLines(*hit->address, MaxHoverLines - 1);
         lines.push_back(SharedClickHint);
     } else {
-        lines = map().HoverLines(*hit->address);
+        lines = map().hoverLines(*hit->address);
     }
     std::string text;
     for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
@@ -454,7 +454,7 @@ const VariableItem* MemoryMapView::variableAt(const QPoint& point) const {
     if (const SceneBar* bar = barAt(scene, point)) return bar->variable;
     // On the shared strip: no one variable (the click asks for all of them).
     for (const SceneShared& strip : scene.shared) {
-        if (strip.box.Contains(point.x(), point.y())) return nullptr;
+        if (strip.box.contains(point.x(), point.y())) return nullptr;
     }
     // Between the lanes or beside a thin bar: the first bar drawn at the byte.
     for (const SceneBar& bar : scene.bars) {
@@ -467,7 +467,7 @@ void MemoryMapView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), Qt::white);
     const MemoryMap& current = map();
-    if (current.Empty()) {
+    if (current.empty()) {
         painter.drawText(viewport()->rect(), Qt::AlignCenter, QStringLiteral("No variables shown"));
         return;
     }
@@ -476,8 +476,8 @@ void MemoryMapView::paintEvent(QPaintEvent*) {
     painter.setPen(QColor(102, 102, 102));
     // Byte offsets above the rows, every 8 bytes (every 4 where bytes are wide).
     const std::uint32_t step = g.cellWidth * 4 >= 90 ? 4 : 8;
-    for (std::uint32_t offset = 0; offset < current.RowWidth(); offset += step) {
-        painter.drawText(QPointF(g.BytesLeft() + offset * g.cellWidth + 2, HeaderHeight - 5),
+    for (std::uint32_t offset = 0; offset < current.rowWidth(); offset += step) {
+        painter.drawText(QPointF(g.bytesLeft() + offset * g.cellWidth + 2, HeaderHeight - 5),
                          QStringLiteral("+%1").arg(offset));
     }
     painter.setClipRect(QRect(0, HeaderHeight, viewport()->width(), viewport()->height() - HeaderHeight));
@@ -531,7 +531,7 @@ void MemoryMapView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (hit && hit->address) {
-        if (map().SharedAt(*hit->address)) emit variablesAtAddressRequested(*hit->address);
+        if (map().sharedAt(*hit->address)) emit variablesAtAddressRequested(*hit->address);
         if (const VariableItem* variable = variableAt(point)) {
             highlightVariable(variable);
             emit variableClicked(variable);

@@ -56,9 +56,9 @@ const std::string BandClickNote = VariableBandCaption + " Click it to show its r
 
 // The tints of a map whose device's RAM is known, one caption a line; empty where it is not.
 std::string AreaNotes(const MemoryMap& map) {
-    if (!map.Ram().Known()) return {};
+    if (!map.ram().Known()) return {};
     std::string notes = AreaCaption(RamKind::Free);
-    for (RamKind kind : map.AreaKindsShown()) notes += "\n" + AreaCaption(kind);
+    for (RamKind kind : map.areaKindsShown()) notes += "\n" + AreaCaption(kind);
     return notes;
 }
 
@@ -69,8 +69,8 @@ QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int 
     const TextWidth measure = QtTextWidth();
     // The rows laid out as in the SVG, by the same measure of their texts.
     const MapSceneGeometry g = PictureGeometry(map);
-    const double bytesWidth = g.cellWidth * map.RowWidth();
-    const int legendX = int(g.BytesLeft() + bytesWidth) + LegendGap;
+    const double bytesWidth = g.cellWidth * map.rowWidth();
+    const int legendX = int(g.bytesLeft() + bytesWidth) + LegendGap;
     const int width = legendX + LegendWidth + Margin;
 
     // The legend's notes: what the hatching, the bank lines and the variables' bands mean.
@@ -78,13 +78,13 @@ QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int 
     // 0 hatched, 1 bank line, 2 band, 3 + kind the tint of a kind of bytes.
     std::vector<std::pair<int, std::vector<std::string>>> notes;
     notes.push_back({0, WrappedLines(SharedCaption, noteStyle, LegendWidth - 20, measure)});
-    if (map.BankSize() != 0)
-        notes.push_back({1, WrappedLines(BankCaption(map.BankSize()), noteStyle, LegendWidth - 20, measure)});
-    if (map.HasVariableBands())
+    if (map.bankSize() != 0)
+        notes.push_back({1, WrappedLines(BankCaption(map.bankSize()), noteStyle, LegendWidth - 20, measure)});
+    if (map.hasVariableBands())
         notes.push_back({2, WrappedLines(VariableBandCaption, noteStyle, LegendWidth - 20, measure)});
-    if (map.Ram().Known()) {
+    if (map.ram().Known()) {
         notes.push_back({3, WrappedLines(AreaCaption(RamKind::Free), noteStyle, LegendWidth - 20, measure)});
-        for (RamKind kind : map.AreaKindsShown())
+        for (RamKind kind : map.areaKindsShown())
             notes.push_back(
                 {3 + int(kind), WrappedLines(AreaCaption(kind), noteStyle, LegendWidth - 20, measure)});
     }
@@ -92,11 +92,11 @@ QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int 
     for (const auto& note : notes) noteLines += int(note.second.size()) + 1;
 
     // Rows up to the cap, keeping room for the note that says where the picture stops.
-    const int legendHeight = int(map.Legend().size() + 1) * LegendLine + noteLines * LegendLine;
+    const int legendHeight = int(map.legend().size() + 1) * LegendLine + noteLines * LegendLine;
     const std::size_t rowsThatFit =
         std::size_t(std::max(0, (maxHeight - int(g.top) - Margin - 30) / int(g.rowHeight)));
-    const std::size_t rows = std::min(map.RowCount(), rowsThatFit);
-    const bool cut = rows < map.RowCount();
+    const std::size_t rows = std::min(map.rowCount(), rowsThatFit);
+    const bool cut = rows < map.rowCount();
     const int height =
         std::min(maxHeight,
                  int(g.top) + std::max(int(rows) * int(g.rowHeight) + (cut ? 30 : 0), legendHeight) + Margin);
@@ -110,7 +110,7 @@ QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int 
     painter.setFont(SceneFont({16, true, false, false}));
     painter.drawText(QPointF(Margin, Margin + 16), ToQt(title));
     painter.setFont(SceneFont({12, false, false, false}));
-    painter.drawText(QPointF(Margin, Margin + 38), ToQt(TotalsText(map.Totals())));
+    painter.drawText(QPointF(Margin, Margin + 38), ToQt(TotalsText(map.totals())));
 
     // The legend, at the right of the rows, as far as the picture goes.
     int y = int(g.top);
@@ -129,7 +129,7 @@ QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int 
         y += LegendLine;
     };
     const int notesHeight = noteLines * LegendLine;
-    for (const LegendEntry& entry : map.Legend()) {
+    for (const LegendEntry& entry : map.legend()) {
         if (y + LegendLine + notesHeight > height) {
             text(QStringLiteral("... (the window's legend has them all)"));
             break;
@@ -156,14 +156,14 @@ QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int 
         for (const std::string& line : lines) text(ToQt(line));
     }
 
-    if (map.Empty()) {
-        painter.drawText(QPointF(g.BytesLeft(), g.top + 16), QStringLiteral("No variables shown"));
+    if (map.empty()) {
+        painter.drawText(QPointF(g.bytesLeft(), g.top + 16), QStringLiteral("No variables shown"));
         return image;
     }
     painter.setFont(SceneFont(AddressStyle(g.rowHeight)));
     painter.setPen(QColor(102, 102, 102));
-    for (std::uint32_t offset = 0; offset < map.RowWidth(); offset += 8) {
-        painter.drawText(QPointF(g.BytesLeft() + offset * g.cellWidth + 2, g.top - 6),
+    for (std::uint32_t offset = 0; offset < map.rowWidth(); offset += 8) {
+        painter.drawText(QPointF(g.bytesLeft() + offset * g.cellWidth + 2, g.top - 6),
                          QStringLiteral("+%1").arg(offset));
     }
     PaintMapScene(painter, map, PictureScene(map, 0, rows), g, nullptr);
@@ -172,7 +172,7 @@ QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int 
         painter.setFont(SceneFont(noteStyle));
         painter.drawText(QPointF(g.left, g.top + double(rows) * g.rowHeight + 20),
                          QStringLiteral("... %1 more rows: save the map as SVG to have all of it")
-                             .arg(ToQt(GroupedNumber(map.RowCount() - rows))));
+                             .arg(ToQt(GroupedNumber(map.rowCount() - rows))));
     }
     return image;
 }
@@ -288,16 +288,16 @@ void MemoryMapWindow::rebuild() {
     treemapPane_->setTreemap(analysis_, unit_, family_);
     view_->setMap(analysis_, unit_, family_, ram_);
     const MemoryMap& map = view_->map();
-    totals_->setText(ToQt(TotalsText(map.Totals())));
+    totals_->setText(ToQt(TotalsText(map.totals())));
     const std::uint32_t bankSize = RamBankSize(family_);
     bankNote_->setText(bankSize ? ToQt(BankCaption(bankSize)) : QString());
     bankNote_->setVisible(bankSize != 0);
-    bandNote_->setVisible(map.HasVariableBands());
+    bandNote_->setVisible(map.hasVariableBands());
     areaNote_->setText(ToQt(AreaNotes(map)));
     areaNote_->setVisible(!areaNote_->text().isEmpty());
     legend_->clear();
     QList<QTreeWidgetItem*> items;
-    for (const LegendEntry& entry : map.Legend()) {
+    for (const LegendEntry& entry : map.legend()) {
         auto* item =
             new QTreeWidgetItem({LegendUnitName(entry), ToQt(GroupedNumber(entry.variables)),
                                  ToQt(GroupedNumber(entry.bytes)), ToQt(GroupedNumber(entry.addresses))});

@@ -91,13 +91,13 @@ void TreemapPane::setTreemap(std::shared_ptr<const ListingAnalysis> analysis, co
     const bool shown = analysis != nullptr;
     view_->setTreemap(std::move(analysis), unit, family);
     const Treemap& treemap = view_->treemap();
-    totals_->setText(shown ? ToQt(TreemapTotalsText(treemap.Totals())) : QString());
+    totals_->setText(shown ? ToQt(TreemapTotalsText(treemap.totals())) : QString());
     legend_->clear();
     QList<QTreeWidgetItem*> rows;
-    const TreemapTotals& totals = treemap.Totals();
+    const TreemapTotals& totals = treemap.totals();
     const std::uint64_t whole = totals.romUsed && *totals.romUsed > 0 ? *totals.romUsed : totals.drawn;
-    for (std::size_t t = 0; t < treemap.TopLevelCount(); ++t) {
-        const TreemapItem& item = treemap.Items()[t];
+    for (std::size_t t = 0; t < treemap.topLevelCount(); ++t) {
+        const TreemapItem& item = treemap.items()[t];
         auto* row = new QTreeWidgetItem(
             {ToQt(ItemName(item)), ToQt(GroupedNumber(item.size)), ToQt(ShareText(item.size, whole))});
         const MapColour colour = FillColour(item);

@@ -28,7 +28,7 @@ QColor ToColor(MapColour colour) { return QColor(colour.red, colour.green, colou
 // A box on whole pixels: neighbours share their edges, so the tiling stays without gaps.
 QRect Snapped(const MapBox& box) {
     const int left = int(std::lround(box.x)), top = int(std::lround(box.y));
-    const int right = int(std::lround(box.Right())), bottom = int(std::lround(box.Bottom()));
+    const int right = int(std::lround(box.right())), bottom = int(std::lround(box.bottom()));
     return QRect(left, top, right - left, bottom - top);
 }
 
@@ -38,8 +38,8 @@ void PaintTreemap(QPainter& painter, const Treemap& treemap, const std::vector<T
                   std::optional<std::size_t> highlighted) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const std::vector<TreemapItem>& items = treemap.Items();
-    for (std::size_t t = 0; t < treemap.TopLevelCount(); ++t) {
+    const std::vector<TreemapItem>& items = treemap.items();
+    for (std::size_t t = 0; t < treemap.topLevelCount(); ++t) {
         const TreemapItem& top = items[t];
         // The unit's items, each with a thin line along its left and top edges (the unit's frame
         // covers those on its own edges).
@@ -94,14 +94,14 @@ QImage RenderTreemapImage(Treemap treemap, const std::string& title, int maxHeig
     // The SVG's geometry: title and totals, the treemap's frame, the legend at its right.
     constexpr int Margin = 16, HeaderHeight = 52, LegendGap = 28, LegendWidth = 380, LegendLine = 18;
     const MapBox frame{Margin, Margin + HeaderHeight, TreemapPictureWidth, TreemapPictureHeight};
-    treemap.LayOut(frame);
-    const TreemapTotals& totals = treemap.Totals();
-    const int legendX = int(frame.Right()) + LegendGap;
+    treemap.layOut(frame);
+    const TreemapTotals& totals = treemap.totals();
+    const int legendX = int(frame.right()) + LegendGap;
     const int width = legendX + LegendWidth + Margin;
     const bool anyConstant = totals.constants > 0;
-    const int legendLines = int(1 + treemap.TopLevelCount() + (anyConstant ? 2 : 0) + 2);
+    const int legendLines = int(1 + treemap.topLevelCount() + (anyConstant ? 2 : 0) + 2);
     const int height = std::min(
-        maxHeight, std::max(int(frame.Bottom()), int(frame.y) + legendLines * LegendLine + 8) + Margin);
+        maxHeight, std::max(int(frame.bottom()), int(frame.y) + legendLines * LegendLine + 8) + Margin);
 
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -129,7 +129,7 @@ QImage RenderTreemapImage(Treemap treemap, const std::string& title, int maxHeig
         y += LegendLine;
     };
     const int notesHeight = (anyConstant ? 2 : 1) * LegendLine + LegendLine;
-    for (std::size_t t = 0; t < treemap.TopLevelCount(); ++t) {
+    for (std::size_t t = 0; t < treemap.topLevelCount(); ++t) {
         if (y + LegendLine + notesHeight > height) {
             painter.setFont(SceneFont(legendStyle));
             painter.drawText(QPointF(legendX + 18, y + 10),
@@ -137,7 +137,7 @@ QImage RenderTreemapImage(Treemap treemap, const std::string& title, int maxHeig
             y += LegendLine;
             break;
         }
-        const TreemapItem& item = treemap.Items()[t];
+        const TreemapItem& item = treemap.items()[t];
         line(ToColor(FillColour(item)), QPen(QColor(85, 85, 85), 0.6),
              ItemName(item) + ": " + TreemapLegendText(item, totals), false);
     }
@@ -145,7 +145,7 @@ QImage RenderTreemapImage(Treemap treemap, const std::string& title, int maxHeig
     if (anyConstant) line(Qt::white, QPen(QColor(85, 85, 85), 0.6), ConstantsCaption, true);
     line(Qt::NoBrush, QPen(UnitLine, 2), UnitFrameCaption, false);
 
-    if (treemap.Empty()) {
+    if (treemap.empty()) {
         painter.setPen(Qt::black);
         painter.setFont(SceneFont(legendStyle));
         painter.drawText(QPointF(frame.x, frame.y + 16), QStringLiteral("No routines or constants shown"));
@@ -175,28 +175,28 @@ void TreemapView::setTreemap(std::shared_ptr<const ListingAnalysis> analysis, co
 
 void TreemapView::relayout() {
     const double w = std::max(0, width() - 2 * FrameMargin), h = std::max(0, height() - 2 * FrameMargin);
-    treemap_.LayOut({double(FrameMargin), double(FrameMargin), w, h});
+    treemap_.layOut({double(FrameMargin), double(FrameMargin), w, h});
     labels_ = TreemapLabels(treemap_, textWidth_);
     update();
 }
 
 QRect TreemapView::itemRect(std::size_t item) const {
-    if (item >= treemap_.Items().size()) return {};
-    return Snapped(treemap_.Items()[item].box);
+    if (item >= treemap_.items().size()) return {};
+    return Snapped(treemap_.items()[item].box);
 }
 
 std::optional<std::size_t> TreemapView::itemAt(const QPoint& point) const {
-    return treemap_.ItemAt(point.x() + 0.5, point.y() + 0.5);
+    return treemap_.itemAt(point.x() + 0.5, point.y() + 0.5);
 }
 
 QString TreemapView::toolTipAt(const QPoint& point) const {
     const std::optional<std::size_t> item = itemAt(point);
     if (!item) return {};
     std::vector<std::string> lines = TreemapHoverLines(treemap_, *item);
-    const TreemapItem& shown = treemap_.Items()[*item];
-    if (shown.parent != NoTreemapParent && treemap_.TopLevelCount() > 1) {
-        const TreemapItem& unit = treemap_.Items()[shown.parent];
-        lines.push_back(ItemName(unit) + " in all: " + TreemapLegendText(unit, treemap_.Totals()));
+    const TreemapItem& shown = treemap_.items()[*item];
+    if (shown.parent != NoTreemapParent && treemap_.topLevelCount() > 1) {
+        const TreemapItem& unit = treemap_.items()[shown.parent];
+        lines.push_back(ItemName(unit) + " in all: " + TreemapLegendText(unit, treemap_.totals()));
     }
     if (TableOf(shown))
         lines.push_back(std::string("Click to show it in the ") +
@@ -207,14 +207,14 @@ QString TreemapView::toolTipAt(const QPoint& point) const {
 }
 
 void TreemapView::highlightItem(std::optional<std::size_t> item) {
-    highlighted_ = item && *item < treemap_.Items().size() ? item : std::nullopt;
+    highlighted_ = item && *item < treemap_.items().size() ? item : std::nullopt;
     update();
 }
 
 void TreemapView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    if (treemap_.Empty()) {
+    if (treemap_.empty()) {
         painter.drawText(rect(), Qt::AlignCenter,
                          analysis_ ? QStringLiteral("No routines or constants shown") : QString());
         return;
@@ -235,7 +235,7 @@ void TreemapView::mousePressEvent(QMouseEvent* event) {
     const std::optional<std::size_t> item = itemAt(event->position().toPoint());
     if (!item) return;
     highlightItem(item);
-    const TreemapItem& clicked = treemap_.Items()[*item];
+    const TreemapItem& clicked = treemap_.items()[*item];
     if (const std::optional<ProgramTable> table = TableOf(clicked)) emit itemClicked(*table, clicked.name);
 }
 

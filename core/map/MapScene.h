@@ -15,12 +15,12 @@ namespace kavrel {
 
 struct MapBox {
     double x = 0, y = 0, width = 0, height = 0;
-    double Right() const { return x + width; }
-    double Bottom() const { return y + height; }
+    double right() const { return x + width; }
+    double bottom() const { return y + height; }
     // Boxes that only touch do not intersect.
-    bool Intersects(const MapBox& other) const;
-    bool Contains(double px, double py) const;
-    bool ContainsBox(const MapBox& inner) const;
+    bool intersects(const MapBox& other) const;
+    bool contains(double px, double py) const;
+    bool containsBox(const MapBox& inner) const;
 };
 
 struct TextStyle {
@@ -43,7 +43,7 @@ struct MapSceneGeometry {
     double rowHeight = 26;
     double top = 0;           // the top of the first row asked for
     double maxNameSize = 11;  // the largest font of the names on bars
-    double BytesLeft() const { return left + bankWidth + addressWidth; }
+    double bytesLeft() const { return left + bankWidth + addressWidth; }
 };
 
 // The map's pictures, the PNG and the SVG alike, have a margin and a header (title, totals, byte

@@ -75,7 +75,7 @@ MapOptions MapOptionsFor(DeviceFamily family, const DeviceRam& ram, std::uint32_
     return options;
 }
 
-MapColour MemoryMap::ColourOf(std::string_view unit) const { return colours_.Of(unit); }
+MapColour MemoryMap::colourOf(std::string_view unit) const { return colours_.of(unit); }
 
 MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow>& rows,
                      std::uint32_t rowWidth)
@@ -228,33 +228,33 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
     };
     std::uint64_t at = firstLine;
     for (const Interval& line : lines) {
-        if (line.begin > at) AddEmptyLines(at, line.begin, plain);
+        if (line.begin > at) addEmptyLines(at, line.begin, plain);
         addBytes(line.begin, line.end - line.begin);
         at = line.end;
     }
-    if (endLine > at) AddEmptyLines(at, endLine, plain);
-    const std::vector<Held> held = HeldRuns(options.expanded);
+    if (endLine > at) addEmptyLines(at, endLine, plain);
+    const std::vector<Held> held = heldRuns(options.expanded);
     std::size_t h = 0;
     for (const Block& block : plain) {
         if (block.kind != BlockKind::Bytes) {
-            AddBlock(block);
+            addBlock(block);
             continue;
         }
         std::uint64_t line = block.firstLine;
         const std::uint64_t blockEnd = block.firstLine + block.lines;
         for (; h < held.size() && held[h].firstLine < blockEnd; ++h) {
-            if (held[h].firstLine > line) AddBlock({line, held[h].firstLine - line, BlockKind::Bytes});
+            if (held[h].firstLine > line) addBlock({line, held[h].firstLine - line, BlockKind::Bytes});
             if (held[h].expanded) {
                 // Its rows, under a heading that covers no line of its own.
-                AddBlock({held[h].firstLine, 0, BlockKind::Heading, 0, held[h].variable});
-                AddBlock({held[h].firstLine, held[h].endLine - held[h].firstLine, BlockKind::Bytes});
+                addBlock({held[h].firstLine, 0, BlockKind::Heading, 0, held[h].variable});
+                addBlock({held[h].firstLine, held[h].endLine - held[h].firstLine, BlockKind::Bytes});
             } else {
-                AddBlock({held[h].firstLine, held[h].endLine - held[h].firstLine, BlockKind::VariableBand, 0,
+                addBlock({held[h].firstLine, held[h].endLine - held[h].firstLine, BlockKind::VariableBand, 0,
                           held[h].variable});
             }
             line = held[h].endLine;
         }
-        if (line < blockEnd) AddBlock({line, blockEnd - line, BlockKind::Bytes});
+        if (line < blockEnd) addBlock({line, blockEnd - line, BlockKind::Bytes});
     }
 
     // Legend: per unit/module, its bytes and the distinct addresses its variables use. The
@@ -264,7 +264,7 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
     for (const VariableItem* variable : variables_) {
         auto [it, added] = entryOf.try_emplace(variable->Module, legend_.size());
         if (added) {
-            legend_.push_back({variable->Module, ColourOf(variable->Module)});
+            legend_.push_back({variable->Module, colourOf(variable->Module)});
             addresses.emplace_back();
         }
         LegendEntry& entry = legend_[it->second];
@@ -277,7 +277,7 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
               [](const LegendEntry& a, const LegendEntry& b) { return LegendOrder(a.unit, b.unit); });
 }
 
-void MemoryMap::AddEmptyLines(std::uint64_t firstLine, std::uint64_t endLine,
+void MemoryMap::addEmptyLines(std::uint64_t firstLine, std::uint64_t endLine,
                               std::vector<Block>& blocks) const {
     auto addBytes = [&blocks](std::uint64_t first, std::uint64_t count) {
         if (count == 0) return;
@@ -331,7 +331,7 @@ void MemoryMap::AddEmptyLines(std::uint64_t firstLine, std::uint64_t endLine,
         Block band{from, to - from, BlockKind::Band};
         switch (stretch.what) {
             case RamKind::Free:
-                band.freeBytes = FreeBytesWithin(from * rowWidth_, to * rowWidth_);
+                band.freeBytes = freeBytesWithin(from * rowWidth_, to * rowWidth_);
                 band.band = band.freeBytes == (to - from) * rowWidth_ ? MapBandKind::FreeRam
                                                                       : MapBandKind::NoVariable;
                 break;
@@ -357,7 +357,7 @@ void MemoryMap::AddEmptyLines(std::uint64_t firstLine, std::uint64_t endLine,
     addBytes(line, endLine - line);
 }
 
-std::uint64_t MemoryMap::FreeBytesWithin(std::uint64_t begin, std::uint64_t end) const {
+std::uint64_t MemoryMap::freeBytesWithin(std::uint64_t begin, std::uint64_t end) const {
     std::uint64_t bytes = 0;
     auto it = std::upper_bound(free_.begin(), free_.end(), begin,
                                [](std::uint64_t value, const Interval& run) { return value < run.end; });
@@ -366,15 +366,15 @@ std::uint64_t MemoryMap::FreeBytesWithin(std::uint64_t begin, std::uint64_t end)
     return bytes;
 }
 
-std::vector<MapAreaRun> MemoryMap::AreasInRows(std::size_t firstRow, std::size_t endRow) const {
+std::vector<MapAreaRun> MemoryMap::areasInRows(std::size_t firstRow, std::size_t endRow) const {
     endRow = std::min(endRow, rowCount_);
     std::vector<MapAreaRun> runs;
     if (!ram_.Known() || firstRow >= endRow) return runs;
-    for (std::size_t b = BlockOfRow(firstRow); b < blocks_.size() && blocks_[b].firstRow < endRow; ++b) {
+    for (std::size_t b = blockOfRow(firstRow); b < blocks_.size() && blocks_[b].firstRow < endRow; ++b) {
         const Block& block = blocks_[b];
         if (block.kind != BlockKind::Bytes) continue;
         const std::size_t from = std::max(firstRow, block.firstRow);
-        const std::size_t to = std::min(endRow, block.firstRow + block.Rows());
+        const std::size_t to = std::min(endRow, block.firstRow + block.rows());
         for (std::size_t row = from; row < to; ++row) {
             const std::uint64_t low = (block.firstLine + (row - block.firstRow)) * rowWidth_;
             const std::uint64_t high = low + rowWidth_;
@@ -390,7 +390,7 @@ std::vector<MapAreaRun> MemoryMap::AreasInRows(std::size_t firstRow, std::size_t
     return runs;
 }
 
-std::vector<RamKind> MemoryMap::AreaKindsShown() const {
+std::vector<RamKind> MemoryMap::areaKindsShown() const {
     std::vector<bool> shown(std::size_t(RamKind::Missing) + 1, false);
     if (ram_.Known()) {
         for (const Block& block : blocks_) {
@@ -436,20 +436,20 @@ std::vector<RamKind> MemoryMap::AreaKindsShown() const {
     return kinds;
 }
 
-std::uint64_t MemoryMap::LastAddress() const {
+std::uint64_t MemoryMap::lastAddress() const {
     if (blocks_.empty()) return 0;
     const Block& last = blocks_.back();
     return (last.firstLine + last.lines) * rowWidth_ - 1;
 }
 
-void MemoryMap::AddBlock(Block block) {
+void MemoryMap::addBlock(Block block) {
     block.firstRow = rowCount_;
-    rowCount_ += block.Rows();
+    rowCount_ += block.rows();
     if (block.kind == BlockKind::VariableBand) ++variableBands_;
     blocks_.push_back(block);
 }
 
-std::vector<MemoryMap::Held> MemoryMap::HeldRuns(const std::vector<const VariableItem*>& expanded) const {
+std::vector<MemoryMap::Held> MemoryMap::heldRuns(const std::vector<const VariableItem*>& expanded) const {
     // One sweep over the shown variables' edges finds the stretches that exactly one of them
     // occupies; with one variable left, the sum of the indices present is its index.
     std::vector<std::pair<std::uint64_t, std::int64_t>> edges;  // address, +(index + 1) or -(index + 1)
@@ -514,13 +514,13 @@ std::vector<MemoryMap::Held> MemoryMap::HeldRuns(const std::vector<const Variabl
     return held;
 }
 
-std::size_t MemoryMap::BlockOfRow(std::size_t row) const {
+std::size_t MemoryMap::blockOfRow(std::size_t row) const {
     auto it = std::upper_bound(blocks_.begin(), blocks_.end(), row,
                                [](std::size_t value, const Block& block) { return value < block.firstRow; });
     return std::size_t(it - blocks_.begin()) - 1;
 }
 
-std::optional<std::size_t> MemoryMap::BlockOfLine(std::uint64_t line) const {
+std::optional<std::size_t> MemoryMap::blockOfLine(std::uint64_t line) const {
     auto it =
         std::upper_bound(blocks_.begin(), blocks_.end(), line,
                          [](std::uint64_t value, const Block& block) { return value < block.firstLine; });
@@ -530,9 +530,9 @@ std::optional<std::size_t> MemoryMap::BlockOfLine(std::uint64_t line) const {
     return index;
 }
 
-MapRow MemoryMap::Row(std::size_t index) const {
+MapRow MemoryMap::row(std::size_t index) const {
     if (index >= rowCount_) return {};
-    const Block& block = blocks_[BlockOfRow(index)];
+    const Block& block = blocks_[blockOfRow(index)];
     switch (block.kind) {
         case BlockKind::Band:
             return {
@@ -543,7 +543,7 @@ MapRow MemoryMap::Row(std::size_t index) const {
                     block.variable};
         case BlockKind::Heading: {
             // The bytes of the rows below it that the variable holds alone.
-            const Block& rows = blocks_[BlockOfRow(index) + 1];
+            const Block& rows = blocks_[blockOfRow(index) + 1];
             return {MapRowKind::Heading, rows.firstLine * rowWidth_, rows.lines * rowWidth_, block.variable};
         }
         case BlockKind::Bytes:
@@ -552,16 +552,16 @@ MapRow MemoryMap::Row(std::size_t index) const {
     return {MapRowKind::Bytes, (block.firstLine + (index - block.firstRow)) * rowWidth_, rowWidth_};
 }
 
-std::optional<std::size_t> MemoryMap::RowOf(std::uint64_t address) const {
+std::optional<std::size_t> MemoryMap::rowOf(std::uint64_t address) const {
     const std::uint64_t line = address / rowWidth_;
-    const std::optional<std::size_t> index = BlockOfLine(line);
+    const std::optional<std::size_t> index = blockOfLine(line);
     if (!index) return std::nullopt;
     const Block& block = blocks_[*index];
     return block.kind != BlockKind::Bytes ? block.firstRow
                                           : block.firstRow + std::size_t(line - block.firstLine);
 }
 
-std::vector<std::size_t> MemoryMap::Overlapping(std::uint64_t begin, std::uint64_t end) const {
+std::vector<std::size_t> MemoryMap::overlapping(std::uint64_t begin, std::uint64_t end) const {
     // Every variable before `first` ends at or before `begin`; every one from `last` on starts
     // at or after `end`. Between them, only those that end after `begin` overlap.
     const std::size_t first =
@@ -579,19 +579,19 @@ std::vector<std::size_t> MemoryMap::Overlapping(std::uint64_t begin, std::uint64
     return indices;
 }
 
-std::vector<MapPiece> MemoryMap::PiecesInRows(std::size_t firstRow, std::size_t endRow) const {
+std::vector<MapPiece> MemoryMap::piecesInRows(std::size_t firstRow, std::size_t endRow) const {
     endRow = std::min(endRow, rowCount_);
     std::vector<MapPiece> pieces;
     if (firstRow >= endRow) return pieces;
     std::vector<std::size_t> order;  // the variable's place in variables_, for ties
-    for (std::size_t b = BlockOfRow(firstRow); b < blocks_.size() && blocks_[b].firstRow < endRow; ++b) {
+    for (std::size_t b = blockOfRow(firstRow); b < blocks_.size() && blocks_[b].firstRow < endRow; ++b) {
         const Block& block = blocks_[b];
         if (block.kind != BlockKind::Bytes) continue;
         const std::size_t from = std::max(firstRow, block.firstRow);
-        const std::size_t to = std::min(endRow, block.firstRow + block.Rows());
+        const std::size_t to = std::min(endRow, block.firstRow + block.rows());
         const std::uint64_t low = (block.firstLine + (from - block.firstRow)) * rowWidth_;
         const std::uint64_t high = (block.firstLine + (to - block.firstRow)) * rowWidth_;
-        for (std::size_t index : Overlapping(low, high)) {
+        for (std::size_t index : overlapping(low, high)) {
             const VariableItem* variable = variables_[index];
             const std::uint64_t begin = variable->Address, end = EndOf(*variable);
             const std::uint64_t a = std::max(begin, low), z = std::min(end, high);
@@ -658,15 +658,15 @@ std::vector<MapPiece> MemoryMap::PiecesInRows(std::size_t firstRow, std::size_t 
     return result;
 }
 
-std::vector<SharedRun> MemoryMap::SharedInRows(std::size_t firstRow, std::size_t endRow) const {
+std::vector<SharedRun> MemoryMap::sharedInRows(std::size_t firstRow, std::size_t endRow) const {
     endRow = std::min(endRow, rowCount_);
     std::vector<SharedRun> result;
     if (firstRow >= endRow) return result;
-    for (std::size_t b = BlockOfRow(firstRow); b < blocks_.size() && blocks_[b].firstRow < endRow; ++b) {
+    for (std::size_t b = blockOfRow(firstRow); b < blocks_.size() && blocks_[b].firstRow < endRow; ++b) {
         const Block& block = blocks_[b];
         if (block.kind != BlockKind::Bytes) continue;
         const std::size_t from = std::max(firstRow, block.firstRow);
-        const std::size_t to = std::min(endRow, block.firstRow + block.Rows());
+        const std::size_t to = std::min(endRow, block.firstRow + block.rows());
         const std::uint64_t low = (block.firstLine + (from - block.firstRow)) * rowWidth_;
         const std::uint64_t high = (block.firstLine + (to - block.firstRow)) * rowWidth_;
         auto it = std::upper_bound(shared_.begin(), shared_.end(), low,
@@ -683,54 +683,54 @@ std::vector<SharedRun> MemoryMap::SharedInRows(std::size_t firstRow, std::size_t
     return result;
 }
 
-std::vector<BankMark> MemoryMap::BankMarksInRows(std::size_t firstRow, std::size_t endRow) const {
+std::vector<BankMark> MemoryMap::bankMarksInRows(std::size_t firstRow, std::size_t endRow) const {
     endRow = std::min(endRow, rowCount_);
     std::vector<BankMark> marks;
     if (bankSize_ == 0) return marks;
     for (std::size_t index = firstRow; index < endRow; ++index) {
-        const MapRow row = Row(index);
+        const MapRow shown = row(index);
         // A heading's bank starts are marked on its rows.
-        if (row.kind == MapRowKind::Heading) continue;
-        const std::uint64_t firstStart = (row.address + bankSize_ - 1) / bankSize_;  // bank numbers
-        const std::uint64_t lastStart = (row.address + row.bytes - 1) / bankSize_;
+        if (shown.kind == MapRowKind::Heading) continue;
+        const std::uint64_t firstStart = (shown.address + bankSize_ - 1) / bankSize_;  // bank numbers
+        const std::uint64_t lastStart = (shown.address + shown.bytes - 1) / bankSize_;
         if (firstStart <= lastStart) {
-            marks.push_back({index, firstStart, lastStart, row.address % bankSize_ == 0});
+            marks.push_back({index, firstStart, lastStart, shown.address % bankSize_ == 0});
         } else if (index == 0) {
             // The map starts inside a bank: say which.
-            marks.push_back({index, row.address / bankSize_, row.address / bankSize_, false});
+            marks.push_back({index, shown.address / bankSize_, shown.address / bankSize_, false});
         }
     }
     return marks;
 }
 
-std::vector<const VariableItem*> MemoryMap::VariablesAt(std::uint64_t address) const {
+std::vector<const VariableItem*> MemoryMap::variablesAt(std::uint64_t address) const {
     std::vector<const VariableItem*> found;
-    for (std::size_t index : Overlapping(address, address + 1)) found.push_back(variables_[index]);
+    for (std::size_t index : overlapping(address, address + 1)) found.push_back(variables_[index]);
     return found;
 }
 
-std::uint64_t MemoryMap::SharersAt(std::uint64_t address) const {
+std::uint64_t MemoryMap::sharersAt(std::uint64_t address) const {
     return addressUse_ ? addressUse_->CountAt(address) : 0;
 }
 
-bool MemoryMap::SharedAt(std::uint64_t address) const {
+bool MemoryMap::sharedAt(std::uint64_t address) const {
     auto it = std::upper_bound(shared_.begin(), shared_.end(), address,
                                [](std::uint64_t value, const Run& run) { return value < run.end; });
     return it != shared_.end() && it->begin <= address;
 }
 
-std::vector<std::string> MemoryMap::DetailsOf(const VariableItem& variable) const {
+std::vector<std::string> MemoryMap::detailsOf(const VariableItem& variable) const {
     static const AddressUseMap none;
     return VariableDetails(variable, addressUse_ ? *addressUse_ : none);
 }
 
-std::vector<std::string> MemoryMap::HoverLines(std::uint64_t address, std::size_t maxLines) const {
+std::vector<std::string> MemoryMap::hoverLines(std::uint64_t address, std::size_t maxLines) const {
     maxLines = std::max<std::size_t>(maxLines, 3);
-    const std::vector<const VariableItem*> variables = VariablesAt(address);
+    const std::vector<const VariableItem*> variables = variablesAt(address);
     std::vector<std::string> lines;
     std::string head = MapAddressText(address) + ": ";
-    if (SharedAt(address)) {
-        head += "shared by " + GroupedNumber(SharersAt(address)) + " variables";
+    if (sharedAt(address)) {
+        head += "shared by " + GroupedNumber(sharersAt(address)) + " variables";
         const std::size_t counted = std::size_t(std::count_if(
             variables.begin(), variables.end(), [](const VariableItem* v) { return IsCounted(*v); }));
         if (!wholeListing_) head += ", " + GroupedNumber(counted) + " of this unit";
@@ -758,7 +758,7 @@ std::vector<std::string> MemoryMap::HoverLines(std::uint64_t address, std::size_
     lines.push_back(head);
     if (variables.size() == 1 && maxLines >= 2 + 6) {
         lines.push_back("");
-        for (std::string& line : DetailsOf(*variables.front())) lines.push_back(std::move(line));
+        for (std::string& line : detailsOf(*variables.front())) lines.push_back(std::move(line));
         return lines;
     }
     const std::size_t listed = 1 + variables.size() <= maxLines ? variables.size() : maxLines - 2;

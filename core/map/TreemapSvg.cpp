@@ -62,14 +62,14 @@ void WriteLabel(const TreemapLabel& label, std::ostream& out) {
 void WriteTreemapSvg(Treemap treemap, const std::string& title, std::ostream& out) {
     const TextWidth measure = EstimatedTextWidth;
     const MapBox frame{Margin, Margin + HeaderHeight, TreemapPictureWidth, TreemapPictureHeight};
-    treemap.LayOut(frame);
-    const std::vector<TreemapItem>& items = treemap.Items();
-    const TreemapTotals& totals = treemap.Totals();
-    const double legendX = frame.Right() + LegendGap;
+    treemap.layOut(frame);
+    const std::vector<TreemapItem>& items = treemap.items();
+    const TreemapTotals& totals = treemap.totals();
+    const double legendX = frame.right() + LegendGap;
     const double width = legendX + LegendWidth + Margin;
     const bool anyConstant = totals.constants > 0;
-    const std::size_t legendLines = 1 + treemap.TopLevelCount() + (anyConstant ? 2 : 0) + 2;
-    const double height = std::max(frame.Bottom(), frame.y + double(legendLines) * LegendLine + 8) + Margin;
+    const std::size_t legendLines = 1 + treemap.topLevelCount() + (anyConstant ? 2 : 0) + 2;
+    const double height = std::max(frame.bottom(), frame.y + double(legendLines) * LegendLine + 8) + Margin;
 
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\""
@@ -89,7 +89,7 @@ void WriteTreemapSvg(Treemap treemap, const std::string& title, std::ostream& ou
     out << "<text x=\"" << Num(legendX) << "\" y=\"" << Num(y + 11)
         << "\" font-weight=\"bold\">Unit/Module</text>\n";
     y += LegendLine;
-    for (std::size_t t = 0; t < treemap.TopLevelCount(); ++t) {
+    for (std::size_t t = 0; t < treemap.topLevelCount(); ++t) {
         const TreemapItem& item = items[t];
         out << "<path " << BoxPath({legendX, y, 12, 12}) << " fill=\"" << ColourHex(FillColour(item))
             << "\" stroke=\"#555555\" stroke-width=\"0.6\"/><text x=\"" << Num(legendX + 18) << "\" y=\""
@@ -110,7 +110,7 @@ void WriteTreemapSvg(Treemap treemap, const std::string& title, std::ostream& ou
         << "\" y=\"" << Num(y + 10) << "\">" << XmlText(UnitFrameCaption) << "</text>\n";
     out << "</g>\n";
 
-    if (treemap.Empty()) {
+    if (treemap.empty()) {
         out << "<text x=\"" << Num(frame.x) << "\" y=\"" << Num(frame.y + 16)
             << "\">No routines or constants shown</text>\n</g>\n</svg>\n";
         return;
@@ -118,7 +118,7 @@ void WriteTreemapSvg(Treemap treemap, const std::string& title, std::ostream& ou
 
     // Each unit's items, then the unit's frame over them (its <title> shows on the frame).
     out << "<g class=\"treemap\">\n";
-    for (std::size_t t = 0; t < treemap.TopLevelCount(); ++t) {
+    for (std::size_t t = 0; t < treemap.topLevelCount(); ++t) {
         const TreemapItem& top = items[t];
         for (std::size_t c = top.firstChild; c < top.firstChild + top.childCount; ++c) {
             const TreemapItem& item = items[c];

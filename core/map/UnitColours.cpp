@@ -46,7 +46,7 @@ UnitColours::UnitColours(const AnalysisTables& tables) {
               [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-MapColour UnitColours::Of(std::string_view unit) const {
+MapColour UnitColours::of(std::string_view unit) const {
     if (unit == UnknownModule) return UnknownGrey;
     auto it = std::lower_bound(colours_.begin(), colours_.end(), unit,
                                [](const auto& entry, std::string_view value) { return entry.first < value; });

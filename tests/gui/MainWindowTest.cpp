@@ -831,7 +831,7 @@ protected:
                                  : nullptr;
     }
     static std::string Title(const QWidget* window) { return FromQt(window->windowTitle()); }
-    static std::size_t Shown(MemoryMapWindow* map) { return map->view()->map().Totals().variables; }
+    static std::size_t Shown(MemoryMapWindow* map) { return map->view()->map().totals().variables; }
 };
 
 TEST_F(MemoryMapOfWindowTest, OpensForTheSelectedUnitAndFollowsSelectionAndReloads) {

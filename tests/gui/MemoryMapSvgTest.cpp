@@ -82,12 +82,12 @@ TEST(MemoryMapSvgTest, WellFormedWithOneBarPerPieceAndItsDetails) {
     ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
     EXPECT_EQ(parsed.rootVersion, "1.1");
 
-    const std::vector<MapPiece> pieces = map.PiecesInRows(0, map.RowCount());
+    const std::vector<MapPiece> pieces = map.piecesInRows(0, map.rowCount());
     ASSERT_EQ(pieces.size(), 6u);  // A, B, D, C twice, E
     ASSERT_EQ(parsed.pieceTitles.size(), pieces.size());
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         std::string details;
-        for (const std::string& line : map.DetailsOf(*pieces[i].variable))
+        for (const std::string& line : map.detailsOf(*pieces[i].variable))
             details += (details.empty() ? "" : "\n") + line;
         EXPECT_EQ(parsed.pieceTitles[i].toStdString(), details);
     }
@@ -104,7 +104,7 @@ TEST(MemoryMapSvgTest, WellFormedWithOneBarPerPieceAndItsDetails) {
     EXPECT_TRUE(HasText(parsed, QString::fromStdString(BandText(0x400 - 0x60))));
     EXPECT_TRUE(HasText(parsed, "$0020"));
     EXPECT_TRUE(HasText(parsed, "Memory map of project \"P\", unit \"All__\""));
-    EXPECT_TRUE(HasText(parsed, QString::fromStdString(TotalsText(map.Totals()))));
+    EXPECT_TRUE(HasText(parsed, QString::fromStdString(TotalsText(map.totals()))));
     EXPECT_TRUE(HasText(parsed, "Unit1: 2 variables, 6 bytes, 6 addresses"));
 }
 

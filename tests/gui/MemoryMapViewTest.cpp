@@ -153,24 +153,24 @@ TEST(MemoryMapViewTest, AClickOnAVariablesBandShowsItsRows) {
     view.resize(600, 400);
     view.setMap(analysis, AllModules);
     Settle(view);
-    const std::optional<std::size_t> band = view.map().RowOf(0x180);
+    const std::optional<std::size_t> band = view.map().rowOf(0x180);
     ASSERT_TRUE(band);
-    ASSERT_EQ(view.map().Row(*band).kind, MapRowKind::VariableBand);
+    ASSERT_EQ(view.map().row(*band).kind, MapRowKind::VariableBand);
     const QRect box = view.rowRect(*band);
     ASSERT_FALSE(box.isEmpty());
     EXPECT_EQ(FromQt(view.toolTipAt(box.center())), "Big: 256 bytes, $0100 to $01FF\nClick to show its rows");
-    const std::size_t rowsBefore = view.map().RowCount();
+    const std::size_t rowsBefore = view.map().rowCount();
 
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(box.center()),
                       view.viewport()->mapToGlobal(QPointF(box.center())), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(view.viewport(), &press);
-    EXPECT_GT(view.map().RowCount(), rowsBefore);
-    EXPECT_FALSE(view.map().HasVariableBands());
-    EXPECT_EQ(view.map().Row(*view.map().RowOf(0x180)).kind, MapRowKind::Bytes);
+    EXPECT_GT(view.map().rowCount(), rowsBefore);
+    EXPECT_FALSE(view.map().hasVariableBands());
+    EXPECT_EQ(view.map().row(*view.map().rowOf(0x180)).kind, MapRowKind::Bytes);
     // A heading stands over the rows; a click on it folds them into the band again.
-    const std::size_t heading = *view.map().RowOf(0x100) - 1;
-    ASSERT_EQ(view.map().Row(heading).kind, MapRowKind::Heading);
+    const std::size_t heading = *view.map().rowOf(0x100) - 1;
+    ASSERT_EQ(view.map().row(heading).kind, MapRowKind::Heading);
     const QRect headingBox = view.rowRect(heading);
     ASSERT_FALSE(headingBox.isEmpty());
     EXPECT_EQ(FromQt(view.toolTipAt(headingBox.center())),
@@ -179,15 +179,15 @@ TEST(MemoryMapViewTest, AClickOnAVariablesBandShowsItsRows) {
                      view.viewport()->mapToGlobal(QPointF(headingBox.center())), Qt::LeftButton,
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view.viewport(), &fold);
-    EXPECT_EQ(view.map().RowCount(), rowsBefore);
-    EXPECT_TRUE(view.map().HasVariableBands());
-    EXPECT_EQ(view.map().Row(*view.map().RowOf(0x180)).kind, MapRowKind::VariableBand);
+    EXPECT_EQ(view.map().rowCount(), rowsBefore);
+    EXPECT_TRUE(view.map().hasVariableBands());
+    EXPECT_EQ(view.map().row(*view.map().rowOf(0x180)).kind, MapRowKind::VariableBand);
     // And out again.
     QApplication::sendEvent(view.viewport(), &press);
-    EXPECT_GT(view.map().RowCount(), rowsBefore);
+    EXPECT_GT(view.map().rowCount(), rowsBefore);
     // Another unit shown starts collapsed again.
     view.setMap(analysis, "U");
-    EXPECT_TRUE(view.map().HasVariableBands());
+    EXPECT_TRUE(view.map().hasVariableBands());
 }
 
 TEST(MemoryMapViewTest, BankLinesFollowTheFamily) {
@@ -212,7 +212,7 @@ TEST(MemoryMapViewTest, BankLinesFollowTheFamily) {
         view.setMap(analysis, AllModules, c.family);
         Settle(view);
         ASSERT_EQ(view.firstVisibleRow(), 0u);
-        ASSERT_GE(view.visibleRowCount(), view.map().RowCount()) << "every row on screen";
+        ASSERT_GE(view.visibleRowCount(), view.map().rowCount()) << "every row on screen";
         std::vector<std::uint64_t> lines;
         for (const SceneBankLine& line : view.visibleScene().bankLines) lines.push_back(line.bank);
         EXPECT_EQ(lines, c.banks);
@@ -227,7 +227,7 @@ TEST(MemoryMapViewTest, ASmallMapUsesTheWidthAndHeightOfTheView) {
     Settle(view);
     // Twelve bytes: one row of 16 across the view, taller than a row of a long map.
     EXPECT_EQ(view.rowWidth(), 16u);
-    ASSERT_EQ(view.map().RowCount(), 1u);
+    ASSERT_EQ(view.map().rowCount(), 1u);
     const QRect row = view.rowRect(0);
     EXPECT_GT(row.width(), view.viewport()->width() * 3 / 4);
     EXPECT_LE(row.right(), view.viewport()->width());
@@ -250,7 +250,7 @@ TEST(MemoryMapViewTest, HighlightScrollsTheVariableIntoView) {
     view.resize(500, 300);
     view.setMap(analysis, AllModules);
     Settle(view);
-    ASSERT_EQ(view.map().RowWidth(), 16u);
+    ASSERT_EQ(view.map().rowWidth(), 16u);
     ASSERT_LT(view.visibleRowCount(), 50u);
     const VariableItem& far = analysis->tables.Variables[350];
     EXPECT_TRUE(view.byteRect(far.Address).isEmpty());
@@ -301,7 +301,7 @@ TEST(MemoryMapViewTest, ZoomWithControlWheelAndKeysChangesTheRowHeight) {
     EXPECT_GT(view.firstVisibleRow(), 0u);
     // The painted rows follow the height.
     key(Qt::Key_Equal, "=");
-    const QRect byte = view.byteRect(view.map().Row(view.firstVisibleRow()).address);
+    const QRect byte = view.byteRect(view.map().row(view.firstVisibleRow()).address);
     EXPECT_EQ(byte.height(), zoomedIn);
 }
 
@@ -361,9 +361,9 @@ TEST_F(MemoryMapWindowTest, ForwardsTheAddressOfASharedByteAndSaysWhatTheMarksMe
     }
     EXPECT_NE(std::find(notes.begin(), notes.end(), SharedCaption), notes.end());
     EXPECT_NE(std::find(notes.begin(), notes.end(), BankCaption(128)), notes.end());
-    EXPECT_NE(std::find(notes.begin(), notes.end(), TotalsText(window.view()->map().Totals())), notes.end());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), TotalsText(window.view()->map().totals())), notes.end());
     EXPECT_EQ(
-        TotalsText(window.view()->map().Totals()),
+        TotalsText(window.view()->map().totals()),
         "11 bytes in use, 3 of them shared; largest gap between the variables $0029, 1 byte (the device's "
         "RAM is not known)");
     // With the device's RAM the map runs to its end, and the legend says what each tint means.
@@ -371,13 +371,13 @@ TEST_F(MemoryMapWindowTest, ForwardsTheAddressOfASharedByteAndSaysWhatTheMarksMe
                        DeviceFamily::Pic16,
                        DeviceRamOf(DeviceFamily::Pic16, "P16F887", analysis->tables, std::nullopt, true));
     Settle(window);
-    EXPECT_EQ(window.view()->map().LastAddress(), 0x1EFu);
+    EXPECT_EQ(window.view()->map().lastAddress(), 0x1EFu);
     notes.clear();
     for (const QLabel* label : window.findChildren<QLabel*>()) {
         if (label->isVisible()) notes.push_back(FromQt(label->text()));
     }
     std::string tints = AreaCaption(RamKind::Free);
-    for (RamKind kind : window.view()->map().AreaKindsShown()) tints += "\n" + AreaCaption(kind);
+    for (RamKind kind : window.view()->map().areaKindsShown()) tints += "\n" + AreaCaption(kind);
     EXPECT_NE(std::find(notes.begin(), notes.end(), tints), notes.end()) << tints;
     EXPECT_NE(tints.find(AreaCaption(RamKind::Registers)), std::string::npos);
     // A dsPIC project has no banks to explain.
@@ -458,7 +458,7 @@ std::set<const VariableItem*> Labelled(const MapScene& scene) {
     for (const SceneText& text : scene.texts) {
         if (text.kind != SceneTextKind::Name) continue;
         for (const SceneBar& bar : scene.bars) {
-            if (bar.box.ContainsBox(text.box)) labelled.insert(bar.variable);
+            if (bar.box.containsBox(text.box)) labelled.insert(bar.variable);
         }
     }
     return labelled;
@@ -515,7 +515,7 @@ TEST_F(MemoryMapWindowTest, TheSvgLabelsEveryBarThePngAndTheWindowLabel) {
         // The SVG written shows the texts of the scene the PNG is drawn from, every one of them.
         std::ostringstream svg;
         WriteMemoryMapSvg(map, "t", svg);
-        const MapScene picture = PictureScene(map, 0, map.RowCount());
+        const MapScene picture = PictureScene(map, 0, map.rowCount());
         std::vector<std::string> sceneTexts;
         for (const SceneText& text : picture.texts) sceneTexts.push_back(text.text);
         EXPECT_EQ(SvgRowTexts(svg.str()), sceneTexts);
@@ -535,18 +535,18 @@ TEST_F(MemoryMapWindowTest, TheSvgLabelsEveryBarThePngAndTheWindowLabel) {
         const MapSceneGeometry picturing = PictureGeometry(map);
         for (int step = 0; step < 3; ++step) {
             const MapSceneGeometry g = view.sceneGeometry();
-            const int wanted = int(std::floor(g.BytesLeft() + picturing.cellWidth * SvgRowWidth)) + 6;
+            const int wanted = int(std::floor(g.bytesLeft() + picturing.cellWidth * SvgRowWidth)) + 6;
             view.resize(view.width() + wanted - view.viewport()->width(), 600);
             Settle(view);
         }
-        if (map.RowCount() > view.visibleRowCount()) {
+        if (map.rowCount() > view.visibleRowCount()) {
             ASSERT_EQ(view.rowWidth(), SvgRowWidth);
             // No wider than the pictures' bytes, and hardly narrower.
             ASSERT_LE(view.sceneGeometry().cellWidth, picturing.cellWidth);
             ASSERT_GT(view.sceneGeometry().cellWidth, picturing.cellWidth - 0.5);
         }
         std::set<const VariableItem*> shown;
-        for (std::size_t row = 0; row < view.map().RowCount(); row += view.visibleRowCount()) {
+        for (std::size_t row = 0; row < view.map().rowCount(); row += view.visibleRowCount()) {
             view.verticalScrollBar()->setValue(int(row));
             const std::set<const VariableItem*> inView = Labelled(view.visibleScene());
             shown.insert(inView.begin(), inView.end());

@@ -36,8 +36,8 @@ std::shared_ptr<const ListingAnalysis> Example() {
 
 // The index of the item shown with this name; the test fails without one.
 std::size_t ItemNamed(const Treemap& treemap, const std::string& name) {
-    for (std::size_t i = 0; i < treemap.Items().size(); ++i) {
-        if (ItemName(treemap.Items()[i]) == name) return i;
+    for (std::size_t i = 0; i < treemap.items().size(); ++i) {
+        if (ItemName(treemap.items()[i]) == name) return i;
     }
     ADD_FAILURE() << "no " << name << " in the treemap";
     return 0;
@@ -45,7 +45,7 @@ std::size_t ItemNamed(const Treemap& treemap, const std::string& name) {
 
 std::vector<std::string> LeafNames(const Treemap& treemap) {
     std::vector<std::string> names;
-    for (const TreemapItem& item : treemap.Items()) {
+    for (const TreemapItem& item : treemap.items()) {
         if (TableOf(item)) names.push_back(ItemName(item));
     }
     return names;
@@ -57,7 +57,7 @@ void ShowProgramMemory(MemoryMapWindow& window) {
     window.show();
     TreemapView* view = window.treemapPane()->view();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([view] { return view->width() > 100 && view->treemap().Frame().width > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([view] { return view->width() > 100 && view->treemap().frame().width > 0; }));
 }
 
 class TreemapWindowTest : public ::testing::Test {
@@ -79,9 +79,9 @@ TEST_F(TreemapWindowTest, ThePageFollowsTheUnitAndItsTitleAndTotalsSayWhatItShow
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Program memory of project \"Blink\", unit \"All__\""));
     TreemapPane* pane = window.treemapPane();
     const Treemap& all = pane->view()->treemap();
-    EXPECT_EQ(all.TopLevelCount(), 5u);  // four units and the code outside routines
+    EXPECT_EQ(all.topLevelCount(), 5u);  // four units and the code outside routines
     EXPECT_EQ(LeafNames(all).size(), 9u);
-    EXPECT_EQ(FromQt(pane->totalsLabel()->text()), TreemapTotalsText(all.Totals()));
+    EXPECT_EQ(FromQt(pane->totalsLabel()->text()), TreemapTotalsText(all.totals()));
     ASSERT_EQ(pane->legend()->topLevelItemCount(), 5);
     EXPECT_EQ(pane->legend()->topLevelItem(0)->text(0), QStringLiteral("Blink"));
     EXPECT_EQ(pane->legend()->topLevelItem(0)->text(2), QStringLiteral("61.4%"));
@@ -99,7 +99,7 @@ TEST_F(TreemapWindowTest, ThePageFollowsTheUnitAndItsTitleAndTotalsSayWhatItShow
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Memory map of project \"Blink\", unit \"Leds\""));
     // A unit without routines or constants says so.
     window.setUnit(QStringLiteral("_Unknown__"));
-    EXPECT_TRUE(pane->view()->treemap().Empty());
+    EXPECT_TRUE(pane->view()->treemap().empty());
     EXPECT_EQ(FromQt(pane->totalsLabel()->text()),
               "No routines or constants of a known size; ROM used 132 program words");
 }
@@ -148,7 +148,7 @@ TEST_F(TreemapWindowTest, SaveWritesThePageShownAsPngOrSvg) {
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.width(), int(TreemapPictureWidth) + 16 + 28 + 380 + 16);
     // The picture's treemap: Rotate_Left, the largest, in Leds' colour at the frame's top left.
-    const MapColour leds = window.treemapPane()->view()->treemap().Items()[0].colour;
+    const MapColour leds = window.treemapPane()->view()->treemap().items()[0].colour;
     EXPECT_EQ(image.pixelColor(16 + 40, 16 + 52 + 60), QColor(leds.red, leds.green, leds.blue));
     const std::string written = ReadFileBytes(svg);
     EXPECT_EQ(written.rfind("<?xml", 0), 0u);
