@@ -303,13 +303,13 @@ inline void FuzzIni(const std::uint8_t* data, std::size_t size) {
     IniFile ini(path.string());
     std::vector<std::string> before;
     for (const Probe& probe : probes) {
-        std::string value = ini.ReadString(probe.section, probe.key, "\x01missing");
+        std::string value = ini.readString(probe.section, probe.key, "\x01missing");
         Require(value == "\x01missing" || value.size() <= 2047, "a value longer than 2047 characters");
         before.push_back(value);
-        ini.ReadInteger(probe.section, probe.key, -7);
-        ini.ReadBool(probe.section, probe.key, true);
+        ini.readInteger(probe.section, probe.key, -7);
+        ini.readBool(probe.section, probe.key, true);
         std::vector<std::string> list;
-        ini.ReadStrings(probe.section, probe.key, list);
+        ini.readStrings(probe.section, probe.key, list);
     }
     // Case does not matter in section and key names.
     Require(before[0] == before[4], "section or key names matched with regard to case");
@@ -342,12 +342,12 @@ inline void FuzzIni(const std::uint8_t* data, std::size_t size) {
         if (choice & 0x10) {
             const std::int64_t number =
                 static_cast<std::int64_t>(std::hash<std::string>{}(valueText)) >> (choice % 64);
-            ini.WriteInteger(probe.section, probe.key, number);
-            Require(ini.ReadInteger(probe.section, probe.key, number + 1) == number,
+            ini.writeInteger(probe.section, probe.key, number);
+            Require(ini.readInteger(probe.section, probe.key, number + 1) == number,
                     "an integer did not read back");
             expected = std::to_string(number);
         } else {
-            ini.WriteString(probe.section, probe.key, valueText);
+            ini.writeString(probe.section, probe.key, valueText);
             expected = ValueAsRead(valueText);
         }
     } catch (const KavrelError&) {
@@ -359,11 +359,11 @@ inline void FuzzIni(const std::uint8_t* data, std::size_t size) {
         Require(now == fileBytes, "a refused write changed the file");
         return;
     }
-    Require(ini.ReadString(probe.section, probe.key, "\x01missing") == expected,
+    Require(ini.readString(probe.section, probe.key, "\x01missing") == expected,
             "a written value did not read back");
     for (std::size_t i = 0; i < 4; ++i) {
         if (i == written) continue;
-        Require(ini.ReadString(probes[i].section, probes[i].key, "\x01missing") == before[i],
+        Require(ini.readString(probes[i].section, probes[i].key, "\x01missing") == before[i],
                 std::string("writing one key changed another: ") + probes[i].section + "/" + probes[i].key);
     }
     Require(FolderListing(IniFolder()) == std::vector<std::string>{"kavrel.ini"},
@@ -374,19 +374,19 @@ inline void FuzzIni(const std::uint8_t* data, std::size_t size) {
 // and the compiler folder search of every variant.
 inline void FuzzWineRegistry(const std::uint8_t* data, std::size_t size) {
     const RegistryWineFile registry =
-        RegistryWineFile::FromText(std::string(reinterpret_cast<const char*>(data), size));
+        RegistryWineFile::fromText(std::string(reinterpret_cast<const char*>(data), size));
     for (const char* key : {"Software\\Vantorix", "Software\\Wow6432Node\\Vantorix", "Software", "",
                             "SOFTWARE\\VANTORIX\\", "Software\\\\Vantorix"}) {
-        const std::vector<std::string> subkeys = registry.SubkeyNames(key);
+        const std::vector<std::string> subkeys = registry.subkeyNames(key);
         for (std::size_t i = 0; i < subkeys.size(); ++i) {
             const std::string path = std::string(key) + "\\" + subkeys[i];
-            Require(registry.DefaultValue(path).has_value(), "a listed subkey cannot be opened: " + path);
-            registry.SubkeyNames(path);
+            Require(registry.defaultValue(path).has_value(), "a listed subkey cannot be opened: " + path);
+            registry.subkeyNames(path);
             if (i > 0) {
                 Require(LowerCase(subkeys[i - 1]) != LowerCase(subkeys[i]), "a subkey listed twice");
             }
         }
-        registry.DefaultValue(key);
+        registry.defaultValue(key);
     }
     for (const CompilerVariant& variant : CompilerVariants) {
         const std::string folder = FindCompilerFolder(registry, &variant);

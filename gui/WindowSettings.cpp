@@ -42,12 +42,12 @@ WindowSettings::WindowSettings(const std::string& fileName) : ini_(fileName, Set
     // Each read and write goes through the whole file: one far beyond any settings file (a
     // mistake, a disk image) would hold the window up at every step, and could not be kept.
     std::error_code error;
-    const std::filesystem::path path(ini_.FileName());
-    if (ini_.FileName().empty() || !std::filesystem::is_regular_file(path, error)) return;
+    const std::filesystem::path path(ini_.fileName());
+    if (ini_.fileName().empty() || !std::filesystem::is_regular_file(path, error)) return;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (!error && size > SettingsFileBound.Bytes)
         problem_ =
-            TooLargeMessage(SettingsFileBound, ini_.FileName(), size, "it is neither read nor written");
+            TooLargeMessage(SettingsFileBound, ini_.fileName(), size, "it is neither read nor written");
 }
 
 StoredOrder WindowSettings::order(TableView view) const {
@@ -55,8 +55,8 @@ StoredOrder WindowSettings::order(TableView view) const {
     StoredOrder order;
     if (!used()) return order;
     // An index beyond the items is the last one, below them the first.
-    order.column = ClampedInt(ini_.ReadInteger(section, "Index", 0), 0, OrderCount(view) - 1);
-    order.reversed = ini_.ReadBool(section, "Reversed", false);
+    order.column = ClampedInt(ini_.readInteger(section, "Index", 0), 0, OrderCount(view) - 1);
+    order.reversed = ini_.readBool(section, "Reversed", false);
     return order;
 }
 
@@ -64,17 +64,17 @@ void WindowSettings::setOrder(const StoredOrder& order, TableView view) {
     if (!used()) return;
     const std::string& section = OrderSection(view);
     const StoredOrder before = this->order(view);
-    if (before.column != order.column || ini_.ReadString(section, "Index", "").empty())
-        ini_.WriteInteger(section, "Index", order.column);
+    if (before.column != order.column || ini_.readString(section, "Index", "").empty())
+        ini_.writeInteger(section, "Index", order.column);
     // Kept only once an order was reversed, so a settings file without it stays as it was.
-    if (before.reversed != order.reversed) ini_.WriteBool(section, "Reversed", order.reversed);
+    if (before.reversed != order.reversed) ini_.writeBool(section, "Reversed", order.reversed);
 }
 
 std::vector<std::string> WindowSettings::recentProjects() const {
     std::vector<std::string> projects;
     if (!used()) return projects;
     for (std::size_t index = 0; index < RecentProjectCount; ++index) {
-        std::string project = ini_.ReadString(RecentSection, RecentKey(index), "");
+        std::string project = ini_.readString(RecentSection, RecentKey(index), "");
         if (!project.empty() && std::find(projects.begin(), projects.end(), project) == projects.end())
             projects.push_back(std::move(project));
     }
@@ -103,49 +103,49 @@ void WindowSettings::writeRecent(const std::vector<std::string>& projects) {
     for (std::size_t index = 0; index < RecentProjectCount; ++index) {
         const std::string value = index < projects.size() ? projects[index] : std::string();
         // Keys that are not there and stay empty are not written.
-        if (ini_.ReadString(RecentSection, RecentKey(index), "") != value)
-            ini_.WriteString(RecentSection, RecentKey(index), value);
+        if (ini_.readString(RecentSection, RecentKey(index), "") != value)
+            ini_.writeString(RecentSection, RecentKey(index), value);
     }
 }
 
 std::optional<StoredPlacement> WindowSettings::placement() const {
     if (!used()) return std::nullopt;
     StoredPlacement placement;
-    placement.width = ClampedInt(ini_.ReadInteger(WindowSection, "Width", 0), 0, INT_MAX);
-    placement.height = ClampedInt(ini_.ReadInteger(WindowSection, "Height", 0), 0, INT_MAX);
+    placement.width = ClampedInt(ini_.readInteger(WindowSection, "Width", 0), 0, INT_MAX);
+    placement.height = ClampedInt(ini_.readInteger(WindowSection, "Height", 0), 0, INT_MAX);
     if (placement.width <= 0 || placement.height <= 0) return std::nullopt;
-    placement.left = ClampedInt(ini_.ReadInteger(WindowSection, "Left", 0), INT_MIN / 2, INT_MAX / 2);
-    placement.top = ClampedInt(ini_.ReadInteger(WindowSection, "Top", 0), INT_MIN / 2, INT_MAX / 2);
-    placement.maximized = ini_.ReadBool(WindowSection, "Maximized", false);
+    placement.left = ClampedInt(ini_.readInteger(WindowSection, "Left", 0), INT_MIN / 2, INT_MAX / 2);
+    placement.top = ClampedInt(ini_.readInteger(WindowSection, "Top", 0), INT_MIN / 2, INT_MAX / 2);
+    placement.maximized = ini_.readBool(WindowSection, "Maximized", false);
     return placement;
 }
 
 void WindowSettings::setPlacement(const StoredPlacement& placement) {
     if (!used() || this->placement() == placement) return;
-    ini_.WriteInteger(WindowSection, "Left", placement.left);
-    ini_.WriteInteger(WindowSection, "Top", placement.top);
-    ini_.WriteInteger(WindowSection, "Width", placement.width);
-    ini_.WriteInteger(WindowSection, "Height", placement.height);
-    ini_.WriteBool(WindowSection, "Maximized", placement.maximized);
+    ini_.writeInteger(WindowSection, "Left", placement.left);
+    ini_.writeInteger(WindowSection, "Top", placement.top);
+    ini_.writeInteger(WindowSection, "Width", placement.width);
+    ini_.writeInteger(WindowSection, "Height", placement.height);
+    ini_.writeBool(WindowSection, "Maximized", placement.maximized);
 }
 
 std::optional<int> WindowSettings::unitListWidth() const {
     if (!used()) return std::nullopt;
-    const std::int64_t width = ini_.ReadInteger(WindowSection, "UnitListWidth", 0);
+    const std::int64_t width = ini_.readInteger(WindowSection, "UnitListWidth", 0);
     if (width <= 0) return std::nullopt;
     return ClampedInt(width, 1, INT_MAX);
 }
 
 void WindowSettings::setUnitListWidth(int width) {
-    if (used() && unitListWidth() != width) ini_.WriteInteger(WindowSection, "UnitListWidth", width);
+    if (used() && unitListWidth() != width) ini_.writeInteger(WindowSection, "UnitListWidth", width);
 }
 
 std::string WindowSettings::baseline() const {
-    return used() ? ini_.ReadString(CompareSection, "Baseline", "") : std::string();
+    return used() ? ini_.readString(CompareSection, "Baseline", "") : std::string();
 }
 
 void WindowSettings::setBaseline(const std::string& baseline) {
-    if (used()) ini_.WriteString(CompareSection, "Baseline", baseline);
+    if (used()) ini_.writeString(CompareSection, "Baseline", baseline);
 }
 
 }  // namespace kavrel

@@ -42,7 +42,7 @@ class WindowSettings {
 public:
     explicit WindowSettings(const std::string& fileName);
 
-    const std::string& fileName() const { return ini_.FileName(); }
+    const std::string& fileName() const { return ini_.fileName(); }
     // Why the settings file is neither read nor written (it is too large); empty when it is used.
     const std::string& problem() const { return problem_; }
 

@@ -72,12 +72,12 @@ std::string ListingFileNameFor(const std::string& ProjectFileName) {
 }
 
 std::string FindCompilerFolder(const Registry& registry, const CompilerVariant* compiler) {
-    std::vector<std::string> subkeys = registry.SubkeyNames(CompilerMakerKey);
+    std::vector<std::string> subkeys = registry.subkeyNames(CompilerMakerKey);
     // The project's row of the nine is the one its extension named; another extension has none.
     if (compiler == nullptr) return {};
     for (const std::string& subkey : subkeys) {
         std::optional<std::string> value =
-            registry.DefaultValue(std::string(CompilerMakerKey) + "\\" + subkey);
+            registry.defaultValue(std::string(CompilerMakerKey) + "\\" + subkey);
         if (!value) continue;
         std::string folderText = LowerCase(*value);
         if (Contains(folderText, compiler->ProductWord) && FamilyTestHolds(*compiler, folderText))
@@ -244,7 +244,7 @@ DiscoveryResult DiscoverProject(ProjectFile project, const Registry* registry) {
         CollectRegisterNames(result.CompilerFolder, file.DeviceName, file.SourceExtension,
                              result.RegisterNames, &result.WorkingRegisterNames);
     // A registry that could not be read leads to no definition file: that is why there is none.
-    if (result.DefinitionError.empty()) result.DefinitionError = registry->ReadProblem();
+    if (result.DefinitionError.empty()) result.DefinitionError = registry->readProblem();
     return result;
 }
 

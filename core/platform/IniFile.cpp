@@ -209,32 +209,32 @@ std::atomic<unsigned> temporaryCounter{0};
 
 }  // namespace
 
-IniFile::IniFile(const std::string& FileName, std::uint64_t byteBound)
-    : fileName_(FileName), byteBound_(byteBound) {}
+IniFile::IniFile(const std::string& fileName, std::uint64_t byteBound)
+    : fileName_(fileName), byteBound_(byteBound) {}
 
 // Every write is already in the file; there is nothing left to flush.
 IniFile::~IniFile() = default;
 
-std::string IniFile::ReadString(const std::string& Section, const std::string& Ident,
-                                const std::string& Default) const {
-    const std::optional<std::string> raw = RawValue(fileName_, byteBound_, Section, Ident);
-    return raw ? ReturnedValue(*raw) : Default;
+std::string IniFile::readString(const std::string& section, const std::string& ident,
+                                const std::string& fallback) const {
+    const std::optional<std::string> raw = RawValue(fileName_, byteBound_, section, ident);
+    return raw ? ReturnedValue(*raw) : fallback;
 }
 
-IniLookup LookUpIniValue(const std::string& bytes, const std::string& Section, const std::string& Ident) {
-    const KeyLocation location = FindKey(bytes, SplitIniLines(bytes), Section, Ident);
+IniLookup LookUpIniValue(const std::string& bytes, const std::string& section, const std::string& ident) {
+    const KeyLocation location = FindKey(bytes, SplitIniLines(bytes), section, ident);
     IniLookup lookup;
     lookup.sectionFound = location.sectionLine.has_value();
     if (location.keyLine) lookup.value = ReturnedValue(location.value);
     return lookup;
 }
 
-void IniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
+void IniFile::writeString(const std::string& section, const std::string& ident, const std::string& value) {
     const KavrelError refused("Unable to write to " + fileName_);
     // A line break would split the entry and plant other keys; such names cannot be stored.
-    if (fileName_.empty() || HoldsLineBreakOrNul(Section) || HoldsLineBreakOrNul(Ident) ||
-        HoldsLineBreakOrNul(Value) || Section.find(']') != std::string::npos ||
-        Ident.find('=') != std::string::npos) {
+    if (fileName_.empty() || HoldsLineBreakOrNul(section) || HoldsLineBreakOrNul(ident) ||
+        HoldsLineBreakOrNul(value) || section.find(']') != std::string::npos ||
+        ident.find('=') != std::string::npos) {
         throw refused;
     }
 
@@ -259,7 +259,7 @@ void IniFile::WriteString(const std::string& Section, const std::string& Ident, 
         if (!current) throw refused;  // its content could not be kept
         bytes = *current;
     }
-    const std::string content = WithValue(bytes, Section, Ident, Value);
+    const std::string content = WithValue(bytes, section, ident, value);
 
     const fs::path temporary =
         target.parent_path() / ("." + target.filename().string() + ".kavrel-" +
@@ -300,41 +300,41 @@ std::optional<std::int64_t> ParseProfileInteger(const std::string& text) {
 
 }  // namespace
 
-std::int64_t IniFile::ReadInteger(const std::string& Section, const std::string& Ident,
-                                  std::int64_t Default) const {
-    const std::optional<std::string> raw = RawValue(fileName_, byteBound_, Section, Ident);
-    if (!raw) return Default;
-    return ParseProfileInteger(ReturnedValue(*raw)).value_or(Default);
+std::int64_t IniFile::readInteger(const std::string& section, const std::string& ident,
+                                  std::int64_t fallback) const {
+    const std::optional<std::string> raw = RawValue(fileName_, byteBound_, section, ident);
+    if (!raw) return fallback;
+    return ParseProfileInteger(ReturnedValue(*raw)).value_or(fallback);
 }
 
-void IniFile::WriteInteger(const std::string& Section, const std::string& Ident, std::int64_t Value) {
-    WriteString(Section, Ident, std::to_string(Value));
+void IniFile::writeInteger(const std::string& section, const std::string& ident, std::int64_t value) {
+    writeString(section, ident, std::to_string(value));
 }
 
-bool IniFile::ReadBool(const std::string& Section, const std::string& Ident, bool Default) const {
-    return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+bool IniFile::readBool(const std::string& section, const std::string& ident, bool fallback) const {
+    return readInteger(section, ident, fallback ? 1 : 0) != 0;
 }
 
-void IniFile::WriteBool(const std::string& Section, const std::string& Ident, bool Value) {
-    WriteString(Section, Ident, Value ? "1" : "0");
+void IniFile::writeBool(const std::string& section, const std::string& ident, bool value) {
+    writeString(section, ident, value ? "1" : "0");
 }
 
-void IniFile::WriteStrings(const std::string& Section, const std::string& Ident,
-                           const std::vector<std::string>& List) {
+void IniFile::writeStrings(const std::string& section, const std::string& ident,
+                           const std::vector<std::string>& list) {
     std::string quoted = "'";
-    for (char c : QuotedListText(List)) {
+    for (char c : QuotedListText(list)) {
         quoted += c;
         if (c == '\'') quoted += '\'';
     }
     quoted += '\'';
-    WriteString(Section, Ident, quoted);
+    writeString(section, ident, quoted);
 }
 
-void IniFile::ReadStrings(const std::string& Section, const std::string& Ident,
-                          std::vector<std::string>& List) const {
-    const std::optional<std::string> raw = RawValue(fileName_, byteBound_, Section, Ident);
+void IniFile::readStrings(const std::string& section, const std::string& ident,
+                          std::vector<std::string>& list) const {
+    const std::optional<std::string> raw = RawValue(fileName_, byteBound_, section, ident);
     std::string value = raw ? ReturnedValue(*raw) : std::string();
-    // A value that WriteStrings enclosed in single quotes gets its doubled single quotes back
+    // A value that writeStrings enclosed in single quotes gets its doubled single quotes back
     // as single ones, so that an item with a single quote comes back unchanged.
     if (raw && EnclosedIn(*raw, '\'')) {
         std::string undoubled;
@@ -344,7 +344,7 @@ void IniFile::ReadStrings(const std::string& Section, const std::string& Ident,
         }
         value = undoubled;
     }
-    List = SplitQuotedList(value);
+    list = SplitQuotedList(value);
 }
 
 std::string QuotedListText(const std::vector<std::string>& list) {

@@ -184,7 +184,7 @@ RegistryWineFile::RegistryWineFile(const std::string& systemRegPath,
     // Read as the listing is: only a regular file, never a pipe or a device that has no end, and
     // not one beyond the bound of a registry.
     try {
-        Parse(ReadWholeFileBytes(systemRegPath, WineRegistryBound, nullptr).view());
+        parse(ReadWholeFileBytes(systemRegPath, WineRegistryBound, nullptr).view());
     } catch (const FileTooLarge& error) {
         problem_ = error.what();
     } catch (const KavrelError&) {
@@ -192,13 +192,13 @@ RegistryWineFile::RegistryWineFile(const std::string& systemRegPath,
     }
 }
 
-RegistryWineFile RegistryWineFile::FromText(const std::string& text) {
+RegistryWineFile RegistryWineFile::fromText(const std::string& text) {
     RegistryWineFile registry;
-    registry.Parse(text);
+    registry.parse(text);
     return registry;
 }
 
-RegistryWineFile::Key& RegistryWineFile::MakeKey(const std::vector<std::string>& components) {
+RegistryWineFile::Key& RegistryWineFile::makeKey(const std::vector<std::string>& components) {
     Key* key = &keys_[""];
     std::string path;
     for (const std::string& component : components) {
@@ -215,7 +215,7 @@ RegistryWineFile::Key& RegistryWineFile::MakeKey(const std::vector<std::string>&
     return *key;
 }
 
-void RegistryWineFile::Parse(std::string_view text) {
+void RegistryWineFile::parse(std::string_view text) {
     // The lines are looked at where they lie, one after the other: a file of a great many lines
     // costs no string per line.
     std::size_t next = 0;
@@ -243,8 +243,8 @@ void RegistryWineFile::Parse(std::string_view text) {
             const std::optional<std::string> name = ReadEscaped(view, 1, ']');
             if (!name) continue;
             std::vector<std::string> components = SplitKeyPath(*name);
-            if (components.empty() || !Kept(JoinLowerPath(components, components.size()))) continue;
-            current = &MakeKey(components);
+            if (components.empty() || !kept(JoinLowerPath(components, components.size()))) continue;
+            current = &makeKey(components);
             continue;
         }
         if (view[0] == '#') {
@@ -294,7 +294,7 @@ void RegistryWineFile::Parse(std::string_view text) {
     }
 }
 
-bool RegistryWineFile::Kept(const std::string& lowerPath) const {
+bool RegistryWineFile::kept(const std::string& lowerPath) const {
     if (keptKeys_.empty()) return true;
     for (const std::string& kept : keptKeys_) {
         if (StartsWith(lowerPath, kept) &&
@@ -304,7 +304,7 @@ bool RegistryWineFile::Kept(const std::string& lowerPath) const {
     return false;
 }
 
-std::string RegistryWineFile::ViewPath(const std::string& keyPath) const {
+std::string RegistryWineFile::viewPath(const std::string& keyPath) const {
     std::vector<std::string> components = SplitKeyPath(keyPath);
     if (win64_ && components.size() >= 2 && EqualsIgnoringCase(components[0], "Software") &&
         !EqualsIgnoringCase(components[1], "Wow6432Node")) {
@@ -314,9 +314,9 @@ std::string RegistryWineFile::ViewPath(const std::string& keyPath) const {
     return JoinLowerPath(components, components.size());
 }
 
-std::vector<std::string> RegistryWineFile::SubkeyNames(const std::string& keyPath) const {
+std::vector<std::string> RegistryWineFile::subkeyNames(const std::string& keyPath) const {
     std::vector<std::string> names;
-    auto found = keys_.find(ViewPath(keyPath));
+    auto found = keys_.find(viewPath(keyPath));
     if (found == keys_.end()) return names;
     for (const std::string& childPath : found->second.children) {
         auto child = keys_.find(childPath);
@@ -326,8 +326,8 @@ std::vector<std::string> RegistryWineFile::SubkeyNames(const std::string& keyPat
     return names;
 }
 
-std::optional<std::string> RegistryWineFile::DefaultValue(const std::string& keyPath) const {
-    auto found = keys_.find(ViewPath(keyPath));
+std::optional<std::string> RegistryWineFile::defaultValue(const std::string& keyPath) const {
+    auto found = keys_.find(viewPath(keyPath));
     if (found == keys_.end()) return std::nullopt;
     const Key& key = found->second;
     if (!key.defaultValue || !key.defaultIsText) return std::string();

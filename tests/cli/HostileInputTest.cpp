@@ -686,8 +686,8 @@ TEST(NoRegularFileTest, PipesAndDevicesAreRefusedAtOnce) {
     EXPECT_TRUE(FileExists(pipe));  // it exists; the read refuses it
     EXPECT_THROW(LoadTextFile(pipe), KavrelError);
     EXPECT_THROW(LoadTextFile("/dev/zero"), KavrelError);
-    EXPECT_TRUE(RegistryWineFile(pipe).SubkeyNames("Software").empty());
-    EXPECT_TRUE(RegistryWineFile("/dev/zero").SubkeyNames("Software").empty());
+    EXPECT_TRUE(RegistryWineFile(pipe).subkeyNames("Software").empty());
+    EXPECT_TRUE(RegistryWineFile("/dev/zero").subkeyNames("Software").empty());
 }
 
 class WinePrefixTest : public HostileInputTest {

@@ -608,7 +608,7 @@ TEST(BuildComparisonFillTest, TheWindowsComparisonShowsTheFillOfBothBuilds) {
     after.Write("Project.lst", ReadFileBytes(corpus + "/Project.lst"));
     after.Write("Project.log", log);
 
-    const RegistryWineFile noCompiler = RegistryWineFile::FromText("WINE REGISTRY Version 2\n");
+    const RegistryWineFile noCompiler = RegistryWineFile::fromText("WINE REGISTRY Version 2\n");
     const TextReport report = ComparisonReport(baseline, LoadProject(project, {.registry = &noCompiler}));
     const std::string text = JoinLines(report.Lines);
     EXPECT_NE(text.find("\n\nFill of the chip\nRAM 69% -> 72% of 2027 bytes\nROM 64% -> 64% of 32768 bytes"),

@@ -177,7 +177,7 @@ TEST_F(HostileWindowTest, ASettingsFileThatIsNoIniFileKeepsItsContent) {
         } else {
             EXPECT_EQ(Trim(now), Trim(c.expected));
         }
-        EXPECT_EQ(IniFile(settings).ReadInteger("VariableOrder", "Index", -1), 2);
+        EXPECT_EQ(IniFile(settings).readInteger("VariableOrder", "Index", -1), 2);
         // Nothing else in the folder changed, and no file was left beside the settings file.
         auto after = FolderState();
         after.erase("kavrel.ini");

@@ -1012,8 +1012,8 @@ TEST_F(CompareTest, ABaselineIsComparedAndRememberedAndABadOneLeavesAUsableWindo
     EXPECT_EQ(added[3].substr(0, 6), "torque") << added[3];
     // The settings file gains the baseline and keeps the order as it was.
     IniFile settings(SettingsFile());
-    EXPECT_EQ(settings.ReadString("Compare", "Baseline", ""), json);
-    EXPECT_EQ(settings.ReadInteger("VariableOrder", "Index", -1), 2);
+    EXPECT_EQ(settings.readString("Compare", "Baseline", ""), json);
+    EXPECT_EQ(settings.readInteger("VariableOrder", "Index", -1), 2);
     EXPECT_NE(SettingsText().find(settingsBefore), std::string::npos) << SettingsText();
     ExpectUsable(opened, "after the comparison");
 
@@ -1028,7 +1028,7 @@ TEST_F(CompareTest, ABaselineIsComparedAndRememberedAndABadOneLeavesAUsableWindo
     for (const auto& c : bad) {
         messages.clear();
         baseline = c.file;
-        const std::string last = settings.ReadString("Compare", "Baseline", "?");
+        const std::string last = settings.readString("Compare", "Baseline", "?");
         ASSERT_TRUE(Compared(opened, [&] { opened.compareButton()->click(); }));
         EXPECT_EQ(offered.back(), last) << c.file;
         ASSERT_EQ(messages.size(), 1u) << c.file;

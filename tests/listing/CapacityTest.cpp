@@ -29,7 +29,7 @@ std::string CorpusProject(const std::string& folder) {
     return {};
 }
 
-const RegistryWineFile NoCompiler = RegistryWineFile::FromText("WINE REGISTRY Version 2\n");
+const RegistryWineFile NoCompiler = RegistryWineFile::fromText("WINE REGISTRY Version 2\n");
 
 // For every corpus folder with a log: the bytes in working registers that the compiler counts
 // apart, by the rule of each family (PIC18 the R0.. lines' addresses, dsPIC/PIC24 W0 to W15,

@@ -173,7 +173,7 @@ TEST(DeviceRamTest, EachFamilysRamFromTheBuildLog) {
               "the device is not known");
 }
 
-const RegistryWineFile NoCompiler = RegistryWineFile::FromText("WINE REGISTRY Version 2\n");
+const RegistryWineFile NoCompiler = RegistryWineFile::fromText("WINE REGISTRY Version 2\n");
 
 std::string CorpusProject(const std::string& folder) {
     for (const auto& entry : fs::directory_iterator(CorpusListingFolder(folder))) {

@@ -33,7 +33,7 @@ public:
     std::vector<std::pair<std::string, std::optional<std::string>>> subkeys;
     mutable int accesses = 0;
 
-    std::vector<std::string> SubkeyNames(const std::string& keyPath) const override {
+    std::vector<std::string> subkeyNames(const std::string& keyPath) const override {
         ++accesses;
         Names names;
         if (keyPath == CompilerMakerKey) {
@@ -41,7 +41,7 @@ public:
         }
         return names;
     }
-    std::optional<std::string> DefaultValue(const std::string& keyPath) const override {
+    std::optional<std::string> defaultValue(const std::string& keyPath) const override {
         ++accesses;
         for (const auto& subkey : subkeys) {
             if (keyPath == std::string(CompilerMakerKey) + "\\" + subkey.first) return subkey.second;
@@ -67,7 +67,7 @@ std::string SystemReg(const std::vector<std::pair<std::string, std::string>>& co
 
 std::string FindFolder(const std::vector<std::pair<std::string, std::string>>& compilers,
                        const std::string& project) {
-    return FindCompilerFolder(RegistryWineFile::FromText(SystemReg(compilers)), CompilerVariantOf(project));
+    return FindCompilerFolder(RegistryWineFile::fromText(SystemReg(compilers)), CompilerVariantOf(project));
 }
 
 // The discovery of a project file as the load makes it: the file read, then discovered.
@@ -200,7 +200,7 @@ TEST(FindCompilerFolderTest, TheProductWordMustMatchTheLanguage) {
 TEST(FindCompilerFolderTest, NothingForAnotherExtensionOrWithoutTheMakersKey) {
     EXPECT_EQ(FindFolder(AllNine, "x.vpas"), "");
     EXPECT_EQ(FindFolder(AllNine, "x"), "");
-    EXPECT_EQ(FindCompilerFolder(RegistryWineFile::FromText("WINE REGISTRY Version 2\n"),
+    EXPECT_EQ(FindCompilerFolder(RegistryWineFile::fromText("WINE REGISTRY Version 2\n"),
                                  CompilerVariantOf("x.vpxpi")),
               "");
 }

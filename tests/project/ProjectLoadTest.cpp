@@ -28,7 +28,7 @@ Names VariableNames(const ListingAnalysis& analysis) {
 class ProjectFolderTest : public ::testing::Test {
 protected:
     ProjectAnalysis Load() const {
-        const RegistryWineFile noCompiler = RegistryWineFile::FromText("WINE REGISTRY Version 2\n");
+        const RegistryWineFile noCompiler = RegistryWineFile::fromText("WINE REGISTRY Version 2\n");
         ProjectLoadOptions options;
         options.registry = &noCompiler;
         return LoadProject(project_, options);

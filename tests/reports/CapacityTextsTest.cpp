@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const RegistryWineFile NoCompiler = RegistryWineFile::FromText("WINE REGISTRY Version 2\n");
+const RegistryWineFile NoCompiler = RegistryWineFile::fromText("WINE REGISTRY Version 2\n");
 
 // The analysis of a corpus project as kavrel-report and the window make it (no compiler).
 ProjectAnalysis Corpus(const std::string& folder) {
