@@ -65,28 +65,29 @@ std::string AreaNotes(const MemoryMap& map) {
 }  // namespace
 
 QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int maxHeight) {
-    constexpr int Margin = int(PictureMargin), LegendGap = 28, LegendWidth = 420, LegendLine = 18;
+    constexpr PicturePage Page = MemoryMapPage;
+    constexpr int Margin = int(PicturePage::Margin), LegendLine = int(PicturePage::LegendLine);
     const TextWidth measure = QtTextWidth();
-    // The rows laid out as in the SVG, by the same measure of their texts.
+    // The page and the rows laid out as in the SVG, by the same measure of their texts.
     const MapSceneGeometry g = PictureGeometry(map);
-    const double bytesWidth = g.cellWidth * map.rowWidth();
-    const int legendX = int(g.bytesLeft() + bytesWidth) + LegendGap;
-    const int width = legendX + LegendWidth + Margin;
+    const double bytesRight = g.bytesLeft() + g.cellWidth * map.rowWidth();
+    const int legendX = int(Page.legendLeft(bytesRight));
+    const int width = int(Page.width(bytesRight));
 
     // The legend's notes: what the hatching, the bank lines and the variables' bands mean.
     const TextStyle noteStyle{11, false, false, false};
     // 0 hatched, 1 bank line, 2 band, 3 + kind the tint of a kind of bytes.
     std::vector<std::pair<int, std::vector<std::string>>> notes;
-    notes.push_back({0, WrappedLines(SharedCaption, noteStyle, LegendWidth - 20, measure)});
+    notes.push_back({0, WrappedLines(SharedCaption, noteStyle, Page.noteWidth(), measure)});
     if (map.bankSize() != 0)
-        notes.push_back({1, WrappedLines(BankCaption(map.bankSize()), noteStyle, LegendWidth - 20, measure)});
+        notes.push_back({1, WrappedLines(BankCaption(map.bankSize()), noteStyle, Page.noteWidth(), measure)});
     if (map.hasVariableBands())
-        notes.push_back({2, WrappedLines(VariableBandCaption, noteStyle, LegendWidth - 20, measure)});
+        notes.push_back({2, WrappedLines(VariableBandCaption, noteStyle, Page.noteWidth(), measure)});
     if (map.ram().Known()) {
-        notes.push_back({3, WrappedLines(AreaCaption(RamKind::Free), noteStyle, LegendWidth - 20, measure)});
+        notes.push_back({3, WrappedLines(AreaCaption(RamKind::Free), noteStyle, Page.noteWidth(), measure)});
         for (RamKind kind : map.areaKindsShown())
             notes.push_back(
-                {3 + int(kind), WrappedLines(AreaCaption(kind), noteStyle, LegendWidth - 20, measure)});
+                {3 + int(kind), WrappedLines(AreaCaption(kind), noteStyle, Page.noteWidth(), measure)});
     }
     int noteLines = 0;
     for (const auto& note : notes) noteLines += int(note.second.size()) + 1;
@@ -108,9 +109,9 @@ QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int 
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(Qt::black);
     painter.setFont(SceneFont({16, true, false, false}));
-    painter.drawText(QPointF(Margin, Margin + 16), ToQt(title));
+    painter.drawText(QPointF(Margin, PicturePage::TitleBaseline), ToQt(title));
     painter.setFont(SceneFont({12, false, false, false}));
-    painter.drawText(QPointF(Margin, Margin + 38), ToQt(TotalsText(map.totals())));
+    painter.drawText(QPointF(Margin, PicturePage::TotalsBaseline), ToQt(TotalsText(map.totals())));
 
     // The legend, at the right of the rows, as far as the picture goes.
     int y = int(g.top);

@@ -91,13 +91,13 @@ void PaintTreemap(QPainter& painter, const Treemap& treemap, const std::vector<T
 }
 
 QImage RenderTreemapImage(Treemap treemap, const std::string& title, int maxHeight) {
-    // The SVG's geometry: title and totals, the treemap's frame, the legend at its right.
-    constexpr int Margin = 16, HeaderHeight = 52, LegendGap = 28, LegendWidth = 380, LegendLine = 18;
-    const MapBox frame{Margin, Margin + HeaderHeight, TreemapPictureWidth, TreemapPictureHeight};
+    // The SVG's page: title and totals, the treemap's frame, the legend at its right.
+    constexpr int Margin = int(PicturePage::Margin), LegendLine = int(PicturePage::LegendLine);
+    const MapBox frame = TreemapPictureFrame();
     treemap.layOut(frame);
     const TreemapTotals& totals = treemap.totals();
-    const int legendX = int(frame.right()) + LegendGap;
-    const int width = legendX + LegendWidth + Margin;
+    const int legendX = int(TreemapPage.legendLeft(frame.right()));
+    const int width = int(TreemapPage.width(frame.right()));
     const bool anyConstant = totals.constants > 0;
     const int legendLines = int(1 + treemap.topLevelCount() + (anyConstant ? 2 : 0) + 2);
     const int height = std::min(
@@ -109,9 +109,9 @@ QImage RenderTreemapImage(Treemap treemap, const std::string& title, int maxHeig
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(Qt::black);
     painter.setFont(SceneFont({16, true, false, false}));
-    painter.drawText(QPointF(Margin, Margin + 16), ToQt(title));
+    painter.drawText(QPointF(Margin, PicturePage::TitleBaseline), ToQt(title));
     painter.setFont(SceneFont({12, false, false, false}));
-    painter.drawText(QPointF(Margin, Margin + 38), ToQt(TreemapTotalsText(totals)));
+    painter.drawText(QPointF(Margin, PicturePage::TotalsBaseline), ToQt(TreemapTotalsText(totals)));
 
     // The legend, as far as the picture goes.
     int y = int(frame.y);

@@ -102,12 +102,12 @@ double EstimatedTextWidth(std::string_view text, const TextStyle& style) {
 
 MapSceneGeometry PictureGeometry(const MemoryMap& map, const TextWidth& width) {
     MapSceneGeometry g;
-    g.left = PictureMargin;
+    g.left = PicturePage::Margin;
     g.rowHeight = 30;  // three lanes fit above a shared strip
     g.bankWidth = BankColumnWidth(map, g.rowHeight, width);
     g.addressWidth = AddressColumnWidth(map, g.rowHeight, width);
     g.cellWidth = 28;
-    g.top = PictureMargin + PictureHeaderHeight;
+    g.top = MemoryMapPage.drawingTop();
     g.maxNameSize = 12;
     return g;
 }

@@ -10,11 +10,9 @@ namespace kavrel {
 
 namespace {
 
-// Geometry in SVG user units (pixels at 100 %); the rows are laid out as in the PNG.
-constexpr double Margin = PictureMargin;
-constexpr double LegendGap = 28;
-constexpr double LegendWidth = 420;
-constexpr double LegendLine = 18;
+// Geometry in SVG user units (pixels at 100 %); the page and the rows are laid out as in the PNG.
+constexpr PicturePage Page = MemoryMapPage;
+constexpr double LegendLine = PicturePage::LegendLine;
 constexpr std::size_t RowsAtOnce = 512;  // rows laid out per pass: memory stays small on huge maps
 const char* const BankBlue = "#2f5fb3";
 
@@ -113,8 +111,8 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
     const MapSceneGeometry g = PictureGeometry(map, measure);
     const double cellWidth = g.cellWidth, rowHeight = g.rowHeight;
     const double bytesWidth = cellWidth * map.rowWidth();
-    const double legendX = g.bytesLeft() + bytesWidth + LegendGap;
-    const double width = legendX + LegendWidth + Margin;
+    const double legendX = Page.legendLeft(g.bytesLeft() + bytesWidth);
+    const double width = Page.width(g.bytesLeft() + bytesWidth);
 
     // The legend's lines: units, then what the marks mean.
     const TextStyle legendStyle{11, false, false, false};
@@ -124,24 +122,25 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
         RamKind area = RamKind::Free;
     };
     std::vector<Note> notes;
-    notes.push_back({Note::Hatched, WrappedLines(SharedCaption, legendStyle, LegendWidth - 20, measure)});
+    notes.push_back({Note::Hatched, WrappedLines(SharedCaption, legendStyle, Page.noteWidth(), measure)});
     if (map.bankSize() != 0)
         notes.push_back({Note::BankLine,
-                         WrappedLines(BankCaption(map.bankSize()), legendStyle, LegendWidth - 20, measure)});
+                         WrappedLines(BankCaption(map.bankSize()), legendStyle, Page.noteWidth(), measure)});
     if (map.hasVariableBands())
         notes.push_back(
-            {Note::VariableBand, WrappedLines(VariableBandCaption, legendStyle, LegendWidth - 20, measure)});
+            {Note::VariableBand, WrappedLines(VariableBandCaption, legendStyle, Page.noteWidth(), measure)});
     const std::vector<RamKind> areaKinds = map.areaKindsShown();
     if (map.ram().Known())
         notes.push_back(
-            {Note::Area, WrappedLines(AreaCaption(RamKind::Free), legendStyle, LegendWidth - 20, measure)});
+            {Note::Area, WrappedLines(AreaCaption(RamKind::Free), legendStyle, Page.noteWidth(), measure)});
     for (RamKind kind : areaKinds)
         notes.push_back(
-            {Note::Area, WrappedLines(AreaCaption(kind), legendStyle, LegendWidth - 20, measure), kind});
+            {Note::Area, WrappedLines(AreaCaption(kind), legendStyle, Page.noteWidth(), measure), kind});
     std::size_t legendLines = 1 + map.legend().size();
     for (const Note& note : notes) legendLines += note.lines.size() + 1;
     const double rowsHeight = double(map.rowCount()) * rowHeight;
-    const double height = g.top + std::max(rowsHeight, double(legendLines) * LegendLine + 8) + Margin;
+    const double height =
+        g.top + std::max(rowsHeight, double(legendLines) * LegendLine + 8) + PicturePage::Margin;
 
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\""
@@ -160,10 +159,11 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
     out << "<rect x=\"0\" y=\"0\" width=\"" << Num(width) << "\" height=\"" << Num(height)
         << "\" fill=\"#ffffff\"/>\n";
     out << "<g font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"11\" fill=\"#000000\">\n";
-    out << "<text x=\"" << Num(Margin) << "\" y=\"" << Num(Margin + 16)
+    out << "<text x=\"" << Num(PicturePage::Margin) << "\" y=\"" << Num(PicturePage::TitleBaseline)
         << "\" font-size=\"16\" font-weight=\"bold\">" << XmlText(title) << "</text>\n";
-    out << "<text class=\"totals\" x=\"" << Num(Margin) << "\" y=\"" << Num(Margin + 38)
-        << "\" font-size=\"12\">" << XmlText(TotalsText(map.totals())) << "</text>\n";
+    out << "<text class=\"totals\" x=\"" << Num(PicturePage::Margin) << "\" y=\""
+        << Num(PicturePage::TotalsBaseline) << "\" font-size=\"12\">" << XmlText(TotalsText(map.totals()))
+        << "</text>\n";
 
     // Legend, at the right of the rows.
     double y = g.top;

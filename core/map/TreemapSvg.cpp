@@ -2,6 +2,7 @@
 // "Save as...".
 #include "core/map/TreemapSvg.h"
 
+#include "core/map/MapScene.h"
 #include "core/map/MemoryMap.h"
 #include "core/map/MemoryMapSvg.h"
 
@@ -12,12 +13,8 @@ namespace kavrel {
 
 namespace {
 
-// Geometry in SVG user units (pixels at 100 %).
-constexpr double Margin = 16;
-constexpr double HeaderHeight = 52;  // title and totals above the treemap
-constexpr double LegendGap = 28;
-constexpr double LegendWidth = 380;
-constexpr double LegendLine = 18;
+// Geometry in SVG user units (pixels at 100 %), the page laid out as in the PNG.
+constexpr double LegendLine = PicturePage::LegendLine;
 
 // A number with at most two decimals, independent of the C locale: small rectangles keep their share.
 std::string Num(double value) {
@@ -61,15 +58,16 @@ void WriteLabel(const TreemapLabel& label, std::ostream& out) {
 
 void WriteTreemapSvg(Treemap treemap, const std::string& title, std::ostream& out) {
     const TextWidth measure = EstimatedTextWidth;
-    const MapBox frame{Margin, Margin + HeaderHeight, TreemapPictureWidth, TreemapPictureHeight};
+    const MapBox frame = TreemapPictureFrame();
     treemap.layOut(frame);
     const std::vector<TreemapItem>& items = treemap.items();
     const TreemapTotals& totals = treemap.totals();
-    const double legendX = frame.right() + LegendGap;
-    const double width = legendX + LegendWidth + Margin;
+    const double legendX = TreemapPage.legendLeft(frame.right());
+    const double width = TreemapPage.width(frame.right());
     const bool anyConstant = totals.constants > 0;
     const std::size_t legendLines = 1 + treemap.topLevelCount() + (anyConstant ? 2 : 0) + 2;
-    const double height = std::max(frame.bottom(), frame.y + double(legendLines) * LegendLine + 8) + Margin;
+    const double height =
+        std::max(frame.bottom(), frame.y + double(legendLines) * LegendLine + 8) + PicturePage::Margin;
 
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\""
@@ -78,10 +76,11 @@ void WriteTreemapSvg(Treemap treemap, const std::string& title, std::ostream& ou
     out << "<title>" << XmlText(title) << "</title>\n";
     out << "<path class=\"background\" " << BoxPath({0, 0, width, height}) << " fill=\"#ffffff\"/>\n";
     out << "<g font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"11\" fill=\"#000000\">\n";
-    out << "<text x=\"" << Num(Margin) << "\" y=\"" << Num(Margin + 16)
+    out << "<text x=\"" << Num(PicturePage::Margin) << "\" y=\"" << Num(PicturePage::TitleBaseline)
         << "\" font-size=\"16\" font-weight=\"bold\">" << XmlText(title) << "</text>\n";
-    out << "<text class=\"totals\" x=\"" << Num(Margin) << "\" y=\"" << Num(Margin + 38)
-        << "\" font-size=\"12\">" << XmlText(TreemapTotalsText(totals)) << "</text>\n";
+    out << "<text class=\"totals\" x=\"" << Num(PicturePage::Margin) << "\" y=\""
+        << Num(PicturePage::TotalsBaseline) << "\" font-size=\"12\">" << XmlText(TreemapTotalsText(totals))
+        << "</text>\n";
 
     // The legend at the right: the units (and the code outside routines), then what the marks mean.
     double y = frame.y;
