@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Figure = std::optional<std::uint64_t>;
-constexpr std::nullopt_t none = std::nullopt;
+constexpr std::nullopt_t None = std::nullopt;
 
 // One line of the compiler's shape: "<kind>: <column><TAB><code><TAB><message><TAB><file>".
 std::string LogLine(const std::string& kind, const std::string& message, const std::string& code = "1144") {
@@ -67,37 +67,37 @@ constexpr RomUnit Bytes = RomUnit::Bytes;
 const CorpusLog CorpusLogs[] = {
     // folder, RAM avail, ROM avail, RAM used, RAM free, static, dynamic, ROM used, ROM free, unit,
     // RX used, RX free, boot used, boot free, succeeded, finished, errors, warnings, hints
-    {"bas-pic12-battery-guard", 112, 2048, 44, 68, none, none, 1703, 345, Words, none, none, none, none, true,
+    {"bas-pic12-battery-guard", 112, 2048, 44, 68, None, None, 1703, 345, Words, None, None, None, None, true,
      "10 apr 2026, 20:26:03", 0, 0, 5},
-    {"bas-pic16-distance", 352, 4096, 39, 313, none, none, 571, 3525, Words, none, none, none, none, true,
+    {"bas-pic16-distance", 352, 4096, 39, 313, None, None, 571, 3525, Words, None, None, None, None, true,
      "07 Oct 2022, 12:14:32", 0, 0, 5},
-    {"c-dspic33-adc-uart", none, none, none, none, 52, 972, 3000, 5192, Bytes, 32, 0, none, none, true,
+    {"c-dspic33-adc-uart", None, None, None, None, 52, 972, 3000, 5192, Bytes, 32, 0, None, None, true,
      "16 ago 2016, 10:45:06", 0, 2, 5},
-    {"c-pic12-battery-guard", 112, 2048, 45, 67, none, none, 1548, 500, Words, none, none, none, none, true,
+    {"c-pic12-battery-guard", 112, 2048, 45, 67, None, None, 1548, 500, Words, None, None, None, None, true,
      "08 apr 2026, 17:02:48", 0, 0, 5},
-    {"c-pic16-dac-spi", 352, 8192, 11, 341, none, none, 202, 7990, Words, none, none, none, none, true,
+    {"c-pic16-dac-spi", 352, 8192, 11, 341, None, None, 202, 7990, Words, None, None, None, None, true,
      "06 Jun. 2016, 08:53:22", 0, 0, 5},
-    {"c-pic16-lcd-voltmeter", 352, 8192, 90, 262, none, none, 1618, 6574, Words, none, none, none, none, true,
+    {"c-pic16-lcd-voltmeter", 352, 8192, 90, 262, None, None, 1618, 6574, Words, None, None, None, None, true,
      "05 abr 2016, 10:05:54", 0, 0, 4},
-    {"c-pic16-ultrasonic", 352, 8192, 8, 344, none, none, 288, 7904, Words, none, none, none, none, true,
+    {"c-pic16-ultrasonic", 352, 8192, 8, 344, None, None, 288, 7904, Words, None, None, None, None, true,
      "04 jun 2016, 13:01:32", 0, 0, 4},
-    {"c-pic18-usb-cdc", 2027, 32768, 823, 1204, none, none, 7723, 25045, Bytes, none, none, none, none, true,
+    {"c-pic18-usb-cdc", 2027, 32768, 823, 1204, None, None, 7723, 25045, Bytes, None, None, None, None, true,
      "15 ago 2016, 15:32:03", 0, 0, 4},
-    {"c-pic18-voltmeter", 3841, 131072, 144, 3697, none, none, 4485, 126587, Bytes, none, none, none, none,
+    {"c-pic18-voltmeter", 3841, 131072, 144, 3697, None, None, 4485, 126587, Bytes, None, None, None, None,
      true, "27 Sep 2016, 16:08:53", 0, 1, 3},
-    {"c-pic24-uart-modules", none, none, none, none, 315, 16068, 1442, 173654, Bytes, 32, 0, none, none, true,
+    {"c-pic24-uart-modules", None, None, None, None, 315, 16068, 1442, 173654, Bytes, 32, 0, None, None, true,
      "08 Feb 2023, 17:29:06", 0, 0, 5},
-    {"c-pic24ep-voltmeter", none, none, none, none, 133, 28538, 5956, 344252, Bytes, 32, 0, none, none, true,
+    {"c-pic24ep-voltmeter", None, None, None, None, 133, 28538, 5956, 344252, Bytes, 32, 0, None, None, true,
      "27 Sep 2016, 17:11:45", 0, 0, 4},
-    {"c-pic32-voltmeter", none, none, none, none, 133, 130933, 4741, 519547, Bytes, 25, 7, 320, 11953, true,
+    {"c-pic32-voltmeter", None, None, None, None, 133, 130933, 4741, 519547, Bytes, 25, 7, 320, 11953, true,
      "27 Sep 2016, 16:13:45", 0, 1, 4},
-    {"pas-dspic30-bootloader", none, none, none, none, 107, 1940, 1865, 30903, Bytes, 32, 0, none, none, true,
+    {"pas-dspic30-bootloader", None, None, None, None, 107, 1940, 1865, 30903, Bytes, 32, 0, None, None, true,
      "03 Nov 2015, 20:24:01", 0, 10, 24},
-    {"pas-pic12-voltmeter", 48, 1024, none, none, none, none, none, none, std::nullopt, none, none, none,
-     none, false, "14 jun. 2026, 20:20:10", 2, 0, 0},
-    {"pas-pic18-thermostat", 2027, 32768, 1467, 560, none, none, 21020, 11748, Bytes, none, none, none, none,
+    {"pas-pic12-voltmeter", 48, 1024, None, None, None, None, None, None, std::nullopt, None, None, None,
+     None, false, "14 jun. 2026, 20:20:10", 2, 0, 0},
+    {"pas-pic18-thermostat", 2027, 32768, 1467, 560, None, None, 21020, 11748, Bytes, None, None, None, None,
      true, "15 Aug 2015, 19:48:02", 0, 0, 30},
-    {"pas-pic24-ignition", none, none, none, none, 219, 1828, 10828, 11700, Bytes, 32, 0, none, none, true,
+    {"pas-pic24-ignition", None, None, None, None, 219, 1828, 10828, 11700, Bytes, 32, 0, None, None, true,
      "04 Jan 2018, 16:56:32", 0, 36, 8},
 };
 
@@ -254,7 +254,7 @@ TEST(BuildLogTest, FiguresNoDeviceHasAreLeftOut) {
          {"Used RAM 4294967297"},
          true,
          false,
-         none,
+         None,
          2027},
         {"more RAM used than available",
          "Used RAM (bytes): 5000 (247%)  Free RAM (bytes): 0 (0%)",
@@ -262,8 +262,8 @@ TEST(BuildLogTest, FiguresNoDeviceHasAreLeftOut) {
          {"Used RAM 5000 of Available RAM 2027"},
          true,
          false,
-         none,
-         none},
+         None,
+         None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -274,8 +274,8 @@ TEST(BuildLogTest, FiguresNoDeviceHasAreLeftOut) {
         EXPECT_EQ(log.RamFiguresLeftOut, c.ram);
         EXPECT_EQ(log.RomFiguresLeftOut, c.rom);
         if (c.rom) {
-            EXPECT_EQ(log.RomUsed, none);
-            EXPECT_EQ(log.RomFree, none);
+            EXPECT_EQ(log.RomUsed, None);
+            EXPECT_EQ(log.RomFree, None);
             EXPECT_EQ(log.RomFiguresUnit, std::nullopt);
         } else {
             EXPECT_EQ(log.RomUsed, 21020u);

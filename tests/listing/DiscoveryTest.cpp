@@ -402,34 +402,33 @@ class DiscoveryFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         // Only the mapping through the prefix's drives needs the link (not made on Windows).
-        fs::create_directories(prefix_.Path() / "dosdevices");
+        fs::create_directories(prefix.Path() / "dosdevices");
         std::error_code error;
-        fs::create_directory_symlink("../drive_c", prefix_.Path() / "dosdevices" / "c:", error);
-        prefix_.Write("system.reg",
-                      SystemReg({{"VantoPascal PRO for PIC",
-                                  "c:\\program files (x86)\\vantorix\\vantopascal pro for pic"}}));
-        definition_ =
-            prefix_.Write("drive_c/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/P16F887.vpas",
-                          "// Working space registers\r\nvar R0 : byte;\r\nvar PORTB : byte;\r\n");
-        project_ = project_folder_.Write("Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
-        listing_ = (project_folder_.Path() / "Blink.lst").string();
+        fs::create_directory_symlink("../drive_c", prefix.Path() / "dosdevices" / "c:", error);
+        prefix.Write("system.reg",
+                     SystemReg({{"VantoPascal PRO for PIC",
+                                 "c:\\program files (x86)\\vantorix\\vantopascal pro for pic"}}));
+        definition =
+            prefix.Write("drive_c/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/P16F887.vpas",
+                         "// Working space registers\r\nvar R0 : byte;\r\nvar PORTB : byte;\r\n");
+        project = projectFolder.Write("Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+        listing = (projectFolder.Path() / "Blink.lst").string();
     }
 
-    RegistryWineFile Registry() const { return RegistryWineFile((prefix_.Path() / "system.reg").string()); }
+    RegistryWineFile registry() const { return RegistryWineFile((prefix.Path() / "system.reg").string()); }
 
-    TemporaryFolder prefix_;
-    TemporaryFolder project_folder_;
-    std::string definition_;
-    std::string project_;
-    std::string listing_;
+    TemporaryFolder prefix;
+    TemporaryFolder projectFolder;
+    std::string definition;
+    std::string project;
+    std::string listing;
 };
 
 TEST_F(DiscoveryFixture, ReadsTheDeviceNameFromTheProjectFile) {
-    EXPECT_EQ(ReadProjectFile(project_).DeviceName, "P16F887");
+    EXPECT_EQ(ReadProjectFile(project).DeviceName, "P16F887");
     EXPECT_EQ(
-        ReadProjectFile(project_folder_.Write("NoName.vpxpi", "[DEVICE]\r\nClock=8000000\r\n")).DeviceName,
-        "");
-    EXPECT_EQ(ReadProjectFile((project_folder_.Path() / "Missing.vpxpi").string()).DeviceName, "");
+        ReadProjectFile(projectFolder.Write("NoName.vpxpi", "[DEVICE]\r\nClock=8000000\r\n")).DeviceName, "");
+    EXPECT_EQ(ReadProjectFile((projectFolder.Path() / "Missing.vpxpi").string()).DeviceName, "");
     EXPECT_EQ(ReadProjectFile("").DeviceName, "");
 }
 
@@ -437,18 +436,18 @@ TEST_F(DiscoveryFixture, WithoutTheListingNoRegistryIsRead) {
     FakeRegistry registry;
     registry.subkeys = {
         {"VantoPascal PRO for PIC", "c:\\program files (x86)\\vantorix\\vantopascal pro for pic"}};
-    DiscoveryResult result = Discover(project_, registry);
+    DiscoveryResult result = Discover(project, registry);
     EXPECT_EQ(result.Project.DeviceName, "P16F887");
     EXPECT_EQ(result.Project.SourceExtension, ".vpas");
-    EXPECT_EQ(result.ListingFileName, listing_);
+    EXPECT_EQ(result.ListingFileName, listing);
     EXPECT_FALSE(result.ListingExists);
     EXPECT_EQ(result.CompilerFolder, "");
     EXPECT_TRUE(result.RegisterNames.empty());
     EXPECT_EQ(registry.accesses, 0);
 
     // A folder with the listing's name is not a listing.
-    fs::create_directory(listing_);
-    EXPECT_FALSE(Discover(project_, registry).ListingExists);
+    fs::create_directory(listing);
+    EXPECT_FALSE(Discover(project, registry).ListingExists);
     EXPECT_EQ(registry.accesses, 0);
 }
 
@@ -463,24 +462,24 @@ TEST_F(DiscoveryFixture, WithoutAProjectOnlyTheListingNameIsSet) {
 
 #ifndef _WIN32
 TEST_F(DiscoveryFixture, WithTheListingFindsTheCompilerAndTheRegisterNames) {
-    project_folder_.Write("Blink.lst", "listing\n");
-    ScopedWinePrefix scoped(prefix_.Path().string());
-    DiscoveryResult result = Discover(project_, Registry());
+    projectFolder.Write("Blink.lst", "listing\n");
+    ScopedWinePrefix scoped(prefix.Path().string());
+    DiscoveryResult result = Discover(project, registry());
     EXPECT_TRUE(result.ListingExists);
     EXPECT_EQ(result.CompilerFolder, "c:\\program files (x86)\\vantorix\\vantopascal pro for pic");
     EXPECT_EQ(result.RegisterNames, (Names{"R0", "PORTB"}));
     EXPECT_EQ(result.WorkingRegisterNames, (Names{"R0", "PORTB"}));  // no "sfr" mark to end the block
     EXPECT_EQ(result.DefinitionError, "");
-    EXPECT_EQ(result.BuildLogFileName, (project_folder_.Path() / "Blink.log").string());
+    EXPECT_EQ(result.BuildLogFileName, (projectFolder.Path() / "Blink.log").string());
     // The form that opens the machine's registry reads the same prefix.
-    EXPECT_EQ(Discover(project_).RegisterNames, (Names{"R0", "PORTB"}));
+    EXPECT_EQ(Discover(project).RegisterNames, (Names{"R0", "PORTB"}));
 }
 
 TEST_F(DiscoveryFixture, AMissingDefinitionFileIsReportedAndTheDiscoveryGoesOn) {
-    project_folder_.Write("Blink.lst", "listing\n");
-    fs::remove(definition_);
-    ScopedWinePrefix scoped(prefix_.Path().string());
-    DiscoveryResult result = Discover(project_, Registry());
+    projectFolder.Write("Blink.lst", "listing\n");
+    fs::remove(definition);
+    ScopedWinePrefix scoped(prefix.Path().string());
+    DiscoveryResult result = Discover(project, registry());
     EXPECT_TRUE(result.ListingExists);
     EXPECT_EQ(result.CompilerFolder, "c:\\program files (x86)\\vantorix\\vantopascal pro for pic");
     EXPECT_TRUE(result.RegisterNames.empty());
@@ -490,16 +489,16 @@ TEST_F(DiscoveryFixture, AMissingDefinitionFileIsReportedAndTheDiscoveryGoesOn) 
 }
 
 TEST_F(DiscoveryFixture, AnUnreadableDefinitionFileIsReportedAndTheDiscoveryGoesOn) {
-    project_folder_.Write("Blink.lst", "listing\n");
+    projectFolder.Write("Blink.lst", "listing\n");
     // A folder in the file's place cannot be read, also by the superuser.
-    fs::remove(definition_);
-    fs::create_directory(definition_);
-    ScopedWinePrefix scoped(prefix_.Path().string());
-    DiscoveryResult result = Discover(project_, Registry());
+    fs::remove(definition);
+    fs::create_directory(definition);
+    ScopedWinePrefix scoped(prefix.Path().string());
+    DiscoveryResult result = Discover(project, registry());
     EXPECT_TRUE(result.ListingExists);
     EXPECT_TRUE(result.RegisterNames.empty());
     EXPECT_NE(result.DefinitionError.find(
-                  "\"" + prefix_.Path().string() +
+                  "\"" + prefix.Path().string() +
                   "/dosdevices/c:/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/"
                   "P16F887.vpas\""),
               std::string::npos)
@@ -509,9 +508,9 @@ TEST_F(DiscoveryFixture, AnUnreadableDefinitionFileIsReportedAndTheDiscoveryGoes
 
 TEST_F(DiscoveryFixture, ADefinitionFileWithoutReadPermissionIsReported) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser from reading";
-    fs::permissions(definition_, fs::perms::none);
+    fs::permissions(definition, fs::perms::none);
     Names names = {"KEPT"};
-    ScopedWinePrefix scoped(prefix_.Path().string());
+    ScopedWinePrefix scoped(prefix.Path().string());
     std::string error = CollectRegisterNames("c:\\program files (x86)\\vantorix\\vantopascal pro for pic",
                                              "P16F887", ".vpas", names);
     EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
@@ -520,12 +519,12 @@ TEST_F(DiscoveryFixture, ADefinitionFileWithoutReadPermissionIsReported) {
 
 TEST_F(DiscoveryFixture, ADeviceNameLeavingDefsReadsNothing) {
     // A file the name would reach: Defs\..\Leak.vpas.
-    prefix_.Write("drive_c/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Leak.vpas",
-                  "// Working space registers\nvar LEAKED : byte;\n");
-    project_folder_.Write("Blink.lst", "listing\n");
-    project_folder_.Write("Blink.vpxpi", "[DEVICE]\r\nName=..\\Leak\r\n");
-    ScopedWinePrefix scoped(prefix_.Path().string());
-    DiscoveryResult result = Discover(project_, Registry());
+    prefix.Write("drive_c/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Leak.vpas",
+                 "// Working space registers\nvar LEAKED : byte;\n");
+    projectFolder.Write("Blink.lst", "listing\n");
+    projectFolder.Write("Blink.vpxpi", "[DEVICE]\r\nName=..\\Leak\r\n");
+    ScopedWinePrefix scoped(prefix.Path().string());
+    DiscoveryResult result = Discover(project, registry());
     EXPECT_EQ(result.Project.DeviceName, "..\\Leak");
     EXPECT_EQ(result.CompilerFolder, "c:\\program files (x86)\\vantorix\\vantopascal pro for pic");
     EXPECT_TRUE(result.RegisterNames.empty());
@@ -533,7 +532,7 @@ TEST_F(DiscoveryFixture, ADeviceNameLeavingDefsReadsNothing) {
 }
 
 TEST_F(DiscoveryFixture, CollectingAppendsToTheNamesAlreadyThere) {
-    ScopedWinePrefix scoped(prefix_.Path().string());
+    ScopedWinePrefix scoped(prefix.Path().string());
     Names names = {"PORTB"};
     const std::string folder = "c:\\program files (x86)\\vantorix\\vantopascal pro for pic";
     EXPECT_EQ(CollectRegisterNames(folder, "P16F887", ".vpas", names), "");

@@ -473,7 +473,7 @@ TEST(MemoryMapTest, HoverTextsHaveAtMostTwelveLinesAndSayWhatTheUnitHoldsOfTheSh
 // "_Unknown__").
 class CorpusMapTest : public ::testing::TestWithParam<std::string> {
 protected:
-    static ProjectAnalysis Analyse(const std::string& name) {
+    static ProjectAnalysis analyse(const std::string& name) {
         TemporaryFolder empty;
         ScopedWinePrefix prefix(empty.Path().string());
         for (const auto& entry : std::filesystem::directory_iterator(CorpusListingFolder(name))) {
@@ -486,7 +486,7 @@ protected:
 
 TEST_P(CorpusMapTest, HoverTextsStayShortAndBanksFollowTheFamily) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
-    const ProjectAnalysis project = Analyse(GetParam());
+    const ProjectAnalysis project = analyse(GetParam());
     const AnalysisTables& tables = project.listing->tables;
     const std::uint32_t bankSize = RamBankSize(project.discovery.Family);
     for (const std::string& unit : project.listing->unitList) {

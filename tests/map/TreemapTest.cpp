@@ -49,30 +49,30 @@ const ListingAnalysis& TwentyThousandRoutines() {
 // How many pairs of the boxes overlap (more than touch): the boxes are put into the cells of a grid
 // over the frame, and each pair is looked at in the cell where their overlap starts.
 std::size_t Overlaps(const std::vector<MapBox>& boxes, const MapBox& frame) {
-    constexpr int Cells = 64;
-    constexpr double Slack = 1e-6;
+    constexpr int cells = 64;
+    constexpr double slack = 1e-6;
     auto cell = [](double value, double origin, double extent) {
-        return std::clamp(int((value - origin) / extent * Cells), 0, Cells - 1);
+        return std::clamp(int((value - origin) / extent * cells), 0, cells - 1);
     };
-    std::vector<std::vector<std::size_t>> grid(Cells * Cells);
+    std::vector<std::vector<std::size_t>> grid(cells * cells);
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const MapBox& b = boxes[i];
         for (int x = cell(b.x, frame.x, frame.width); x <= cell(b.right(), frame.x, frame.width); ++x) {
             for (int y = cell(b.y, frame.y, frame.height); y <= cell(b.bottom(), frame.y, frame.height); ++y)
-                grid[std::size_t(y * Cells + x)].push_back(i);
+                grid[std::size_t(y * cells + x)].push_back(i);
         }
     }
     std::size_t overlaps = 0;
-    for (int x = 0; x < Cells; ++x) {
-        for (int y = 0; y < Cells; ++y) {
-            const std::vector<std::size_t>& here = grid[std::size_t(y * Cells + x)];
+    for (int x = 0; x < cells; ++x) {
+        for (int y = 0; y < cells; ++y) {
+            const std::vector<std::size_t>& here = grid[std::size_t(y * cells + x)];
             for (std::size_t a = 0; a < here.size(); ++a) {
                 for (std::size_t b = a + 1; b < here.size(); ++b) {
                     const MapBox& p = boxes[here[a]];
                     const MapBox& q = boxes[here[b]];
                     const double left = std::max(p.x, q.x), top = std::max(p.y, q.y);
-                    if (std::min(p.right(), q.right()) - left <= Slack ||
-                        std::min(p.bottom(), q.bottom()) - top <= Slack)
+                    if (std::min(p.right(), q.right()) - left <= slack ||
+                        std::min(p.bottom(), q.bottom()) - top <= slack)
                         continue;
                     if (cell(left, frame.x, frame.width) == x && cell(top, frame.y, frame.height) == y)
                         ++overlaps;
