@@ -55,5 +55,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     // The tables stay until the program ends, which gives all of its memory back at once.
     static ProjectAnalysis* const analysis = new ProjectAnalysis();
-    return RunReportTool(arguments, std::cout, std::cerr, *analysis);
+    const int exit = RunReportTool(arguments, std::cout, std::cerr, *analysis);
+    // The call graph is finished beside the report: a report that needs none does not wait for it
+    // until here, where the program must not end halfway through it.
+    if (analysis->callGraph.valid()) analysis->callGraph.wait();
+    return exit;
 }
