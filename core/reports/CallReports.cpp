@@ -18,6 +18,8 @@ namespace {
 constexpr std::size_t ColumnGap = 3;
 // The places a sentence names at most; the rest are counted.
 constexpr std::size_t PlacesNamed = 8;
+// The callers a row of the text report names at most.
+constexpr std::size_t CallersNamed = 4;
 
 std::string Number(std::uint64_t value) { return std::to_string(value); }
 
@@ -128,11 +130,27 @@ std::string InterruptText(const CallGraph& graph, const InterruptRoot& root) {
     return text;
 }
 
+// main and the interrupt routines are entered by the hardware: that is said first. At most `most`
+// names, and how many more.
+std::string CallersText(const CallGraph& graph, const CallRow& row, std::size_t most) {
+    std::vector<std::string> names;
+    if (graph.Stack.Main == row.Node) names.push_back("(reset)");
+    for (const InterruptRoot& root : graph.Stack.Interrupts) {
+        if (root.Node == row.Node) names.push_back("(interrupt vector " + AddressText(root.Vector) + ")");
+    }
+    for (const std::uint32_t caller : row.Callers) names.push_back(CallNodeText(graph, caller));
+    if (names.size() <= most) return Joined(names, ", ");
+    const std::size_t more = names.size() - most;
+    names.resize(most);
+    return Joined(names, ", ") + " and " + Number(more) + " more";
+}
+
 // What a row's callee is when it is not a plain call.
 std::string CalleeText(const CallGraph& graph, const CallRow& row, std::uint32_t callee) {
     bool call = false, named = false;
-    for (const CallEdge& edge : graph.Edges) {
-        if (edge.From != row.Node || edge.To != callee) continue;
+    for (const CallEdge* out : row.Out) {
+        const CallEdge& edge = *out;
+        if (edge.To != callee) continue;
         call = call || edge.Kind == CallEdgeKind::Call || edge.Kind == CallEdgeKind::Unresolved;
         named = named || edge.Kind == CallEdgeKind::NamedCall || edge.Kind == CallEdgeKind::NamedJump;
     }
@@ -297,6 +315,7 @@ std::vector<CallRow> CallRowsOf(const CallGraph& graph) {
         if (std::find(list.begin(), list.end(), node) == list.end()) list.push_back(node);
     };
     for (const CallEdge& edge : graph.Edges) {
+        rows[edge.From].Out.push_back(&edge);
         if (edge.To) {
             addOnce(rows[edge.From].Callees, *edge.To);
             addOnce(rows[*edge.To].Callers, edge.From);
@@ -304,6 +323,19 @@ std::vector<CallRow> CallRowsOf(const CallGraph& graph) {
             rows[edge.From].Unknown.push_back(&edge);
         }
     }
+    return rows;
+}
+
+std::vector<CallRow> CallRowsOf(const CallGraph& graph, std::string_view selectedUnit) {
+    std::vector<CallRow> rows = CallRowsOf(graph);
+    if (selectedUnit == AllModules) return rows;
+    std::erase_if(rows, [&](const CallRow& row) {
+        const CallNode& node = graph.Nodes[row.Node];
+        if (node.Kind == CallNodeKind::Code) return selectedUnit != AllWithoutUnknown;
+        const std::string_view module = node.Module.empty() ? std::string_view(UnknownModule) : node.Module;
+        if (module == selectedUnit) return false;
+        return !(selectedUnit == AllWithoutUnknown && module != UnknownModule);
+    });
     return rows;
 }
 
@@ -357,17 +389,8 @@ std::string CallCellText(const CallGraph& graph, const CallRow& row, CallColumn 
             return Number(node.Frame);
         case CallStackColumn:
             return FigureValueText(StackFigure{node.Certainty, node.Worst, std::nullopt});
-        case CallCallersColumn: {
-            // main and the interrupt routines are entered by the hardware: that is said first.
-            std::vector<std::string> names;
-            if (graph.Stack.Main == row.Node) names.push_back("(reset)");
-            for (const InterruptRoot& root : graph.Stack.Interrupts) {
-                if (root.Node == row.Node)
-                    names.push_back("(interrupt vector " + AddressText(root.Vector) + ")");
-            }
-            for (const std::uint32_t caller : row.Callers) names.push_back(CallNodeText(graph, caller));
-            return Joined(names, ", ");
-        }
+        case CallCallersColumn:
+            return CallersText(graph, row, row.Callers.size() + 2);
         case CallCalleesColumn: {
             std::vector<std::string> names;
             for (const std::uint32_t callee : row.Callees) names.push_back(CalleeText(graph, row, callee));
@@ -381,7 +404,7 @@ std::string CallCellText(const CallGraph& graph, const CallRow& row, CallColumn 
 }
 
 TextReport CallsReport(const std::string& projectFileName, const CallGraph& graph,
-                       const std::vector<CallRow>& rows) {
+                       const std::vector<CallRow>& rows, const std::string& selectedUnit) {
     // Every column ends at the sum of the longest texts (header included) up to it, plus a gap of 3
     // after each, as in the other reports.
     std::array<std::size_t, CallColumnCount> columnEnd{};
@@ -391,7 +414,10 @@ TextReport CallsReport(const std::string& projectFileName, const CallGraph& grap
     for (const CallRow& row : rows) {
         std::array<std::string, CallColumnCount> line;
         for (std::size_t c = 0; c < CallColumnCount; ++c) {
-            line[c] = CallCellText(graph, row, CallColumn(c));
+            // The callers of a much-called routine would widen their column for every row: the
+            // first few are named (CSV and JSON name them all). The callees come last.
+            line[c] = c == CallCallersColumn ? CallersText(graph, row, CallersNamed)
+                                             : CallCellText(graph, row, CallColumn(c));
             columnEnd[c] = std::max(columnEnd[c], line[c].size());
         }
         cells.push_back(std::move(line));
@@ -412,8 +438,8 @@ TextReport CallsReport(const std::string& projectFileName, const CallGraph& grap
         return line;
     };
     TextReport report;
-    report.Title = "Calls of project \"" + ReportProjectName(projectFileName) + "\" (stack in " +
-                   std::string(UnitKey(graph.Stack.Unit)) + ")";
+    report.Title = "Calls of project \"" + ReportProjectName(projectFileName) + "\", unit \"" + selectedUnit +
+                   "\" (stack in " + std::string(UnitKey(graph.Stack.Unit)) + ")";
     report.Lines.reserve(rows.size() + 5);
     report.Lines.push_back(report.Title);
     report.Lines.push_back(rule);
@@ -438,11 +464,12 @@ void WriteCallsCsv(const CallGraph& graph, const std::vector<CallRow>& rows, std
 }
 
 Json CallsJson(const std::string& projectFileName, const std::string& device, const CallGraph& graph,
-               CallOrder order, const std::vector<CallRow>& rows) {
+               CallOrder order, const std::vector<CallRow>& rows, const std::string& selectedUnit) {
     Json document = Json::object();
     document["project"] = JsonText(projectFileName);
     document["device"] = JsonText(device);
-    document["unit"] = std::string(UnitKey(graph.Stack.Unit));
+    document["unit"] = JsonText(selectedUnit);
+    document["stackUnit"] = std::string(UnitKey(graph.Stack.Unit));
     document["order"] = CallOrderItems[std::size_t(order)];
     Json& list = document["routines"] = Json::array();
     static constexpr const char* Kinds[] = {"routine", "label", "code"};
@@ -458,8 +485,8 @@ Json CallsJson(const std::string& projectFileName, const std::string& device, co
         json["certainty"] = std::string(StackCertaintyKey(node.Certainty));
         json["callers"] = NamesJson(graph, row.Callers);
         Json& callees = json["callees"] = Json::array();
-        for (const CallEdge& edge : graph.Edges) {
-            if (edge.From != row.Node) continue;
+        for (const CallEdge* out : row.Out) {
+            const CallEdge& edge = *out;
             static constexpr const char* EdgeKinds[] = {"call",        "jump",      "pointerCall",
                                                         "pointerJump", "namedCall", "namedJump",
                                                         "unlinked",    "unresolved"};
@@ -495,7 +522,9 @@ std::vector<std::pair<std::string, std::string>> StackSummaryRows(const CallGrap
         rows.emplace_back("Stack from main", "no main routine found");
     }
     for (const InterruptRoot& root : stack.Interrupts) {
-        std::string label = "Stack in " + InterruptText(graph, root);
+        // The path names the routine; a long name in the label would push every value aside.
+        std::string label = "Stack in interrupt";
+        if (!root.Priority.empty()) label += " (" + root.Priority + ")";
         std::string value = StackFigureText(root.Worst, stack.Unit);
         if (root.Entry != 0) value += " and " + StackUnitText(stack.Unit, root.Entry) + " to enter it";
         rows.emplace_back(std::move(label), value + ": " + StackPathText(graph, root.Path));

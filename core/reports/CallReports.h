@@ -64,10 +64,16 @@ struct CallRow {
     std::vector<std::uint32_t> Callees;
     // The calls that go to no known routine: through pointers, never linked, not in the listing.
     std::vector<const CallEdge*> Unknown;
+    // Every call and jump out of the node, in the listing's order.
+    std::vector<const CallEdge*> Out;
 };
 
 // The rows of every node, in the graph's order. The rows point into the graph, which must outlive them.
 std::vector<CallRow> CallRowsOf(const CallGraph& graph);
+// The rows of the nodes the selected entry of the unit list shows: its own routines and their labels
+// for a unit/module (a routine whose unit/module was not found is "_Unknown__"'s), every node for
+// "All__", all but "_Unknown__"'s for "All__without_Unknown"; code outside routines belongs to no unit.
+std::vector<CallRow> CallRowsOf(const CallGraph& graph, std::string_view selectedUnit);
 
 // Orders the rows: by name (a to z taken as upper case, bytes unsigned), by stack (no bound first,
 // then the deepest first), by unit; ties by name, then unit, then address. Rows equal in all of these
@@ -93,18 +99,19 @@ inline const std::array<std::string, CallColumnCount> CallTableHeaders = {
 // listing)").
 std::string CallCellText(const CallGraph& graph, const CallRow& row, CallColumn column);
 
-// "Calls of project "<name>" (stack in levels)" with the seven columns laid out as the other
-// reports lay out theirs.
+// "Calls of project "<name>", unit "<selected>" (stack in levels)" with the seven columns laid out as
+// the other reports lay out theirs.
 TextReport CallsReport(const std::string& projectFileName, const CallGraph& graph,
-                       const std::vector<CallRow>& rows);
+                       const std::vector<CallRow>& rows, const std::string& selectedUnit = "All__");
 
 // The header row, then one line per row; "Stack" as a number with "Certainty" beside it.
 void WriteCallsCsv(const CallGraph& graph, const std::vector<CallRow>& rows, std::ostream& out);
 
-// {"project", "device", "unit", "order", "routines": [{"name", "kind", "unit", "address", "frame",
-// "worst", "certainty", "callers", "callees": [{"name", "kind", "address"}]}], "stack"}.
+// {"project", "device", "unit" (the selected one), "stackUnit" ("levels" or "bytes"), "order",
+// "routines": [{"name", "kind", "unit", "address", "frame", "worst", "certainty", "callers", "callees":
+// [{"name", "kind", "address"}]}], "stack"}.
 Json CallsJson(const std::string& projectFileName, const std::string& device, const CallGraph& graph,
-               CallOrder order, const std::vector<CallRow>& rows);
+               CallOrder order, const std::vector<CallRow>& rows, const std::string& selectedUnit = "All__");
 
 // ---------------------------------------------------------------------------------------------
 // The stack in the summary and the JSON report

@@ -264,11 +264,13 @@ std::optional<BuildLog> BuildLogFromJson(const nlohmann::json& json) {
 }
 
 TextReport SummaryReport(const std::string& projectFileName, const CapacitySummary& summary,
-                         ListingStaleness staleness) {
+                         ListingStaleness staleness,
+                         const std::vector<std::pair<std::string, std::string>>& more) {
     TextReport report;
     report.Title = "Summary of project \"" + ReportProjectName(projectFileName) + "\"";
     report.Lines.push_back(report.Title);
-    const auto rows = SummaryRows(summary, staleness);
+    auto rows = SummaryRows(summary, staleness);
+    rows.insert(rows.end(), more.begin(), more.end());
     std::size_t width = 0;
     for (const auto& row : rows) width = std::max(width, row.first.size());
     for (const auto& [label, value] : rows) {
@@ -278,7 +280,13 @@ TextReport SummaryReport(const std::string& projectFileName, const CapacitySumma
 }
 
 void WriteSummaryCsv(const std::string& projectFileName, const CapacitySummary& summary,
-                     ListingStaleness staleness, std::ostream& out) {
+                     ListingStaleness staleness, std::ostream& out,
+                     const std::vector<std::string>& moreHeaders,
+                     const std::vector<std::string>& moreFields) {
+    auto with = [](std::vector<std::string> fields, const std::vector<std::string>& more) {
+        fields.insert(fields.end(), more.begin(), more.end());
+        return fields;
+    };
     auto optional = [](const std::optional<std::uint64_t>& value) {
         return value ? Number(*value) : std::string();
     };
@@ -286,21 +294,25 @@ void WriteSummaryCsv(const std::string& projectFileName, const CapacitySummary& 
         return value ? Number(*value) : std::string();
     };
     const std::optional<BuildLog>& log = summary.Log;
-    WriteCsvLine({"Project", "Device", "Family", "RAM used", "RAM available", "RAM %", "ROM used",
-                  "ROM available", "ROM unit", "ROM %", "RAM in use", "RAM in working registers",
-                  "Compiler's RAM used", "Build", "Finished", "Errors", "Warnings", "Listing", "Capacity"},
-                 out);
+    WriteCsvLine(
+        with({"Project", "Device", "Family", "RAM used", "RAM available", "RAM %", "ROM used",
+              "ROM available", "ROM unit", "ROM %", "RAM in use", "RAM in working registers",
+              "Compiler's RAM used", "Build", "Finished", "Errors", "Warnings", "Listing", "Capacity"},
+             moreHeaders),
+        out);
     std::string build = "no log";
     if (log) build = !log->Succeeded ? "not finished" : (*log->Succeeded ? "succeeded" : "failed");
     WriteCsvLine(
-        {ReportProjectName(projectFileName), summary.Device, std::string(DeviceFamilyName(summary.Family)),
-         Number(summary.RamUsed), optional(summary.RamAvailable), optionalPercent(summary.RamPercent()),
-         summary.Rom ? Number(summary.Rom->Used) : std::string(), optional(summary.RomAvailable),
-         summary.Rom ? std::string(RomUnitName(summary.Rom->Unit)) : std::string(),
-         optionalPercent(summary.RomPercent()), Number(summary.RamInUse),
-         Number(summary.RamInWorkingRegisters), optional(log ? log->CompilerRamUsed() : std::nullopt), build,
-         log ? log->Finished : std::string(), log ? Number(log->Errors) : std::string(),
-         log ? Number(log->Warnings) : std::string(), StalenessKey(staleness), CapacityLine(summary)},
+        with({ReportProjectName(projectFileName), summary.Device,
+              std::string(DeviceFamilyName(summary.Family)), Number(summary.RamUsed),
+              optional(summary.RamAvailable), optionalPercent(summary.RamPercent()),
+              summary.Rom ? Number(summary.Rom->Used) : std::string(), optional(summary.RomAvailable),
+              summary.Rom ? std::string(RomUnitName(summary.Rom->Unit)) : std::string(),
+              optionalPercent(summary.RomPercent()), Number(summary.RamInUse),
+              Number(summary.RamInWorkingRegisters), optional(log ? log->CompilerRamUsed() : std::nullopt),
+              build, log ? log->Finished : std::string(), log ? Number(log->Errors) : std::string(),
+              log ? Number(log->Warnings) : std::string(), StalenessKey(staleness), CapacityLine(summary)},
+             moreFields),
         out);
 }
 

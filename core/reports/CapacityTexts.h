@@ -59,12 +59,16 @@ Json BuildLogJson(const std::optional<BuildLog>& log);
 std::optional<BuildLog> BuildLogFromJson(const nlohmann::json& json);
 
 // The summary for CI logs: the device, the capacity line, and RAM in use, in the working
-// registers and as the compiler counts it. Text: "Label: value" lines under a title.
+// registers and as the compiler counts it. Text: "Label: value" lines under a title, `more` rows
+// (the stack's) after them, all aligned alike.
 TextReport SummaryReport(const std::string& projectFileName, const CapacitySummary& summary,
-                         ListingStaleness staleness);
-// One header row and one row of figures.
+                         ListingStaleness staleness,
+                         const std::vector<std::pair<std::string, std::string>>& more = {});
+// One header row and one row of figures, `moreHeaders` and `moreFields` (the stack's) at their ends.
 void WriteSummaryCsv(const std::string& projectFileName, const CapacitySummary& summary,
-                     ListingStaleness staleness, std::ostream& out);
+                     ListingStaleness staleness, std::ostream& out,
+                     const std::vector<std::string>& moreHeaders = {},
+                     const std::vector<std::string>& moreFields = {});
 Json SummaryJson(const std::string& projectFileName, const CapacitySummary& summary,
                  ListingStaleness staleness);
 

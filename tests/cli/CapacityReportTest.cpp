@@ -131,6 +131,7 @@ TEST_F(CapacityReportTest, AFailedBuildsListingFailsEveryBudget) {
         {"--compare", baseline, "--max-growth", "1000"},
         {"--summary", "--max-ram-percent", "100", "--ram-size", "4096"},
         {"--units", "--format", "csv", "--max-ram", "1"},
+        {"--calls", "--max-stack-percent", "99"},
     };
     for (const std::vector<std::string>& options : budgets) {
         const ProgramRun run = Run(options);
@@ -211,7 +212,8 @@ TEST_F(CapacityReportTest, SummaryInEachFormat) {
     EXPECT_NE(run.out.find("In working registers:              6 bytes\n"), std::string::npos) << run.out;
     run = Run({"--summary", "--format", "csv"});
     EXPECT_NE(run.out.find("\r\nThermostat,P18F4550,PIC18,1467,2027,72,"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(line + "\r\n"), std::string::npos) << run.out;
+    // The stack's columns follow the capacity line.
+    EXPECT_NE(run.out.find(line + ",levels,31,4,7,,unbounded,,main -> "), std::string::npos) << run.out;
     run = Run({"--summary", "--format", "json"});
     const nlohmann::json json = nlohmann::json::parse(run.out);
     EXPECT_EQ(json["capacity"], line);
@@ -234,10 +236,12 @@ TEST_F(CapacityReportTest, SummaryInEachFormat) {
 TEST_F(CapacityReportTest, UsageErrors) {
     const std::vector<std::pair<std::vector<std::string>, std::string> > cases = {
         {{"--summary", "--units"},
-         "--summary makes its own report: leave out --units, --routines, --constants, --unit, --order and "
+         "--summary makes its own report: leave out --units, --routines, --constants, --calls, --unit, "
+         "--order and "
          "--compare"},
         {{"--summary", "--unit", "All__"},
-         "--summary makes its own report: leave out --units, --routines, --constants, --unit, --order and "
+         "--summary makes its own report: leave out --units, --routines, --constants, --calls, --unit, "
+         "--order and "
          "--compare"},
         {{"--summary", "--format", "svg"}, "--summary writes text, csv or json, not svg"},
         {{"--max-ram-percent", "101"}, "--max-ram-percent needs a percentage from 0 to 100, not '101'"},
