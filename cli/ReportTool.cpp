@@ -59,18 +59,15 @@ void WriteLines(const std::vector<std::string>& lines, std::ostream& out) {
 // the stack's figures after the chip's fill.
 void WriteSummary(const ReportOptions& options, const CapacitySummary& summary, ListingStaleness staleness,
                   const CallGraph& calls, std::ostream& out) {
+    const SummaryStack stack = StackSummaryOf(calls);
     if (options.format == "json") {
-        Json document = SummaryJson(options.project, summary, staleness);
-        document["stack"] = StackJson(calls);
-        WriteJsonDocument(document, out);
+        WriteJsonDocument(SummaryJson(options.project, summary, staleness, &stack), out);
     } else if (options.format == "csv") {
         std::ostringstream csv;
-        WriteSummaryCsv(options.project, summary, staleness, csv, StackSummaryCsvHeaders(),
-                        StackSummaryCsvFields(calls));
+        WriteSummaryCsv(options.project, summary, staleness, csv, &stack);
         out << Latin1ToUtf8(csv.str());
     } else {
-        for (const std::string& line :
-             SummaryReport(options.project, summary, staleness, StackSummaryRows(calls)).Lines)
+        for (const std::string& line : SummaryReport(options.project, summary, staleness, &stack).Lines)
             out << Latin1ToUtf8(line) << '\n';
     }
 }

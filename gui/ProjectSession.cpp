@@ -2,6 +2,7 @@
 // and build log, and the comparisons with a baseline.
 #include "gui/ProjectSession.h"
 
+#include "core/calls/CallTargets.h"
 #include "core/project/Baseline.h"
 #include "gui/Application.h"
 
@@ -84,6 +85,7 @@ void ProjectSession::open(const std::string& projectFileName, std::shared_ptr<Ea
     const ProjectFile named = ProjectFileNamed(projectFileName_);
     listingFileName_ = hasProject() ? named.ListingFileName() : std::string();
     buildLogFileName_ = named.BuildLogFileName();
+    callsFileName_ = CallTargetsFileNameFor(projectFileName_);
     lastLoad_.reset();
     loadedOnce_ = false;
     loadedSignature_.clear();
@@ -194,8 +196,10 @@ QString FileSignature(const std::string& fileName) {
 }  // namespace
 
 QString ProjectSession::buildSignature() const {
-    // A failed build writes the log alone: its change reloads too, so the strip says so at once.
-    return FileSignature(listingFileName_) + QLatin1Char('|') + FileSignature(buildLogFileName_);
+    // A failed build writes the log alone: its change reloads too, so the strip says so at once. So does
+    // a change of the named call targets, which the stack's figures follow.
+    return FileSignature(listingFileName_) + QLatin1Char('|') + FileSignature(buildLogFileName_) +
+           QLatin1Char('|') + FileSignature(callsFileName_);
 }
 
 void ProjectSession::watchListing() {
@@ -206,9 +210,13 @@ void ProjectSession::watchListing() {
     const QString folder = QFileInfo(listing).absolutePath();
     if (QFileInfo(folder).isDir() && !watcher_->directories().contains(folder)) watcher_->addPath(folder);
     if (QFileInfo::exists(listing) && !watcher_->files().contains(listing)) watcher_->addPath(listing);
-    // The build log too, also one that appears later (the folder's watch sees it come).
-    const QString log = ToQt(buildLogFileName_);
-    if (!log.isEmpty() && QFileInfo(log).isFile() && !watcher_->files().contains(log)) watcher_->addPath(log);
+    // The build log and the named call targets too, also files that appear later (the folder's watch
+    // sees them come).
+    for (const std::string& fileName : {buildLogFileName_, callsFileName_}) {
+        const QString file = ToQt(fileName);
+        if (!file.isEmpty() && QFileInfo(file).isFile() && !watcher_->files().contains(file))
+            watcher_->addPath(file);
+    }
 }
 
 void ProjectSession::listingMayHaveChanged() {

@@ -558,6 +558,11 @@ std::vector<std::string> StackSummaryCsvFields(const CallGraph& graph) {
             StackPathText(graph, stack.WorstPath)};
 }
 
+SummaryStack StackSummaryOf(const CallGraph& graph) {
+    return SummaryStack{StackCapacityPart(graph), StackSummaryRows(graph), StackSummaryCsvHeaders(),
+                        StackSummaryCsvFields(graph), StackJson(graph)};
+}
+
 Json StackJson(const CallGraph& graph) {
     const StackAnalysis& stack = graph.Stack;
     Json json = Json::object();
@@ -720,11 +725,74 @@ std::vector<std::string> StackChangeLines(const std::optional<StackTotals>& befo
 
 // ---------------------------------------------------------------------------------------------
 
+std::optional<std::uint32_t> CallNodeOfRoutine(const CallGraph& graph, const ProgramRow& row) {
+    if (row.Entry >= graph.NodeOfProcedure.size()) return std::nullopt;
+    const std::optional<std::uint32_t> node = graph.NodeOfProcedure[row.Entry];
+    if (!node || *node >= graph.Nodes.size()) return std::nullopt;
+    return node;
+}
+
+std::optional<StackFigure> RoutineStackFigure(const CallGraph& graph, const ProgramRow& row) {
+    const std::optional<std::uint32_t> node = CallNodeOfRoutine(graph, row);
+    if (!node || !graph.Nodes[*node].HasCode) return std::nullopt;
+    const CallNode& item = graph.Nodes[*node];
+    return StackFigure{item.Certainty, item.Worst, std::nullopt};
+}
+
+std::optional<std::uint64_t> RoutineFrame(const CallGraph& graph, const ProgramRow& row) {
+    const std::optional<std::uint32_t> node = CallNodeOfRoutine(graph, row);
+    if (!node || !graph.Nodes[*node].HasCode) return std::nullopt;
+    const std::uint64_t frame = graph.Nodes[*node].Frame;
+    if (graph.Stack.Unit == StackUnit::Levels && frame == 0) return std::nullopt;
+    return frame;
+}
+
+void SortRoutineRows(std::vector<ProgramRow>& rows, const CallGraph& graph, RoutineStackOrder order) {
+    if (rows.size() < 2) return;
+    // Each row's key once: its rank (0 no bound, 1 a figure, 2 no code) and its value.
+    struct Key {
+        int rank = 2;
+        std::uint64_t value = 0;
+    };
+    std::vector<Key> keys(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::optional<std::uint32_t> node = CallNodeOfRoutine(graph, rows[i]);
+        if (!node || !graph.Nodes[*node].HasCode) continue;
+        const CallNode& item = graph.Nodes[*node];
+        if (order == RoutineStackOrder::Frame) {
+            keys[i] = Key{1, item.Frame};
+        } else {
+            keys[i] = Key{item.Certainty == StackCertainty::Unbounded ? 0 : 1, item.Worst};
+        }
+    }
+    auto compare = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
+        const Key& x = keys[std::size_t(i)];
+        const Key& y = keys[std::size_t(j)];
+        if (x.rank != y.rank) return x.rank < y.rank ? -1 : 1;
+        if (x.value != y.value) return x.value > y.value ? -1 : 1;
+        const ProgramRow& a = rows[std::size_t(i)];
+        const ProgramRow& b = rows[std::size_t(j)];
+        int result = CompareOrderText(a.Name, b.Name);
+        if (result == 0) result = CompareOrderText(a.Module, b.Module);
+        return result;
+    };
+    auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
+        std::swap(rows[std::size_t(i)], rows[std::size_t(j)]);
+        std::swap(keys[std::size_t(i)], keys[std::size_t(j)]);
+    };
+    QuickSortScheme(0, std::ptrdiff_t(rows.size()) - 1, compare, swap);
+}
+
+// ---------------------------------------------------------------------------------------------
+
 CapacityLinePart StackCapacityPart(const CallGraph& graph) {
     const StackAnalysis& stack = graph.Stack;
+    // Where room is short, the stack goes after ROM and before RAM.
+    constexpr unsigned Weight = 2;
     if (stack.Worst.Certainty != StackCertainty::Exact)
-        return {"Stack " + StackFigureText(stack.Worst, stack.Unit), std::nullopt};
-    return {"Stack " + AgainstCapacity(stack.Worst.Value, stack), Percent(stack.Worst.Value, stack.Capacity)};
+        return {"Stack " + StackFigureText(stack.Worst, stack.Unit), std::nullopt, Weight};
+    return {"Stack " + AgainstCapacity(stack.Worst.Value, stack), Percent(stack.Worst.Value, stack.Capacity),
+            Weight};
 }
 
 std::vector<std::string> StackTooltipLines(const CallGraph& graph, const std::string& deviceName) {

@@ -5,6 +5,7 @@
 
 #include "core/calls/CallGraph.h"
 #include "core/reports/CapacityTexts.h"
+#include "core/reports/ProgramRows.h"
 #include "core/reports/ReportFormats.h"
 #include "core/reports/TextReports.h"
 
@@ -124,6 +125,9 @@ std::vector<std::pair<std::string, std::string>> StackSummaryRows(const CallGrap
 std::vector<std::string> StackSummaryCsvHeaders();
 std::vector<std::string> StackSummaryCsvFields(const CallGraph& graph);
 
+// The summary's stack: its part of the capacity line, its rows, CSV columns and JSON object.
+SummaryStack StackSummaryOf(const CallGraph& graph);
+
 // The JSON report's "stack" object: "unit" ("levels" or "bytes"), "capacity" and "capacitySource",
 // "main", "interrupts" ({"name", "priority", "entry", "worst", "certainty"}), "withOneInterrupt",
 // "worst", "percent", "certainty", "exact" (true only when complete), "boundWithAddressTaken",
@@ -167,6 +171,27 @@ std::optional<StackTotals> StackTotalsFromJson(const nlohmann::json& report);
 // (at least 9 levels)", or, for a baseline without one, "Stack 8 of 31 levels; the baseline has no
 // stack".
 std::vector<std::string> StackChangeLines(const std::optional<StackTotals>& before, const StackTotals& after);
+
+// ---------------------------------------------------------------------------------------------
+// The Routines view's stack
+
+// The node of a routine's row (ProgramRowsOf's, of the same analysis as the graph); none for a row of
+// another section or analysis.
+std::optional<std::uint32_t> CallNodeOfRoutine(const CallGraph& graph, const ProgramRow& row);
+
+// The routine's figure in the view: the deepest its calls go (in levels, the return addresses its deepest
+// chain of calls pushes: 0 for a routine that calls nothing; in bytes, its own frame and the worst of its
+// calls, each with its return address), exact, a bound or without one. None where its code is not in the
+// listing.
+std::optional<StackFigure> RoutineStackFigure(const CallGraph& graph, const ProgramRow& row);
+// Its own frame: bytes on dsPIC/PIC24 and PIC32; on PIC18 the levels its PUSH instructions take, where it
+// has any; none on the other families, and where its code is not in the listing.
+std::optional<std::uint64_t> RoutineFrame(const CallGraph& graph, const ProgramRow& row);
+
+// The two orders the stack adds to the Routines view: by frame, by stack; each the largest first (no bound
+// before any figure, routines without code last), ties by name, then unit, as the view's other orders.
+enum class RoutineStackOrder { Frame, Stack };
+void SortRoutineRows(std::vector<ProgramRow>& rows, const CallGraph& graph, RoutineStackOrder order);
 
 // ---------------------------------------------------------------------------------------------
 // The capacity line

@@ -73,14 +73,22 @@ Json OptionalNumber(const std::optional<std::uint64_t>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
+// The capacity line, with the stack's part where it is given.
+std::string SummaryCapacityLine(const CapacitySummary& summary, const SummaryStack* stack) {
+    std::string line = CapacityLine(summary);
+    if (stack) line += CapacitySeparator + stack->Part.Text;
+    return line;
+}
+
 // The summary's rows: label and value, in the report's order.
 std::vector<std::pair<std::string, std::string>> SummaryRows(const CapacitySummary& summary,
-                                                             ListingStaleness staleness) {
+                                                             ListingStaleness staleness,
+                                                             const SummaryStack* stack) {
     std::vector<std::pair<std::string, std::string>> rows;
     const std::string family(DeviceFamilyName(summary.Family));
     rows.emplace_back(
         "Device", summary.Device.empty() ? "unknown (" + family + ")" : summary.Device + " (" + family + ")");
-    rows.emplace_back("Capacity", CapacityLine(summary));
+    rows.emplace_back("Capacity", SummaryCapacityLine(summary, stack));
     rows.emplace_back("RAM in use", Bytes(summary.RamInUse));
     rows.emplace_back("In working registers", Bytes(summary.RamInWorkingRegisters));
     rows.emplace_back("RAM in use less working registers",
@@ -113,12 +121,12 @@ std::vector<CapacityLinePart> CapacityLineParts(const CapacitySummary& summary) 
                  (summary.Log ? "the build log does not give it" : "no build log next to the project"),
              std::nullopt, 3});
         if (summary.Rom)
-            parts.push_back({"ROM " + InUnit(summary.Rom->Used, summary.Rom->Unit), std::nullopt, 2});
+            parts.push_back({"ROM " + InUnit(summary.Rom->Used, summary.Rom->Unit), std::nullopt, 1});
         return parts;
     }
     parts.push_back({RamPart(summary), summary.RamPercent(), 3});
     if (summary.Rom)
-        parts.push_back({RomPart(summary), summary.RomAvailable ? summary.RomPercent() : std::nullopt, 2});
+        parts.push_back({RomPart(summary), summary.RomAvailable ? summary.RomPercent() : std::nullopt, 1});
     return parts;
 }
 
@@ -264,13 +272,12 @@ std::optional<BuildLog> BuildLogFromJson(const nlohmann::json& json) {
 }
 
 TextReport SummaryReport(const std::string& projectFileName, const CapacitySummary& summary,
-                         ListingStaleness staleness,
-                         const std::vector<std::pair<std::string, std::string>>& more) {
+                         ListingStaleness staleness, const SummaryStack* stack) {
     TextReport report;
     report.Title = "Summary of project \"" + ReportProjectName(projectFileName) + "\"";
     report.Lines.push_back(report.Title);
-    auto rows = SummaryRows(summary, staleness);
-    rows.insert(rows.end(), more.begin(), more.end());
+    auto rows = SummaryRows(summary, staleness, stack);
+    if (stack) rows.insert(rows.end(), stack->Rows.begin(), stack->Rows.end());
     std::size_t width = 0;
     for (const auto& row : rows) width = std::max(width, row.first.size());
     for (const auto& [label, value] : rows) {
@@ -280,9 +287,8 @@ TextReport SummaryReport(const std::string& projectFileName, const CapacitySumma
 }
 
 void WriteSummaryCsv(const std::string& projectFileName, const CapacitySummary& summary,
-                     ListingStaleness staleness, std::ostream& out,
-                     const std::vector<std::string>& moreHeaders,
-                     const std::vector<std::string>& moreFields) {
+                     ListingStaleness staleness, std::ostream& out, const SummaryStack* stack) {
+    static const std::vector<std::string> none;
     auto with = [](std::vector<std::string> fields, const std::vector<std::string>& more) {
         fields.insert(fields.end(), more.begin(), more.end());
         return fields;
@@ -298,7 +304,7 @@ void WriteSummaryCsv(const std::string& projectFileName, const CapacitySummary& 
         with({"Project", "Device", "Family", "RAM used", "RAM available", "RAM %", "ROM used",
               "ROM available", "ROM unit", "ROM %", "RAM in use", "RAM in working registers",
               "Compiler's RAM used", "Build", "Finished", "Errors", "Warnings", "Listing", "Capacity"},
-             moreHeaders),
+             stack ? stack->CsvHeaders : none),
         out);
     std::string build = "no log";
     if (log) build = !log->Succeeded ? "not finished" : (*log->Succeeded ? "succeeded" : "failed");
@@ -311,19 +317,20 @@ void WriteSummaryCsv(const std::string& projectFileName, const CapacitySummary& 
               optionalPercent(summary.RomPercent()), Number(summary.RamInUse),
               Number(summary.RamInWorkingRegisters), optional(log ? log->CompilerRamUsed() : std::nullopt),
               build, log ? log->Finished : std::string(), log ? Number(log->Errors) : std::string(),
-              log ? Number(log->Warnings) : std::string(), StalenessKey(staleness), CapacityLine(summary)},
-             moreFields),
+              log ? Number(log->Warnings) : std::string(), StalenessKey(staleness),
+              SummaryCapacityLine(summary, stack)},
+             stack ? stack->CsvFields : none),
         out);
 }
 
 Json SummaryJson(const std::string& projectFileName, const CapacitySummary& summary,
-                 ListingStaleness staleness) {
+                 ListingStaleness staleness, const SummaryStack* stack) {
     auto percent = [](const std::optional<unsigned>& value) { return value ? Json(*value) : Json(nullptr); };
     Json document = Json::object();
     document["project"] = JsonText(projectFileName);
     document["device"] = JsonText(summary.Device);
     document["family"] = std::string(DeviceFamilyName(summary.Family));
-    document["capacity"] = JsonText(CapacityLine(summary));
+    document["capacity"] = JsonText(SummaryCapacityLine(summary, stack));
     Json& ram = document["ram"] = Json::object();
     ram["used"] = summary.RamUsed;
     ram["usedBy"] = summary.RamUsedIsCompilers ? "compiler" : "kavrel";
@@ -340,6 +347,7 @@ Json SummaryJson(const std::string& projectFileName, const CapacitySummary& summ
     const std::string stale = StalenessText(staleness, summary.Log);
     document["listingWarning"] = stale.empty() ? Json(nullptr) : JsonText(stale);
     document["buildLog"] = BuildLogJson(summary.Log);
+    if (stack) document["stack"] = stack->Object;
     return document;
 }
 

@@ -42,6 +42,7 @@ struct ProgramRow {
     std::string_view Module;  // "_Unknown__" for a routine whose unit/module was not found
     std::uint64_t Size = 0;   // in the listing's program-memory units
     std::uint32_t Address = 0;
+    std::uint32_t Entry = 0;  // its entry in its section (the tables' routines or constants)
 };
 
 // The rows of the routines (or constants) the selected entry of the unit list shows, in the

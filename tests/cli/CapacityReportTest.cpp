@@ -202,8 +202,11 @@ TEST_F(CapacityReportTest, JsonHasTheBuildLogAndTheWorkingRegisters) {
 }
 
 TEST_F(CapacityReportTest, SummaryInEachFormat) {
+    // The capacity line as the window shows it, with the stack's part.
     const std::string line =
-        "P18F4550 \xC2\xB7 RAM 1467 of 2027 bytes (72%) \xC2\xB7 ROM 21020 of 32768 bytes (64%)";
+        "P18F4550 \xC2\xB7 RAM 1467 of 2027 bytes (72%) \xC2\xB7 ROM 21020 of 32768 bytes (64%) \xC2\xB7 "
+        "Stack "
+        "no bound (at least 7 levels)";
     ProgramRun run = Run({"--summary"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "Summary of project \"Thermostat\"");
@@ -224,11 +227,13 @@ TEST_F(CapacityReportTest, SummaryInEachFormat) {
     run = Run({"--summary"});
     EXPECT_NE(
         run.out.find("P18F4550 \xC2\xB7 RAM in use 1473 bytes; capacity unknown: no build log next to the "
-                     "project \xC2\xB7 ROM 21020 bytes\n"),
+                     "project \xC2\xB7 ROM 21020 bytes \xC2\xB7 Stack no bound (at least 7 levels)\n"),
         std::string::npos)
         << run.out;
     run = Run({"--summary", "--ram-size", "2048"});
-    EXPECT_NE(run.out.find("P18F4550 \xC2\xB7 RAM 1467 of 2048 bytes (72%) \xC2\xB7 ROM 21020 bytes\n"),
+    EXPECT_NE(run.out.find(
+                  "P18F4550 \xC2\xB7 RAM 1467 of 2048 bytes (72%) \xC2\xB7 ROM 21020 bytes \xC2\xB7 Stack no "
+                  "bound (at least 7 levels)\n"),
               std::string::npos)
         << run.out;
 }
