@@ -376,9 +376,10 @@ TEST_F(ChipFillWindowTest, TheLineFitsTheStatusBarFrom640Up) {
         ASSERT_FALSE(line.shownBars().empty());
         const QRect bar(line.shownBars().front()->mapTo(&line, QPoint()), line.shownBars().front()->size());
         EXPECT_TRUE(line.rect().contains(bar));
-        EXPECT_EQ(FromQt(line.toolTip().split(QLatin1Char('\n')).front()),
-                  "P16F887 \xB7 RAM 16 of 368 bytes (4%) \xB7 ROM 1 of 8192 program words (0%) \xB7 Stack 0 of 8 "
-                  "levels (0%)");
+        EXPECT_EQ(
+            FromQt(line.toolTip().split(QLatin1Char('\n')).front()),
+            "P16F887 \xB7 RAM 16 of 368 bytes (4%) \xB7 ROM 1 of 8192 program words (0%) \xB7 Stack 0 of 8 "
+            "levels (0%)");
     }
 }
 

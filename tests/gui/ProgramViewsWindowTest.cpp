@@ -236,7 +236,8 @@ TEST_F(ProgramViewsTest, FilterCopyAndReportActOnTheViewShown) {
     GridView* table = opened.tablePane()->currentTable();
     table->selectAll();
     QTest::keySequence(table, QKeySequence::Copy);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "main\t12\t$0020\tBlink\t\t0\nStart\t16\t$0010\tMotor\t\t0\n");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              "main\t12\t$0020\tBlink\t\t0\nStart\t16\t$0010\tMotor\t\t0\n");
 }
 
 // The address filter (a byte of RAM) belongs to the variables: it shows them, and its label
