@@ -16,7 +16,7 @@ namespace kavrel {
 namespace {
 
 // The lines the pane keeps room for, and the fewest it shrinks to.
-constexpr int ShownLines = 4;
+constexpr int ShownLines = 6;
 constexpr int LeastLines = 2;
 
 QString Escaped(const std::string& text) { return ToQt(text).toHtmlEscaped(); }
@@ -66,6 +66,56 @@ QString CallsPane::NodeLink(std::uint32_t node) const {
     return QStringLiteral("<a href=\"node:%1\">%2</a>").arg(node).arg(Escaped(CallNodeText(*calls_, node)));
 }
 
+QString CallsPane::UncertainText(std::uint32_t node) const {
+    // What the routine reaches that makes its figure uncertain, the first few of them.
+    const CallGraph& graph = *calls_;
+    std::vector<bool> seen(graph.Nodes.size(), false);
+    std::vector<std::uint32_t> queue{node};
+    seen[node] = true;
+    QStringList reasons;
+    for (std::size_t at = 0; at < queue.size(); ++at) {
+        const std::uint32_t reached = queue[at];
+        if (graph.Nodes[reached].RewritesStack)
+            reasons << QStringLiteral("%1 rewrites the return stack").arg(NodeLink(reached));
+        for (const CallEdge* edge : rows_[reached].Unknown) {
+            const QString where =
+                QStringLiteral("%1 at %2").arg(NodeLink(reached), Escaped(AddressText(edge->Address)));
+            switch (edge->Kind) {
+                case CallEdgeKind::PointerCall:
+                case CallEdgeKind::PointerJump:
+                    reasons << QStringLiteral("a call through a pointer in %1").arg(where);
+                    break;
+                case CallEdgeKind::Unlinked:
+                    reasons << QStringLiteral("%1, never linked, in %2").arg(Escaped(edge->Target), where);
+                    break;
+                default:
+                    reasons
+                        << QStringLiteral("%1, not in the listing, in %2").arg(Escaped(edge->Target), where);
+                    break;
+            }
+        }
+        for (const std::uint32_t callee : rows_[reached].Callees) {
+            if (!seen[callee]) {
+                seen[callee] = true;
+                queue.push_back(callee);
+            }
+        }
+    }
+    for (const std::vector<std::uint32_t>& cycle : graph.Stack.Recursion) {
+        if (!cycle.empty() && seen[cycle.front()])
+            reasons.prepend(QStringLiteral("a recursion: %1").arg(Escaped(CycleText(graph, cycle))));
+    }
+    constexpr int Named = 3;
+    if (reasons.size() > Named) {
+        const int more = int(reasons.size()) - Named;
+        reasons = reasons.mid(0, Named);
+        reasons << QStringLiteral("%1 more").arg(more);
+    }
+    return QStringLiteral("Not exact: %1")
+        .arg(reasons.isEmpty() ? QStringLiteral("what it reaches is not known")
+                               : reasons.join(QStringLiteral("; ")));
+}
+
 QString CallsPane::PathText(const std::vector<std::uint32_t>& path) const {
     QStringList names;
     for (const std::uint32_t node : path) names << NodeLink(node);
@@ -108,6 +158,27 @@ void CallsPane::showNode(SharedCallGraph calls, std::optional<std::uint32_t> nod
                 QStringLiteral(", its own frame %1").arg(Escaped(StackUnitText(stack.Unit, item.Frame)));
     }
     paragraphs << heading;
+    // The deepest path first, then what makes it uncertain: the lists of callers and callees may be long.
+    if (item.HasCode) {
+        const PathThrough through = StackPathThrough(graph, shown);
+        const StackFigure deepest{item.Certainty, through.Deepest, {}};
+        QString figure = FigureText(deepest, stack.Unit);
+        if (through.Root) {
+            const bool fromMain = stack.Main == *through.Root;
+            if (fromMain && deepest.Certainty == StackCertainty::Exact && stack.Capacity)
+                figure = QStringLiteral("%1 of %2")
+                             .arg(deepest.Value)
+                             .arg(Escaped(StackUnitText(stack.Unit, *stack.Capacity)));
+            figure += fromMain ? QStringLiteral(" from main") : QStringLiteral(" in the interrupt");
+            paragraphs
+                << QStringLiteral("Deepest path through it (%1): %2").arg(figure, PathText(through.Path));
+        } else {
+            paragraphs << QStringLiteral(
+                              "Neither main nor an interrupt routine reaches it; its deepest path (%1): %2")
+                              .arg(figure, PathText(through.Path));
+        }
+    }
+    if (item.HasCode && item.Certainty != StackCertainty::Exact) paragraphs << UncertainText(shown);
 
     QStringList callers;
     if (stack.Main == shown) callers << QStringLiteral("the reset");
@@ -150,25 +221,6 @@ void CallsPane::showNode(SharedCallGraph calls, std::optional<std::uint32_t> nod
                       .arg(callees.isEmpty() ? QStringLiteral("nothing")
                                              : callees.join(QStringLiteral(", ")));
 
-    if (item.HasCode) {
-        const PathThrough through = StackPathThrough(graph, shown);
-        const StackFigure deepest{item.Certainty, through.Deepest, {}};
-        QString figure = FigureText(deepest, stack.Unit);
-        if (through.Root) {
-            const bool fromMain = stack.Main == *through.Root;
-            if (fromMain && deepest.Certainty == StackCertainty::Exact && stack.Capacity)
-                figure = QStringLiteral("%1 of %2")
-                             .arg(deepest.Value)
-                             .arg(Escaped(StackUnitText(stack.Unit, *stack.Capacity)));
-            figure += fromMain ? QStringLiteral(" from main") : QStringLiteral(" in the interrupt");
-            paragraphs
-                << QStringLiteral("Deepest path through it (%1): %2").arg(figure, PathText(through.Path));
-        } else {
-            paragraphs << QStringLiteral(
-                              "Neither main nor an interrupt routine reaches it; its deepest path (%1): %2")
-                              .arg(figure, PathText(through.Path));
-        }
-    }
     text_->setText(paragraphs.join(QStringLiteral("<br>")));
 }
 

@@ -16,12 +16,12 @@ class QScrollArea;
 
 namespace kavrel {
 
-// Three lines for one routine of the program's call graph: its name with its unit, stack and frame;
+// A few lines for one routine of the program's call graph: its name with its unit, stack and frame;
 // "Called by:" (main's "the reset", an interrupt routine's vector first) and "Calls:" (with what is
 // not a plain call: a jump, a call through a pointer and its address, a call never linked), each name
-// a link; and the deepest path through it from main (or from the interrupt routine that reaches it),
-// with the stack at its deepest point. Without a routine, the program's deepest path. The text wraps and
-// scrolls: the pane stays a few lines high in a small window.
+// a link; what makes its figure uncertain, where it is not exact; and the deepest path through it from main
+// (or from the interrupt routine that reaches it), with the stack at its deepest point. Without a routine,
+// the program's deepest path. The text wraps and scrolls: the pane stays a few lines high in a small window.
 class CallsPane : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +46,9 @@ signals:
 private:
     QString NodeLink(std::uint32_t node) const;
     QString PathText(const std::vector<std::uint32_t>& path) const;
+    // "Not exact: a call through a pointer in UART_Write at $0446; ...": what the node reaches that
+    // makes its figure uncertain.
+    QString UncertainText(std::uint32_t node) const;
 
     SharedCallGraph calls_;
     std::optional<std::uint32_t> node_;

@@ -374,6 +374,13 @@ int ProgramTableModel::rowOf(std::string_view name) const {
     return found == rows.end() ? -1 : int(found - rows.begin());
 }
 
+bool ProgramTableModel::showsFrames() const {
+    if (!calls_) return false;
+    if (calls_->Stack.Unit == StackUnit::Bytes) return true;
+    return std::any_of(calls_->Nodes.begin(), calls_->Nodes.end(),
+                       [](const CallNode& node) { return node.Frame > 0; });
+}
+
 std::optional<std::uint32_t> ProgramTableModel::nodeAt(int row) const {
     if (!calls_ || row < 0 || std::size_t(row) >= shown_.size()) return std::nullopt;
     return CallNodeOfRoutine(*calls_, shown_[std::size_t(row)]);

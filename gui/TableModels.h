@@ -181,6 +181,9 @@ public:
 
     ProgramTable table() const { return table_; }
     const SharedCallGraph& callGraph() const { return calls_; }
+    // Whether the routines have frames to show: on dsPIC/PIC24 and PIC32, and on PIC18 where a routine
+    // pushes onto the return stack itself; the hardware stack's routines have none otherwise.
+    bool showsFrames() const;
     // The call graph's node of a row shown; the row that shows a node (-1 when none does).
     std::optional<std::uint32_t> nodeAt(int row) const;
     int rowOfNode(std::uint32_t node) const;

@@ -261,6 +261,8 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
     connect(table(TableView::Routines)->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TablePane::describeCurrentRoutine);
     connect(callsPane_, &CallsPane::nodeChosen, this, &TablePane::selectRoutineNode);
+    connect(routineSplit_, &QSplitter::splitterMoved, this, [this] { splitMoved_ = true; });
+    routineSplit_->installEventFilter(this);
     connect(reportButton_, &QPushButton::clicked, this, &TablePane::reportRequested);
     connect(memoryMapButton_, &QPushButton::clicked, this, &TablePane::memoryMapRequested);
     connect(compareButton_, &QPushButton::clicked, this, &TablePane::compareRequested);
@@ -479,6 +481,7 @@ void TablePane::fitColumns(TableView view) {
     std::vector<int> widths(content.size(), 0);
     int others = 0;
     for (int column = 1; column < columns; ++column) {
+        if (header->isSectionHidden(column)) continue;
         widths[std::size_t(column)] = std::max(header->sectionSizeHint(column), content[std::size_t(column)]);
         others += widths[std::size_t(column)];
     }
@@ -496,12 +499,19 @@ void TablePane::fitColumns(TableView view) {
     for (int column = 1; column < columns; ++column) rest -= widths[std::size_t(column)];
     widths[0] = std::max(rest, std::min(nameNeeds, std::max(LeastNameWidth, header->sectionSizeHint(0))));
     for (int column = 0; column < columns; ++column) {
+        if (header->isSectionHidden(column)) continue;
         if (header->sectionSize(column) != widths[std::size_t(column)])
             header->resizeSection(column, widths[std::size_t(column)]);
     }
 }
 
 void TablePane::rowsShown(TableView view) {
+    if (view == TableView::Routines) {
+        // Frames only where the program has them; without them their order has nothing to order by.
+        const bool frames = routineModel_->showsFrames();
+        table(view)->setColumnHidden(RoutineFrameColumn, !frames);
+        routineOrders_->button(RoutineFrameColumn)->setEnabled(frames);
+    }
     measureContents(view);
     fitColumns(view);
     if (view == TableView::Routines) describeCurrentRoutine();
@@ -516,6 +526,14 @@ void TablePane::rowsShown(TableView view) {
 bool TablePane::eventFilter(QObject* watched, QEvent* event) {
     for (TableView view : Views) {
         if (watched == table(view)->viewport() && event->type() == QEvent::Resize) fitColumns(view);
+    }
+    // Until the user moves the split, the pane of calls takes a share of the page that leaves the
+    // routines most of it: six lines in a tall window, down to two in a short one.
+    if (watched == routineSplit_ && event->type() == QEvent::Resize && !splitMoved_) {
+        const int height = routineSplit_->height() - routineSplit_->handleWidth();
+        const int pane =
+            std::clamp(height / 4, callsPane_->minimumSizeHint().height(), callsPane_->sizeHint().height());
+        if (height > pane) routineSplit_->setSizes({height - pane, pane});
     }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
         static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {

@@ -170,6 +170,7 @@ private:
     RadioGroup* programOrders_;
     QSplitter* routineSplit_;
     CallsPane* callsPane_;
+    bool splitMoved_ = false;  // the user chose the split's place
     QLabel* filterLabel_;
     QLineEdit* filterEdit_;
     QLabel* countLabel_;
