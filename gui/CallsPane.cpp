@@ -136,8 +136,18 @@ void CallsPane::showNode(SharedCallGraph calls, std::optional<std::uint32_t> nod
     if (!node_) {
         paragraphs << QStringLiteral("Select a routine to see who calls it and whom it calls.");
         if (stack.Main) {
-            paragraphs << QStringLiteral("The program's deepest path (%1, every interrupt nested): %2")
-                              .arg(FigureText(stack.Worst, stack.Unit), PathText(stack.WorstPath));
+            // main's deepest path, then each interrupt routine's on top of it, as they nest.
+            QString worst = PathText(stack.MainPath);
+            QStringList interrupts;
+            for (const InterruptRoot& root : stack.Interrupts) interrupts << PathText(root.Path);
+            if (graph.Stack.Family == DeviceFamily::Pic18 && interrupts.size() == 2)
+                interrupts.swapItemsAt(0, 1);
+            if (!interrupts.isEmpty())
+                worst += (interrupts.size() == 1 ? QStringLiteral("; the interrupt on top: ")
+                                                 : QStringLiteral("; the interrupts on top: ")) +
+                         interrupts.join(QStringLiteral("; "));
+            paragraphs << QStringLiteral("The program's deepest point (%1, every interrupt nested): %2")
+                              .arg(FigureText(stack.Worst, stack.Unit), worst);
         }
         text_->setText(paragraphs.join(QStringLiteral("<br>")));
         return;
