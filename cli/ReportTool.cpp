@@ -251,6 +251,9 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         !options.summary && !options.programTable &&
         (options.compare || options.format == "json" || (options.units && options.format == "csv"));
     load.callTargets = options.callTargets;
+    // The call graph only for what shows or checks the stack: the variables report (text, CSV, SVG),
+    // the units, the routines, the constants and the treemap leave it out.
+    load.callGraph = options.ShowsStack();
     analysis = LoadProject(options.project, load);
     for (const std::string& warning : analysis.Warnings())
         err << "kavrel-report: warning: " << warning << '\n';
@@ -297,7 +300,8 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         const int bytes = CheckBudgets(options, listing.tables.AddressUse.AddressesInUse(), comparison, err);
         const int percent = CheckRamPercent(options, capacity, err);
         const int rom = CheckRomBudgets(options, romBudget.use, romBudget.capacity, comparison, err);
-        const int stack = CheckStackPercent(options, *analysis.Calls(), err);
+        const int stack = options.maxStackHundredths ? CheckStackPercent(options, *analysis.Calls(), err)
+                                                     : int(ReportWritten);
         for (const int exit : {bytes, percent, rom})
             if (exit != ReportWritten) return exit;
         return stack;

@@ -131,13 +131,13 @@ ProjectAnalysis LoadProject(const std::string& projectFileName, const ProjectLoa
         project.discoveredAnew = true;
     }
     // The call graph sees every line of the code part as the listing is read.
-    auto calls = std::make_shared<CallGraphLoad>();
+    std::shared_ptr<CallGraphLoad> calls = options.callGraph ? std::make_shared<CallGraphLoad>() : nullptr;
     AnalysisOptions analysis = options.analysis;
     std::optional<BothObservers> both;
-    if (analysis.codeLines != nullptr) {
+    if (calls && analysis.codeLines != nullptr) {
         both.emplace(calls->relay, *analysis.codeLines);
         analysis.codeLines = &*both;
-    } else {
+    } else if (calls) {
         analysis.codeLines = &calls->relay;
     }
     try {
@@ -161,7 +161,7 @@ ProjectAnalysis LoadProject(const std::string& projectFileName, const ProjectLoa
     project.capacity = SummariseCapacity(project.discovery, listing, project.buildLog);
     project.staleness = StalenessOf(project.buildLog, listing.listingModified);
     // Finished meanwhile: the unit totals, and whatever the caller does next without the graph.
-    project.callGraph = FinishCallGraph(std::move(calls), project, options.callTargets);
+    if (calls) project.callGraph = FinishCallGraph(std::move(calls), project, options.callTargets);
     if (options.unitTotals)
         project.unitTotals = std::make_shared<const UnitTotalsTable>(listing.tables, listing.unitList);
     return project;

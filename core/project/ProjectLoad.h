@@ -49,6 +49,10 @@ struct ProjectLoadOptions {
     // Named targets of calls through pointers besides those of the project's .calls file
     // (kavrel-report's --call-target), which come after the file's.
     std::vector<CallTarget> callTargets = {};
+    // Whether the call graph is made: a caller that shows no stack (kavrel-report's variables
+    // report) leaves it out, as it leaves out the unit totals; the code part's lines then go to no
+    // builder and Calls() is null.
+    bool callGraph = true;
     // Whether the unit list's totals are made: a caller that shows none (kavrel-report's variables
     // report) leaves them out, since they cost a sort of every variable.
     bool unitTotals = true;
@@ -79,7 +83,7 @@ struct ProjectAnalysis {
     // The program's call graph and its stack: gathered from the code part as the listing was read
     // (on a thread of its own), and finished with the tables, the family, the device, the log's
     // dynamic RAM and the named targets on a thread of its own too, while the caller goes on with
-    // what needs no graph. Calls() waits for it.
+    // what needs no graph. Calls() waits for it. None when the load was asked for none.
     std::shared_future<SharedCallGraph> callGraph;
 
     // The call graph finished (null without an analysis). Throws what the finish threw (no memory).
