@@ -157,7 +157,8 @@ void CallsPane::showNode(SharedCallGraph calls, std::optional<std::uint32_t> nod
     const CallRow& row = rows_[shown];
 
     QString heading = QStringLiteral("<b>%1</b>").arg(Escaped(CallNodeText(graph, shown)));
-    if (!item.Module.empty()) heading += QStringLiteral(" (%1)").arg(Escaped(item.Module));
+    if (item.Kind != CallNodeKind::Code)
+        heading += QStringLiteral(" (%1)").arg(Escaped(item.Module.empty() ? UnknownModule : item.Module));
     if (!item.HasCode) {
         heading += QStringLiteral(": its code is not in the listing");
     } else {

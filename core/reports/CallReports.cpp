@@ -145,6 +145,13 @@ std::string CallersText(const CallGraph& graph, const CallRow& row, std::size_t 
     return Joined(names, ", ") + " and " + Number(more) + " more";
 }
 
+// The node's unit/module as the views show it: a routine or label whose unit/module was not found is
+// "_Unknown__"'s, as in the Routines view; code outside routines belongs to none.
+std::string_view NodeUnit(const CallNode& node) {
+    if (node.Kind == CallNodeKind::Code) return {};
+    return node.Module.empty() ? std::string_view(UnknownModule) : std::string_view(node.Module);
+}
+
 // What a row's callee is when it is not a plain call.
 std::string CalleeText(const CallGraph& graph, const CallRow& row, std::uint32_t callee) {
     bool call = false, named = false;
@@ -332,7 +339,7 @@ std::vector<CallRow> CallRowsOf(const CallGraph& graph, std::string_view selecte
     std::erase_if(rows, [&](const CallRow& row) {
         const CallNode& node = graph.Nodes[row.Node];
         if (node.Kind == CallNodeKind::Code) return selectedUnit != AllWithoutUnknown;
-        const std::string_view module = node.Module.empty() ? std::string_view(UnknownModule) : node.Module;
+        const std::string_view module = NodeUnit(node);
         if (module == selectedUnit) return false;
         return !(selectedUnit == AllWithoutUnknown && module != UnknownModule);
     });
@@ -362,11 +369,11 @@ void SortCallRows(std::vector<CallRow>& rows, const CallGraph& graph, CallOrder 
                 break;
             }
             case CallOrder::Unit:
-                result = CompareOrderText(x.Module, y.Module);
+                result = CompareOrderText(NodeUnit(x), NodeUnit(y));
                 break;
         }
         if (result == 0) result = CompareOrderText(xName, yName);
-        if (result == 0) result = CompareOrderText(x.Module, y.Module);
+        if (result == 0) result = CompareOrderText(NodeUnit(x), NodeUnit(y));
         if (result == 0 && x.Address != y.Address) result = x.Address < y.Address ? -1 : 1;
         return result;
     };
@@ -382,7 +389,7 @@ std::string CallCellText(const CallGraph& graph, const CallRow& row, CallColumn 
         case CallNameColumn:
             return CallNodeText(graph, row.Node);
         case CallUnitColumn:
-            return node.Module;
+            return std::string(NodeUnit(node));
         case CallAddressColumn:
             return AddressText(node.Address);
         case CallFrameColumn:
@@ -456,7 +463,7 @@ void WriteCallsCsv(const CallGraph& graph, const std::vector<CallRow>& rows, std
     for (const CallRow& row : rows) {
         const CallNode& node = graph.Nodes[row.Node];
         WriteCsvLine(
-            {CallCellText(graph, row, CallNameColumn), node.Module, AddressText(node.Address),
+            {CallCellText(graph, row, CallNameColumn), std::string(NodeUnit(node)), AddressText(node.Address),
              Number(node.Frame), Number(node.Worst), std::string(StackCertaintyKey(node.Certainty)),
              CallCellText(graph, row, CallCallersColumn), CallCellText(graph, row, CallCalleesColumn)},
             out);
@@ -478,7 +485,7 @@ Json CallsJson(const std::string& projectFileName, const std::string& device, co
         Json json = Json::object();
         json["name"] = JsonText(CallNodeText(graph, row.Node));
         json["kind"] = Kinds[int(node.Kind)];
-        json["unit"] = JsonText(node.Module);
+        json["unit"] = JsonText(std::string(NodeUnit(node)));
         json["address"] = node.Address;
         json["frame"] = node.Frame;
         json["worst"] = node.Worst;
