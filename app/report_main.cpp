@@ -80,6 +80,9 @@ int main(int argc, char** argv) {
         // The tables stay until the program ends, which gives all of its memory back at once.
         static ProjectAnalysis* const analysis = new ProjectAnalysis();
         exit = RunReportTool(arguments, out, std::cerr, *analysis);
+        // The call graph is finished beside the report: a report that needs none does not wait for
+        // it until here, where the program must not end halfway through it.
+        if (analysis->callGraph.valid()) analysis->callGraph.wait();
     } catch (const std::bad_alloc&) {
         std::cerr << "kavrel-report: " << OutOfMemoryMessage("the report") << '\n';
     }

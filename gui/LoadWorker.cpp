@@ -18,6 +18,8 @@ LoadOutcome OutcomeOfLoad(const std::string& projectFileName, std::optional<Disc
         load.analysis = options;
         outcome.project = std::make_shared<const ProjectAnalysis>(LoadProject(projectFileName, load));
         const std::optional<ListingFailure>& failure = outcome.project->failure;
+        // The call graph is finished on this thread's time, not the window's: the window never waits.
+        if (!failure) outcome.project->Calls();
         if (!failure) {
             outcome.kind = LoadOutcome::Kind::Loaded;
             return outcome;

@@ -595,7 +595,8 @@ void MainWindow::analysisArrived(const SharedProject& project) {
 void MainWindow::showBuildState(const ProjectAnalysis* project) {
     // The fill and the strip follow the analysis: a load that leaves the last tables leaves these,
     // and the strip says first why the listing as it stands could not be read.
-    statusPane_->setCapacity(project ? std::optional<CapacitySummary>(project->capacity) : std::nullopt);
+    statusPane_->setCapacity(project ? std::optional<CapacitySummary>(project->capacity) : std::nullopt,
+                             project ? project->Calls() : nullptr);
     std::vector<std::string> lines;
     std::string problem = session_->listingProblem();
     if (!problem.empty() && project) {
@@ -612,8 +613,10 @@ void MainWindow::showBuildState(const ProjectAnalysis* project) {
 
 void MainWindow::unitSelected(const QString& unit) {
     const std::string previous = tablePane_->unit();
-    // The rows are made from the analysis the unit list shows, whatever the table showed.
-    tablePane_->show(unitModel()->analysis(), FromQt(unit));
+    // The rows are made from the analysis the unit list shows, whatever the table showed, and the
+    // routines' stack from the call graph of the same load.
+    const SharedProject& project = unitModel()->project();
+    tablePane_->show(unitModel()->analysis(), FromQt(unit), project ? project->Calls() : nullptr);
     if (tablePane_->unit() != previous) emit selectedUnitChanged(unit);
 }
 

@@ -2,6 +2,7 @@
 // and build log, and the comparisons with a baseline.
 #include "gui/ProjectSession.h"
 
+#include "core/calls/CallTargets.h"
 #include "core/project/Baseline.h"
 #include "gui/Application.h"
 
@@ -24,7 +25,8 @@ constexpr int ProgressDelayMs = 300;
 // The next build rewrites the listing: once it has stayed unchanged this long it is read again.
 constexpr int SettleMs = 500;
 
-QString BuildSignatureOf(const std::string& listingFileName, const std::string& buildLogFileName);
+QString BuildSignatureOf(const std::string& listingFileName, const std::string& buildLogFileName,
+                         const std::string& callsFileName);
 
 }  // namespace
 
@@ -87,7 +89,8 @@ void ProjectSession::open(const std::string& projectFileName, std::shared_ptr<Ea
         // cannot be had is said and leaves the window on the one it shows.
         opening_ = projectFileName;
         const ProjectFile named = ProjectFileNamed(opening_);
-        openingSignature_ = BuildSignatureOf(named.ListingFileName(), named.BuildLogFileName());
+        openingSignature_ = BuildSignatureOf(named.ListingFileName(), named.BuildLogFileName(),
+                                             CallTargetsFileNameFor(opening_));
         cause_ = LoadCause{};
         loadClock_.start();
         emit loadStarted(cause_);
@@ -110,6 +113,7 @@ void ProjectSession::adopt(const std::string& projectFileName) {
     const ProjectFile named = ProjectFileNamed(projectFileName_);
     listingFileName_ = hasProject() ? named.ListingFileName() : std::string();
     buildLogFileName_ = named.BuildLogFileName();
+    callsFileName_ = CallTargetsFileNameFor(projectFileName_);
     lastLoad_.reset();
     listingProblem_.clear();
     loadedOnce_ = false;
@@ -236,15 +240,18 @@ QString FileSignature(const std::string& fileName) {
 }
 
 // The sizes and times of a listing and its build log: a change of either is the next build.
-QString BuildSignatureOf(const std::string& listingFileName, const std::string& buildLogFileName) {
-    return FileSignature(listingFileName) + QLatin1Char('|') + FileSignature(buildLogFileName);
+QString BuildSignatureOf(const std::string& listingFileName, const std::string& buildLogFileName,
+                         const std::string& callsFileName) {
+    return FileSignature(listingFileName) + QLatin1Char('|') + FileSignature(buildLogFileName) +
+           QLatin1Char('|') + FileSignature(callsFileName);
 }
 
 }  // namespace
 
 QString ProjectSession::buildSignature() const {
-    // A failed build writes the log alone: its change reloads too, so the strip says so at once.
-    return BuildSignatureOf(listingFileName_, buildLogFileName_);
+    // A failed build writes the log alone: its change reloads too, so the strip says so at once. So does
+    // a change of the named call targets, which the stack's figures follow.
+    return BuildSignatureOf(listingFileName_, buildLogFileName_, callsFileName_);
 }
 
 void ProjectSession::watchListing() {
@@ -255,9 +262,13 @@ void ProjectSession::watchListing() {
     const QString folder = QFileInfo(listing).absolutePath();
     if (QFileInfo(folder).isDir() && !watcher_->directories().contains(folder)) watcher_->addPath(folder);
     if (QFileInfo::exists(listing) && !watcher_->files().contains(listing)) watcher_->addPath(listing);
-    // The build log too, also one that appears later (the folder's watch sees it come).
-    const QString log = ToQt(buildLogFileName_);
-    if (!log.isEmpty() && QFileInfo(log).isFile() && !watcher_->files().contains(log)) watcher_->addPath(log);
+    // The build log and the named call targets too, also files that appear later (the folder's watch
+    // sees them come).
+    for (const std::string& fileName : {buildLogFileName_, callsFileName_}) {
+        const QString file = ToQt(fileName);
+        if (!file.isEmpty() && QFileInfo(file).isFile() && !watcher_->files().contains(file))
+            watcher_->addPath(file);
+    }
 }
 
 void ProjectSession::listingMayHaveChanged() {

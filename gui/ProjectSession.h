@@ -1,5 +1,5 @@
-// The project the window shows: the one value its load made, the load, the watch of its listing
-// and build log, and the comparisons with a baseline.
+// The project the window shows: the one value its load made, the load, the watch of its listing,
+// build log and named call targets, and the comparisons with a baseline.
 #pragma once
 
 #include "core/listing/Discovery.h"
@@ -113,6 +113,7 @@ private:
     std::string projectFileName_;
     std::string listingFileName_;   // the project's path with ".lst", known before any discovery
     std::string buildLogFileName_;  // and with ".log"
+    std::string callsFileName_;     // and with ".calls": the named targets of its pointer calls
     SharedProject shown_;           // the project shown
     SharedProject lastLoad_;   // the last load's value, whatever it ended in: its discovery serves reloads
     bool loadedOnce_ = false;  // a load of this project has started: every later one is a reload

@@ -23,7 +23,15 @@ const std::string& OrderSection(TableView view) {
 }
 
 int OrderCount(TableView view) {
-    return view == TableView::Variables ? VariableOrderCount : ProgramOrderCount;
+    switch (view) {
+        case TableView::Variables:
+            return VariableOrderCount;
+        case TableView::Routines:
+            return ProgramOrderCount + 2;  // and the frame and the stack
+        case TableView::Constants:
+            break;
+    }
+    return ProgramOrderCount;
 }
 
 const std::string RecentSection = "Recent";

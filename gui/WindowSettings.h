@@ -15,8 +15,8 @@ namespace kavrel {
 enum class TableView { Variables = 0, Routines, Constants };
 inline constexpr int TableViewCount = 3;
 
-// A view's order as kept: a column (the order group's items: 0 to 5 for the variables, 0 to 3 for
-// the routines and the constants) and whether its usual direction is reversed.
+// A view's order as kept: a column (the order group's items: 0 to 5 for the variables and the
+// routines, 0 to 3 for the constants) and whether its usual direction is reversed.
 struct StoredOrder {
     int column = 0;
     bool reversed = false;

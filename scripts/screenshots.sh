@@ -7,7 +7,9 @@
 # docs/constants.png (the example's constants); and, where the corpus lies beside the repository,
 # docs/routines-thermostat.png (the PIC18 thermostat's routines by size) and the chip's fill on
 # two real builds: docs/fill-thermostat.png (the capacity line's tooltip showing) and
-# docs/fill-failed-build.png (the strip of a failed build).
+# docs/fill-failed-build.png (the strip of a failed build); and the stack: docs/stack-thermostat.png
+# (the capacity line with its stack, the tooltip showing), docs/calls-thermostat.png and
+# docs/calls-ignition.png (the Routines view by stack, a routine selected, the pane of its calls).
 # Needs Xvfb, openbox, xdotool and ImageMagick's import. Usage: scripts/screenshots.sh [build-folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -175,4 +177,31 @@ stop_kavrel
 start_kavrel 1100 700 300 "$(project_in pas-pic12-voltmeter)" "$work/no-prefix"
 xdotool mousemove 1200 1000
 import -window "$main" "$root/docs/fill-failed-build.png"
+stop_kavrel
 echo "docs/routines-thermostat.png, docs/fill-thermostat.png and docs/fill-failed-build.png taken"
+
+# The stack: the whole capacity line and its tooltip, from its right end, in a window as tall as the
+# screen, so that the tooltip opens above the status bar, over the window; the window's lower part.
+start_kavrel 1280 990 300 "$(project_in pas-pic18-thermostat)" "$work/no-prefix"
+xdotool mousemove 1150 975
+sleep 0.3
+xdotool mousemove 1155 976
+sleep 1.5
+import -window root -crop 1280x330+0+660 +repage "$root/docs/stack-thermostat.png"
+stop_kavrel
+# The Routines view by stack, a routine selected (its row's place: the table's rows are 18 pixels
+# under a header at 66), the pane of its calls under the table.
+routines_by_stack() {
+  start_kavrel 1024 640 280 "$(project_in "$1")" "$work/no-prefix"
+  xdotool key ctrl+2
+  sleep 0.3
+  xdotool key alt+k
+  sleep 0.3
+  xdotool mousemove 420 "$2" click 1
+  sleep 0.5
+  import -window "$main" "$root/docs/$3"
+  stop_kavrel
+}
+routines_by_stack pas-pic18-thermostat 120 calls-thermostat.png
+routines_by_stack pas-pic24-ignition 102 calls-ignition.png
+echo "docs/stack-thermostat.png, docs/calls-thermostat.png and docs/calls-ignition.png taken"

@@ -6,6 +6,7 @@
 #include "core/listing/DeviceFamily.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ struct CallNode {
     // least it can be (Certainty says which).
     std::uint64_t Worst = 0;
     StackCertainty Certainty = StackCertainty::Exact;
+    // The node whose call gives Worst: the next one of its deepest path (none where its own frame,
+    // or a call to nothing known, is its deepest point).
+    std::optional<std::uint32_t> Below;
     // It writes the return stack itself (TOSU/TOSH/TOSL/STKPTR), the pointer-call helper excepted.
     bool RewritesStack = false;
 };
@@ -66,7 +70,10 @@ struct CallEdge {
     CallEdgeKind Kind = CallEdgeKind::Call;
     std::uint32_t Address = 0;    // the instruction's
     std::uint64_t SiteLevel = 0;  // what the caller's own frame holds at the call
-    std::string Target;           // the target as written, for an unlinked or unresolved one
+    // What the caller's stack holds on entering the target, beyond what it held on its own entry:
+    // SiteLevel and, for a call, its return address.
+    std::uint64_t Adds = 0;
+    std::string Target;  // the target as written, for an unlinked or unresolved one
 };
 
 // A figure of the stack: exact, at least Value (a bound), or no bound (Value is then the deepest
@@ -158,5 +165,8 @@ struct CallGraph {
     // Named targets that could not be used ("Foo=Bar: the listing has no routine Bar").
     std::vector<std::string> Warnings;
 };
+
+// A finished graph, shared by whoever shows it; never changed.
+using SharedCallGraph = std::shared_ptr<const CallGraph>;
 
 }  // namespace kavrel

@@ -25,7 +25,12 @@ std::uint32_t HashOf(std::string_view text) {
     std::uint64_t tail = 0;
     for (std::size_t i = 0; i < left; ++i) tail |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
     hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
-    return std::uint32_t(hash ^ (hash >> 29));
+    // Every bit of the product into the low ones, which pick the slot: names that differ only in
+    // their last bytes ("_Init0", "_Init1") differ only in the product's high bits.
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    return std::uint32_t(hash);
 }
 
 // Each byte's value as a hexadecimal digit, or -1: one look-up a digit on the lines' hot path.

@@ -699,10 +699,11 @@ void CallGraphFinisher::Figures(CallGraph& graph) {
     std::vector<std::uint8_t> own(count, 0);
     std::vector<std::pair<std::uint32_t, Arc>> arcList;
     arcList.reserve(edges_.size());
-    for (const CallEdge& edge : edges_) {
+    for (CallEdge& edge : edges_) {
         const bool pushes = edge.Kind == CallEdgeKind::Call || edge.Kind == CallEdgeKind::NamedCall ||
                             edge.Kind == CallEdgeKind::PointerCall || edge.Kind == CallEdgeKind::Unlinked;
         const std::uint64_t add = edge.SiteLevel + (pushes ? callCost : 0);
+        edge.Adds = add;
         if (PointerKind(edge.Kind)) own[edge.From] |= DoubtPointer;
         if (edge.Kind == CallEdgeKind::Unlinked) own[edge.From] |= DoubtUnlinked;
         if (edge.Kind == CallEdgeKind::Unresolved || (edge.To && !nodes_[*edge.To].HasCode))
@@ -777,6 +778,7 @@ void CallGraphFinisher::Figures(CallGraph& graph) {
             doubts[n] = std::uint8_t(doubts[n] | (takenDoubts[n] & (DoubtRecursion | DoubtRewrite)));
         nodes_[n].Worst = value[n];
         nodes_[n].Certainty = CertaintyOf(doubts[n]);
+        if (best[n] != NoNode) nodes_[n].Below = best[n];
     }
 
     auto figureOf = [&](std::uint32_t node, std::uint64_t entry) {

@@ -194,6 +194,7 @@ BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileN
     const UnitTotals* all = snapshot.Units.Find(AllModules);
     if (all == nullptr) throw wrongShape("its \"unitTotals\" has no All__");
     snapshot.Capacity = CapacityOfBuild(content.buildLog, all->RamInUse, content.ramInWorkingRegisters);
+    snapshot.Stack = content.stack;
     // A report written since ROM used was counted holds Kavrel's count, as the other build shows it.
     if (content.romUsed) {
         SetRomUsed(snapshot.Capacity,
@@ -265,7 +266,7 @@ bool BuildComparison::NothingChanged() const {
     for (const FillChange& fill : FillChanges(CapacityBefore, CapacityAfter)) {
         if (fill.UsedBefore != fill.UsedAfter || fill.AvailableBefore != fill.AvailableAfter) return false;
     }
-    return true;
+    return !StackBefore || !StackAfter || *StackBefore == *StackAfter;
 }
 
 BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot& project) {
@@ -280,6 +281,8 @@ BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot
     comparison.After = whole(project.Units);
     comparison.CapacityBefore = baseline.Capacity;
     comparison.CapacityAfter = project.Capacity;
+    comparison.StackBefore = baseline.Stack;
+    comparison.StackAfter = project.Stack;
     // Two reports written before routines were reported (a baseline compared with itself) have no
     // program memory to compare: nothing changed there.
     if (baseline.Program || project.Program) {
@@ -392,6 +395,8 @@ TextReport ComparisonTextReport(const BuildComparison& comparison) {
     const std::vector<std::string> fill =
         FillChangeLines(comparison.CapacityBefore, comparison.CapacityAfter);
     if (!fill.empty()) section("Fill of the chip", fill);
+    if (comparison.StackAfter)
+        section("Worst case of the stack", StackChangeLines(comparison.StackBefore, *comparison.StackAfter));
 
     if (!comparison.Units.empty()) {
         std::vector<std::vector<std::string>> rows;
@@ -522,6 +527,25 @@ void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out) {
                       std::to_string(fill.AvailableAfter), std::to_string(fill.PercentAfter), fill.Unit},
                      out);
     }
+
+    // The stack: one row where the project has one (the baseline's side empty where it has none).
+    out << "\r\n";
+    WriteCsvLine({"Stack unit", "Worst before", "Certainty before", "Capacity before", "Worst after",
+                  "Certainty after", "Capacity after"},
+                 out);
+    if (comparison.StackAfter) {
+        const std::optional<StackTotals>& b = comparison.StackBefore;
+        const StackTotals& a = *comparison.StackAfter;
+        auto capacity = [](const std::optional<std::uint64_t>& value) {
+            return value ? std::to_string(*value) : std::string();
+        };
+        WriteCsvLine({a.Unit == StackUnit::Levels ? "levels" : "bytes",
+                      b ? std::to_string(b->Worst.Value) : std::string(),
+                      b ? std::string(StackCertaintyKey(b->Worst.Certainty)) : std::string(),
+                      b ? capacity(b->Capacity) : std::string(), std::to_string(a.Worst.Value),
+                      std::string(StackCertaintyKey(a.Worst.Certainty)), capacity(a.Capacity)},
+                     out);
+    }
 }
 
 void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
@@ -616,6 +640,21 @@ void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
         entry["before"] = side(memory.UsedBefore, memory.AvailableBefore, memory.PercentBefore);
         entry["after"] = side(memory.UsedAfter, memory.AvailableAfter, memory.PercentAfter);
     }
+    // The stack's worst of each build: null for a side without one.
+    auto stack = [](const std::optional<StackTotals>& totals) {
+        if (!totals) return Json(nullptr);
+        Json json = Json::object();
+        json["unit"] = totals->Unit == StackUnit::Levels ? "levels" : "bytes";
+        json["capacity"] = totals->Capacity ? Json(*totals->Capacity) : Json(nullptr);
+        json["worst"] = totals->Worst.Value;
+        json["certainty"] = std::string(StackCertaintyKey(totals->Worst.Certainty));
+        json["boundWithAddressTaken"] =
+            totals->Worst.WithAddressTaken ? Json(*totals->Worst.WithAddressTaken) : Json(nullptr);
+        return json;
+    };
+    Json& stackChange = document["stack"] = Json::object();
+    stackChange["before"] = stack(comparison.StackBefore);
+    stackChange["after"] = stack(comparison.StackAfter);
     WriteJsonDocument(document, out);
 }
 

@@ -1,6 +1,9 @@
 // What the listing's one streamed read tells about its code part: each line, in the listing's order.
 #pragma once
 
+#include "core/text/ListingText.h"
+
+#include <cstddef>
 #include <string_view>
 
 namespace kavrel {
@@ -14,6 +17,11 @@ class CodeLineObserver {
 public:
     virtual ~CodeLineObserver() = default;
     virtual void CodeLine(std::string_view line) = 0;
+    // The lines [from, to) of `listing`, which follow those seen before, during the call only: by
+    // default each through CodeLine. An observer that copies the lines may take their bytes at once.
+    virtual void CodeLines(const ListingText& listing, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) CodeLine(listing.Line(i));
+    }
 };
 
 }  // namespace kavrel

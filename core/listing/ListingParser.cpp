@@ -501,9 +501,7 @@ void LabelLines::Add(const ListingText& listing, std::size_t from, std::size_t t
             labels_.push_back(Label{std::uint32_t(i), NoSource, name_});
     }
     // Apart from the loop above, which then costs nothing more without an observer.
-    if (observer_ != nullptr) {
-        for (std::size_t i = from; i < codeEnd; ++i) observer_->CodeLine(listing.Line(i));
-    }
+    if (observer_ != nullptr && codeEnd > from) observer_->CodeLines(listing, from, codeEnd);
 }
 
 namespace {

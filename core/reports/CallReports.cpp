@@ -18,6 +18,8 @@ namespace {
 constexpr std::size_t ColumnGap = 3;
 // The places a sentence names at most; the rest are counted.
 constexpr std::size_t PlacesNamed = 8;
+// The callers a row of the text report names at most.
+constexpr std::size_t CallersNamed = 4;
 
 std::string Number(std::uint64_t value) { return std::to_string(value); }
 
@@ -128,11 +130,34 @@ std::string InterruptText(const CallGraph& graph, const InterruptRoot& root) {
     return text;
 }
 
+// main and the interrupt routines are entered by the hardware: that is said first. At most `most`
+// names, and how many more.
+std::string CallersText(const CallGraph& graph, const CallRow& row, std::size_t most) {
+    std::vector<std::string> names;
+    if (graph.Stack.Main == row.Node) names.push_back("(reset)");
+    for (const InterruptRoot& root : graph.Stack.Interrupts) {
+        if (root.Node == row.Node) names.push_back("(interrupt vector " + AddressText(root.Vector) + ")");
+    }
+    for (const std::uint32_t caller : row.Callers) names.push_back(CallNodeText(graph, caller));
+    if (names.size() <= most) return Joined(names, ", ");
+    const std::size_t more = names.size() - most;
+    names.resize(most);
+    return Joined(names, ", ") + " and " + Number(more) + " more";
+}
+
+// The node's unit/module as the views show it: a routine or label whose unit/module was not found is
+// "_Unknown__"'s, as in the Routines view; code outside routines belongs to none.
+std::string_view NodeUnit(const CallNode& node) {
+    if (node.Kind == CallNodeKind::Code) return {};
+    return node.Module.empty() ? std::string_view(UnknownModule) : std::string_view(node.Module);
+}
+
 // What a row's callee is when it is not a plain call.
 std::string CalleeText(const CallGraph& graph, const CallRow& row, std::uint32_t callee) {
     bool call = false, named = false;
-    for (const CallEdge& edge : graph.Edges) {
-        if (edge.From != row.Node || edge.To != callee) continue;
+    for (const CallEdge* out : row.Out) {
+        const CallEdge& edge = *out;
+        if (edge.To != callee) continue;
         call = call || edge.Kind == CallEdgeKind::Call || edge.Kind == CallEdgeKind::Unresolved;
         named = named || edge.Kind == CallEdgeKind::NamedCall || edge.Kind == CallEdgeKind::NamedJump;
     }
@@ -297,6 +322,7 @@ std::vector<CallRow> CallRowsOf(const CallGraph& graph) {
         if (std::find(list.begin(), list.end(), node) == list.end()) list.push_back(node);
     };
     for (const CallEdge& edge : graph.Edges) {
+        rows[edge.From].Out.push_back(&edge);
         if (edge.To) {
             addOnce(rows[edge.From].Callees, *edge.To);
             addOnce(rows[*edge.To].Callers, edge.From);
@@ -304,6 +330,19 @@ std::vector<CallRow> CallRowsOf(const CallGraph& graph) {
             rows[edge.From].Unknown.push_back(&edge);
         }
     }
+    return rows;
+}
+
+std::vector<CallRow> CallRowsOf(const CallGraph& graph, std::string_view selectedUnit) {
+    std::vector<CallRow> rows = CallRowsOf(graph);
+    if (selectedUnit == AllModules) return rows;
+    std::erase_if(rows, [&](const CallRow& row) {
+        const CallNode& node = graph.Nodes[row.Node];
+        if (node.Kind == CallNodeKind::Code) return selectedUnit != AllWithoutUnknown;
+        const std::string_view module = NodeUnit(node);
+        if (module == selectedUnit) return false;
+        return !(selectedUnit == AllWithoutUnknown && module != UnknownModule);
+    });
     return rows;
 }
 
@@ -330,11 +369,11 @@ void SortCallRows(std::vector<CallRow>& rows, const CallGraph& graph, CallOrder 
                 break;
             }
             case CallOrder::Unit:
-                result = CompareOrderText(x.Module, y.Module);
+                result = CompareOrderText(NodeUnit(x), NodeUnit(y));
                 break;
         }
         if (result == 0) result = CompareOrderText(xName, yName);
-        if (result == 0) result = CompareOrderText(x.Module, y.Module);
+        if (result == 0) result = CompareOrderText(NodeUnit(x), NodeUnit(y));
         if (result == 0 && x.Address != y.Address) result = x.Address < y.Address ? -1 : 1;
         return result;
     };
@@ -350,24 +389,15 @@ std::string CallCellText(const CallGraph& graph, const CallRow& row, CallColumn 
         case CallNameColumn:
             return CallNodeText(graph, row.Node);
         case CallUnitColumn:
-            return node.Module;
+            return std::string(NodeUnit(node));
         case CallAddressColumn:
             return AddressText(node.Address);
         case CallFrameColumn:
             return Number(node.Frame);
         case CallStackColumn:
             return FigureValueText(StackFigure{node.Certainty, node.Worst, std::nullopt});
-        case CallCallersColumn: {
-            // main and the interrupt routines are entered by the hardware: that is said first.
-            std::vector<std::string> names;
-            if (graph.Stack.Main == row.Node) names.push_back("(reset)");
-            for (const InterruptRoot& root : graph.Stack.Interrupts) {
-                if (root.Node == row.Node)
-                    names.push_back("(interrupt vector " + AddressText(root.Vector) + ")");
-            }
-            for (const std::uint32_t caller : row.Callers) names.push_back(CallNodeText(graph, caller));
-            return Joined(names, ", ");
-        }
+        case CallCallersColumn:
+            return CallersText(graph, row, row.Callers.size() + 2);
         case CallCalleesColumn: {
             std::vector<std::string> names;
             for (const std::uint32_t callee : row.Callees) names.push_back(CalleeText(graph, row, callee));
@@ -381,7 +411,7 @@ std::string CallCellText(const CallGraph& graph, const CallRow& row, CallColumn 
 }
 
 TextReport CallsReport(const std::string& projectFileName, const CallGraph& graph,
-                       const std::vector<CallRow>& rows) {
+                       const std::vector<CallRow>& rows, const std::string& selectedUnit) {
     // Every column ends at the sum of the longest texts (header included) up to it, plus a gap of 3
     // after each, as in the other reports.
     std::array<std::size_t, CallColumnCount> columnEnd{};
@@ -391,7 +421,10 @@ TextReport CallsReport(const std::string& projectFileName, const CallGraph& grap
     for (const CallRow& row : rows) {
         std::array<std::string, CallColumnCount> line;
         for (std::size_t c = 0; c < CallColumnCount; ++c) {
-            line[c] = CallCellText(graph, row, CallColumn(c));
+            // The callers of a much-called routine would widen their column for every row: the
+            // first few are named (CSV and JSON name them all). The callees come last.
+            line[c] = c == CallCallersColumn ? CallersText(graph, row, CallersNamed)
+                                             : CallCellText(graph, row, CallColumn(c));
             columnEnd[c] = std::max(columnEnd[c], line[c].size());
         }
         cells.push_back(std::move(line));
@@ -412,8 +445,8 @@ TextReport CallsReport(const std::string& projectFileName, const CallGraph& grap
         return line;
     };
     TextReport report;
-    report.Title = "Calls of project \"" + ReportProjectName(projectFileName) + "\" (stack in " +
-                   std::string(UnitKey(graph.Stack.Unit)) + ")";
+    report.Title = "Calls of project \"" + ReportProjectName(projectFileName) + "\", unit \"" + selectedUnit +
+                   "\" (stack in " + std::string(UnitKey(graph.Stack.Unit)) + ")";
     report.Lines.reserve(rows.size() + 5);
     report.Lines.push_back(report.Title);
     report.Lines.push_back(rule);
@@ -430,7 +463,7 @@ void WriteCallsCsv(const CallGraph& graph, const std::vector<CallRow>& rows, std
     for (const CallRow& row : rows) {
         const CallNode& node = graph.Nodes[row.Node];
         WriteCsvLine(
-            {CallCellText(graph, row, CallNameColumn), node.Module, AddressText(node.Address),
+            {CallCellText(graph, row, CallNameColumn), std::string(NodeUnit(node)), AddressText(node.Address),
              Number(node.Frame), Number(node.Worst), std::string(StackCertaintyKey(node.Certainty)),
              CallCellText(graph, row, CallCallersColumn), CallCellText(graph, row, CallCalleesColumn)},
             out);
@@ -438,11 +471,12 @@ void WriteCallsCsv(const CallGraph& graph, const std::vector<CallRow>& rows, std
 }
 
 Json CallsJson(const std::string& projectFileName, const std::string& device, const CallGraph& graph,
-               CallOrder order, const std::vector<CallRow>& rows) {
+               CallOrder order, const std::vector<CallRow>& rows, const std::string& selectedUnit) {
     Json document = Json::object();
     document["project"] = JsonText(projectFileName);
     document["device"] = JsonText(device);
-    document["unit"] = std::string(UnitKey(graph.Stack.Unit));
+    document["unit"] = JsonText(selectedUnit);
+    document["stackUnit"] = std::string(UnitKey(graph.Stack.Unit));
     document["order"] = CallOrderItems[std::size_t(order)];
     Json& list = document["routines"] = Json::array();
     static constexpr const char* Kinds[] = {"routine", "label", "code"};
@@ -451,15 +485,15 @@ Json CallsJson(const std::string& projectFileName, const std::string& device, co
         Json json = Json::object();
         json["name"] = JsonText(CallNodeText(graph, row.Node));
         json["kind"] = Kinds[int(node.Kind)];
-        json["unit"] = JsonText(node.Module);
+        json["unit"] = JsonText(std::string(NodeUnit(node)));
         json["address"] = node.Address;
         json["frame"] = node.Frame;
         json["worst"] = node.Worst;
         json["certainty"] = std::string(StackCertaintyKey(node.Certainty));
         json["callers"] = NamesJson(graph, row.Callers);
         Json& callees = json["callees"] = Json::array();
-        for (const CallEdge& edge : graph.Edges) {
-            if (edge.From != row.Node) continue;
+        for (const CallEdge* out : row.Out) {
+            const CallEdge& edge = *out;
             static constexpr const char* EdgeKinds[] = {"call",        "jump",      "pointerCall",
                                                         "pointerJump", "namedCall", "namedJump",
                                                         "unlinked",    "unresolved"};
@@ -495,7 +529,9 @@ std::vector<std::pair<std::string, std::string>> StackSummaryRows(const CallGrap
         rows.emplace_back("Stack from main", "no main routine found");
     }
     for (const InterruptRoot& root : stack.Interrupts) {
-        std::string label = "Stack in " + InterruptText(graph, root);
+        // The path names the routine; a long name in the label would push every value aside.
+        std::string label = "Stack in interrupt";
+        if (!root.Priority.empty()) label += " (" + root.Priority + ")";
         std::string value = StackFigureText(root.Worst, stack.Unit);
         if (root.Entry != 0) value += " and " + StackUnitText(stack.Unit, root.Entry) + " to enter it";
         rows.emplace_back(std::move(label), value + ": " + StackPathText(graph, root.Path));
@@ -527,6 +563,11 @@ std::vector<std::string> StackSummaryCsvFields(const CallGraph& graph) {
             std::string(StackCertaintyKey(stack.Worst.Certainty)),
             stack.Worst.WithAddressTaken ? Number(*stack.Worst.WithAddressTaken) : std::string(),
             StackPathText(graph, stack.WorstPath)};
+}
+
+SummaryStack StackSummaryOf(const CallGraph& graph) {
+    return SummaryStack{StackCapacityPart(graph), StackSummaryRows(graph), StackSummaryCsvHeaders(),
+                        StackSummaryCsvFields(graph), StackJson(graph)};
 }
 
 Json StackJson(const CallGraph& graph) {
@@ -691,11 +732,74 @@ std::vector<std::string> StackChangeLines(const std::optional<StackTotals>& befo
 
 // ---------------------------------------------------------------------------------------------
 
+std::optional<std::uint32_t> CallNodeOfRoutine(const CallGraph& graph, const ProgramRow& row) {
+    if (row.Entry >= graph.NodeOfProcedure.size()) return std::nullopt;
+    const std::optional<std::uint32_t> node = graph.NodeOfProcedure[row.Entry];
+    if (!node || *node >= graph.Nodes.size()) return std::nullopt;
+    return node;
+}
+
+std::optional<StackFigure> RoutineStackFigure(const CallGraph& graph, const ProgramRow& row) {
+    const std::optional<std::uint32_t> node = CallNodeOfRoutine(graph, row);
+    if (!node || !graph.Nodes[*node].HasCode) return std::nullopt;
+    const CallNode& item = graph.Nodes[*node];
+    return StackFigure{item.Certainty, item.Worst, std::nullopt};
+}
+
+std::optional<std::uint64_t> RoutineFrame(const CallGraph& graph, const ProgramRow& row) {
+    const std::optional<std::uint32_t> node = CallNodeOfRoutine(graph, row);
+    if (!node || !graph.Nodes[*node].HasCode) return std::nullopt;
+    const std::uint64_t frame = graph.Nodes[*node].Frame;
+    if (graph.Stack.Unit == StackUnit::Levels && frame == 0) return std::nullopt;
+    return frame;
+}
+
+void SortRoutineRows(std::vector<ProgramRow>& rows, const CallGraph& graph, RoutineStackOrder order) {
+    if (rows.size() < 2) return;
+    // Each row's key once: its rank (0 no bound, 1 a figure, 2 no code) and its value.
+    struct Key {
+        int rank = 2;
+        std::uint64_t value = 0;
+    };
+    std::vector<Key> keys(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::optional<std::uint32_t> node = CallNodeOfRoutine(graph, rows[i]);
+        if (!node || !graph.Nodes[*node].HasCode) continue;
+        const CallNode& item = graph.Nodes[*node];
+        if (order == RoutineStackOrder::Frame) {
+            keys[i] = Key{1, item.Frame};
+        } else {
+            keys[i] = Key{item.Certainty == StackCertainty::Unbounded ? 0 : 1, item.Worst};
+        }
+    }
+    auto compare = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
+        const Key& x = keys[std::size_t(i)];
+        const Key& y = keys[std::size_t(j)];
+        if (x.rank != y.rank) return x.rank < y.rank ? -1 : 1;
+        if (x.value != y.value) return x.value > y.value ? -1 : 1;
+        const ProgramRow& a = rows[std::size_t(i)];
+        const ProgramRow& b = rows[std::size_t(j)];
+        int result = CompareOrderText(a.Name, b.Name);
+        if (result == 0) result = CompareOrderText(a.Module, b.Module);
+        return result;
+    };
+    auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
+        std::swap(rows[std::size_t(i)], rows[std::size_t(j)]);
+        std::swap(keys[std::size_t(i)], keys[std::size_t(j)]);
+    };
+    QuickSortScheme(0, std::ptrdiff_t(rows.size()) - 1, compare, swap);
+}
+
+// ---------------------------------------------------------------------------------------------
+
 CapacityLinePart StackCapacityPart(const CallGraph& graph) {
     const StackAnalysis& stack = graph.Stack;
+    // Where room is short, the stack goes after ROM and before RAM.
+    constexpr unsigned Weight = 2;
     if (stack.Worst.Certainty != StackCertainty::Exact)
-        return {"Stack " + StackFigureText(stack.Worst, stack.Unit), std::nullopt};
-    return {"Stack " + AgainstCapacity(stack.Worst.Value, stack), Percent(stack.Worst.Value, stack.Capacity)};
+        return {"Stack " + StackFigureText(stack.Worst, stack.Unit), std::nullopt, Weight};
+    return {"Stack " + AgainstCapacity(stack.Worst.Value, stack), Percent(stack.Worst.Value, stack.Capacity),
+            Weight};
 }
 
 std::vector<std::string> StackTooltipLines(const CallGraph& graph, const std::string& deviceName) {

@@ -5,6 +5,7 @@
 
 #include "core/calls/CallGraph.h"
 #include "core/reports/CapacityTexts.h"
+#include "core/reports/ProgramRows.h"
 #include "core/reports/ReportFormats.h"
 #include "core/reports/TextReports.h"
 
@@ -64,10 +65,16 @@ struct CallRow {
     std::vector<std::uint32_t> Callees;
     // The calls that go to no known routine: through pointers, never linked, not in the listing.
     std::vector<const CallEdge*> Unknown;
+    // Every call and jump out of the node, in the listing's order.
+    std::vector<const CallEdge*> Out;
 };
 
 // The rows of every node, in the graph's order. The rows point into the graph, which must outlive them.
 std::vector<CallRow> CallRowsOf(const CallGraph& graph);
+// The rows of the nodes the selected entry of the unit list shows: its own routines and their labels
+// for a unit/module (a routine whose unit/module was not found is "_Unknown__"'s), every node for
+// "All__", all but "_Unknown__"'s for "All__without_Unknown"; code outside routines belongs to no unit.
+std::vector<CallRow> CallRowsOf(const CallGraph& graph, std::string_view selectedUnit);
 
 // Orders the rows: by name (a to z taken as upper case, bytes unsigned), by stack (no bound first,
 // then the deepest first), by unit; ties by name, then unit, then address. Rows equal in all of these
@@ -93,18 +100,19 @@ inline const std::array<std::string, CallColumnCount> CallTableHeaders = {
 // listing)").
 std::string CallCellText(const CallGraph& graph, const CallRow& row, CallColumn column);
 
-// "Calls of project "<name>" (stack in levels)" with the seven columns laid out as the other
-// reports lay out theirs.
+// "Calls of project "<name>", unit "<selected>" (stack in levels)" with the seven columns laid out as
+// the other reports lay out theirs.
 TextReport CallsReport(const std::string& projectFileName, const CallGraph& graph,
-                       const std::vector<CallRow>& rows);
+                       const std::vector<CallRow>& rows, const std::string& selectedUnit = "All__");
 
 // The header row, then one line per row; "Stack" as a number with "Certainty" beside it.
 void WriteCallsCsv(const CallGraph& graph, const std::vector<CallRow>& rows, std::ostream& out);
 
-// {"project", "device", "unit", "order", "routines": [{"name", "kind", "unit", "address", "frame",
-// "worst", "certainty", "callers", "callees": [{"name", "kind", "address"}]}], "stack"}.
+// {"project", "device", "unit" (the selected one), "stackUnit" ("levels" or "bytes"), "order",
+// "routines": [{"name", "kind", "unit", "address", "frame", "worst", "certainty", "callers", "callees":
+// [{"name", "kind", "address"}]}], "stack"}.
 Json CallsJson(const std::string& projectFileName, const std::string& device, const CallGraph& graph,
-               CallOrder order, const std::vector<CallRow>& rows);
+               CallOrder order, const std::vector<CallRow>& rows, const std::string& selectedUnit = "All__");
 
 // ---------------------------------------------------------------------------------------------
 // The stack in the summary and the JSON report
@@ -116,6 +124,9 @@ std::vector<std::pair<std::string, std::string>> StackSummaryRows(const CallGrap
 // The summary's CSV columns and the fields of its one row.
 std::vector<std::string> StackSummaryCsvHeaders();
 std::vector<std::string> StackSummaryCsvFields(const CallGraph& graph);
+
+// The summary's stack: its part of the capacity line, its rows, CSV columns and JSON object.
+SummaryStack StackSummaryOf(const CallGraph& graph);
 
 // The JSON report's "stack" object: "unit" ("levels" or "bytes"), "capacity" and "capacitySource",
 // "main", "interrupts" ({"name", "priority", "entry", "worst", "certainty"}), "withOneInterrupt",
@@ -160,6 +171,27 @@ std::optional<StackTotals> StackTotalsFromJson(const nlohmann::json& report);
 // (at least 9 levels)", or, for a baseline without one, "Stack 8 of 31 levels; the baseline has no
 // stack".
 std::vector<std::string> StackChangeLines(const std::optional<StackTotals>& before, const StackTotals& after);
+
+// ---------------------------------------------------------------------------------------------
+// The Routines view's stack
+
+// The node of a routine's row (ProgramRowsOf's, of the same analysis as the graph); none for a row of
+// another section or analysis.
+std::optional<std::uint32_t> CallNodeOfRoutine(const CallGraph& graph, const ProgramRow& row);
+
+// The routine's figure in the view: the deepest its calls go (in levels, the return addresses its deepest
+// chain of calls pushes: 0 for a routine that calls nothing; in bytes, its own frame and the worst of its
+// calls, each with its return address), exact, a bound or without one. None where its code is not in the
+// listing.
+std::optional<StackFigure> RoutineStackFigure(const CallGraph& graph, const ProgramRow& row);
+// Its own frame: bytes on dsPIC/PIC24 and PIC32; on PIC18 the levels its PUSH instructions take, where it
+// has any; none on the other families, and where its code is not in the listing.
+std::optional<std::uint64_t> RoutineFrame(const CallGraph& graph, const ProgramRow& row);
+
+// The two orders the stack adds to the Routines view: by frame, by stack; each the largest first (no bound
+// before any figure, routines without code last), ties by name, then unit, as the view's other orders.
+enum class RoutineStackOrder { Frame, Stack };
+void SortRoutineRows(std::vector<ProgramRow>& rows, const CallGraph& graph, RoutineStackOrder order);
 
 // ---------------------------------------------------------------------------------------------
 // The capacity line

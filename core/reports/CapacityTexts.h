@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kavrel {
@@ -34,7 +35,8 @@ std::string CapacityLine(const CapacitySummary& summary);
 struct CapacityLinePart {
     std::string Text;
     std::optional<unsigned> Percent;
-    // Where room is short the parts of least weight go first: the device 0, ROM 2, RAM 3.
+    // Where room is short the parts of least weight go first: the device 0, ROM 1, the stack 2
+    // (StackCapacityPart), RAM 3.
     unsigned Weight = 0;
 };
 // The capacity line in its parts, in its order: CapacityLine is their texts joined by
@@ -66,13 +68,23 @@ std::optional<BuildLog> BuildLogFromJson(const nlohmann::json& json);
 
 // The summary for CI logs: the device, the capacity line, and RAM in use, in the working
 // registers and as the compiler counts it. Text: "Label: value" lines under a title.
+// With the stack's texts (made where the call graph is, StackSummaryOf): its part at the end of the
+// capacity line, as the window shows it, its rows after the others (all aligned alike), its CSV
+// columns at the end, and its JSON object as "stack".
+struct SummaryStack {
+    CapacityLinePart Part;
+    std::vector<std::pair<std::string, std::string>> Rows;
+    std::vector<std::string> CsvHeaders;
+    std::vector<std::string> CsvFields;
+    Json Object;
+};
 TextReport SummaryReport(const std::string& projectFileName, const CapacitySummary& summary,
-                         ListingStaleness staleness);
+                         ListingStaleness staleness, const SummaryStack* stack = nullptr);
 // One header row and one row of figures.
 void WriteSummaryCsv(const std::string& projectFileName, const CapacitySummary& summary,
-                     ListingStaleness staleness, std::ostream& out);
+                     ListingStaleness staleness, std::ostream& out, const SummaryStack* stack = nullptr);
 Json SummaryJson(const std::string& projectFileName, const CapacitySummary& summary,
-                 ListingStaleness staleness);
+                 ListingStaleness staleness, const SummaryStack* stack = nullptr);
 
 // The fill of two builds in a comparison (FillChanges): "RAM 72% -> 74% of 2027 bytes", the
 // capacities named apart when they differ, and the same for ROM.

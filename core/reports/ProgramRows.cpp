@@ -35,20 +35,22 @@ std::vector<ProgramRow> ProgramRowsOf(const AnalysisTables& tables, ProgramTable
     std::vector<ProgramRow> rows;
     if (table == ProgramTable::Routines) {
         rows.reserve(tables.Procedures.size());
-        for (const ProcedureItem& procedure : tables.Procedures) {
+        for (std::size_t entry = 0; entry < tables.Procedures.size(); ++entry) {
+            const ProcedureItem& procedure = tables.Procedures[entry];
             // A routine whose unit/module was not found is "_Unknown__"'s, as in the unit totals.
             const std::string_view module = procedure.Module.empty() ? std::string_view(UnknownModule)
                                                                      : std::string_view(procedure.Module);
             if (!IsShownIn(module, selectedUnit)) continue;
-            rows.push_back(
-                ProgramRow{ProcedureText(procedure.Name), module, procedure.CodeSize, procedure.Address});
+            rows.push_back(ProgramRow{ProcedureText(procedure.Name), module, procedure.CodeSize,
+                                      procedure.Address, std::uint32_t(entry)});
         }
     } else {
         rows.reserve(tables.Constants.size());
-        for (const ConstantItem& constant : tables.Constants) {
+        for (std::size_t entry = 0; entry < tables.Constants.size(); ++entry) {
+            const ConstantItem& constant = tables.Constants[entry];
             if (!IsShownIn(constant.Module, selectedUnit)) continue;
-            rows.push_back(
-                ProgramRow{constant.Name, constant.Module, std::uint64_t(constant.Size), constant.Address});
+            rows.push_back(ProgramRow{constant.Name, constant.Module, std::uint64_t(constant.Size),
+                                      constant.Address, std::uint32_t(entry)});
         }
     }
     return rows;

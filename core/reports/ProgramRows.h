@@ -43,6 +43,7 @@ struct ProgramRow {
     std::string_view Module;  // "_Unknown__" for a routine whose unit/module was not found
     std::optional<std::uint64_t> Size;     // in the listing's program-memory units; unknown for a routine
     std::optional<std::uint32_t> Address;  // whose listing line gives no number in range
+    std::uint32_t Entry = 0;               // its entry in its section (the tables' routines or constants)
 };
 
 // A size or address as the views show it: the number, or "unknown".

@@ -180,6 +180,11 @@ ReportJsonContent ContentOf(const ReadJson& document) {
         totals != document.end() && totals->is_object() && totals->contains("ramInWorkingRegisters")) {
         content.ramInWorkingRegisters = NumberMember(*totals, "ramInWorkingRegisters", "its \"totals\" ");
     }
+    try {
+        content.stack = StackTotalsFromJson(document);
+    } catch (const std::runtime_error& error) {
+        throw Shape(std::string("its ") + error.what());
+    }
     return content;
 }
 
@@ -244,6 +249,7 @@ Json ReportJsonDocument(const ReportJsonSource& source) {
         SortProgramRows(rows, ProgramOrder::Name);
         document[table == ProgramTable::Routines ? "routines" : "constants"] = ProgramRowsJson(rows);
     }
+    document["stack"] = source.callGraph ? StackJson(*source.callGraph) : Json(nullptr);
     return document;
 }
 

@@ -131,6 +131,7 @@ TEST_F(CapacityReportTest, AFailedBuildsListingFailsEveryBudget) {
         {"--compare", baseline, "--max-growth", "1000"},
         {"--summary", "--max-ram-percent", "100", "--ram-size", "4096"},
         {"--units", "--format", "csv", "--max-ram", "1"},
+        {"--calls", "--max-stack-percent", "99"},
     };
     for (const std::vector<std::string>& options : budgets) {
         const ProgramRun run = Run(options);
@@ -201,8 +202,11 @@ TEST_F(CapacityReportTest, JsonHasTheBuildLogAndTheWorkingRegisters) {
 }
 
 TEST_F(CapacityReportTest, SummaryInEachFormat) {
+    // The capacity line as the window shows it, with the stack's part.
     const std::string line =
-        "P18F4550 \xC2\xB7 RAM 1467 of 2027 bytes (72%) \xC2\xB7 ROM 21020 of 32768 bytes (64%)";
+        "P18F4550 \xC2\xB7 RAM 1467 of 2027 bytes (72%) \xC2\xB7 ROM 21020 of 32768 bytes (64%) \xC2\xB7 "
+        "Stack "
+        "no bound (at least 7 levels)";
     ProgramRun run = Run({"--summary"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "Summary of project \"Thermostat\"");
@@ -211,7 +215,8 @@ TEST_F(CapacityReportTest, SummaryInEachFormat) {
     EXPECT_NE(run.out.find("In working registers:              6 bytes\n"), std::string::npos) << run.out;
     run = Run({"--summary", "--format", "csv"});
     EXPECT_NE(run.out.find("\r\nThermostat,P18F4550,PIC18,1467,2027,72,"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(line + "\r\n"), std::string::npos) << run.out;
+    // The stack's columns follow the capacity line.
+    EXPECT_NE(run.out.find(line + ",levels,31,4,7,,unbounded,,main -> "), std::string::npos) << run.out;
     run = Run({"--summary", "--format", "json"});
     const nlohmann::json json = nlohmann::json::parse(run.out);
     EXPECT_EQ(json["capacity"], line);
@@ -222,11 +227,13 @@ TEST_F(CapacityReportTest, SummaryInEachFormat) {
     run = Run({"--summary"});
     EXPECT_NE(
         run.out.find("P18F4550 \xC2\xB7 RAM in use 1473 bytes; capacity unknown: no build log next to the "
-                     "project \xC2\xB7 ROM 21020 bytes\n"),
+                     "project \xC2\xB7 ROM 21020 bytes \xC2\xB7 Stack no bound (at least 7 levels)\n"),
         std::string::npos)
         << run.out;
     run = Run({"--summary", "--ram-size", "2048"});
-    EXPECT_NE(run.out.find("P18F4550 \xC2\xB7 RAM 1467 of 2048 bytes (72%) \xC2\xB7 ROM 21020 bytes\n"),
+    EXPECT_NE(run.out.find(
+                  "P18F4550 \xC2\xB7 RAM 1467 of 2048 bytes (72%) \xC2\xB7 ROM 21020 bytes \xC2\xB7 Stack no "
+                  "bound (at least 7 levels)\n"),
               std::string::npos)
         << run.out;
 }
@@ -245,7 +252,7 @@ TEST_F(CapacityReportTest, AnUnusedLogAndFiguresNoDeviceHasAreToldAlikeEverywher
         EXPECT_EQ(run.err, "kavrel-report: warning: The build log \"" + log +
                                "\" holds no compiler message: it is not used.\n");
         EXPECT_NE(run.out.find("RAM in use 1473 bytes; capacity unknown: " + reason +
-                               " \xC2\xB7 ROM 21020 bytes\n"),
+                               " \xC2\xB7 ROM 21020 bytes \xC2\xB7 Stack no bound (at least 7 levels)\n"),
                   std::string::npos)
             << run.out;
         EXPECT_NE(run.out.find("Compiler's used RAM:               " + reason + "\n"), std::string::npos)
@@ -282,10 +289,9 @@ TEST_F(CapacityReportTest, AnUnusedLogAndFiguresNoDeviceHasAreToldAlikeEverywher
         overfull.replace(at + 18, 4, "5000");
     WriteLog(overfull);
     run = Run({"--summary"});
-    EXPECT_NE(
-        run.out.find(
-            "capacity unknown: the build log's RAM figures are beyond any device \xC2\xB7 ROM 21020 bytes\n"),
-        std::string::npos)
+    EXPECT_NE(run.out.find("capacity unknown: the build log's RAM figures are beyond any device \xC2\xB7 ROM "
+                           "21020 bytes \xC2\xB7 Stack no bound (at least 7 levels)\n"),
+              std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find("5000"), std::string::npos) << run.out;
     run = Run({"--max-ram-percent", "80"});
@@ -299,10 +305,12 @@ TEST_F(CapacityReportTest, AnUnusedLogAndFiguresNoDeviceHasAreToldAlikeEverywher
 TEST_F(CapacityReportTest, UsageErrors) {
     const std::vector<std::pair<std::vector<std::string>, std::string> > cases = {
         {{"--summary", "--units"},
-         "--summary makes its own report: leave out --units, --routines, --constants, --unit, --order and "
+         "--summary makes its own report: leave out --units, --routines, --constants, --calls, --unit, "
+         "--order and "
          "--compare"},
         {{"--summary", "--unit", "All__"},
-         "--summary makes its own report: leave out --units, --routines, --constants, --unit, --order and "
+         "--summary makes its own report: leave out --units, --routines, --constants, --calls, --unit, "
+         "--order and "
          "--compare"},
         {{"--summary", "--format", "svg"}, "--summary writes text, csv or json, not svg"},
         {{"--max-ram-percent", "101"}, "--max-ram-percent needs a percentage from 0 to 100, not '101'"},

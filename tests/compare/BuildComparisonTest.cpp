@@ -139,6 +139,9 @@ TEST_F(BuildComparisonTest, TextReport) {
                   "Constants                       0       0        0",
                   "ROM used (program words)        2       3       +1",
                   "",
+                  "Worst case of the stack",
+                  "Stack 0 -> 0 of 8 levels",
+                  "",
                   "Units/modules whose totals changed",
                   "Unit/Module     Variables           Bytes      RAM in use            Code   Constants",
                   "-------------------------------------------------------------------------------------",
@@ -235,6 +238,9 @@ TEST_F(BuildComparisonTest, CsvHasOneSectionPerTable) {
         {"Resized constant,Unit/Module,Size before,Size after,Change"},
         // No build log on either side: the fill's header alone.
         {"Fill,Used before,Available before,Percent before,Used after,Available after,Percent after,Unit"},
+        {"Stack unit,Worst before,Certainty before,Capacity before,Worst after,Certainty after,Capacity "
+         "after",
+         "levels,0,exact,8,0,exact,8"},
     };
     EXPECT_EQ(CsvSections(run.out), expected);
 }
@@ -442,10 +448,10 @@ TEST_F(BuildComparisonTest, CommandLineFormsAndUsageErrors) {
         {{after, "--compare"}, 2, "--compare needs a value"},
         {{"--compare", before, "--units", after},
          2,
-         "leave out --units, --routines, --constants, --unit and --order"},
+         "leave out --units, --routines, --constants, --calls, --unit and --order"},
         {{"--compare", before, "--order", "size", after},
          2,
-         "leave out --units, --routines, --constants, --unit and --order"},
+         "leave out --units, --routines, --constants, --calls, --unit and --order"},
         {{"--frobnicate", after}, 2, "unknown option '--frobnicate'"},
         {{after, "--", "-x"}, 2, "'-x' is one too many"},
         {{"--unit", "Motor"}, 2, "no project file given"},

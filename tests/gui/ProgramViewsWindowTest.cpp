@@ -115,18 +115,21 @@ TEST_F(ProgramViewsTest, TheTabBarAndTheViewKeysShowTheUnitsVariablesRoutinesOrC
         // The keys change the view, not the focus: the arrow keys still step through the units.
         EXPECT_TRUE(opened.unitList()->hasFocus()) << what;
     }
-    // The routines' columns and the order group of their four orders.
+    // The routines' columns, their frame (none on the hardware stack) and stack, and the order group of
+    // their six orders.
     PressViewKey(opened, TableView::Routines);
     const QAbstractItemModel& routines = *pane.model(TableView::Routines);
-    ASSERT_EQ(routines.columnCount(), 4);
+    ASSERT_EQ(routines.columnCount(), 6);
     Texts headers;
-    for (int column = 0; column < 4; ++column)
+    for (int column = 0; column < 6; ++column)
         headers.push_back(FromQt(routines.headerData(column, Qt::Horizontal).toString()));
-    EXPECT_EQ(headers, (Texts{"Name", "Size", "Address", "Unit/Module"}));
+    EXPECT_EQ(headers, (Texts{"Name", "Size", "Address", "Unit/Module", "Frame", "Stack"}));
     EXPECT_EQ(Column(routines, 1), (Texts{"16"}));
     EXPECT_EQ(Column(routines, 2), (Texts{"$0010"}));
     EXPECT_EQ(Column(routines, 3), (Texts{"Motor"}));
-    EXPECT_EQ(opened.orderGroup()->itemCount(), 4);
+    EXPECT_EQ(Column(routines, 4), (Texts{""}));
+    EXPECT_EQ(Column(routines, 5), (Texts{"0"}));
+    EXPECT_EQ(opened.orderGroup()->itemCount(), 6);
     EXPECT_TRUE(opened.orderGroup()->isVisible());
     EXPECT_FALSE(pane.variableOrderGroup()->isVisible());
     QTest::keyClick(opened.unitList(), Qt::Key_Down);
@@ -236,7 +239,8 @@ TEST_F(ProgramViewsTest, FilterCopyAndReportActOnTheViewShown) {
     GridView* table = opened.tablePane()->currentTable();
     table->selectAll();
     QTest::keySequence(table, QKeySequence::Copy);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "main\t12\t$0020\tBlink\nStart\t16\t$0010\tMotor\n");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              "main\t12\t$0020\tBlink\t\t0\nStart\t16\t$0010\tMotor\t\t0\n");
 }
 
 // Cells show their text: an address column as wide as the listing's widest address (eight

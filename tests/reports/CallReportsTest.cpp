@@ -128,20 +128,18 @@ TEST(CallReportsTest, SummaryRows) {
     const auto rows = StackSummaryRows(f.graph);
     std::vector<std::string> lines;
     for (const auto& [label, value] : rows) lines.push_back(label + ": " + value);
-    EXPECT_EQ(
-        lines,
-        (std::vector<std::string>{
-            "Stack: no bound (at least 7 levels)",
-            "Stack capacity: 31 levels, the device's hardware stack",
-            "Stack from main: no bound (at least 2 levels): main -> code at $0084 -> Leaf",
-            "Stack in interrupt high_isr (high priority): 1 level and 1 level to enter it: high_isr -> Leaf",
-            "Stack in interrupt low_isr (low priority): 2 levels and 1 level to enter it: low_isr -> Middle "
-            "-> Leaf",
-            "Stack with one interrupt: no bound (at least 5 levels)",
-            "Stack not exact: no bound: Scheduler rewrites the return stack",
-            "Stack not exact: no bound: Recurse calls itself",
-            "Stack not exact: 1 call through a pointer: Dispatch at $0032",
-        }));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Stack: no bound (at least 7 levels)",
+                         "Stack capacity: 31 levels, the device's hardware stack",
+                         "Stack from main: no bound (at least 2 levels): main -> code at $0084 -> Leaf",
+                         "Stack in interrupt (high): 1 level and 1 level to enter it: high_isr -> Leaf",
+                         "Stack in interrupt (low): 2 levels and 1 level to enter it: low_isr -> Middle "
+                         "-> Leaf",
+                         "Stack with one interrupt: no bound (at least 5 levels)",
+                         "Stack not exact: no bound: Scheduler rewrites the return stack",
+                         "Stack not exact: no bound: Recurse calls itself",
+                         "Stack not exact: 1 call through a pointer: Dispatch at $0032",
+                     }));
     const Fixture exact = GraphOf("calls-pic16-no-interrupt.lst", DeviceFamily::Pic16, "P16F887");
     EXPECT_EQ(StackSummaryRows(exact.graph).front().second, "1 of 8 levels (13%)");
     EXPECT_EQ(StackSummaryRows(exact.graph).back().first, "Stack exact");
@@ -286,16 +284,17 @@ TEST(CallReportsTest, CallsReport) {
     EXPECT_EQ(callees[at("Recurse")], "Recurse");
 
     const TextReport report = CallsReport("C:\\Work\\Project.vcxds", f.graph, rows);
-    EXPECT_EQ(report.Title, "Calls of project \"Project\" (stack in bytes)");
+    EXPECT_EQ(report.Title, "Calls of project \"Project\", unit \"All__\" (stack in bytes)");
     EXPECT_EQ(report.Lines[2],
               "Name               Unit/Module   Address   Frame   Stack                    Callers"
-              "                                                          Callees");
+              "                                     Callees");
     std::ostringstream csv;
     WriteCallsCsv(f.graph, rows, csv);
     EXPECT_EQ(csv.str().substr(0, csv.str().find('\n') + 1),
               "Name,Unit/Module,Address,Frame,Stack,Certainty,Callers,Callees\r\n");
     const Json json = CallsJson("Project.vcxds", "P33FJ12GP202", f.graph, CallOrder::Name, rows);
-    EXPECT_EQ(json["unit"], "bytes");
+    EXPECT_EQ(json["unit"], "All__");
+    EXPECT_EQ(json["stackUnit"], "bytes");
     EXPECT_EQ(json["order"], "Name");
     EXPECT_EQ(json["routines"].size(), rows.size());
     const Json& pointer = json["routines"][at("Pointer")];

@@ -160,7 +160,7 @@ TEST(CapacityTextsTest, CapacityLinePartsCarryEachMemorysPercentage) {
     // Where room is short, the device goes first, then ROM.
     std::vector<unsigned> weights;
     for (const CapacityLinePart& part : CapacityLineParts(summary)) weights.push_back(part.Weight);
-    EXPECT_EQ(weights, (std::vector<unsigned>{0, 3, 2}));
+    EXPECT_EQ(weights, (std::vector<unsigned>{0, 3, 1}));
 }
 
 TEST(CapacityTextsTest, TooltipHasTheCompilersFiguresAndKavrels) {
