@@ -94,17 +94,10 @@ void LoadWorker::stop() {
     early_.reset();
 }
 
-void LoadWorker::cancel() {
-    cancel_ = true;
-    if (early_) early_->cancel();
-}
-
 void LoadWorker::abandon() {
-    ++generation_;
+    ++loadCount_;
     stop();
 }
-
-bool LoadWorker::isRunning() const { return thread_ && thread_->isRunning(); }
 
 unsigned LoadWorker::start(const std::string& projectFileName, std::optional<DiscoveryResult> discovery,
                            std::shared_ptr<EarlyLoad> early) {
@@ -113,8 +106,8 @@ unsigned LoadWorker::start(const std::string& projectFileName, std::optional<Dis
     // An early load serves only the first load of its own project.
     if (early && (discovery || early->projectFileName() != projectFileName)) early.reset();
     early_ = early;
-    const unsigned generation = ++generation_;
-    thread_ = QThread::create([this, projectFileName, discovery = std::move(discovery), early, generation] {
+    const unsigned number = ++loadCount_;
+    thread_ = QThread::create([this, projectFileName, discovery = std::move(discovery), early, number] {
         const auto progress = [this](double share) { emit progressed(share); };
         LoadOutcome outcome;
         if (early) {
@@ -125,9 +118,9 @@ unsigned LoadWorker::start(const std::string& projectFileName, std::optional<Dis
             options.progress = progress;
             outcome = OutcomeOfLoad(projectFileName, discovery, options);
         }
-        outcome.load = generation;
+        outcome.number = number;
         // A load replaced by a newer one says nothing.
-        if (generation != generation_) return;
+        if (number != loadCount_) return;
         try {
             emit finished(outcome);
         } catch (const std::bad_alloc&) {
@@ -136,7 +129,7 @@ unsigned LoadWorker::start(const std::string& projectFileName, std::optional<Dis
             const std::string message = OutOfMemoryMessage("the project \"" + projectFileName + "\"");
             outcome = LoadOutcome();
             outcome.kind = LoadOutcome::Kind::Failed;
-            outcome.load = generation;
+            outcome.number = number;
             outcome.message = message;
             try {
                 emit finished(outcome);
@@ -145,7 +138,7 @@ unsigned LoadWorker::start(const std::string& projectFileName, std::optional<Dis
         }
     });
     thread_->start();
-    return generation;
+    return number;
 }
 
 }  // namespace kavrel

@@ -21,7 +21,7 @@ namespace kavrel {
 struct LoadOutcome {
     enum class Kind { Loaded, Missing, Unreadable, Failed, Cancelled };
     Kind kind = Kind::Cancelled;
-    unsigned load = 0;  // the number LoadWorker::start gave the load
+    unsigned number = 0;  // the load's number, which LoadWorker::start gave it
     // What the load made (with its discovery and warnings also when the listing could not be
     // had); null when it was cancelled, or stopped before its discovery was made.
     SharedProject project;
@@ -71,10 +71,8 @@ public:
     // outcome carries.
     unsigned start(const std::string& projectFileName, std::optional<DiscoveryResult> discovery,
                    std::shared_ptr<EarlyLoad> early = nullptr);
-    void cancel();
     // Ends a running load and waits for its thread; its result never arrives.
     void abandon();
-    bool isRunning() const;
 
 signals:
     // The share done, 0 to 1, at most about every 50 ms.
@@ -87,8 +85,9 @@ private:
     QThread* thread_ = nullptr;
     std::shared_ptr<EarlyLoad> early_;
     std::atomic<bool> cancel_{false};
-    // Counts the loads, so that a cancelled load's queued result is recognised and dropped.
-    std::atomic<unsigned> generation_{0};
+    // Counts the loads (the last one's is the number of the load running), so that a cancelled
+    // load's queued result is recognised and dropped.
+    std::atomic<unsigned> loadCount_{0};
 };
 
 }  // namespace kavrel

@@ -52,7 +52,7 @@ ProjectSession::~ProjectSession() { stop(); }
 
 void ProjectSession::stop() {
     // The load goes first: its thread must not report to a session half destroyed.
-    currentLoad_ = 0;
+    awaitedLoad_ = 0;
     opening_.clear();
     worker_->abandon();
     reloadTimer_->stop();
@@ -66,7 +66,7 @@ void ProjectSession::stop() {
     awaitedComparison_ = 0;
 }
 
-bool ProjectSession::isLoading() const { return currentLoad_ != 0; }
+bool ProjectSession::isLoading() const { return awaitedLoad_ != 0; }
 
 const DiscoveryResult& ProjectSession::discovery() const {
     static const DiscoveryResult none;
@@ -82,7 +82,7 @@ void ProjectSession::open(const std::string& projectFileName, std::shared_ptr<Ea
     // A reload given up leaves the listing to be read again.
     if (isLoading() && opening_.empty()) loadedSignature_.clear();
     worker_->abandon();
-    currentLoad_ = 0;
+    awaitedLoad_ = 0;
     opening_.clear();
     if (hasProject() && !projectFileName.empty()) {
         // Loaded beside the project open, which stays watched meanwhile: a project whose listing
@@ -94,7 +94,7 @@ void ProjectSession::open(const std::string& projectFileName, std::shared_ptr<Ea
         cause_ = LoadCause{};
         loadClock_.start();
         emit loadStarted(cause_);
-        currentLoad_ = worker_->start(opening_, std::nullopt, std::move(early));
+        awaitedLoad_ = worker_->start(opening_, std::nullopt, std::move(early));
         return;
     }
     adopt(projectFileName);
@@ -138,13 +138,13 @@ void ProjectSession::startLoad(bool automatic, std::shared_ptr<EarlyLoad> early)
     // file: it is made again.
     std::optional<DiscoveryResult> known;
     if (lastLoad_ && lastLoad_->discovery.ListingExists) known = lastLoad_->discovery;
-    currentLoad_ = worker_->start(projectFileName_, known, std::move(early));
+    awaitedLoad_ = worker_->start(projectFileName_, known, std::move(early));
 }
 
 void ProjectSession::loadEnded(const LoadOutcome& outcome) {
     // A load given up (another project opened) may have sent its result just before.
-    if (outcome.load != currentLoad_) return;
-    currentLoad_ = 0;
+    if (outcome.number != awaitedLoad_) return;
+    awaitedLoad_ = 0;
     const LoadCause cause = cause_;
     loadClock_.invalidate();
     if (!opening_.empty()) {
@@ -189,7 +189,6 @@ void ProjectSession::loadEnded(const LoadOutcome& outcome) {
 
 bool ProjectSession::compare(const std::string& baselinePath) {
     if (!shown_ || comparison_) return false;
-    emit comparisonStarted();
     const unsigned number = ++comparisonCount_;
     runningComparison_ = number;
     awaitedComparison_ = number;

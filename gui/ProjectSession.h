@@ -93,7 +93,6 @@ signals:
     void loadFinished(const kavrel::LoadOutcome& outcome, kavrel::LoadCause cause);
     // A problem that did not stop the load (a definition file that cannot be read).
     void warning(const QString& text);
-    void comparisonStarted();
     void comparisonFinished(const kavrel::TextReport& report);
     void comparisonFailed(const QString& message);
 
@@ -125,7 +124,7 @@ private:
     // Its listing's and build log's signature when its load began.
     QString openingSignature_;
     QElapsedTimer loadClock_;
-    unsigned currentLoad_ = 0;  // the load whose result is awaited; 0 for none
+    unsigned awaitedLoad_ = 0;  // the number of the load whose result is awaited; 0 for none
     LoadWorker* worker_;
     QFileSystemWatcher* watcher_;
     QTimer* reloadTimer_;

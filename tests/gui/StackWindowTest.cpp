@@ -263,9 +263,9 @@ TEST_F(StackWindowTest, TheSelectedRoutinesCallersCalleesAndDeepestPath) {
     SelectRoutine(opened, "Middle");
     EXPECT_TRUE(calls.shownText().contains(QStringLiteral("Calls: Leaf, Tail (jump)")));
     const QString text = calls.textLabel()->text();
-    const int at = text.indexOf(QStringLiteral(">Tail</a>"));
+    const qsizetype at = text.indexOf(QStringLiteral(">Tail</a>"));
     ASSERT_GE(at, 0);
-    const int href = text.lastIndexOf(QStringLiteral("href=\""), at) + 6;
+    const qsizetype href = text.lastIndexOf(QStringLiteral("href=\""), at) + 6;
     emit calls.textLabel()->linkActivated(text.mid(href, text.indexOf(QLatin1Char('"'), href) - href));
     const QModelIndex current = pane.table(TableView::Routines)->currentIndex();
     ASSERT_TRUE(current.isValid());

@@ -310,7 +310,7 @@ TEST_F(ProjectFolderTest, TheCallGraphOfTheLoadWithItsNamedTargets) {
 
     // The options' targets, after the file's; a file gone names nothing.
     fs::remove(project_folder_.Path() / "Blink.calls");
-    const RegistryWineFile noCompiler = RegistryWineFile::FromText("WINE REGISTRY Version 2\n");
+    const RegistryWineFile noCompiler = RegistryWineFile::fromText("WINE REGISTRY Version 2\n");
     ProjectLoadOptions options;
     options.registry = &noCompiler;
     options.callTargets = {CallTarget{"Dispatch", "Leaf"}};
