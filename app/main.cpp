@@ -4,10 +4,10 @@
 #include "app/StartOptions.h"
 #include "core/platform/IniFile.h"
 #include "core/reports/VariableRows.h"
-#include "gui/Application.h"
-#include "gui/GridView.h"
-#include "gui/LoadWorker.h"
-#include "gui/MainWindow.h"
+#include "gui/session/LoadWorker.h"
+#include "gui/widgets/Application.h"
+#include "gui/widgets/GridView.h"
+#include "gui/window/MainWindow.h"
 
 #include <QHeaderView>
 

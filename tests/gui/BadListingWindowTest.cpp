@@ -1,11 +1,11 @@
 // A listing that cannot be read, however the window comes to read it: the next build's reload keeps
 // the tables and says why above them; an open keeps the project open and says why in a message; F5
 // and the first start say it in a message too.
-#include "gui/MainWindow.h"
+#include "gui/window/MainWindow.h"
 
-#include "gui/ChipFill.h"
-#include "gui/ProjectSession.h"
-#include "gui/WindowSettings.h"
+#include "gui/session/ProjectSession.h"
+#include "gui/window/ChipFill.h"
+#include "gui/window/WindowSettings.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestSupport.h"
 

@@ -1,12 +1,12 @@
 // The chip's fill in the window: the status bar's capacity line and its bars, the strip above the
 // tables for a listing of an earlier build, the build log followed by the automatic reload.
-#include "gui/ChipFill.h"
+#include "gui/window/ChipFill.h"
 
 #include "cli/ReportTool.h"
 #include "core/reports/ProgramRows.h"
-#include "gui/MainWindow.h"
-#include "gui/ProjectSession.h"
-#include "gui/StatusPane.h"
+#include "gui/session/ProjectSession.h"
+#include "gui/window/MainWindow.h"
+#include "gui/window/StatusPane.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestSupport.h"
 

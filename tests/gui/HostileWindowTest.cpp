@@ -1,15 +1,15 @@
 // Hostile listings and settings files met by the window: a clear message, a usable window, and
 // nothing written but the one key of the settings file.
-#include "gui/MainWindow.h"
+#include "gui/window/MainWindow.h"
 
 #include "core/platform/IniFile.h"
 #include "core/text/ByteText.h"
-#include "gui/Application.h"
-#include "gui/ChipFill.h"
-#include "gui/LoadWorker.h"
-#include "gui/RadioGroup.h"
-#include "gui/TablePane.h"
-#include "gui/WindowSettings.h"
+#include "gui/session/LoadWorker.h"
+#include "gui/widgets/Application.h"
+#include "gui/widgets/OrderGroup.h"
+#include "gui/window/ChipFill.h"
+#include "gui/window/TablePane.h"
+#include "gui/window/WindowSettings.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestSupport.h"
 
@@ -257,7 +257,7 @@ TEST_F(HostileWindowTest, ASettingsFileBeyondItsBoundIsNeitherReadNorWritten) {
     EXPECT_EQ(messages[0],
               "The settings file \"" + settings +
                   "\" is too large (104857600 bytes, more than 1 MiB): it is neither read nor written.");
-    EXPECT_EQ(started.orderGroup()->itemIndex(), 0);  // the default, not the file's 3
+    EXPECT_EQ(started.orderGroup()->chosen(), 0);  // the default, not the file's 3
     messages.clear();
     started.orderGroup()->button(2)->click();
     EXPECT_TRUE(messages.empty()) << messages.front();
@@ -277,7 +277,7 @@ TEST_F(HostileWindowTest, ASettingsFileThatCannotBeWrittenGivesAMessageAndAUsabl
     folder.Write("kavrel.ini", readOnly);
     ASSERT_EQ(chmod(settings.c_str(), 0444), 0);
     MainWindow& started = Start(listing);
-    EXPECT_EQ(started.orderGroup()->itemIndex(), 1);
+    EXPECT_EQ(started.orderGroup()->chosen(), 1);
     // The project could not be kept among the recent ones: said once, at the start.
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Unable to write to " + settings);

@@ -1,18 +1,18 @@
 // The main window driven the way clicks, keys, the start-up timer and the next build drive it.
-#include "gui/MainWindow.h"
+#include "gui/window/MainWindow.h"
 
 #include "cli/ReportTool.h"
 #include "core/platform/IniFile.h"
-#include "gui/ChipFill.h"
-#include "gui/GridView.h"
-#include "gui/MemoryMapView.h"
-#include "gui/MemoryMapWindow.h"
-#include "gui/RadioGroup.h"
-#include "gui/ReportViewer.h"
-#include "gui/ScreenPlacement.h"
-#include "gui/StatusPane.h"
-#include "gui/TablePane.h"
-#include "gui/UnitPane.h"
+#include "gui/map/MemoryMapView.h"
+#include "gui/map/MemoryMapWindow.h"
+#include "gui/viewer/ReportViewer.h"
+#include "gui/widgets/GridView.h"
+#include "gui/widgets/OrderGroup.h"
+#include "gui/widgets/ScreenPlacement.h"
+#include "gui/window/ChipFill.h"
+#include "gui/window/StatusPane.h"
+#include "gui/window/TablePane.h"
+#include "gui/window/UnitPane.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestSupport.h"
 
@@ -133,7 +133,7 @@ TEST_F(MainWindowTest, FirstShowStartsTheTimerWithControlsEmpty) {
     EXPECT_EQ(opened.variableModel()->headerData(3, Qt::Horizontal).toString(), "local to Unit/Module");
     EXPECT_EQ(opened.variableModel()->headerData(5, Qt::Horizontal).toString(), "Overlaid");
     EXPECT_EQ(opened.unitModel()->rowCount(), 0);
-    EXPECT_EQ(opened.orderGroup()->itemIndex(), 0);
+    EXPECT_EQ(opened.orderGroup()->chosen(), 0);
     EXPECT_TRUE(opened.orderGroup()->button(0)->isChecked());
     EXPECT_FALSE(opened.reloadButton()->isEnabled());
     EXPECT_FALSE(opened.unitsReportButton()->isVisible());
@@ -459,7 +459,7 @@ TEST_F(LoadedWindowTest, TabOrderAndMnemonicsReachEveryControl) {
         EXPECT_EQ(QApplication::focusWidget(), m.target) << FromQt(m.target->objectName());
     }
     QTest::keyClick(&opened, Qt::Key_S, Qt::AltModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(opened.orderGroup()->itemIndex(), 1, 2000);  // a button clicks a moment later
+    QTRY_COMPARE_WITH_TIMEOUT(opened.orderGroup()->chosen(), 1, 2000);  // a button clicks a moment later
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"buffer", "counter", "speed", "i"}));
 }
 
@@ -538,7 +538,7 @@ TEST_F(LoadedWindowTest, HeaderClicksOrderInStepWithTheOrderGroupAndAreRemembere
     for (const Step& step : steps) {
         clickHeader(step.column);
         EXPECT_EQ(Names(opened), step.names) << step.column;
-        EXPECT_EQ(opened.orderGroup()->itemIndex(), step.index) << step.column;
+        EXPECT_EQ(opened.orderGroup()->chosen(), step.index) << step.column;
         EXPECT_TRUE(opened.orderGroup()->button(step.index)->isChecked()) << step.column;
         EXPECT_EQ(header->sortIndicatorSection(), step.column);
         EXPECT_EQ(header->sortIndicatorOrder(), step.indicator) << step.column;
@@ -561,7 +561,7 @@ TEST_F(LoadedWindowTest, HeaderClicksOrderInStepWithTheOrderGroupAndAreRemembere
     window.reset();
     MainWindow& again = OpenShown(project);
     ASSERT_TRUE(StartUp(again));
-    EXPECT_EQ(again.orderGroup()->itemIndex(), 4);
+    EXPECT_EQ(again.orderGroup()->chosen(), 4);
     EXPECT_EQ(again.variableTable()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     EXPECT_TRUE(again.variableModel()->reversed());
 }
@@ -1140,7 +1140,7 @@ TEST_F(LoadedWindowTest, F5AndReloadKeepUnitOrderAndFilterAndSayWhen) {
     ASSERT_TRUE(finished.count() > 0 || finished.wait(10000));
     EXPECT_TRUE(messages.empty()) << messages[0];
     EXPECT_EQ(opened.selectedUnit(), "Motor");
-    EXPECT_EQ(opened.orderGroup()->itemIndex(), 1);
+    EXPECT_EQ(opened.orderGroup()->chosen(), 1);
     EXPECT_EQ(FromQt(opened.filterEdit()->text()), "t");
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"torque"}));
     EXPECT_EQ(Text(opened.variableCountLabel()), "1 of 3 variables");
@@ -1164,7 +1164,7 @@ TEST_F(LoadedWindowTest, TheNextBuildIsReloadedByItselfKeepingUnitAndOrder) {
     EXPECT_EQ(opened.selectedUnit(), "Motor");
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"speed", "torque", "i"}));
     EXPECT_EQ(Text(opened.statusLabel()).rfind("Reloaded at ", 0), 0u) << Text(opened.statusLabel());
-    EXPECT_EQ(opened.orderGroup()->itemIndex(), 1);
+    EXPECT_EQ(opened.orderGroup()->chosen(), 1);
 
     // Gone while the compiler writes: said above the tables, no message box; the tables stay.
     fs::remove(listing);
@@ -1223,7 +1223,7 @@ TEST_F(StartUpTest, StoredOrderIsRestoredAtStart) {
     std::string project = WriteProject(ReadFileBytes(FixturePath("two-units.lst")));
     MainWindow& opened = OpenShown(project);
     ASSERT_TRUE(StartUp(opened));
-    EXPECT_EQ(opened.orderGroup()->itemIndex(), 2);
+    EXPECT_EQ(opened.orderGroup()->chosen(), 2);
     const std::vector<std::string> addresses = Column(*opened.variableModel(), AddressColumn);
     EXPECT_EQ(addresses.size(), 6u);
     EXPECT_TRUE(std::is_sorted(addresses.begin(), addresses.end()));

@@ -1,9 +1,9 @@
 // The memory map window offscreen: hover details, click, highlight scrolling, zoom, title and "Save as...".
 #include "core/map/MemoryMapSvg.h"
 #include "core/project/ProjectLoad.h"
-#include "gui/Application.h"
-#include "gui/MemoryMapView.h"
-#include "gui/MemoryMapWindow.h"
+#include "gui/map/MemoryMapView.h"
+#include "gui/map/MemoryMapWindow.h"
+#include "gui/widgets/Application.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 // Opening projects in the window: Open Project, Open Recent, a dropped file; and the window's
 // size, place and splitter kept from one start to the next.
-#include "gui/MainWindow.h"
+#include "gui/window/MainWindow.h"
 
-#include "gui/ProjectSession.h"
-#include "gui/WindowSettings.h"
+#include "gui/session/ProjectSession.h"
+#include "gui/window/WindowSettings.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestSupport.h"
 

@@ -1,11 +1,11 @@
 // The main window's Routines and Constants views, driven by the tab bar, the View menu's keys, clicks and
 // reloads.
-#include "gui/MainWindow.h"
+#include "gui/window/MainWindow.h"
 
-#include "gui/GridView.h"
-#include "gui/RadioGroup.h"
-#include "gui/ReportViewer.h"
-#include "gui/TablePane.h"
+#include "gui/viewer/ReportViewer.h"
+#include "gui/widgets/GridView.h"
+#include "gui/widgets/OrderGroup.h"
+#include "gui/window/TablePane.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestSupport.h"
 
@@ -156,12 +156,12 @@ TEST_F(ProgramViewsTest, EveryViewKeepsItsOwnOrderInStepWithItsHeaderAndIsRememb
     PressViewKey(opened, TableView::Routines);
     GridView* routines = pane.table(TableView::Routines);
     QHeaderView* header = routines->horizontalHeader();
-    EXPECT_EQ(opened.orderGroup()->itemIndex(), 0);  // the routines' own order: by name
+    EXPECT_EQ(opened.orderGroup()->chosen(), 0);  // the routines' own order: by name
     EXPECT_EQ(header->sortIndicatorSection(), 0);
 
     ClickHeader(routines, ProgramSizeColumn);
     EXPECT_EQ(Names(opened), (Texts{"Start", "main"}));
-    EXPECT_EQ(opened.orderGroup()->itemIndex(), 1);
+    EXPECT_EQ(opened.orderGroup()->chosen(), 1);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
     ClickHeader(routines, ProgramSizeColumn);  // again: reversed
     EXPECT_EQ(Names(opened), (Texts{"main", "Start"}));
@@ -170,7 +170,7 @@ TEST_F(ProgramViewsTest, EveryViewKeepsItsOwnOrderInStepWithItsHeaderAndIsRememb
     EXPECT_EQ(WindowSettings(SettingsFile()).order(TableView::Routines), (StoredOrder{1, true}));
 
     PressViewKey(opened, TableView::Constants);
-    EXPECT_EQ(opened.orderGroup()->itemIndex(), 0);
+    EXPECT_EQ(opened.orderGroup()->chosen(), 0);
     opened.orderGroup()->button(ProgramUnitColumn)->click();
     EXPECT_EQ(Names(opened), (Texts{"?lstr1", "Steps", "Table", "Spare"}));
     EXPECT_EQ(pane.table(TableView::Constants)->horizontalHeader()->sortIndicatorSection(),
@@ -179,10 +179,10 @@ TEST_F(ProgramViewsTest, EveryViewKeepsItsOwnOrderInStepWithItsHeaderAndIsRememb
 
     // Back to the routines: their group shows their order again; the variables kept theirs.
     PressViewKey(opened, TableView::Routines);
-    EXPECT_EQ(opened.orderGroup()->itemIndex(), 1);
+    EXPECT_EQ(opened.orderGroup()->chosen(), 1);
     EXPECT_EQ(Names(opened), (Texts{"main", "Start"}));
     PressViewKey(opened, TableView::Variables);
-    EXPECT_EQ(opened.orderGroup()->itemIndex(), 2);
+    EXPECT_EQ(opened.orderGroup()->chosen(), 2);
     EXPECT_EQ(WindowSettings(SettingsFile()).order(TableView::Variables), (StoredOrder{2, false}));
 
     // The next start comes back with every view's order.
@@ -192,7 +192,7 @@ TEST_F(ProgramViewsTest, EveryViewKeepsItsOwnOrderInStepWithItsHeaderAndIsRememb
     ASSERT_TRUE(StartUp(again));
     PressViewKey(again, TableView::Routines);
     EXPECT_EQ(Names(again), (Texts{"main", "Start"}));
-    EXPECT_EQ(again.orderGroup()->itemIndex(), 1);
+    EXPECT_EQ(again.orderGroup()->chosen(), 1);
     EXPECT_EQ(again.tablePane()->table(TableView::Routines)->horizontalHeader()->sortIndicatorOrder(),
               Qt::AscendingOrder);
     PressViewKey(again, TableView::Constants);

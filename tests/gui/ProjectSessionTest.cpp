@@ -1,9 +1,9 @@
 // The project session: loads, another project while one loads, discovery made again, and
 // comparisons that run off the window's thread.
-#include "gui/ProjectSession.h"
+#include "gui/session/ProjectSession.h"
 
 #include "cli/ReportTool.h"
-#include "gui/Application.h"
+#include "gui/widgets/Application.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>

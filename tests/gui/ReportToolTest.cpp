@@ -1,10 +1,10 @@
 // kavrel-report run as a program: its reports equal the window's, its CSV and JSON read back.
 #include "cli/ReportTool.h"
 #include "core/platform/IniFile.h"
-#include "gui/Application.h"
-#include "gui/MainWindow.h"
-#include "gui/RadioGroup.h"
-#include "gui/ReportViewer.h"
+#include "gui/viewer/ReportViewer.h"
+#include "gui/widgets/Application.h"
+#include "gui/widgets/OrderGroup.h"
+#include "gui/window/MainWindow.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestSupport.h"
 
@@ -42,7 +42,7 @@ protected:
         RememberOrder(order);
         MainWindow& opened = OpenShown(project);
         EXPECT_TRUE(StartUp(opened));
-        EXPECT_EQ(opened.orderGroup()->itemIndex(), order);
+        EXPECT_EQ(opened.orderGroup()->chosen(), order);
         if (units)
             opened.unitsReportButton()->click();
         else
@@ -129,7 +129,7 @@ TEST_F(ReportToolTest, CsvReadsBackAsTheGrid) {
     RememberOrder(5);
     MainWindow& opened = OpenShown(project);
     ASSERT_TRUE(StartUp(opened));
-    EXPECT_EQ(opened.orderGroup()->itemIndex(), 5);
+    EXPECT_EQ(opened.orderGroup()->chosen(), 5);
     // The header row, then the rows of the table.
     const VariableTableModel& model = *opened.variableModel();
     ASSERT_EQ(rows.size(), std::size_t(model.rowCount()) + 1);

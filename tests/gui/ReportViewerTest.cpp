@@ -1,9 +1,9 @@
 // Tests of the report viewer: buttons and shortcuts, Find and Find Next, copying, layout, placement.
-#include "gui/ReportViewer.h"
+#include "gui/viewer/ReportViewer.h"
 
 #include "core/reports/TextReports.h"
-#include "gui/Application.h"
-#include "gui/ScreenPlacement.h"
+#include "gui/widgets/Application.h"
+#include "gui/widgets/ScreenPlacement.h"
 
 #include <QApplication>
 #include <QClipboard>

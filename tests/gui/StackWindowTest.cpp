@@ -2,11 +2,11 @@
 // Stack columns in the engine's orders; the pane of the selected routine's callers and callees with the
 // deepest path through it; the project's .calls file followed by the automatic reload.
 #include "core/reports/CallReports.h"
-#include "gui/CallsPane.h"
-#include "gui/ChipFill.h"
-#include "gui/StatusPane.h"
-#include "gui/TableModels.h"
-#include "gui/TablePane.h"
+#include "gui/models/TableModels.h"
+#include "gui/window/CallsPane.h"
+#include "gui/window/ChipFill.h"
+#include "gui/window/StatusPane.h"
+#include "gui/window/TablePane.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestSupport.h"
 
@@ -209,7 +209,7 @@ TEST_F(StackWindowTest, TheRoutinesViewShowsFrameAndStackInTheEnginesOrders) {
               (Texts{"no bound", "no bound", "\u2265 34", "34", "30", "20", "14", "12", "\u2265 6", "2"}));
     EXPECT_EQ(Column(routines, RoutineFrameColumn),
               (Texts{"2", "2", "0", "28", "10", "14", "4", "6", "2", "2"}));
-    EXPECT_EQ(pane.routineOrderGroup()->itemIndex(), RoutineStackColumn);
+    EXPECT_EQ(pane.routineOrderGroup()->chosen(), RoutineStackColumn);
     EXPECT_EQ(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     // A second click: the same sequence backwards.
     ClickHeader(table, RoutineStackColumn);

@@ -1,6 +1,6 @@
 // What the window keeps in the settings file, read back as it was written and clamped where it is
 // nonsense.
-#include "gui/WindowSettings.h"
+#include "gui/window/WindowSettings.h"
 
 #include "core/text/KavrelError.h"
 #include "support/TestSupport.h"

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "core/text/ByteText.h"
-#include "gui/Application.h"
-#include "gui/GridView.h"
-#include "gui/MainWindow.h"
-#include "gui/RadioGroup.h"
+#include "gui/widgets/Application.h"
+#include "gui/widgets/GridView.h"
+#include "gui/widgets/OrderGroup.h"
+#include "gui/window/MainWindow.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModel>
