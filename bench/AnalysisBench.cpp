@@ -177,7 +177,7 @@ void BM_RowsAll(benchmark::State& state) {
 
 void BM_SortAll(benchmark::State& state) {
     const ListingAnalysis& analysis = Analysed(std::size_t(state.range(0)));
-    const VariableOrder order = OrderFromItemIndex(int(state.range(1)));
+    const VariableOrder order = VariableOrderAt(int(state.range(1)));
     const std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
     for (auto _ : state) {
         state.PauseTiming();
@@ -197,7 +197,7 @@ void BM_VariablesReportAll(benchmark::State& state) {
 // What a load costs the user: analysis, the unit list, the "All__" rows and their order.
 void BM_AnalyseRowsSort(benchmark::State& state) {
     const BenchListing& listing = Listing(std::size_t(state.range(0)));
-    const VariableOrder order = OrderFromItemIndex(int(state.range(1)));
+    const VariableOrder order = VariableOrderAt(int(state.range(1)));
     AnalysisTables tables;
     const AnalysisOptions options;
     for (auto _ : state) {

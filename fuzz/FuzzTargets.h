@@ -108,7 +108,8 @@ inline void CheckSorted(const std::vector<VariableRow>& rows, VariableOrder orde
             result = CompareOrderText(ProcedureText(previous.variable->Procedure),
                                       ProcedureText(current.variable->Procedure));
         }
-        Require(result <= 0, "rows not in the order of " + OrderItems[static_cast<std::size_t>(order)]);
+        Require(result <= 0,
+                "rows not in the order of " + VariableOrderNames[static_cast<std::size_t>(order)]);
     }
 }
 
@@ -198,8 +199,8 @@ inline void FuzzListing(const std::uint8_t* data, std::size_t size) {
     Require(rows.size() == tables.Variables.size(), "All__ does not show every variable");
     const std::vector<const VariableItem*> rowsBefore = RowSet(rows);
     for (int order = 0; order < VariableOrderCount; ++order) {
-        SortVariableRows(rows, OrderFromItemIndex(order));
-        CheckSorted(rows, OrderFromItemIndex(order), rowsBefore);
+        SortVariableRows(rows, VariableOrderAt(order));
+        CheckSorted(rows, VariableOrderAt(order), rowsBefore);
     }
 
     const std::string project = "C:\\Projects\\Fuzz.vpxpi";
@@ -211,7 +212,7 @@ inline void FuzzListing(const std::uint8_t* data, std::size_t size) {
     const std::string& other = unitList[choice % unitList.size()];
     std::vector<VariableRow> otherRows = VariableRowsOf(tables, other);
     for (const VariableRow& row : otherRows) Require(IsShown(*row.variable, other), "a row of another unit");
-    const VariableOrder order = OrderFromItemIndex(choice % VariableOrderCount);
+    const VariableOrder order = VariableOrderAt(choice % VariableOrderCount);
     const std::vector<const VariableItem*> otherBefore = RowSet(otherRows);
     SortVariableRows(otherRows, order);
     CheckSorted(otherRows, order, otherBefore);

@@ -203,7 +203,7 @@ BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileN
     }
     // A report in the order by name lists the variables exactly as the table does; another order
     // is put back into it.
-    if (content.order == OrderItems[0]) {
+    if (content.order == VariableOrderNames[0]) {
         snapshot.Variables.reserve(content.variables.size());
         for (const VariableItem& item : content.variables) snapshot.Variables.push_back(VariableOf(item));
     } else {

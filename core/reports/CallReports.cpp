@@ -3,6 +3,7 @@
 #include "core/reports/CallReports.h"
 
 #include "core/calls/HardwareStack.h"
+#include "core/reports/OrderNames.h"
 #include "core/reports/VariableRows.h"
 #include "core/text/ByteText.h"
 #include "core/text/QuickSortScheme.h"
@@ -307,12 +308,8 @@ std::vector<std::string> StackUncertaintyLines(const CallGraph& graph) {
 // ---------------------------------------------------------------------------------------------
 
 std::optional<CallOrder> CallOrderFromText(std::string_view text) {
-    static constexpr std::string_view Names[CallOrderCount] = {"name", "stack", "unit"};
-    if (text.size() == 1 && text[0] >= '0' && text[0] < '0' + CallOrderCount) return CallOrder(text[0] - '0');
-    for (int i = 0; i < CallOrderCount; ++i) {
-        if (EqualsIgnoringCase(text, Names[i])) return CallOrder(i);
-    }
-    return std::nullopt;
+    const std::optional<int> index = OrderIndexFromText(text, CallOrderNames);
+    return index ? std::optional<CallOrder>(CallOrder(*index)) : std::nullopt;
 }
 
 std::vector<CallRow> CallRowsOf(const CallGraph& graph) {
@@ -477,7 +474,7 @@ Json CallsJson(const std::string& projectFileName, const std::string& device, co
     document["device"] = JsonText(device);
     document["unit"] = JsonText(selectedUnit);
     document["stackUnit"] = std::string(UnitKey(graph.Stack.Unit));
-    document["order"] = CallOrderItems[std::size_t(order)];
+    document["order"] = CallOrderNames[std::size_t(order)];
     Json& list = document["routines"] = Json::array();
     static constexpr const char* Kinds[] = {"routine", "label", "code"};
     for (const CallRow& row : rows) {

@@ -53,7 +53,7 @@ std::vector<std::string> StackUncertaintyLines(const CallGraph& graph);
 
 enum class CallOrder { Name = 0, Stack, Unit };
 inline constexpr int CallOrderCount = 3;
-inline const std::array<std::string, CallOrderCount> CallOrderItems = {"Name", "Stack", "Unit/Module"};
+inline const std::array<std::string, CallOrderCount> CallOrderNames = {"Name", "Stack", "Unit/Module"};
 // An order as a command line gives it: 0 to 2, or name, stack, unit (letter case aside).
 std::optional<CallOrder> CallOrderFromText(std::string_view text);
 
@@ -191,6 +191,8 @@ std::optional<std::uint64_t> RoutineFrame(const CallGraph& graph, const ProgramR
 // The two orders the stack adds to the Routines view: by frame, by stack; each the largest first (no bound
 // before any figure, routines without code last), ties by name, then unit, as the view's other orders.
 enum class RoutineStackOrder { Frame, Stack };
+// Their names, which are their columns' headers too.
+inline const std::array<std::string, 2> RoutineStackOrderNames = {"Frame", "Stack"};
 void SortRoutineRows(std::vector<ProgramRow>& rows, const CallGraph& graph, RoutineStackOrder order);
 
 // ---------------------------------------------------------------------------------------------

@@ -1,18 +1,14 @@
 // The Routines and Constants views as CSV and JSON, and the program-memory figures of the JSON totals.
 #include "core/reports/ProgramReports.h"
 
+#include "core/reports/OrderNames.h"
 #include "core/text/ByteText.h"
 
 namespace kavrel {
 
 std::optional<ProgramOrder> ProgramOrderFromText(std::string_view text) {
-    static constexpr std::string_view Names[ProgramOrderCount] = {"name", "size", "address", "unit"};
-    if (text.size() == 1 && text[0] >= '0' && text[0] < '0' + ProgramOrderCount)
-        return ProgramOrderFromItemIndex(text[0] - '0');
-    for (int i = 0; i < ProgramOrderCount; ++i) {
-        if (EqualsIgnoringCase(text, Names[i])) return ProgramOrderFromItemIndex(i);
-    }
-    return std::nullopt;
+    const std::optional<int> index = OrderIndexFromText(text, ProgramOrderNames);
+    return index ? std::optional<ProgramOrder>(ProgramOrderAt(*index)) : std::nullopt;
 }
 
 void WriteProgramCsv(const std::vector<ProgramRow>& rows, std::ostream& out) {
@@ -45,7 +41,7 @@ Json ProgramViewJson(const std::string& project, const std::string& device, Prog
     document["project"] = JsonText(project);
     document["device"] = JsonText(device);
     document["unit"] = JsonText(unit);
-    document["order"] = JsonText(ProgramOrderItems[std::size_t(order)]);
+    document["order"] = JsonText(ProgramOrderNames[std::size_t(order)]);
     document[list] = ProgramRowsJson(rows);
     std::uint64_t size = 0, unknown = 0;
     for (const ProgramRow& row : rows) {

@@ -25,9 +25,8 @@ constexpr std::size_t ColumnGap = 3;
 
 }  // namespace
 
-ProgramOrder ProgramOrderFromItemIndex(int itemIndex) {
-    return itemIndex >= 0 && itemIndex < ProgramOrderCount ? static_cast<ProgramOrder>(itemIndex)
-                                                           : ProgramOrder::Name;
+ProgramOrder ProgramOrderAt(int index) {
+    return index >= 0 && index < ProgramOrderCount ? static_cast<ProgramOrder>(index) : ProgramOrder::Name;
 }
 
 std::vector<ProgramRow> ProgramRowsOf(const AnalysisTables& tables, ProgramTable table,

@@ -206,7 +206,7 @@ Json ReportJsonDocument(const ReportJsonSource& source) {
     document["compilerFolder"] = TextOrNull(discovered.CompilerFolder);
     document["buildLog"] = BuildLogJson(source.buildLog);
     document["unit"] = JsonText(source.unit);
-    document["order"] = JsonText(OrderItems[static_cast<std::size_t>(source.order)]);
+    document["order"] = JsonText(VariableOrderNames[static_cast<std::size_t>(source.order)]);
     Json& units = document["units"] = Json::array();
     for (const std::string& unit : source.listing.unitList) units.push_back(JsonText(unit));
     Json& variables = document["variables"] = Json::array();

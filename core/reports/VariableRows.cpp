@@ -20,9 +20,8 @@ int CompareValues(const T& a, const T& b) {
 
 }  // namespace
 
-VariableOrder OrderFromItemIndex(int itemIndex) {
-    return itemIndex >= 0 && itemIndex < VariableOrderCount ? static_cast<VariableOrder>(itemIndex)
-                                                            : VariableOrder::Name;
+VariableOrder VariableOrderAt(int index) {
+    return index >= 0 && index < VariableOrderCount ? static_cast<VariableOrder>(index) : VariableOrder::Name;
 }
 
 std::string AddressText(std::uint32_t address) {

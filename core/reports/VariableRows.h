@@ -16,12 +16,12 @@ namespace kavrel {
 enum class VariableOrder { Name = 0, Size, Address, Unit, Procedure, Overlaid };
 inline constexpr int VariableOrderCount = 6;
 
-// The order group's captions.
-inline const std::array<std::string, VariableOrderCount> OrderItems = {
+// The orders' names (the order group's items, the reports' "order"; core/reports/OrderNames.h).
+inline const std::array<std::string, VariableOrderCount> VariableOrderNames = {
     "Name", "Size", "Address", "Unit/Module", "Procedure/Function", "Overlaid"};
 
-// An item index of the order group as an order: anything outside 0..5 (no item selected) is Name.
-VariableOrder OrderFromItemIndex(int itemIndex);
+// The order at an index of the names: anything outside 0..5 (no item of the group chosen) is Name.
+VariableOrder VariableOrderAt(int index);
 
 // The columns of the variable table and their header texts.
 enum VariableColumn {

@@ -5,7 +5,8 @@
 #include "core/listing/Discovery.h"
 #include "core/project/ProjectLoad.h"
 #include "core/reports/TextReports.h"
-#include "gui/models/TableModels.h"
+#include "gui/models/UnitListModel.h"
+#include "gui/models/UnitViewModel.h"
 #include "gui/widgets/Application.h"
 #include "gui/window/WindowSettings.h"
 

@@ -2,9 +2,11 @@
 // constants) with their tab bar, orders, filters, count and buttons.
 #include "gui/window/TablePane.h"
 
+#include "core/reports/CallReports.h"
 #include "core/reports/ProgramRows.h"
 #include "core/reports/VariableRows.h"
-#include "gui/models/TableModels.h"
+#include "gui/models/UnitListModel.h"
+#include "gui/models/UnitViewModel.h"
 #include "gui/widgets/Application.h"
 #include "gui/widgets/GridView.h"
 #include "gui/widgets/OrderGroup.h"
@@ -34,14 +36,21 @@ namespace kavrel {
 
 namespace {
 
-// The order groups' items with their mnemonics, in the orders' order.
-const std::vector<std::string> VariableOrderCaptions = {
-    "&Name", "&Size", "&Address", "Unit/Mo&dule", "&Procedure/Function", "&Overlaid"};
-const std::vector<std::string> ProgramOrderCaptions = {"&Name", "&Size", "&Address", "Unit/Mo&dule"};
-const std::vector<std::string> RoutineOrderCaptions = {"&Name",        "&Size",  "&Address",
-                                                       "Unit/Mo&dule", "Fram&e", "Stac&k"};
-constexpr std::array<TableView, TableViewCount> Views = {TableView::Variables, TableView::Routines,
-                                                         TableView::Constants};
+// An order group's items: the orders' names, each with its mnemonic at the first of its letter.
+template <typename... Names>
+std::vector<std::string> OrderCaptions(std::string_view mnemonics, const Names&... names) {
+    std::vector<std::string> captions;
+    (captions.insert(captions.end(), names.begin(), names.end()), ...);
+    for (std::size_t i = 0; i < captions.size() && i < mnemonics.size(); ++i) {
+        const std::size_t at = captions[i].find(mnemonics[i]);
+        if (at != std::string::npos) captions[i].insert(at, "&");
+    }
+    return captions;
+}
+const std::vector<std::string> VariableOrderCaptions = OrderCaptions("NSAdPO", VariableOrderNames);
+const std::vector<std::string> ProgramOrderCaptions = OrderCaptions("NSAd", ProgramOrderNames);
+const std::vector<std::string> RoutineOrderCaptions =
+    OrderCaptions("NSAdek", ProgramOrderNames, RoutineStackOrderNames);
 const char* const TableNames[TableViewCount] = {"variableTable", "routineTable", "constantTable"};
 // The least a column of units or procedures is narrowed to when the table is short of room.
 constexpr int LeastTextColumnWidth = 60;
@@ -79,18 +88,6 @@ QWidget* OrderPage(OrderGroup* group, QWidget* parent) {
 
 }  // namespace
 
-std::string ViewName(TableView view) {
-    switch (view) {
-        case TableView::Variables:
-            return "Variables";
-        case TableView::Routines:
-            return "Routines";
-        case TableView::Constants:
-            return "Constants";
-    }
-    return "";
-}
-
 TablePane::TablePane(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("tablePane"));
     variableModel_ = new VariableTableModel(this);
@@ -110,7 +107,7 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
     routineSplit_->setObjectName(QStringLiteral("routineSplitter"));
     routineSplit_->setChildrenCollapsible(false);
     callsPane_ = new CallsPane(routineSplit_);
-    for (TableView view : Views) {
+    for (TableView view : TableViews) {
         const std::size_t index = std::size_t(view);
         if (view == TableView::Routines) {
             tables_[index] = ViewTable(TableNames[index], models_[index], routineSplit_);
@@ -235,7 +232,7 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
     connect(viewBar_, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0 && index < TableViewCount) setView(TableView(index));
     });
-    for (TableView view : Views) {
+    for (TableView view : TableViews) {
         GridView* table = tables_[std::size_t(view)];
         connect(table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, view](int column) {
             if (view == view_) chooseOrder(column);
@@ -279,7 +276,7 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
     connect(compareButton_, &QPushButton::clicked, this, &TablePane::compareRequested);
     filterEdit_->installEventFilter(this);
 
-    for (TableView view : Views) {
+    for (TableView view : TableViews) {
         applyOrder(view);
         fitColumns(view);
     }
@@ -293,7 +290,7 @@ void TablePane::show(SharedAnalysis analysis, const std::string& unit, SharedCal
     unit_ = unit;
     // The view shown makes its rows now; the others let go of the analysis they held and make
     // theirs when chosen, so a new unit or a reload costs one view's rows.
-    for (TableView view : Views) {
+    for (TableView view : TableViews) {
         const std::size_t index = std::size_t(view);
         current_[index] = view == view_;
         if (view == view_)
@@ -546,7 +543,7 @@ void TablePane::rowsShown(TableView view) {
 }
 
 bool TablePane::eventFilter(QObject* watched, QEvent* event) {
-    for (TableView view : Views) {
+    for (TableView view : TableViews) {
         if (watched == table(view)->viewport() && event->type() == QEvent::Resize) fitColumns(view);
     }
     // Until the user moves the split, the pane of calls takes a share of the page that leaves the

@@ -183,7 +183,4 @@ private:
     QPushButton* compareButton_;
 };
 
-// The tab bar's and the View menu's names of the views: "Variables", "Routines", "Constants".
-std::string ViewName(TableView view);
-
 }  // namespace kavrel

@@ -1,7 +1,8 @@
 // The main window's left pane: the unit list with its count, its report button and Reload.
 #include "gui/window/UnitPane.h"
 
-#include "gui/models/TableModels.h"
+#include "gui/models/UnitListModel.h"
+#include "gui/models/UnitViewModel.h"
 #include "gui/widgets/Application.h"
 #include "gui/widgets/GridView.h"
 #include "gui/widgets/PaneControls.h"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/platform/IniFile.h"
+#include "gui/models/TableView.h"
 
 #include <cstddef>
 #include <optional>
@@ -10,10 +11,6 @@
 #include <vector>
 
 namespace kavrel {
-
-// The views of the selected unit that the table pane shows, in its tab bar's order.
-enum class TableView { Variables = 0, Routines, Constants };
-inline constexpr int TableViewCount = 3;
 
 // A view's order as kept: a column (the order group's items: 0 to 5 for the variables and the
 // routines, 0 to 3 for the constants) and whether its usual direction is reversed.

@@ -199,6 +199,39 @@ TEST_F(ProgramViewsTest, EveryViewKeepsItsOwnOrderInStepWithItsHeaderAndIsRememb
     EXPECT_EQ(Names(again), (Texts{"?lstr1", "Steps", "Table", "Spare"}));
 }
 
+// Every view's order group names its orders as its columns' headers do, each item with its key.
+TEST_F(ProgramViewsTest, EveryOrderGroupNamesItsOrdersWithTheirKeys) {
+    MainWindow& opened = Loaded();
+    TablePane& pane = *opened.tablePane();
+    const struct {
+        TableView view;
+        Texts items;
+        Texts headers;
+    } cases[] = {
+        {TableView::Variables,
+         {"&Name", "&Size", "&Address", "Unit/Mo&dule", "&Procedure/Function", "&Overlaid"},
+         {"Name", "Size", "Address", "local to Unit/Module", "local to Procedure/Function", "Overlaid"}},
+        {TableView::Routines,
+         {"&Name", "&Size", "&Address", "Unit/Mo&dule", "Fram&e", "Stac&k"},
+         {"Name", "Size", "Address", "Unit/Module", "Frame", "Stack"}},
+        {TableView::Constants,
+         {"&Name", "&Size", "&Address", "Unit/Mo&dule"},
+         {"Name", "Size", "Address", "Unit/Module"}},
+    };
+    for (const auto& c : cases) {
+        PressViewKey(opened, c.view);
+        ASSERT_EQ(pane.view(), c.view);
+        Texts items, headers;
+        for (int i = 0; i < pane.orderGroup()->itemCount(); ++i)
+            items.push_back(FromQt(pane.orderGroup()->button(i)->text()));
+        const QAbstractItemModel& model = *pane.model(c.view);
+        for (int column = 0; column < model.columnCount(); ++column)
+            headers.push_back(FromQt(model.headerData(column, Qt::Horizontal).toString()));
+        EXPECT_EQ(items, c.items) << ViewName(c.view);
+        EXPECT_EQ(headers, c.headers) << ViewName(c.view);
+    }
+}
+
 // The name filter, Ctrl+C and "To ClipBoard" act on the view shown.
 TEST_F(ProgramViewsTest, FilterCopyAndReportActOnTheViewShown) {
     MainWindow& opened = Loaded();

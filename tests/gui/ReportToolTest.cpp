@@ -206,7 +206,8 @@ TEST_F(ReportToolTest, ExitCodesAndMessages) {
     const Usage usages[] = {
         {{}, "no project file"},
         {{"--frobnicate", good}, "unknown option"},
-        {{"--order", "7", good}, "unknown order"},
+        {{"--order", "7", good},
+         "unknown order '7': give 0 to 5, or one of name, size, address, unit, procedure, overlaid"},
         {{"--format", "xml", good}, "unknown format"},
         {{"--unit", "motor", good},
          "unknown unit/module 'motor'; the listing has: All__ All__without_Unknown Blink Motor _Global__ "

@@ -2,7 +2,8 @@
 // Stack columns in the engine's orders; the pane of the selected routine's callers and callees with the
 // deepest path through it; the project's .calls file followed by the automatic reload.
 #include "core/reports/CallReports.h"
-#include "gui/models/TableModels.h"
+#include "gui/models/UnitListModel.h"
+#include "gui/models/UnitViewModel.h"
 #include "gui/window/CallsPane.h"
 #include "gui/window/ChipFill.h"
 #include "gui/window/StatusPane.h"

@@ -84,11 +84,11 @@ TEST(ProgramRows, TheFourOrders) {
     for (const Case& c : cases) {
         std::vector<ProgramRow> rows = ProgramRowsOf(analysis.tables, ProgramTable::Routines, AllModules);
         SortProgramRows(rows, c.order);
-        EXPECT_EQ(Names(rows), c.names) << ProgramOrderItems[std::size_t(c.order)];
+        EXPECT_EQ(Names(rows), c.names) << ProgramOrderNames[std::size_t(c.order)];
     }
-    EXPECT_EQ(ProgramOrderFromItemIndex(2), ProgramOrder::Address);
-    EXPECT_EQ(ProgramOrderFromItemIndex(4), ProgramOrder::Name);
-    EXPECT_EQ(ProgramOrderFromItemIndex(-1), ProgramOrder::Name);
+    EXPECT_EQ(ProgramOrderAt(2), ProgramOrder::Address);
+    EXPECT_EQ(ProgramOrderAt(4), ProgramOrder::Name);
+    EXPECT_EQ(ProgramOrderAt(-1), ProgramOrder::Name);
 }
 
 TEST(ProgramRows, OrdersAgreeWithAPlainReadingOfTheirRulesOnManyRows) {
@@ -116,7 +116,7 @@ TEST(ProgramRows, OrdersAgreeWithAPlainReadingOfTheirRulesOnManyRows) {
             if (order == ProgramOrder::Unit) key = CompareOrderText(x.Module, y.Module);
             if (key == 0) key = CompareOrderText(x.Name, y.Name);
             if (key == 0) key = CompareOrderText(x.Module, y.Module);
-            EXPECT_LE(key, 0) << ProgramOrderItems[std::size_t(o)] << " at row " << i;
+            EXPECT_LE(key, 0) << ProgramOrderNames[std::size_t(o)] << " at row " << i;
         }
         EXPECT_EQ(sorted.size(), rows.size());
     }

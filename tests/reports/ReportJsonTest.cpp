@@ -33,7 +33,7 @@ void ExpectRoundTrip(const ProjectAnalysis& project, const std::string& unit, Va
     UnitTotalsTable totals;
     const ReportJsonContent content = ReadReportJson(Written(project, unit, order, rows, totals));
     EXPECT_EQ(content.unit, unit);
-    EXPECT_EQ(content.order, OrderItems[std::size_t(order)]);
+    EXPECT_EQ(content.order, VariableOrderNames[std::size_t(order)]);
     ASSERT_EQ(content.variables.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const VariableItem& written = *rows[i].variable;

@@ -219,11 +219,11 @@ TEST(VariableRowsTest, MoreThan65534RowsAreAllShown) {
 
 // ---- The six orders ----------------------------------------------------------------------
 
-TEST(VariableRowsTest, OrderFromItemIndex) {
-    for (int i = 0; i <= 5; ++i) EXPECT_EQ(static_cast<int>(OrderFromItemIndex(i)), i);
-    EXPECT_EQ(OrderFromItemIndex(-1), VariableOrder::Name);
-    EXPECT_EQ(OrderFromItemIndex(6), VariableOrder::Name);
-    EXPECT_EQ(OrderFromItemIndex(255), VariableOrder::Name);
+TEST(VariableRowsTest, OrderAtAnIndex) {
+    for (int i = 0; i <= 5; ++i) EXPECT_EQ(static_cast<int>(VariableOrderAt(i)), i);
+    EXPECT_EQ(VariableOrderAt(-1), VariableOrder::Name);
+    EXPECT_EQ(VariableOrderAt(6), VariableOrder::Name);
+    EXPECT_EQ(VariableOrderAt(255), VariableOrder::Name);
 }
 
 TEST(VariableRowsTest, TextComparison) {

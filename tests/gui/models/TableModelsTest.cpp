@@ -1,5 +1,6 @@
 // The item models of the unit list and the views of a unit, checked by Qt's model tester.
-#include "gui/models/TableModels.h"
+#include "gui/models/UnitListModel.h"
+#include "gui/models/UnitViewModel.h"
 
 #include "gui/models/QtText.h"
 #include "support/TestSupport.h"
@@ -43,21 +44,28 @@ std::vector<std::string> Names(const QAbstractItemModel& model) {
     return names;
 }
 
-TEST(TableModels, BothModelsPassTheModelTesterThroughEveryReset) {
+TEST(TableModels, EveryModelPassesTheModelTesterThroughEveryReset) {
+    using Mode = QAbstractItemModelTester::FailureReportingMode;
     UnitListModel units;
     VariableTableModel variables;
-    QAbstractItemModelTester unitTester(&units, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QAbstractItemModelTester variableTester(&variables,
-                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ProgramTableModel routines(ProgramTable::Routines);
+    ProgramTableModel constants(ProgramTable::Constants);
+    QAbstractItemModelTester unitTester(&units, Mode::Fatal);
+    QAbstractItemModelTester variableTester(&variables, Mode::Fatal);
+    QAbstractItemModelTester routineTester(&routines, Mode::Fatal);
+    QAbstractItemModelTester constantTester(&constants, Mode::Fatal);
+    UnitViewModel* const views[] = {&variables, &routines, &constants};
 
     const SharedAnalysis first = FixtureAnalysis({"STATUS", "R0"});
-    const SharedAnalysis second = FixtureAnalysis({});
+    const SharedAnalysis second = ConstantsAnalysis();
     for (const SharedAnalysis& analysis : {first, second, SharedAnalysis(), first}) {
         units.setProject(ProjectOf(analysis));
         if (!analysis) {
-            variables.show(nullptr, "All__");
+            for (UnitViewModel* view : views) {
+                view->show(nullptr, "All__");
+                EXPECT_EQ(view->rowCount(), 0) << view->viewName();
+            }
             EXPECT_EQ(units.rowCount(), 0);
-            EXPECT_EQ(variables.rowCount(), 0);
             continue;
         }
         EXPECT_EQ(units.rowCount(), int(analysis->unitList.size()));
@@ -65,12 +73,21 @@ TEST(TableModels, BothModelsPassTheModelTesterThroughEveryReset) {
              {std::string("All__"), std::string("Motor"), std::string("_Unknown__")}) {
             variables.show(analysis, unit);
             EXPECT_EQ(variables.rowCount(), int(VariableRowsOf(analysis->tables, unit).size()));
-            variables.setOrder(SizeColumn, true);
-            variables.setNameFilter("e");
-            variables.setAddressFilter(0x21);
-            variables.setNameFilter("");
-            variables.setAddressFilter(std::nullopt);
-            variables.setOrder(NameColumn, false);
+            routines.show(analysis, unit);
+            EXPECT_EQ(routines.rowCount(),
+                      int(ProgramRowsOf(analysis->tables, ProgramTable::Routines, unit).size()));
+            constants.show(analysis, unit);
+            EXPECT_EQ(constants.rowCount(),
+                      int(ProgramRowsOf(analysis->tables, ProgramTable::Constants, unit).size()));
+            for (UnitViewModel* view : views) {
+                view->setOrder(1, true);
+                view->setNameFilter("e");
+                view->setAddressFilter(0x21);
+                view->setNameFilter("");
+                view->setAddressFilter(std::nullopt);
+                view->setOrder(view->columnCount() - 1, false);
+                view->setOrder(0, false);
+            }
         }
     }
 }
