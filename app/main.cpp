@@ -8,6 +8,7 @@
 #include "gui/widgets/Application.h"
 #include "gui/widgets/GridView.h"
 #include "gui/window/MainWindow.h"
+#include "gui/window/TablePane.h"
 
 #include <QHeaderView>
 
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
                         static_cast<long long>(MillisecondsSinceProcessStart(mainStart)),
                         static_cast<long long>(double(std::clock()) * 1000.0 / CLOCKS_PER_SEC));
                 }
-                const QHeaderView* header = window.variableTable()->horizontalHeader();
+                const QHeaderView* header = window.tablePane()->variableTable()->horizontalHeader();
                 for (int column = 0; column < VariableColumnCount; ++column) {
                     const QPoint centre = header->viewport()->mapTo(
                         &window,

@@ -9,8 +9,8 @@ namespace kavrel {
 // In the tab bar's order.
 enum class TableView { Variables = 0, Routines, Constants };
 inline constexpr int TableViewCount = 3;
-inline constexpr std::array<TableView, TableViewCount> TableViews = {TableView::Variables, TableView::Routines,
-                                                                     TableView::Constants};
+inline constexpr std::array<TableView, TableViewCount> TableViews = {
+    TableView::Variables, TableView::Routines, TableView::Constants};
 
 // The tab bar's and the View menu's names of the views: "Variables", "Routines", "Constants".
 std::string ViewName(TableView view);

@@ -75,12 +75,13 @@ std::vector<ViewColumn> ProgramColumns(ProgramTable table) {
                        "What the routine's own instructions put on the stack at their deepest: bytes on "
                        "dsPIC/PIC24 and PIC32, the levels of its PUSH instructions on PIC18 (routines of the "
                        "hardware stack have no frame otherwise). A click orders by it"});
-    columns.push_back({RoutineStackOrderNames[1], true,
-                       "The stack the routine needs at its deepest: in levels, the return addresses its deepest "
-                       "chain of calls pushes (0 for a routine that calls nothing); in bytes, its frame and the "
-                       "worst of its calls, each with its return address. \u2265 is a bound (a call through a "
-                       "pointer below it); no bound: a recursion or a rewrite of the return stack. A click "
-                       "orders by it, the deepest first"});
+    columns.push_back(
+        {RoutineStackOrderNames[1], true,
+         "The stack the routine needs at its deepest: in levels, the return addresses its deepest "
+         "chain of calls pushes (0 for a routine that calls nothing); in bytes, its frame and the "
+         "worst of its calls, each with its return address. \u2265 is a bound (a call through a "
+         "pointer below it); no bound: a recursion or a rewrite of the return stack. A click "
+         "orders by it, the deepest first"});
     return columns;
 }
 
@@ -110,8 +111,8 @@ std::string RowNoun(TableView view) {
     return "";
 }
 
-UnitViewModel::UnitViewModel(TableView view, std::vector<ViewColumn> columns, std::vector<int> yieldingColumns,
-                             QObject* parent)
+UnitViewModel::UnitViewModel(TableView view, std::vector<ViewColumn> columns,
+                             std::vector<int> yieldingColumns, QObject* parent)
     : QAbstractTableModel(parent),
       view_(view),
       columns_(std::move(columns)),
@@ -126,7 +127,8 @@ void UnitViewModel::setOrder(int column, bool reversed) {
 }
 
 Qt::SortOrder UnitViewModel::usualDirection(int column) const {
-    const bool largestFirst = column >= 0 && column < int(columns_.size()) && columns_[std::size_t(column)].largestFirst;
+    const bool largestFirst =
+        column >= 0 && column < int(columns_.size()) && columns_[std::size_t(column)].largestFirst;
     return largestFirst ? Qt::DescendingOrder : Qt::AscendingOrder;
 }
 
@@ -208,8 +210,8 @@ Qt::ItemFlags UnitViewModel::flags(const QModelIndex& index) const {
 }
 
 VariableTableModel::VariableTableModel(QObject* parent)
-    : ViewRowsModel(TableView::Variables, ColumnsOf(VariableTableHeaders, SizeColumn), {ProcedureColumn, UnitColumn},
-                    parent) {}
+    : ViewRowsModel(TableView::Variables, ColumnsOf(VariableTableHeaders, SizeColumn),
+                    {ProcedureColumn, UnitColumn}, parent) {}
 
 void VariableTableModel::show(SharedAnalysis analysis, const std::string& unit) {
     // The rows are made from the analysis given, whatever it holds: an analysis without
@@ -235,9 +237,11 @@ void VariableTableModel::sortUnitRows() {
     });
 }
 
-bool VariableTableModel::keeps(const VariableRow& row, const std::string& upperFilter, std::string& scratch) const {
+bool VariableTableModel::keeps(const VariableRow& row, const std::string& upperFilter,
+                               std::string& scratch) const {
     if (addressFilter() && !Occupies(*row.variable, *addressFilter())) return false;
-    return upperFilter.empty() || UpperCaseInto(row.variable->Name, scratch).find(upperFilter) != std::string_view::npos;
+    return upperFilter.empty() ||
+           UpperCaseInto(row.variable->Name, scratch).find(upperFilter) != std::string_view::npos;
 }
 
 TextReport VariableTableModel::report(const std::string& projectFileName, const std::string& unit) const {
@@ -293,8 +297,8 @@ QVariant VariableTableModel::data(const QModelIndex& index, int role) const {
 }
 
 ProgramTableModel::ProgramTableModel(ProgramTable table, QObject* parent)
-    : ViewRowsModel(table == ProgramTable::Routines ? TableView::Routines : TableView::Constants, ProgramColumns(table),
-                    {ProgramUnitColumn}, parent),
+    : ViewRowsModel(table == ProgramTable::Routines ? TableView::Routines : TableView::Constants,
+                    ProgramColumns(table), {ProgramUnitColumn}, parent),
       table_(table) {}
 
 void ProgramTableModel::show(SharedAnalysis analysis, const std::string& unit) {
@@ -317,8 +321,9 @@ void ProgramTableModel::sortUnitRows() {
         if (column == RoutineFrameColumn || column == RoutineStackColumn) {
             SortProgramRows(rows, ProgramOrder::Name);
             if (calls_)
-                SortRoutineRows(rows, *calls_,
-                                column == RoutineFrameColumn ? RoutineStackOrder::Frame : RoutineStackOrder::Stack);
+                SortRoutineRows(
+                    rows, *calls_,
+                    column == RoutineFrameColumn ? RoutineStackOrder::Frame : RoutineStackOrder::Stack);
         } else {
             SortProgramRows(rows, order());
         }
@@ -326,7 +331,8 @@ void ProgramTableModel::sortUnitRows() {
     });
 }
 
-bool ProgramTableModel::keeps(const ProgramRow& row, const std::string& upperFilter, std::string& scratch) const {
+bool ProgramTableModel::keeps(const ProgramRow& row, const std::string& upperFilter,
+                              std::string& scratch) const {
     return UpperCaseInto(row.Name, scratch).find(upperFilter) != std::string_view::npos;
 }
 

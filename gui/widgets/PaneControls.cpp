@@ -36,4 +36,18 @@ QPushButton* PaneButton(const char* caption, const char* name, QWidget* parent) 
     return button;
 }
 
+QLabel* HintLabel(const char* text, const char* name, QWidget* parent) {
+    auto* hint = new QLabel(QString::fromLatin1(text), parent);
+    hint->setObjectName(QString::fromLatin1(name));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    QFont font = hint->font();
+    font.setPointSizeF(font.pointSizeF() * 1.25);
+    hint->setFont(font);
+    QPalette grey = hint->palette();
+    grey.setColor(QPalette::WindowText, grey.color(QPalette::Disabled, QPalette::WindowText));
+    hint->setPalette(grey);
+    return hint;
+}
+
 }  // namespace kavrel

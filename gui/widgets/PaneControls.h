@@ -14,6 +14,9 @@ QLabel* PaneHeading(const char* text, const char* name, QWidget* buddy, QWidget*
 // A label for counts and status texts, in blue.
 QLabel* FigureLabel(const char* name, QWidget* parent);
 
+// A hint in the middle of an empty window: a quarter larger than its text, grey, wrapped.
+QLabel* HintLabel(const char* text, const char* name, QWidget* parent);
+
 // A button of a pane: never the default button, and it keeps its room while hidden (it is hidden
 // while there is nothing for it to do), so the controls around it stay where they are.
 QPushButton* PaneButton(const char* caption, const char* name, QWidget* parent);

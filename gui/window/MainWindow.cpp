@@ -5,47 +5,42 @@
 #include "core/text/ByteText.h"
 #include "core/text/FileNames.h"
 #include "core/text/KavrelError.h"
-#include "gui/map/MemoryMapWindow.h"
+#include "gui/models/UnitListModel.h"
 #include "gui/session/LoadWorker.h"
 #include "gui/session/ProjectSession.h"
 #include "gui/viewer/ReportViewer.h"
 #include "gui/widgets/GridView.h"
-#include "gui/widgets/OrderGroup.h"
-#include "gui/widgets/ScreenPlacement.h"
+#include "gui/widgets/PaneControls.h"
 #include "gui/window/ChipFill.h"
+#include "gui/window/HelpDialogs.h"
+#include "gui/window/MapCompanion.h"
+#include "gui/window/ProjectFiles.h"
+#include "gui/window/RecentProjects.h"
 #include "gui/window/StatusPane.h"
 #include "gui/window/TablePane.h"
 #include "gui/window/UnitPane.h"
+#include "gui/window/WindowPlacement.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
-#include <QShortcut>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTime>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -57,51 +52,12 @@ namespace kavrel {
 
 namespace {
 
-// The device's RAM of the project loaded, for the memory map: known from its capacity (device,
-// family, build log) and its listing.
-DeviceRam ProjectRam(const SharedProject& project) {
-    if (!project || !project->listing) return {};
-    return DeviceRamOf(project->capacity, project->listing->tables);
-}
-
-// The window's size on a first start, as far as the screen allows.
-const QSize FirstSize(1024, 640);
-constexpr int FirstUnitListWidth = 280;
-constexpr int LeastFirstUnitListWidth = 190;
-// The status texts of the busy protocol.
 const std::string LoadingVariableInfo = "Loading Variable info...";
 const std::string Comparing = "Comparing...";
-const QString OpenHint = QStringLiteral("Open a project file (Ctrl+O) or drop one here");
+const char* const OpenHint = "Open a project file (Ctrl+O) or drop one here";
 
 std::string Caption(const std::string& projectFileName) {
     return std::string("Kavrel (v") + KAVREL_VERSION + "),   Project: " + FileNameOf(projectFileName);
-}
-
-// The patterns of the nine project extensions, for the file dialogs.
-QString ProjectPatterns() {
-    QString patterns;
-    for (const CompilerVariant& variant : CompilerVariants) {
-        if (!patterns.isEmpty()) patterns += QLatin1Char(' ');
-        patterns += QStringLiteral("*") + QString::fromLatin1(variant.ProjectExtension).toLower();
-    }
-    return patterns;
-}
-
-// The file dialog of "Open Project...".
-QString ProjectFromDialog(QWidget* parent, const QString& suggested) {
-    return QFileDialog::getOpenFileName(
-        parent, QStringLiteral("Open Project"), suggested,
-        QStringLiteral("Project files (") + ProjectPatterns() + QStringLiteral(");;All files (*)"), nullptr,
-        QFileDialog::HideNameFilterDetails);
-}
-
-// The file dialog of "Compare...": the project files of every compiler, listings, JSON reports.
-QString BaselineFromDialog(QWidget* parent, const QString& suggested) {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Compare with baseline"), suggested,
-                                        QStringLiteral("Project files, listings and JSON reports (") +
-                                            ProjectPatterns() +
-                                            QStringLiteral(" *.lst *.json);;All files (*)"),
-                                        nullptr, QFileDialog::HideNameFilterDetails);  // the list is long
 }
 
 QAction* MenuAction(QMenu* menu, const char* text, const char* name, const QKeySequence& keys = {}) {
@@ -115,18 +71,6 @@ QAction* MenuAction(QMenu* menu, const char* text, const char* name, const QKeyS
 QString ReportActionText(TableView view) { return ToQt(ViewName(view)) + QStringLiteral(" Re&port"); }
 
 }  // namespace
-
-bool IsProjectFileName(const std::string& fileName) { return CompilerVariantOf(fileName) != nullptr; }
-
-QString ProjectFileIn(const QMimeData& data) {
-    if (!data.hasUrls()) return {};
-    for (const QUrl& url : data.urls()) {
-        if (!url.isLocalFile()) continue;
-        const QString path = url.toLocalFile();
-        if (IsProjectFileName(FromQt(path))) return path;
-    }
-    return {};
-}
 
 BusyScope::BusyScope(MainWindow& window, const std::string& status) : window_(window) {
     window_.setBusy(true);
@@ -144,17 +88,18 @@ MainWindow::MainWindow(std::string projectFileName, std::string settingsFileName
     setObjectName(QStringLiteral("mainWindow"));
     setAcceptDrops(true);
     session_ = new ProjectSession(this);
+    map_ = std::make_unique<MapCompanion>(*this, messages_);
     buildPanes();
     buildMenus();
     viewer_ = new ReportViewer(this);
     connectSession();
-    for (TableView view : {TableView::Variables, TableView::Routines, TableView::Constants})
-        tablePane_->setOrder(view, settings_.order(view));
+    for (TableView view : TableViews) tablePane_->setOrder(view, settings_.order(view));
     // The caption names the project to open from the start.
     setWindowTitle(ToQt(Caption(startProject_)));
-    resize(FirstSize);
+    resize(FirstWindowSize);
 
     startUpTimer_ = new QTimer(this);
+    startUpTimer_->setObjectName(QStringLiteral("startUpTimer"));
     startUpTimer_->setSingleShot(true);
     startUpTimer_->setInterval(0);
     connect(startUpTimer_, &QTimer::timeout, this, [this] { startUp(); });
@@ -178,22 +123,12 @@ void MainWindow::buildPanes() {
     splitter_->addWidget(tablePane_);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({FirstUnitListWidth, FirstSize.width() - FirstUnitListWidth});
-
-    openHint_ = new QLabel(OpenHint, this);
-    openHint_->setObjectName(QStringLiteral("openHint"));
-    openHint_->setAlignment(Qt::AlignCenter);
-    openHint_->setWordWrap(true);
-    QFont hintFont = openHint_->font();
-    hintFont.setPointSizeF(hintFont.pointSizeF() * 1.25);
-    openHint_->setFont(hintFont);
-    QPalette grey = openHint_->palette();
-    grey.setColor(QPalette::WindowText, grey.color(QPalette::Disabled, QPalette::WindowText));
-    openHint_->setPalette(grey);
+    splitter_->setSizes({FirstUnitListWidth, FirstWindowSize.width() - FirstUnitListWidth});
+    placement_ = std::make_unique<WindowPlacement>(*this, *splitter_, settings_);
 
     // The hint while no project is open, the panes once one is.
     pages_ = new QStackedWidget(this);
-    pages_->addWidget(openHint_);
+    pages_->addWidget(HintLabel(OpenHint, "openHint", this));
     auto* projectPage = new QWidget(this);
     auto* projectLayout = new QVBoxLayout(projectPage);
     projectLayout->setContentsMargins(8, 6, 8, 4);
@@ -209,9 +144,9 @@ void MainWindow::buildPanes() {
     setStatusBar(statusPane_);
 
     // Tab order: the unit list, the table and what acts on it, the unit list's own buttons.
-    setTabOrder(unitList(), tablePane_->viewBar());
-    setTabOrder(compareButton(), unitsReportButton());
-    setTabOrder(unitsReportButton(), reloadButton());
+    setTabOrder(unitPane_->unitList(), tablePane_->viewBar());
+    setTabOrder(tablePane_->compareButton(), unitPane_->reportButton());
+    setTabOrder(unitPane_->reportButton(), unitPane_->reloadButton());
 
     connect(unitPane_, &UnitPane::unitSelected, this, &MainWindow::unitSelected);
     connect(unitPane_->reportButton(), &QPushButton::clicked, this, &MainWindow::showUnitsReport);
@@ -221,31 +156,33 @@ void MainWindow::buildPanes() {
     connect(tablePane_, &TablePane::reportRequested, this, &MainWindow::showVariablesReport);
     connect(tablePane_, &TablePane::memoryMapRequested, this, &MainWindow::openMemoryMap);
     connect(tablePane_, &TablePane::compareRequested, this, &MainWindow::compareWithBaseline);
-    connect(tablePane_, &TablePane::currentVariableChanged, this, [this] { highlightCurrentVariable(); });
+    connect(tablePane_, &TablePane::currentVariableChanged, this,
+            [this](const VariableItem* variable) { map_->highlight(variable); });
     connect(tablePane_, &TablePane::rowsChanged, this, &MainWindow::updateControlState);
 }
 
 void MainWindow::buildMenus() {
-    fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
-    fileMenu_->setObjectName(QStringLiteral("fileMenu"));
-    openAction_ = MenuAction(fileMenu_, "&Open Project...", "openAction", QKeySequence(Qt::CTRL | Qt::Key_O));
-    recentMenu_ = fileMenu_->addMenu(QStringLiteral("Open &Recent"));
-    recentMenu_->setObjectName(QStringLiteral("recentMenu"));
-    reloadAction_ = MenuAction(fileMenu_, "Re&load", "reloadAction", QKeySequence(Qt::Key_F5));
+    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    openAction_ = MenuAction(fileMenu, "&Open Project...", "openAction", QKeySequence(Qt::CTRL | Qt::Key_O));
+    recentMenu_ = new RecentProjectsMenu(
+        settings_, [this](const std::string& text) { message(text); }, fileMenu);
+    fileMenu->addMenu(recentMenu_);
+    reloadAction_ = MenuAction(fileMenu, "Re&load", "reloadAction", QKeySequence(Qt::Key_F5));
     compareAction_ =
-        MenuAction(fileMenu_, "&Compare with...", "compareAction", QKeySequence(Qt::CTRL | Qt::Key_D));
-    fileMenu_->addSeparator();
-    quitAction_ = MenuAction(fileMenu_, "&Quit", "quitAction", QKeySequence(Qt::CTRL | Qt::Key_Q));
+        MenuAction(fileMenu, "&Compare with...", "compareAction", QKeySequence(Qt::CTRL | Qt::Key_D));
+    fileMenu->addSeparator();
+    quitAction_ = MenuAction(fileMenu, "&Quit", "quitAction", QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    viewMenu_ = menuBar()->addMenu(QStringLiteral("&View"));
-    viewMenu_->setObjectName(QStringLiteral("viewMenu"));
+    QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    viewMenu->setObjectName(QStringLiteral("viewMenu"));
     // The views of the selected unit, one key each; the tab bar above the table shows the same.
     auto* views = new QActionGroup(this);
     const char* const viewTexts[TableViewCount] = {"&Variables", "&Routines", "&Constants"};
     const char* const viewNames[TableViewCount] = {"variablesViewAction", "routinesViewAction",
                                                    "constantsViewAction"};
     for (int index = 0; index < TableViewCount; ++index) {
-        QAction* action = MenuAction(viewMenu_, viewTexts[index], viewNames[index],
+        QAction* action = MenuAction(viewMenu, viewTexts[index], viewNames[index],
                                      QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + index)));
         action->setCheckable(true);
         action->setChecked(TableView(index) == tablePane_->view());
@@ -253,28 +190,27 @@ void MainWindow::buildMenus() {
         connect(action, &QAction::triggered, this, [this, index] { tablePane_->setView(TableView(index)); });
         viewActions_[std::size_t(index)] = action;
     }
-    viewMenu_->addSeparator();
+    viewMenu->addSeparator();
     // Ctrl+F goes to the filter wherever the focus is in the window (the viewer has its own find).
-    filterAction_ =
-        MenuAction(viewMenu_, "&Filter Names", "filterAction", QKeySequence(Qt::CTRL | Qt::Key_F));
+    filterAction_ = MenuAction(viewMenu, "&Filter Names", "filterAction", QKeySequence(Qt::CTRL | Qt::Key_F));
     memoryMapAction_ =
-        MenuAction(viewMenu_, "&Memory Map", "memoryMapAction", QKeySequence(Qt::CTRL | Qt::Key_M));
-    viewMenu_->addSeparator();
-    unitsReportAction_ = MenuAction(viewMenu_, "&Units Report", "unitsReportAction");
-    variablesReportAction_ = MenuAction(viewMenu_, "", "variablesReportAction");
+        MenuAction(viewMenu, "&Memory Map", "memoryMapAction", QKeySequence(Qt::CTRL | Qt::Key_M));
+    viewMenu->addSeparator();
+    unitsReportAction_ = MenuAction(viewMenu, "&Units Report", "unitsReportAction");
+    variablesReportAction_ = MenuAction(viewMenu, "", "variablesReportAction");
     variablesReportAction_->setText(ReportActionText(tablePane_->view()));
 
-    helpMenu_ = menuBar()->addMenu(QStringLiteral("&Help"));
-    helpMenu_->setObjectName(QStringLiteral("helpMenu"));
-    shortcutsAction_ = MenuAction(helpMenu_, "&Keyboard Shortcuts", "shortcutsAction");
-    aboutAction_ = MenuAction(helpMenu_, "&About Kavrel", "aboutAction");
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    helpMenu->setObjectName(QStringLiteral("helpMenu"));
+    QAction* shortcutsAction = MenuAction(helpMenu, "&Keyboard Shortcuts", "shortcutsAction");
+    QAction* aboutAction = MenuAction(helpMenu, "&About Kavrel", "aboutAction");
 
     // The window holds the actions too, so their keys work wherever the focus is in it.
     addActions({openAction_, reloadAction_, compareAction_, quitAction_, filterAction_, memoryMapAction_});
     for (QAction* action : viewActions_) addAction(action);
 
     connect(openAction_, &QAction::triggered, this, &MainWindow::chooseProject);
-    connect(recentMenu_, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
+    connect(recentMenu_, &RecentProjectsMenu::projectChosen, this, &MainWindow::openProject);
     connect(reloadAction_, &QAction::triggered, this, &MainWindow::reload);
     connect(compareAction_, &QAction::triggered, this, &MainWindow::compareWithBaseline);
     connect(quitAction_, &QAction::triggered, this, &MainWindow::close);
@@ -287,9 +223,8 @@ void MainWindow::buildMenus() {
     });
     connect(unitsReportAction_, &QAction::triggered, this, &MainWindow::showUnitsReport);
     connect(variablesReportAction_, &QAction::triggered, this, &MainWindow::showVariablesReport);
-    connect(shortcutsAction_, &QAction::triggered, this, &MainWindow::showShortcuts);
-    connect(aboutAction_, &QAction::triggered, this, &MainWindow::showAbout);
-    fillRecentMenu();
+    connect(shortcutsAction, &QAction::triggered, this, &MainWindow::showShortcuts);
+    connect(aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
 }
 
 void MainWindow::connectSession() {
@@ -330,30 +265,9 @@ SharedAnalysis MainWindow::sharedAnalysis() const { return session_->analysis();
 
 QString MainWindow::selectedUnit() const { return ToQt(unitPane_->selectedUnit()); }
 
-const std::vector<VariableRow>& MainWindow::shownRows() const { return variableModel()->rows(); }
-
 bool MainWindow::isLoading() const { return session_->isLoading(); }
 
 bool MainWindow::isComparing() const { return session_->isComparing(); }
-
-QPushButton* MainWindow::reloadButton() const { return unitPane_->reloadButton(); }
-QLabel* MainWindow::statusLabel() const { return statusPane_->statusLabel(); }
-QProgressBar* MainWindow::progressBar() const { return statusPane_->progressBar(); }
-QLabel* MainWindow::unitHeading() const { return unitPane_->heading(); }
-QTabBar* MainWindow::viewBar() const { return tablePane_->viewBar(); }
-GridView* MainWindow::unitList() const { return unitPane_->unitList(); }
-GridView* MainWindow::variableTable() const { return tablePane_->variableTable(); }
-UnitListModel* MainWindow::unitModel() const { return unitPane_->unitModel(); }
-VariableTableModel* MainWindow::variableModel() const { return tablePane_->variableModel(); }
-OrderGroup* MainWindow::orderGroup() const { return tablePane_->orderGroup(); }
-QLineEdit* MainWindow::filterEdit() const { return tablePane_->filterEdit(); }
-QLabel* MainWindow::variableCountLabel() const { return tablePane_->countLabel(); }
-QLabel* MainWindow::unitCountLabel() const { return unitPane_->countLabel(); }
-QPushButton* MainWindow::unitsReportButton() const { return unitPane_->reportButton(); }
-QPushButton* MainWindow::variablesReportButton() const { return tablePane_->reportButton(); }
-QPushButton* MainWindow::memoryMapButton() const { return tablePane_->memoryMapButton(); }
-QPushButton* MainWindow::compareButton() const { return tablePane_->compareButton(); }
-QTimer* MainWindow::reloadTimer() const { return session_->reloadTimer(); }
 
 void MainWindow::message(const std::string& text) { messages_(text); }
 
@@ -387,18 +301,18 @@ void MainWindow::updateControlState() {
     unitPane_->setEnabled(!busy);
     tablePane_->setEnabled(!busy);
     // Nothing to read again without a project.
-    reloadButton()->setEnabled(!busy && session_->hasProject());
-    reloadAction_->setEnabled(reloadButton()->isEnabled());
-    unitsReportButton()->setVisible(!busy && unitModel()->rowCount() > 0);
+    unitPane_->reloadButton()->setEnabled(!busy && session_->hasProject());
+    reloadAction_->setEnabled(unitPane_->reloadButton()->isEnabled());
+    unitPane_->reportButton()->setVisible(!busy && unitPane_->unitModel()->rowCount() > 0);
     tablePane_->updateButtons(busy);
-    compareButton()->setEnabled(!isComparing());
+    tablePane_->compareButton()->setEnabled(!isComparing());
     openAction_->setEnabled(!busy);
     recentMenu_->setEnabled(!busy);
     compareAction_->setEnabled(!busy && hasAnalysis && !isComparing());
     memoryMapAction_->setEnabled(!busy && hasAnalysis);
     filterAction_->setEnabled(!busy && session_->hasProject());
-    unitsReportAction_->setEnabled(unitsReportButton()->isVisible());
-    variablesReportAction_->setEnabled(variablesReportButton()->isVisible());
+    unitsReportAction_->setEnabled(unitPane_->reportButton()->isVisible());
+    variablesReportAction_->setEnabled(tablePane_->reportButton()->isVisible());
     for (QAction* action : viewActions_) action->setEnabled(!busy);
 }
 
@@ -408,71 +322,17 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (shown_ || event->spontaneous()) return;
     shown_ = true;
-    placeOnScreen();
+    placement_->placeOnScreen();
     startUpTimer_->start();
-}
-
-void MainWindow::placeOnScreen() {
-    // The last size and place, kept inside the screen it lies on; centred the first time. The
-    // place kept is the client area's, which is what the window system is told: the frame comes
-    // back where it was under any window manager. A kept place was inside the screen with its
-    // frame, so it is taken as it is until the window system tells the frame.
-    const std::optional<StoredPlacement> stored = settings_.placement();
-    std::optional<QRect> kept;
-    if (stored) kept = QRect(stored->left, stored->top, stored->width, stored->height);
-    PlaceWindow(
-        *this,
-        [this, kept](const QMargins& frame) {
-            QScreen* screen = kept ? QGuiApplication::screenAt(kept->center()) : nullptr;
-            if (!screen) screen = ScreenOf(*this);
-            if (!screen) return geometry();
-            const QRect available = screen->availableGeometry();
-            if (kept) return KeptInside(*this, *kept, frame, available);
-            QRect outer(QPoint(), FirstSize.grownBy(frame));
-            outer.moveCenter(available.center());
-            return KeptInside(*this, WithoutFrame(FittedInside(outer, available), frame), frame, available);
-        },
-        kept ? QMargins() : TypicalFrameMargins());
-    if (stored && stored->maximized) setWindowState(windowState() | Qt::WindowMaximized);
-    restoreSplitter();
-}
-
-void MainWindow::restoreSplitter() {
-    // Once, when the panes are first on screen: a hidden splitter has no sizes to share out.
-    if (splitterRestored_ || !splitter_->isVisible()) return;
-    splitterRestored_ = true;
-    if (const std::optional<int> kept = settings_.unitListWidth()) {
-        const int total = std::max(splitter_->width(), *kept + 1);
-        splitter_->setSizes({*kept, total - *kept});
-    } else {
-        // A first start: on a small screen the unit list leaves the table the larger share.
-        const int total = std::max(splitter_->width(), width() - 16);
-        const int unitList = std::clamp(total * 3 / 10, LeastFirstUnitListWidth, FirstUnitListWidth);
-        splitter_->setSizes({unitList, total - unitList});
-    }
-}
-
-void MainWindow::rememberPlacement() {
-    // Closing: a settings file that cannot be written says so when an order is chosen; here the
-    // window is going away and keeps quiet.
-    try {
-        const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-        settings_.setPlacement(
-            StoredPlacement{normal.left(), normal.top(), normal.width(), normal.height(), isMaximized()});
-        // The splitter's place as the user left it; one never shown has none.
-        if (splitterRestored_ && !splitter_->sizes().isEmpty())
-            settings_.setUnitListWidth(splitter_->sizes().front());
-    } catch (const std::exception&) {
-    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // Closing the main window ends the program, also while the viewer is open or a load runs.
-    rememberPlacement();
+    placement_->remember();
     session_->stop();
     loadBusy_.reset();
     viewer_->hide();
-    if (memoryMap_) memoryMap_->close();
+    map_->close();
     QMainWindow::closeEvent(event);
 }
 
@@ -489,12 +349,7 @@ bool MainWindow::openProject(const QString& fileName) {
     if (fileName.isEmpty() || isBusy()) return false;
     const std::string project = FromQt(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()));
     if (!QFileInfo(fileName).isFile()) {
-        try {
-            settings_.removeRecentProject(project);
-        } catch (const std::exception&) {
-            // The recent list stays as it is; the message below says what matters.
-        }
-        fillRecentMenu();
+        recentMenu_->forget(project);
         message("Project file \"" + project + "\" does not exist.");
         return false;
     }
@@ -515,10 +370,8 @@ void MainWindow::chooseProject() {
     if (!chosen.isEmpty()) openProject(chosen);
 }
 
-void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData() && !isBusy() && !ProjectFileIn(*event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-}
+// A drag that enters is one that moves over the window for the first time.
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
     if (event->mimeData() && !isBusy() && !ProjectFileIn(*event->mimeData()).isEmpty())
@@ -531,37 +384,6 @@ void MainWindow::dropEvent(QDropEvent* event) {
     // The drop ends first: the program that dragged does not wait for the load to start.
     const QString project = ProjectFileIn(*event->mimeData());
     QTimer::singleShot(0, this, [this, project] { openProject(project); });
-}
-
-void MainWindow::rememberProject(const std::string& projectFileName) {
-    try {
-        settings_.addRecentProject(projectFileName);
-    } catch (const std::exception& error) {
-        // Said once: every project opened would say it again.
-        if (!recentWriteReported_) {
-            recentWriteReported_ = true;
-            message(error.what());
-        }
-    }
-    fillRecentMenu();
-}
-
-void MainWindow::fillRecentMenu() {
-    recentMenu_->clear();
-    const std::vector<std::string> recent = settings_.recentProjects();
-    if (recent.empty()) {
-        recentMenu_->addAction(QStringLiteral("No recent projects"))->setEnabled(false);
-        return;
-    }
-    int number = 0;
-    for (const std::string& project : recent) {
-        ++number;
-        QString text = ToQt(project);
-        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* action = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(number).arg(text));
-        action->setData(ToQt(project));
-        connect(action, &QAction::triggered, this, [this, project] { openProject(ToQt(project)); });
-    }
 }
 
 void MainWindow::reload() {
@@ -578,7 +400,7 @@ void MainWindow::projectChanged() {
     rememberOpened_ = session_->hasProject();
     updateCaption();
     pages_->setCurrentIndex(session_->hasProject() ? 1 : 0);
-    restoreSplitter();
+    placement_->restoreSplitter();
     updateControlState();
 }
 
@@ -615,8 +437,9 @@ void MainWindow::unitSelected(const QString& unit) {
     const std::string previous = tablePane_->unit();
     // The rows are made from the analysis the unit list shows, whatever the table showed, and the
     // routines' stack from the call graph of the same load.
-    const SharedProject& project = unitModel()->project();
-    tablePane_->show(unitModel()->analysis(), FromQt(unit), project ? project->Calls() : nullptr);
+    const UnitListModel& units = *unitPane_->unitModel();
+    const SharedProject& project = units.project();
+    tablePane_->show(units.analysis(), FromQt(unit), project ? project->Calls() : nullptr);
     if (tablePane_->unit() != previous) emit selectedUnitChanged(unit);
 }
 
@@ -646,7 +469,7 @@ void MainWindow::loadEnded(const LoadOutcome& outcome, const LoadCause& cause) {
     updateControlState();
     // The recent list holds whole paths, whatever folder the program starts in next time.
     if (std::exchange(rememberOpened_, false))
-        rememberProject(FromQt(
+        recentMenu_->remember(FromQt(
             QDir::toNativeSeparators(QFileInfo(ToQt(session_->projectFileName())).absoluteFilePath())));
     if (!problem.empty()) message(problem);
     emit loadFinished();
@@ -681,66 +504,14 @@ bool MainWindow::selectVariable(const VariableItem* variable) {
     if (tablePane_->selectVariable(variable)) return true;
     tablePane_->clearAddressFilter();
     if (tablePane_->selectVariable(variable)) return true;
-    unitPane_->selectUnit("All__");
+    unitPane_->selectUnit(AllModules);
     return tablePane_->selectVariable(variable);
 }
 
 void MainWindow::showVariablesAt(std::uint32_t address) { tablePane_->showVariablesAt(address); }
 
-void MainWindow::highlightCurrentVariable() {
-    if (!memoryMap_ || !memoryMap_->isVisible()) return;
-    memoryMap_->highlightVariable(tablePane_->currentVariable());
-}
-
-void MainWindow::showProjectInMap() {
-    const SharedProject& project = session_->project();
-    memoryMap_->setAnalysis(project ? project->listing : nullptr, ToQt(projectFileName()),
-                            project ? project->discovery.Family : DeviceFamily::Unknown, ProjectRam(project));
-}
-
 void MainWindow::openMemoryMap() {
-    if (!session_->analysis() || isBusy()) return;
-    if (!memoryMap_) {
-        // One map, the main window's own: it follows the loads and the unit selection while it
-        // is open, and catches up with both when it is opened again.
-        memoryMap_ = new MemoryMapWindow(this, messages_);
-        memoryMap_->setObjectName(QStringLiteral("memoryMapWindow"));
-        memoryMap_->setAttribute(Qt::WA_QuitOnClose, false);
-        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), memoryMap_);
-        connect(escape, &QShortcut::activated, memoryMap_, &QWidget::close);
-        connect(this, &MainWindow::analysisChanged, memoryMap_, [this] {
-            if (memoryMap_->isVisible()) showProjectInMap();
-        });
-        connect(this, &MainWindow::selectedUnitChanged, memoryMap_, [this](const QString& unit) {
-            if (memoryMap_->isVisible()) memoryMap_->setUnit(unit);
-        });
-        // A click on a shared byte shows the variables at that byte in the table; a click on a
-        // variable selects its row.
-        connect(memoryMap_, &MemoryMapWindow::variablesAtAddressRequested, this,
-                [this](std::uint64_t address) {
-                    if (address <= UINT32_MAX) showVariablesAt(std::uint32_t(address));
-                });
-        connect(memoryMap_, &MemoryMapWindow::variableClicked, this,
-                [this](const VariableItem* variable) { selectVariable(variable); });
-        // A click on a routine or a constant of the treemap selects its row in its view.
-        connect(memoryMap_, &MemoryMapWindow::programItemClicked, this,
-                [this](ProgramTable table, std::string_view name) {
-                    if (!isBusy()) tablePane_->selectProgramItem(table, name);
-                });
-        // The first time beside the main window, inside its screen.
-        PlaceBeside(*memoryMap_, *this);
-    } else if (!memoryMap_->isVisible()) {
-        // Later where the user left it, but never off an edge of the screen.
-        KeepInsideScreen(*memoryMap_);
-    }
-    showProjectInMap();
-    memoryMap_->setUnit(selectedUnit());
-    // Opened from the routines or the constants, it shows their picture.
-    memoryMap_->showPage(tablePane_->view() == TableView::Variables ? MapPage::Ram : MapPage::ProgramMemory);
-    memoryMap_->show();
-    memoryMap_->raise();
-    memoryMap_->activateWindow();
-    highlightCurrentVariable();
+    if (session_->analysis() && !isBusy()) map_->open();
 }
 
 void MainWindow::compareWithBaseline() {
@@ -784,73 +555,20 @@ void MainWindow::showVariablesReport() {
 }
 
 void MainWindow::showShortcuts() {
-    if (!shortcutsDialog_) {
-        shortcutsDialog_ = new QDialog(this);
-        shortcutsDialog_->setObjectName(QStringLiteral("shortcutsDialog"));
-        shortcutsDialog_->setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
-        const char* const rows[][2] = {
-            {"Ctrl+O", "Open a project"},
-            {"F5", "Read the listing again"},
-            {"Ctrl+D", "Compare with an earlier build"},
-            {"Ctrl+1, Ctrl+2, Ctrl+3", "The selected unit's variables, routines, constants"},
-            {"Ctrl+M", "Memory map of the selected unit/module"},
-            {"Ctrl+Q", "Quit"},
-            {"Up, Down", "Step through the units (in the unit list)"},
-            {"Tab", "Next control"},
-            {"Alt+letter", "The control whose caption has that letter underlined"},
-            {"Ctrl+F", "Go to the filter (part of a name)"},
-            {"Ctrl+C", "Copy the selected cells as tab-separated text"},
-            {"Escape", "Empty the filter; remove the address filter"},
-            {"In the viewer", ""},
-            {"Ctrl+F", "Find"},
-            {"Enter, F3, Ctrl+N", "Find next"},
-            {"Shift+F3", "Find previous"},
-            {"Ctrl+A, Ctrl+C", "Select all, copy"},
-            {"Escape", "Close the find bar, then the viewer (and the memory map)"},
-        };
-        QString html = QStringLiteral("<table cellspacing=\"4\">");
-        for (const auto& row : rows) {
-            html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
-                        .arg(QString::fromLatin1(row[0]).toHtmlEscaped(),
-                             QString::fromLatin1(row[1]).toHtmlEscaped());
-        }
-        html += QStringLiteral("</table>");
-        auto* text = new QLabel(html, shortcutsDialog_);
-        text->setObjectName(QStringLiteral("shortcutsText"));
-        text->setTextFormat(Qt::RichText);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, shortcutsDialog_);
-        connect(buttons, &QDialogButtonBox::rejected, shortcutsDialog_, &QDialog::hide);
-        auto* layout = new QVBoxLayout(shortcutsDialog_);
-        layout->addWidget(text);
-        layout->addWidget(buttons);
-    }
-    shortcutsDialog_->show();
-    shortcutsDialog_->raise();
-    shortcutsDialog_->activateWindow();
+    if (!shortcutsDialog_)
+        shortcutsDialog_ = NewShortcutsDialog(this, {openAction_,
+                                                     reloadAction_,
+                                                     compareAction_,
+                                                     {viewActions_[0], viewActions_[1], viewActions_[2]},
+                                                     memoryMapAction_,
+                                                     quitAction_,
+                                                     filterAction_});
+    ShowInFront(shortcutsDialog_);
 }
 
 void MainWindow::showAbout() {
-    if (!aboutDialog_) {
-        aboutDialog_ = new QDialog(this);
-        aboutDialog_->setObjectName(QStringLiteral("aboutDialog"));
-        aboutDialog_->setWindowTitle(QStringLiteral("About Kavrel"));
-        auto* text =
-            new QLabel(QStringLiteral("<h3>Kavrel (v%1)</h3><p>How a PIC, dsPIC/PIC24 or PIC32 program "
-                                      "uses its RAM, from the compiler's listing.</p>")
-                           .arg(QString::fromLatin1(KAVREL_VERSION)),
-                       aboutDialog_);
-        text->setObjectName(QStringLiteral("aboutText"));
-        text->setTextFormat(Qt::RichText);
-        text->setWordWrap(true);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, aboutDialog_);
-        connect(buttons, &QDialogButtonBox::rejected, aboutDialog_, &QDialog::hide);
-        auto* layout = new QVBoxLayout(aboutDialog_);
-        layout->addWidget(text);
-        layout->addWidget(buttons);
-    }
-    aboutDialog_->show();
-    aboutDialog_->raise();
-    aboutDialog_->activateWindow();
+    if (!aboutDialog_) aboutDialog_ = NewAboutDialog(this);
+    ShowInFront(aboutDialog_);
 }
 
 }  // namespace kavrel

@@ -5,8 +5,6 @@
 #include "core/listing/Discovery.h"
 #include "core/project/ProjectLoad.h"
 #include "core/reports/TextReports.h"
-#include "gui/models/UnitListModel.h"
-#include "gui/models/UnitViewModel.h"
 #include "gui/widgets/Application.h"
 #include "gui/window/WindowSettings.h"
 
@@ -23,35 +21,24 @@
 class QAction;
 class QDialog;
 class QLabel;
-class QLineEdit;
-class QMenu;
-class QMimeData;
-class QProgressBar;
-class QPushButton;
 class QSplitter;
 class QStackedWidget;
-class QTabBar;
 class QTimer;
 
 namespace kavrel {
 
 class BuildLogStrip;
-class GridView;
-class MemoryMapWindow;
+class MapCompanion;
 class EarlyLoad;
 class ProjectSession;
-class OrderGroup;
+class RecentProjectsMenu;
 class ReportViewer;
 class StatusPane;
 class TablePane;
 class UnitPane;
+class WindowPlacement;
 struct LoadCause;
 struct LoadOutcome;
-
-// Whether a file name ends in one of the nine project extensions (letter case ignored).
-bool IsProjectFileName(const std::string& fileName);
-// The first local file of a drag that is a project file; empty when it holds none.
-QString ProjectFileIn(const QMimeData& data);
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -71,8 +58,6 @@ public:
     ProjectSession* session() const { return session_; }
     // The unit whose variables the table shows (empty before the first fill).
     QString selectedUnit() const;
-    // The rows the table shows, in the table's order.
-    const std::vector<VariableRow>& shownRows() const;
     // Makes the row of `variable` current and visible; a variable hidden by the unit or the
     // filters is shown by selecting "All__" and clearing the filters. False when the analysis
     // has no such variable.
@@ -110,58 +95,10 @@ public:
     bool isLoading() const;
     bool isComparing() const;
 
-    // The parts and the controls, for the tests and for windows built on this one.
+    // The window's parts: the panes reach their controls.
     UnitPane* unitPane() const { return unitPane_; }
     TablePane* tablePane() const { return tablePane_; }
     StatusPane* statusPane() const { return statusPane_; }
-    QSplitter* splitter() const { return splitter_; }
-    QLabel* openHint() const { return openHint_; }
-    // Above the tables: a listing that could not be read, a listing of an earlier build, a build
-    // log that cannot be used.
-    BuildLogStrip* buildLogStrip() const { return buildLogStrip_; }
-    QPushButton* reloadButton() const;
-    QLabel* statusLabel() const;
-    QProgressBar* progressBar() const;
-    QLabel* unitHeading() const;
-    // The tab bar of the table pane's views (Variables, Routines, Constants).
-    QTabBar* viewBar() const;
-    GridView* unitList() const;
-    GridView* variableTable() const;
-    UnitListModel* unitModel() const;
-    VariableTableModel* variableModel() const;
-    OrderGroup* orderGroup() const;
-    QLineEdit* filterEdit() const;
-    QLabel* variableCountLabel() const;
-    QLabel* unitCountLabel() const;
-    QPushButton* unitsReportButton() const;
-    QPushButton* variablesReportButton() const;
-    QPushButton* memoryMapButton() const;
-    QPushButton* compareButton() const;
-    QMenu* fileMenu() const { return fileMenu_; }
-    QMenu* recentMenu() const { return recentMenu_; }
-    QMenu* viewMenu() const { return viewMenu_; }
-    QMenu* helpMenu() const { return helpMenu_; }
-    QAction* openAction() const { return openAction_; }
-    QAction* reloadAction() const { return reloadAction_; }
-    QAction* compareAction() const { return compareAction_; }
-    QAction* quitAction() const { return quitAction_; }
-    QAction* memoryMapAction() const { return memoryMapAction_; }
-    QAction* filterAction() const { return filterAction_; }
-    QAction* unitsReportAction() const { return unitsReportAction_; }
-    // The report of the view shown ("Variables Report", "Routines Report", "Constants Report").
-    QAction* variablesReportAction() const { return variablesReportAction_; }
-    // View > Variables (Ctrl+1), Routines (Ctrl+2), Constants (Ctrl+3).
-    QAction* viewAction(TableView view) const { return viewActions_[std::size_t(view)]; }
-    QAction* shortcutsAction() const { return shortcutsAction_; }
-    QAction* aboutAction() const { return aboutAction_; }
-    // The dialogs of the Help menu, once opened.
-    QDialog* shortcutsDialog() const { return shortcutsDialog_; }
-    QDialog* aboutDialog() const { return aboutDialog_; }
-    // The map window, once "Memory Map" has opened it (it is kept when closed).
-    MemoryMapWindow* memoryMap() const { return memoryMap_; }
-    ReportViewer* viewer() const { return viewer_; }
-    QTimer* startUpTimer() const { return startUpTimer_; }
-    QTimer* reloadTimer() const;
 
 signals:
     // A load ended (loaded, failed or found no listing); the window is idle again.
@@ -199,13 +136,6 @@ private:
     void unitSelected(const QString& unit);
     void orderChosen(TableView view, const StoredOrder& order);
     void viewShown(TableView view);
-    void highlightCurrentVariable();
-    void showProjectInMap();
-    void rememberProject(const std::string& projectFileName);
-    void fillRecentMenu();
-    void placeOnScreen();
-    void restoreSplitter();
-    void rememberPlacement();
     void showShortcuts();
     void showAbout();
 
@@ -215,23 +145,18 @@ private:
     ProjectSession* session_;
     int busyDepth_ = 0;
     bool shown_ = false;
-    bool recentWriteReported_ = false;
     bool rememberOpened_ = false;  // the project opened goes into the recent list when its load ends
-    bool splitterRestored_ = false;
     QPointer<QWidget> focusBeforeBusy_;
     std::unique_ptr<class BusyScope> loadBusy_;
 
     QStackedWidget* pages_;
-    QLabel* openHint_;
     BuildLogStrip* buildLogStrip_;
     QSplitter* splitter_;
     UnitPane* unitPane_;
     TablePane* tablePane_;
     StatusPane* statusPane_;
-    QMenu* fileMenu_;
-    QMenu* recentMenu_;
-    QMenu* viewMenu_;
-    QMenu* helpMenu_;
+    RecentProjectsMenu* recentMenu_;
+    std::unique_ptr<WindowPlacement> placement_;
     QAction* openAction_;
     QAction* reloadAction_;
     QAction* compareAction_;
@@ -241,12 +166,10 @@ private:
     QAction* unitsReportAction_;
     QAction* variablesReportAction_;
     std::array<QAction*, TableViewCount> viewActions_{};
-    QAction* shortcutsAction_;
-    QAction* aboutAction_;
     QDialog* shortcutsDialog_ = nullptr;
     QDialog* aboutDialog_ = nullptr;
     ReportViewer* viewer_;
-    MemoryMapWindow* memoryMap_ = nullptr;
+    std::unique_ptr<MapCompanion> map_;
     FileChooser chooseBaseline_;
     FileChooser chooseProject_;
     QTimer* startUpTimer_;

@@ -102,9 +102,9 @@ protected:
         return opened;
     }
     static void SelectUnit(MainWindow& opened, const std::string& unit) {
-        const int row = opened.unitModel()->rowOf(unit);
+        const int row = opened.unitPane()->unitModel()->rowOf(unit);
         ASSERT_GE(row, 0) << unit;
-        opened.unitList()->setCurrentIndex(opened.unitModel()->index(row, 0));
+        opened.unitPane()->unitList()->setCurrentIndex(opened.unitPane()->unitModel()->index(row, 0));
     }
     // Waits for a load that the test did not start itself (the next build's reload).
     static bool NextLoad(MainWindow& opened) {
@@ -114,18 +114,21 @@ protected:
         return true;
     }
     static std::string Strip(MainWindow& opened) {
-        return opened.buildLogStrip()->isVisibleTo(&opened) ? Text(opened.buildLogStrip()->textLabel())
-                                                            : std::string();
+        return Child<BuildLogStrip>(opened, "buildLogStrip")->isVisibleTo(&opened)
+                   ? Text(Child<BuildLogStrip>(opened, "buildLogStrip")->textLabel())
+                   : std::string();
     }
     // The strip is shown above the tables, inside the window, with every line of its text: wrapped
     // to its width, never cut.
     static void ExpectWholeStrip(MainWindow& opened, const std::string& what) {
-        const QLabel* text = opened.buildLogStrip()->textLabel();
+        const QLabel* text = Child<BuildLogStrip>(opened, "buildLogStrip")->textLabel();
         ASSERT_TRUE(text->isVisible()) << what;
         EXPECT_TRUE(text->wordWrap()) << what;
         EXPECT_GE(text->height(), text->heightForWidth(text->width())) << what;
-        const QRect strip(opened.buildLogStrip()->mapTo(&opened, QPoint()), opened.buildLogStrip()->size());
-        const QRect tables(opened.splitter()->mapTo(&opened, QPoint()), opened.splitter()->size());
+        const QRect strip(Child<BuildLogStrip>(opened, "buildLogStrip")->mapTo(&opened, QPoint()),
+                          Child<BuildLogStrip>(opened, "buildLogStrip")->size());
+        const QRect tables(Child<QSplitter>(opened, "splitter")->mapTo(&opened, QPoint()),
+                           Child<QSplitter>(opened, "splitter")->size());
         EXPECT_TRUE(opened.rect().contains(strip)) << what;
         EXPECT_LE(strip.bottom(), tables.top()) << what;
         // A text wider than the strip takes more than one line.
@@ -138,9 +141,9 @@ protected:
         return watcher.directories().contains(QFileInfo(ToQt(listing)).absolutePath());
     }
     static std::vector<std::string> RecentMenu(MainWindow& opened) {
-        emit opened.recentMenu()->aboutToShow();
+        emit Child<QMenu>(opened, "recentMenu")->aboutToShow();
         std::vector<std::string> entries;
-        for (const QAction* action : opened.recentMenu()->actions())
+        for (const QAction* action : Child<QMenu>(opened, "recentMenu")->actions())
             entries.push_back(FromQt(action->text()));
         return entries;
     }
@@ -172,24 +175,24 @@ TEST_F(BadListingWindowTest, TheNextBuildsBadListingKeepsTheTablesAndIsToldAbove
         SCOPED_TRACE(c.what);
         const SharedAnalysis before = opened.sharedAnalysis();
         ASSERT_NE(before, nullptr);
-        const int units = opened.unitModel()->rowCount();
-        const int rows = opened.variableModel()->rowCount();
+        const int units = opened.unitPane()->unitModel()->rowCount();
+        const int rows = opened.tablePane()->variableModel()->rowCount();
         Spoil("Blink", c.bad);
         ASSERT_TRUE(NextLoad(opened));
         EXPECT_TRUE(messages.empty()) << messages.front();
         // The tables of the last read, all of them.
         EXPECT_EQ(opened.sharedAnalysis(), before);
-        EXPECT_EQ(opened.unitModel()->rowCount(), units);
+        EXPECT_EQ(opened.unitPane()->unitModel()->rowCount(), units);
         EXPECT_EQ(opened.selectedUnit(), "Motor");
-        EXPECT_EQ(opened.variableModel()->rowCount(), rows);
-        EXPECT_TRUE(opened.unitsReportButton()->isVisible());
+        EXPECT_EQ(opened.tablePane()->variableModel()->rowCount(), rows);
+        EXPECT_TRUE(opened.unitPane()->reportButton()->isVisible());
         EXPECT_EQ(FromQt(opened.windowTitle()), Caption("Blink.vpxpi"));
         // Why, above them: the whole message, and that the tables are the last read's.
         const std::string strip = Strip(opened);
         EXPECT_NE(strip.find(MessageFor("Blink", c.bad)), std::string::npos) << strip;
         EXPECT_NE(strip.find("The tables show the listing as it was last read."), std::string::npos) << strip;
         ExpectWholeStrip(opened, c.what);
-        EXPECT_EQ(Text(opened.statusLabel()), "");  // nothing in the status bar, cut or whole
+        EXPECT_EQ(Text(opened.statusPane()->statusLabel()), "");  // nothing in the status bar, cut or whole
         ExpectUsable(opened, c.what);
         EXPECT_TRUE(Watches(opened, ListingOf("Blink")));
 
@@ -200,10 +203,11 @@ TEST_F(BadListingWindowTest, TheNextBuildsBadListingKeepsTheTablesAndIsToldAbove
                      changed ? ChangedListing() : ReadFileBytes(FixturePath("two-units.lst")));
         ASSERT_TRUE(NextLoad(opened));
         EXPECT_NE(opened.sharedAnalysis(), before);
-        EXPECT_EQ(opened.variableModel()->rowCount(), changed ? 3 : 2);
+        EXPECT_EQ(opened.tablePane()->variableModel()->rowCount(), changed ? 3 : 2);
         EXPECT_EQ(opened.selectedUnit(), "Motor");
         EXPECT_EQ(Strip(opened), "");
-        EXPECT_EQ(Text(opened.statusLabel()).rfind("Reloaded at ", 0), 0u) << Text(opened.statusLabel());
+        EXPECT_EQ(Text(opened.statusPane()->statusLabel()).rfind("Reloaded at ", 0), 0u)
+            << Text(opened.statusPane()->statusLabel());
     }
 }
 
@@ -236,7 +240,7 @@ TEST_F(BadListingWindowTest, AnOpenOfABadListingKeepsTheProjectOpen) {
     MainWindow& opened = Started(blink);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&opened, 2000));
     SelectUnit(opened, "Motor");
-    QTest::keyClicks(opened.filterEdit(), "s");
+    QTest::keyClicks(opened.tablePane()->filterEdit(), "s");
     bool changed = false;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
@@ -244,7 +248,7 @@ TEST_F(BadListingWindowTest, AnOpenOfABadListingKeepsTheProjectOpen) {
         const std::string name = "Bad" + std::to_string(i);
         const SharedAnalysis before = opened.sharedAnalysis();
         ASSERT_NE(before, nullptr);
-        const int rows = opened.variableModel()->rowCount();
+        const int rows = opened.tablePane()->variableModel()->rowCount();
         const std::vector<std::string> recent = RecentMenu(opened);
         const std::vector<std::string> stored = WindowSettings(SettingsFile()).recentProjects();
         messages.clear();
@@ -256,9 +260,9 @@ TEST_F(BadListingWindowTest, AnOpenOfABadListingKeepsTheProjectOpen) {
                 QTest::keyClick(&opened, Qt::Key_O, Qt::ControlModifier);
                 break;
             case Route::OpenRecent: {
-                emit opened.recentMenu()->aboutToShow();
+                emit Child<QMenu>(opened, "recentMenu")->aboutToShow();
                 QAction* entry = nullptr;
-                for (QAction* action : opened.recentMenu()->actions())
+                for (QAction* action : Child<QMenu>(opened, "recentMenu")->actions())
                     if (action->data().toString() == ToQt(bad[i])) entry = action;
                 ASSERT_NE(entry, nullptr);
                 entry->trigger();
@@ -290,8 +294,8 @@ TEST_F(BadListingWindowTest, AnOpenOfABadListingKeepsTheProjectOpen) {
         EXPECT_EQ(opened.sharedAnalysis(), before);
         EXPECT_EQ(opened.discovery().ListingFileName, ListingOf("Blink"));
         EXPECT_EQ(opened.selectedUnit(), "Motor");
-        EXPECT_EQ(FromQt(opened.filterEdit()->text()), "s");
-        EXPECT_EQ(opened.variableModel()->rowCount(), rows);
+        EXPECT_EQ(FromQt(opened.tablePane()->filterEdit()->text()), "s");
+        EXPECT_EQ(opened.tablePane()->variableModel()->rowCount(), rows);
         EXPECT_EQ(Strip(opened), "");  // the project open has nothing wrong
         EXPECT_EQ(RecentMenu(opened), recent);
         EXPECT_EQ(WindowSettings(SettingsFile()).recentProjects(), stored);
@@ -313,7 +317,7 @@ TEST_F(BadListingWindowTest, AnOpenOfABadListingKeepsTheProjectOpen) {
     const std::string motor = Project("Motor");
     ASSERT_TRUE(OpenProject(opened, motor));
     EXPECT_EQ(FromQt(opened.windowTitle()), Caption("Motor.vpxpi"));
-    EXPECT_EQ(FromQt(opened.filterEdit()->text()), "");
+    EXPECT_EQ(FromQt(opened.tablePane()->filterEdit()->text()), "");
     EXPECT_EQ(opened.selectedUnit(), "All__");
     EXPECT_EQ(WindowSettings(SettingsFile()).recentProjects().front(), motor);
 }
@@ -334,8 +338,8 @@ TEST_F(BadListingWindowTest, F5OnADeletedListingSaysSoAndKeepsTheTables) {
     EXPECT_EQ(messages[0], MessageFor("Blink", Bad::Missing));
     EXPECT_EQ(opened.sharedAnalysis(), before);
     EXPECT_EQ(opened.selectedUnit(), "Motor");
-    EXPECT_EQ(opened.variableModel()->rowCount(), 2);
-    EXPECT_TRUE(opened.variablesReportButton()->isVisible());
+    EXPECT_EQ(opened.tablePane()->variableModel()->rowCount(), 2);
+    EXPECT_TRUE(opened.tablePane()->reportButton()->isVisible());
     EXPECT_NE(Strip(opened).find(MessageFor("Blink", Bad::Missing)), std::string::npos);
     ExpectUsable(opened, "F5");
 }
@@ -365,10 +369,10 @@ TEST_F(BadListingWindowTest, AFirstStartOnABadListingSaysSoAndWaitsForTheNextBui
         EXPECT_NE(messages[0].find(MessageFor("Blink", c.bad)), std::string::npos) << messages[0];
         EXPECT_EQ(FromQt(opened.windowTitle()), Caption("Blink.vpxpi"));
         EXPECT_EQ(opened.analysis(), nullptr);
-        EXPECT_EQ(opened.unitModel()->rowCount(), 0);
-        EXPECT_EQ(opened.variableModel()->rowCount(), 0);
-        EXPECT_FALSE(opened.unitsReportButton()->isVisible());
-        EXPECT_TRUE(opened.reloadButton()->isEnabled());
+        EXPECT_EQ(opened.unitPane()->unitModel()->rowCount(), 0);
+        EXPECT_EQ(opened.tablePane()->variableModel()->rowCount(), 0);
+        EXPECT_FALSE(opened.unitPane()->reportButton()->isVisible());
+        EXPECT_TRUE(opened.unitPane()->reloadButton()->isEnabled());
         // The strip says it too, while the tables wait for a listing.
         EXPECT_NE(Strip(opened).find(MessageFor("Blink", c.bad)), std::string::npos) << Strip(opened);
         EXPECT_EQ(Strip(opened).find("The tables show"), std::string::npos) << Strip(opened);
@@ -377,7 +381,7 @@ TEST_F(BadListingWindowTest, AFirstStartOnABadListingSaysSoAndWaitsForTheNextBui
         folder.Write("Blink/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
         ASSERT_TRUE(NextLoad(opened));
         EXPECT_EQ(messages.size(), 1u);
-        EXPECT_EQ(Text(opened.variableCountLabel()), "6 variables");
+        EXPECT_EQ(Text(opened.tablePane()->countLabel()), "6 variables");
         EXPECT_EQ(Strip(opened), "");
         ExpectUsable(opened, c.what);
         window.reset();

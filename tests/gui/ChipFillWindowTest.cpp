@@ -70,8 +70,9 @@ protected:
     }
     static CapacityIndicator& Line(MainWindow& opened) { return *opened.statusPane()->capacityLine(); }
     static std::string Strip(MainWindow& opened) {
-        return opened.buildLogStrip()->isVisibleTo(&opened) ? Text(opened.buildLogStrip()->textLabel())
-                                                            : std::string();
+        return Child<BuildLogStrip>(opened, "buildLogStrip")->isVisibleTo(&opened)
+                   ? Text(Child<BuildLogStrip>(opened, "buildLogStrip")->textLabel())
+                   : std::string();
     }
     // Waits for a load that the test did not start itself (an automatic reload).
     static bool NextLoad(MainWindow& opened) {
@@ -134,9 +135,10 @@ TEST_F(ChipFillWindowTest, RealBuildsShowTheirFillAndAFailedBuildIsFlagged) {
         EXPECT_EQ(Strip(opened), c.strip);
         // The strip lies above the tables, across both panes.
         if (!c.strip.empty()) {
-            const QRect strip(opened.buildLogStrip()->mapTo(&opened, QPoint()),
-                              opened.buildLogStrip()->size());
-            const QRect tables(opened.splitter()->mapTo(&opened, QPoint()), opened.splitter()->size());
+            const QRect strip(Child<BuildLogStrip>(opened, "buildLogStrip")->mapTo(&opened, QPoint()),
+                              Child<BuildLogStrip>(opened, "buildLogStrip")->size());
+            const QRect tables(Child<QSplitter>(opened, "splitter")->mapTo(&opened, QPoint()),
+                               Child<QSplitter>(opened, "splitter")->size());
             EXPECT_LE(strip.bottom(), tables.top());
             EXPECT_GE(strip.width(), tables.width());
         }
@@ -180,7 +182,7 @@ TEST_F(ChipFillWindowTest, AnUnusableProjectFileIsToldInTheStrip) {
     for (int load = 0; load < 2; ++load) {
         SCOPED_TRACE(load);
         EXPECT_EQ(Strip(opened), problem + "\n" + FailedBuild);
-        EXPECT_EQ(opened.unitModel()->rowCount(), 6);
+        EXPECT_EQ(opened.unitPane()->unitModel()->rowCount(), 6);
         EXPECT_TRUE(messages.empty()) << messages.front();
         ExpectUsable(opened, "no device");
         ASSERT_TRUE(Reload(opened));
@@ -222,14 +224,22 @@ TEST_F(ChipFillWindowTest, TheWindowAndKavrelReportGiveTheSameFigures) {
             UnitTotals totals{cells[0]};
             totals.CodeSize = std::stoull(cells[4]);
             totals.ConstantsSize = std::stoull(cells[5]);
-            EXPECT_EQ(FromQt(opened.unitModel()->index(index, UnitListModel::NameColumn).data().toString()),
+            EXPECT_EQ(FromQt(opened.unitPane()
+                                 ->unitModel()
+                                 ->index(index, UnitListModel::NameColumn)
+                                 .data()
+                                 .toString()),
                       cells[0]);
-            EXPECT_EQ(FromQt(opened.unitModel()->index(index, UnitListModel::RamColumn).data().toString()),
-                      cells[3]);
-            EXPECT_EQ(FromQt(opened.unitModel()->index(index, UnitListModel::RomColumn).data().toString()),
-                      UnitRomText(totals));
+            EXPECT_EQ(
+                FromQt(
+                    opened.unitPane()->unitModel()->index(index, UnitListModel::RamColumn).data().toString()),
+                cells[3]);
+            EXPECT_EQ(
+                FromQt(
+                    opened.unitPane()->unitModel()->index(index, UnitListModel::RomColumn).data().toString()),
+                UnitRomText(totals));
         }
-        EXPECT_EQ(index, opened.unitModel()->rowCount());
+        EXPECT_EQ(index, opened.unitPane()->unitModel()->rowCount());
         EXPECT_TRUE(messages.empty()) << messages.front();
     }
 }
@@ -290,7 +300,7 @@ TEST_F(ChipFillWindowTest, TheNextBuildsLogIsFollowedByTheAutomaticReload) {
     folder.Write("proj/Blink.log", Log(368, 0, false));
     ASSERT_TRUE(NextLoad(opened));
     EXPECT_EQ(Strip(opened), FailedBuild);
-    EXPECT_EQ(Text(opened.statusLabel()).rfind("Reloaded at ", 0), 0u);
+    EXPECT_EQ(Text(opened.statusPane()->statusLabel()).rfind("Reloaded at ", 0), 0u);
 
     // A good build whose listing was not written again.
     Age(listing, std::chrono::minutes(5));
@@ -353,7 +363,7 @@ TEST_F(ChipFillWindowTest, ABadBuildLogIsToldInTheStripAndTheTablesStay) {
         }
         MainWindow& opened = Loaded(project);
         for (int load = 0; load < 2; ++load) {
-            EXPECT_EQ(opened.unitModel()->rowCount(), 6);
+            EXPECT_EQ(opened.unitPane()->unitModel()->rowCount(), 6);
             EXPECT_EQ(Strip(opened).substr(0, c.strip.size()), c.strip);
             EXPECT_TRUE(Line(opened).isVisible());
             if (!c.line.empty()) {
@@ -378,7 +388,8 @@ TEST_F(ChipFillWindowTest, TheLineFitsTheStatusBarFrom640Up) {
         ASSERT_TRUE(line.isVisible());
         const QRect place(line.mapTo(&opened, QPoint()), line.size());
         EXPECT_TRUE(opened.rect().contains(place));
-        const QRect status(opened.statusLabel()->mapTo(&opened, QPoint()), opened.statusLabel()->size());
+        const QRect status(opened.statusPane()->statusLabel()->mapTo(&opened, QPoint()),
+                           opened.statusPane()->statusLabel()->size());
         EXPECT_FALSE(place.intersects(status));
         // The RAM's fill and its bar always show, inside the line.
         EXPECT_NE(line.shownText().find("RAM 16 of 368 bytes (4%)"), std::string::npos) << line.shownText();

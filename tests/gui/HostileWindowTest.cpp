@@ -117,12 +117,12 @@ TEST_F(HostileWindowTest, HostileListingsEndInAMessageOrAResultAndAUsableWindow)
         if (c.message) {
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
-            EXPECT_EQ(started.variableModel()->rowCount(), 0);
+            EXPECT_EQ(started.tablePane()->variableModel()->rowCount(), 0);
         } else {
             EXPECT_TRUE(messages.empty()) << messages[0];
         }
         ExpectUsable(started, c.what);
-        started.orderGroup()->button(1)->click();
+        started.tablePane()->orderGroup()->button(1)->click();
         ExpectUsable(started, c.what);
         window.reset();
     }
@@ -165,7 +165,7 @@ TEST_F(HostileWindowTest, ASettingsFileThatIsNoIniFileKeepsItsContent) {
         MainWindow& started = Start(listing);
         EXPECT_TRUE(messages.empty()) << messages[0];
         const auto before = FolderState();
-        started.orderGroup()->button(2)->click();  // Address
+        started.tablePane()->orderGroup()->button(2)->click();  // Address
         EXPECT_TRUE(messages.empty()) << messages[0];
         ExpectUsable(started, c.what);
         const std::string project = (folder.Path() / "proj" / "P.vpxpi").string();
@@ -197,9 +197,9 @@ TEST_F(HostileWindowTest, AListingBeyondItsBoundIsAMessageAndAUsableWindow) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Listfile \"" + listing.string() +
                                "\" is too large (2147483648 bytes, more than 1 GiB): it is not read.");
-    EXPECT_EQ(started.variableModel()->rowCount(), 0);
+    EXPECT_EQ(started.tablePane()->variableModel()->rowCount(), 0);
     ExpectUsable(started, "a listing of 2 GiB");
-    started.orderGroup()->button(1)->click();
+    started.tablePane()->orderGroup()->button(1)->click();
     ExpectUsable(started, "a listing of 2 GiB");
 }
 
@@ -213,8 +213,8 @@ TEST_F(HostileWindowTest, RoutineNumbersThatCannotBeReadAreInTheStripAndUnknownI
     listing.insert(line, "0xFFFFFFFFFFFFFFFF [-5] _Broken\r\n");
     MainWindow& started = Start(listing);
     EXPECT_TRUE(messages.empty()) << messages.front();
-    ASSERT_TRUE(started.buildLogStrip()->isVisibleTo(&started));
-    const std::string strip = Text(started.buildLogStrip()->textLabel());
+    ASSERT_TRUE(Child<BuildLogStrip>(started, "buildLogStrip")->isVisibleTo(&started));
+    const std::string strip = Text(Child<BuildLogStrip>(started, "buildLogStrip")->textLabel());
     EXPECT_NE(
         strip.find("The size -5 is out of range (0 to 4294967295): the size of routine _Broken is unknown"),
         std::string::npos)
@@ -257,9 +257,9 @@ TEST_F(HostileWindowTest, ASettingsFileBeyondItsBoundIsNeitherReadNorWritten) {
     EXPECT_EQ(messages[0],
               "The settings file \"" + settings +
                   "\" is too large (104857600 bytes, more than 1 MiB): it is neither read nor written.");
-    EXPECT_EQ(started.orderGroup()->chosen(), 0);  // the default, not the file's 3
+    EXPECT_EQ(started.tablePane()->orderGroup()->chosen(), 0);  // the default, not the file's 3
     messages.clear();
-    started.orderGroup()->button(2)->click();
+    started.tablePane()->orderGroup()->button(2)->click();
     EXPECT_TRUE(messages.empty()) << messages.front();
     ExpectUsable(started, "a settings file of 100 MB");
     window.reset();  // closing keeps no place or size either
@@ -277,17 +277,17 @@ TEST_F(HostileWindowTest, ASettingsFileThatCannotBeWrittenGivesAMessageAndAUsabl
     folder.Write("kavrel.ini", readOnly);
     ASSERT_EQ(chmod(settings.c_str(), 0444), 0);
     MainWindow& started = Start(listing);
-    EXPECT_EQ(started.orderGroup()->chosen(), 1);
+    EXPECT_EQ(started.tablePane()->orderGroup()->chosen(), 1);
     // The project could not be kept among the recent ones: said once, at the start.
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Unable to write to " + settings);
     messages.clear();
     const auto before = FolderState();
-    started.orderGroup()->button(2)->click();
+    started.tablePane()->orderGroup()->button(2)->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Unable to write to " + settings);
     ExpectUsable(started, "read-only");
-    EXPECT_EQ(started.variableModel()->index(0, AddressColumn).data().toString(),
+    EXPECT_EQ(started.tablePane()->variableModel()->index(0, AddressColumn).data().toString(),
               "$0003");  // the new order holds all the same
     EXPECT_EQ(ReadFileBytes(settings), readOnly);
     EXPECT_EQ(FolderState(), before);
@@ -301,7 +301,7 @@ TEST_F(HostileWindowTest, ASettingsFileThatCannotBeWrittenGivesAMessageAndAUsabl
     MainWindow& again = Start(listing);
     ASSERT_EQ(messages.size(), 1u);
     messages.clear();
-    again.orderGroup()->button(3)->click();
+    again.tablePane()->orderGroup()->button(3)->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Unable to write to " + settings);
     ExpectUsable(again, "folder");

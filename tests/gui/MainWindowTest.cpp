@@ -68,11 +68,12 @@ TEST_F(MainWindowTest, CaptionShowsTheProjectFileNameOnly) {
     }
     // The About box shows the same version, the one of the build.
     EXPECT_EQ(std::string(KAVREL_VERSION), "5.3");
-    window->aboutAction()->trigger();
-    ASSERT_NE(window->aboutDialog(), nullptr);
-    EXPECT_TRUE(window->aboutDialog()->isVisible());
-    EXPECT_EQ(FromQt(window->aboutDialog()->windowTitle()), "About Kavrel");
-    const auto* about = window->aboutDialog()->findChild<QLabel*>(QStringLiteral("aboutText"));
+    Child<QAction>(*window, "aboutAction")->trigger();
+    ASSERT_NE(Child<QDialog>(*window, "aboutDialog"), nullptr);
+    EXPECT_TRUE(Child<QDialog>(*window, "aboutDialog")->isVisible());
+    EXPECT_EQ(FromQt(Child<QDialog>(*window, "aboutDialog")->windowTitle()), "About Kavrel");
+    const auto* about =
+        Child<QDialog>(*window, "aboutDialog")->findChild<QLabel*>(QStringLiteral("aboutText"));
     ASSERT_NE(about, nullptr);
     EXPECT_NE(FromQt(about->text()).find("Kavrel (v5.3)"), std::string::npos) << FromQt(about->text());
 }
@@ -90,35 +91,38 @@ TEST_F(MainWindowTest, MenusHoldTheCommandsWithTheirKeys) {
         QKeySequence keys;
     };
     const Entry entries[] = {
-        {opened.openAction(), "&Open Project...", QKeySequence(Qt::CTRL | Qt::Key_O)},
-        {opened.reloadAction(), "Re&load", QKeySequence(Qt::Key_F5)},
-        {opened.compareAction(), "&Compare with...", QKeySequence(Qt::CTRL | Qt::Key_D)},
-        {opened.quitAction(), "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
-        {opened.memoryMapAction(), "&Memory Map", QKeySequence(Qt::CTRL | Qt::Key_M)},
-        {opened.unitsReportAction(), "&Units Report", QKeySequence()},
-        {opened.viewAction(TableView::Variables), "&Variables", QKeySequence(Qt::CTRL | Qt::Key_1)},
-        {opened.viewAction(TableView::Routines), "&Routines", QKeySequence(Qt::CTRL | Qt::Key_2)},
-        {opened.viewAction(TableView::Constants), "&Constants", QKeySequence(Qt::CTRL | Qt::Key_3)},
-        {opened.variablesReportAction(), "Variables Re&port", QKeySequence()},
-        {opened.shortcutsAction(), "&Keyboard Shortcuts", QKeySequence()},
-        {opened.aboutAction(), "&About Kavrel", QKeySequence()},
+        {Child<QAction>(opened, "openAction"), "&Open Project...", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {Child<QAction>(opened, "reloadAction"), "Re&load", QKeySequence(Qt::Key_F5)},
+        {Child<QAction>(opened, "compareAction"), "&Compare with...", QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {Child<QAction>(opened, "quitAction"), "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {Child<QAction>(opened, "memoryMapAction"), "&Memory Map", QKeySequence(Qt::CTRL | Qt::Key_M)},
+        {Child<QAction>(opened, "unitsReportAction"), "&Units Report", QKeySequence()},
+        {Child<QAction>(opened, "variablesViewAction"), "&Variables", QKeySequence(Qt::CTRL | Qt::Key_1)},
+        {Child<QAction>(opened, "routinesViewAction"), "&Routines", QKeySequence(Qt::CTRL | Qt::Key_2)},
+        {Child<QAction>(opened, "constantsViewAction"), "&Constants", QKeySequence(Qt::CTRL | Qt::Key_3)},
+        {Child<QAction>(opened, "variablesReportAction"), "Variables Re&port", QKeySequence()},
+        {Child<QAction>(opened, "shortcutsAction"), "&Keyboard Shortcuts", QKeySequence()},
+        {Child<QAction>(opened, "aboutAction"), "&About Kavrel", QKeySequence()},
     };
     for (const Entry& entry : entries) {
         EXPECT_EQ(FromQt(entry.action->text()), entry.text);
         EXPECT_EQ(entry.action->shortcut(), entry.keys) << entry.text;
     }
-    EXPECT_TRUE(opened.fileMenu()->actions().contains(opened.recentMenu()->menuAction()));
+    EXPECT_TRUE(Child<QMenu>(opened, "fileMenu")
+                    ->actions()
+                    .contains(Child<QMenu>(opened, "recentMenu")->menuAction()));
     // Nothing loaded: nothing to compare, map or report.
-    EXPECT_FALSE(opened.compareAction()->isEnabled());
-    EXPECT_FALSE(opened.memoryMapAction()->isEnabled());
-    EXPECT_FALSE(opened.unitsReportAction()->isEnabled());
-    EXPECT_FALSE(opened.variablesReportAction()->isEnabled());
-    EXPECT_TRUE(opened.openAction()->isEnabled());
+    EXPECT_FALSE(Child<QAction>(opened, "compareAction")->isEnabled());
+    EXPECT_FALSE(Child<QAction>(opened, "memoryMapAction")->isEnabled());
+    EXPECT_FALSE(Child<QAction>(opened, "unitsReportAction")->isEnabled());
+    EXPECT_FALSE(Child<QAction>(opened, "variablesReportAction")->isEnabled());
+    EXPECT_TRUE(Child<QAction>(opened, "openAction")->isEnabled());
 
-    opened.shortcutsAction()->trigger();
-    ASSERT_NE(opened.shortcutsDialog(), nullptr);
-    EXPECT_TRUE(opened.shortcutsDialog()->isVisible());
-    const auto* list = opened.shortcutsDialog()->findChild<QLabel*>(QStringLiteral("shortcutsText"));
+    Child<QAction>(opened, "shortcutsAction")->trigger();
+    ASSERT_NE(Child<QDialog>(opened, "shortcutsDialog"), nullptr);
+    EXPECT_TRUE(Child<QDialog>(opened, "shortcutsDialog")->isVisible());
+    const auto* list =
+        Child<QDialog>(opened, "shortcutsDialog")->findChild<QLabel*>(QStringLiteral("shortcutsText"));
     ASSERT_NE(list, nullptr);
     for (const char* key : {"Ctrl+O", "F5", "Ctrl+D", "Ctrl+M", "Ctrl+Q", "Ctrl+F", "Shift+F3", "Ctrl+1"})
         EXPECT_TRUE(list->text().contains(QString::fromLatin1(key))) << key;
@@ -127,21 +131,22 @@ TEST_F(MainWindowTest, MenusHoldTheCommandsWithTheirKeys) {
 TEST_F(MainWindowTest, FirstShowStartsTheTimerWithControlsEmpty) {
     MainWindow& opened = Open("/p/Blink.vpxpi");
     opened.show();
-    EXPECT_TRUE(opened.startUpTimer()->isActive());
-    opened.startUpTimer()->stop();
-    EXPECT_EQ(opened.unitModel()->headerData(0, Qt::Horizontal).toString(), "Name");
-    EXPECT_EQ(opened.variableModel()->headerData(3, Qt::Horizontal).toString(), "local to Unit/Module");
-    EXPECT_EQ(opened.variableModel()->headerData(5, Qt::Horizontal).toString(), "Overlaid");
-    EXPECT_EQ(opened.unitModel()->rowCount(), 0);
-    EXPECT_EQ(opened.orderGroup()->chosen(), 0);
-    EXPECT_TRUE(opened.orderGroup()->button(0)->isChecked());
-    EXPECT_FALSE(opened.reloadButton()->isEnabled());
-    EXPECT_FALSE(opened.unitsReportButton()->isVisible());
-    EXPECT_FALSE(opened.variablesReportButton()->isVisible());
-    EXPECT_FALSE(opened.memoryMapButton()->isVisible());
-    EXPECT_FALSE(opened.compareButton()->isVisible());
-    EXPECT_FALSE(opened.progressBar()->isVisible());
-    EXPECT_FALSE(opened.openHint()->isVisible());
+    EXPECT_TRUE(Child<QTimer>(opened, "startUpTimer")->isActive());
+    Child<QTimer>(opened, "startUpTimer")->stop();
+    EXPECT_EQ(opened.unitPane()->unitModel()->headerData(0, Qt::Horizontal).toString(), "Name");
+    EXPECT_EQ(opened.tablePane()->variableModel()->headerData(3, Qt::Horizontal).toString(),
+              "local to Unit/Module");
+    EXPECT_EQ(opened.tablePane()->variableModel()->headerData(5, Qt::Horizontal).toString(), "Overlaid");
+    EXPECT_EQ(opened.unitPane()->unitModel()->rowCount(), 0);
+    EXPECT_EQ(opened.tablePane()->orderGroup()->chosen(), 0);
+    EXPECT_TRUE(opened.tablePane()->orderGroup()->button(0)->isChecked());
+    EXPECT_FALSE(opened.unitPane()->reloadButton()->isEnabled());
+    EXPECT_FALSE(opened.unitPane()->reportButton()->isVisible());
+    EXPECT_FALSE(opened.tablePane()->reportButton()->isVisible());
+    EXPECT_FALSE(opened.tablePane()->memoryMapButton()->isVisible());
+    EXPECT_FALSE(opened.tablePane()->compareButton()->isVisible());
+    EXPECT_FALSE(opened.statusPane()->progressBar()->isVisible());
+    EXPECT_FALSE(Child<QLabel>(opened, "openHint")->isVisible());
     EXPECT_EQ(opened.analysis(), nullptr);
 }
 
@@ -149,22 +154,22 @@ TEST_F(MainWindowTest, FirstShowStartsTheTimerWithControlsEmpty) {
 // the window is made for, at its first size and on a large screen.
 void ExpectLaidOut(MainWindow& window, const std::string& what) {
     std::vector<QWidget*> controls = {window.menuBar(),
-                                      window.unitHeading(),
-                                      window.unitList(),
-                                      window.unitCountLabel(),
-                                      window.unitsReportButton(),
-                                      window.reloadButton(),
-                                      window.viewBar(),
-                                      window.variableTable(),
-                                      window.orderGroup(),
+                                      window.unitPane()->heading(),
+                                      window.unitPane()->unitList(),
+                                      window.unitPane()->countLabel(),
+                                      window.unitPane()->reportButton(),
+                                      window.unitPane()->reloadButton(),
+                                      window.tablePane()->viewBar(),
+                                      window.tablePane()->variableTable(),
+                                      window.tablePane()->orderGroup(),
                                       window.findChild<QLabel*>(QStringLiteral("filterLabel")),
-                                      window.filterEdit(),
-                                      window.variableCountLabel(),
-                                      window.variablesReportButton(),
-                                      window.memoryMapButton(),
-                                      window.compareButton(),
+                                      window.tablePane()->filterEdit(),
+                                      window.tablePane()->countLabel(),
+                                      window.tablePane()->reportButton(),
+                                      window.tablePane()->memoryMapButton(),
+                                      window.tablePane()->compareButton(),
                                       window.tablePane()->addressFilterChip(),
-                                      window.statusLabel()};
+                                      window.statusPane()->statusLabel()};
     std::vector<std::pair<QWidget*, QRect>> shown;
     for (QWidget* control : controls) {
         ASSERT_NE(control, nullptr) << what;
@@ -197,11 +202,13 @@ protected:
         return opened;
     }
     void SelectUnit(MainWindow& opened, const std::string& unit) {
-        const int row = opened.unitModel()->rowOf(unit);
+        const int row = opened.unitPane()->unitModel()->rowOf(unit);
         ASSERT_GE(row, 0) << unit;
-        opened.unitList()->setCurrentIndex(opened.unitModel()->index(row, 0));
+        opened.unitPane()->unitList()->setCurrentIndex(opened.unitPane()->unitModel()->index(row, 0));
     }
-    std::vector<std::string> Names(MainWindow& opened) { return Column(*opened.variableModel(), NameColumn); }
+    std::vector<std::string> Names(MainWindow& opened) {
+        return Column(*opened.tablePane()->variableModel(), NameColumn);
+    }
     // The fixture with one variable more, as the next build writes it.
     std::string ChangedListing() {
         std::string text = ReadFileBytes(FixturePath("two-units.lst"));
@@ -220,28 +227,28 @@ protected:
 TEST_F(LoadedWindowTest, AnalysisFillsBothTablesAndTheTotals) {
     MainWindow& opened = Loaded();
     EXPECT_TRUE(messages.empty()) << messages[0];
-    EXPECT_EQ(Text(opened.unitCountLabel()), "2 units/modules");
-    EXPECT_EQ(Column(*opened.unitModel(), 0),
+    EXPECT_EQ(Text(opened.unitPane()->countLabel()), "2 units/modules");
+    EXPECT_EQ(Column(*opened.unitPane()->unitModel(), 0),
               (std::vector<std::string>{"All__", "All__without_Unknown", "Blink", "Motor", "_Global__",
                                         "_Unknown__"}));
-    EXPECT_EQ(opened.unitList()->currentIndex().row(), 0);
+    EXPECT_EQ(opened.unitPane()->unitList()->currentIndex().row(), 0);
     EXPECT_EQ(opened.selectedUnit(), "All__");
-    EXPECT_EQ(Text(opened.variableCountLabel()), "4 variables");
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "4 variables");
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"buffer", "counter", "i", "speed"}));
     ASSERT_NE(opened.analysis(), nullptr);
     EXPECT_EQ(opened.analysis()->tables.Variables.size(), 4u);
-    EXPECT_TRUE(opened.unitsReportButton()->isVisible());
-    EXPECT_TRUE(opened.variablesReportButton()->isVisible());
+    EXPECT_TRUE(opened.unitPane()->reportButton()->isVisible());
+    EXPECT_TRUE(opened.tablePane()->reportButton()->isVisible());
     ExpectUsable(opened, "loaded");
     // Every header fits its column; on a large screen nothing scrolls sideways.
     opened.resize(1280, 960);
     QApplication::processEvents();
-    QHeaderView* header = opened.variableTable()->horizontalHeader();
+    QHeaderView* header = opened.tablePane()->variableTable()->horizontalHeader();
     for (int column = 0; column < VariableColumnCount; ++column) {
         EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
     }
-    EXPECT_EQ(opened.variableTable()->horizontalScrollBar()->maximum(), 0);
-    EXPECT_EQ(opened.unitList()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(opened.tablePane()->variableTable()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(opened.unitPane()->unitList()->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(LoadedWindowTest, ControlsStayInsideWithoutOverlappingFrom640x400Up) {
@@ -253,36 +260,42 @@ TEST_F(LoadedWindowTest, ControlsStayInsideWithoutOverlappingFrom640x400Up) {
         ASSERT_TRUE(ResizeAndSettle(opened, size));
         EXPECT_EQ(opened.size(), size);
         ExpectLaidOut(opened, std::to_string(size.width()) + "x" + std::to_string(size.height()));
-        QHeaderView* header = opened.variableTable()->horizontalHeader();
+        QHeaderView* header = opened.tablePane()->variableTable()->horizontalHeader();
         EXPECT_EQ(header->length(),
-                  header->viewport()->width() + opened.variableTable()->horizontalScrollBar()->maximum());
+                  header->viewport()->width() +
+                      opened.tablePane()->variableTable()->horizontalScrollBar()->maximum());
         // However narrow, the names are not cut to a few letters: the table scrolls sideways.
         int longestName = 0;
-        for (int row = 0; row < opened.variableModel()->rowCount(); ++row) {
+        for (int row = 0; row < opened.tablePane()->variableModel()->rowCount(); ++row) {
             longestName =
-                std::max(longestName, opened.variableTable()
-                                          ->sizeHintForIndex(opened.variableModel()->index(row, NameColumn))
-                                          .width());
+                std::max(longestName,
+                         opened.tablePane()
+                             ->variableTable()
+                             ->sizeHintForIndex(opened.tablePane()->variableModel()->index(row, NameColumn))
+                             .width());
         }
         EXPECT_GE(header->sectionSize(NameColumn), std::min(longestName, 160)) << size.width();
     }
     // The name column takes what the window gains; the others keep their widths.
-    QHeaderView* header = opened.variableTable()->horizontalHeader();
+    QHeaderView* header = opened.tablePane()->variableTable()->horizontalHeader();
     const int nameWidth = header->sectionSize(NameColumn);
-    const int tableWidth = opened.variableTable()->width();
+    const int tableWidth = opened.tablePane()->variableTable()->width();
     std::vector<int> others;
     for (int column = SizeColumn; column < VariableColumnCount; ++column)
         others.push_back(header->sectionSize(column));
     ASSERT_TRUE(ResizeAndSettle(opened, QSize(1480, 1024)));
-    EXPECT_GT(opened.variableTable()->width(), tableWidth);
-    EXPECT_EQ(header->sectionSize(NameColumn) - nameWidth, opened.variableTable()->width() - tableWidth);
+    EXPECT_GT(opened.tablePane()->variableTable()->width(), tableWidth);
+    EXPECT_EQ(header->sectionSize(NameColumn) - nameWidth,
+              opened.tablePane()->variableTable()->width() - tableWidth);
     for (int column = SizeColumn; column < VariableColumnCount; ++column)
         EXPECT_EQ(header->sectionSize(column), others[std::size_t(column - SizeColumn)]) << column;
     // On the large screen the longest name shows whole, without "...".
-    for (int row = 0; row < opened.variableModel()->rowCount(); ++row) {
-        EXPECT_GE(
-            opened.variableTable()->horizontalHeader()->sectionSize(NameColumn),
-            opened.variableTable()->sizeHintForIndex(opened.variableModel()->index(row, NameColumn)).width());
+    for (int row = 0; row < opened.tablePane()->variableModel()->rowCount(); ++row) {
+        EXPECT_GE(opened.tablePane()->variableTable()->horizontalHeader()->sectionSize(NameColumn),
+                  opened.tablePane()
+                      ->variableTable()
+                      ->sizeHintForIndex(opened.tablePane()->variableModel()->index(row, NameColumn))
+                      .width());
     }
 }
 
@@ -296,15 +309,16 @@ TEST_F(LoadedWindowTest, LongNamesTakeRoomTheOtherColumnsDoNotNeed) {
     folder.Write("proj/Blink.lst", text);
     ASSERT_TRUE(Reload(opened));
     ASSERT_TRUE(ResizeAndSettle(opened, QSize(900, 500)));
-    GridView* table = opened.variableTable();
+    GridView* table = opened.tablePane()->variableTable();
     QHeaderView* header = table->horizontalHeader();
-    const int longRow = opened.variableModel()->rowOf(
+    const int longRow = opened.tablePane()->variableModel()->rowOf(
         &*std::find_if(opened.analysis()->tables.Variables.begin(), opened.analysis()->tables.Variables.end(),
                        [](const VariableItem& item) { return item.Name.size() > 30; }));
     ASSERT_GE(longRow, 0);
     // The name shows whole; the procedures' column, whose texts are short, gave up room for it.
-    EXPECT_GE(header->sectionSize(NameColumn),
-              table->sizeHintForIndex(opened.variableModel()->index(longRow, NameColumn)).width());
+    EXPECT_GE(
+        header->sectionSize(NameColumn),
+        table->sizeHintForIndex(opened.tablePane()->variableModel()->index(longRow, NameColumn)).width());
     EXPECT_LT(header->sectionSize(ProcedureColumn), header->sectionSizeHint(ProcedureColumn));
     EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
     // Room enough: every header whole again.
@@ -319,22 +333,22 @@ TEST_F(LoadedWindowTest, ControlFGoesToTheFilter) {
     MainWindow& opened = Loaded();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&opened, 2000));
     SelectUnit(opened, "Motor");
-    for (QWidget* from :
-         {static_cast<QWidget*>(opened.unitList()), static_cast<QWidget*>(opened.variableTable())}) {
+    for (QWidget* from : {static_cast<QWidget*>(opened.unitPane()->unitList()),
+                          static_cast<QWidget*>(opened.tablePane()->variableTable())}) {
         from->setFocus();
         QTRY_VERIFY(from->hasFocus());
         QTest::keyClick(from, Qt::Key_F, Qt::ControlModifier);
-        QTRY_VERIFY(opened.filterEdit()->hasFocus());
+        QTRY_VERIFY(opened.tablePane()->filterEdit()->hasFocus());
     }
     QTest::keyClicks(QApplication::focusWidget(), "sp");
-    EXPECT_EQ(opened.filterEdit()->text(), "sp");
+    EXPECT_EQ(opened.tablePane()->filterEdit()->text(), "sp");
     EXPECT_EQ(opened.selectedUnit(), "Motor");
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"speed"}));
     // Again: the filter's text is selected, to be typed over.
-    opened.unitList()->setFocus();
-    QTest::keyClick(opened.unitList(), Qt::Key_F, Qt::ControlModifier);
-    QTRY_VERIFY(opened.filterEdit()->hasFocus());
-    EXPECT_EQ(opened.filterEdit()->selectedText(), "sp");
+    opened.unitPane()->unitList()->setFocus();
+    QTest::keyClick(opened.unitPane()->unitList(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(opened.tablePane()->filterEdit()->hasFocus());
+    EXPECT_EQ(opened.tablePane()->filterEdit()->selectedText(), "sp");
 }
 
 // An empty view says why it is empty.
@@ -351,9 +365,9 @@ TEST_F(LoadedWindowTest, AnEmptyViewSaysWhy) {
     EXPECT_EQ(FromQt(pane.currentTable()->emptyText()), "The routines section has no entries for this unit.");
     SelectUnit(opened, "All__");
     EXPECT_EQ(FromQt(pane.currentTable()->emptyText()), "");
-    opened.filterEdit()->setText(QStringLiteral("zz"));
+    opened.tablePane()->filterEdit()->setText(QStringLiteral("zz"));
     EXPECT_EQ(FromQt(pane.currentTable()->emptyText()), "No routine's name contains \"zz\".");
-    opened.filterEdit()->clear();
+    opened.tablePane()->filterEdit()->clear();
     // The variables at a byte no variable of the unit occupies.
     pane.setView(TableView::Variables);
     SelectUnit(opened, "Motor");
@@ -367,7 +381,7 @@ TEST_F(LoadedWindowTest, ColumnsKeepTheirWidthsAcrossReloads) {
     MainWindow& opened = Loaded();
     opened.resize(1024, 640);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&opened));
-    QHeaderView* header = opened.variableTable()->horizontalHeader();
+    QHeaderView* header = opened.tablePane()->variableTable()->horizontalHeader();
     const auto widths = [header] {
         std::vector<int> sizes;
         for (int column = 0; column < header->count(); ++column) sizes.push_back(header->sectionSize(column));
@@ -376,7 +390,7 @@ TEST_F(LoadedWindowTest, ColumnsKeepTheirWidthsAcrossReloads) {
     QTRY_COMPARE(header->sectionSize(NameColumn) + header->sectionSize(SizeColumn) +
                      header->sectionSize(AddressColumn) + header->sectionSize(UnitColumn) +
                      header->sectionSize(ProcedureColumn) + header->sectionSize(OverlaidColumn),
-                 opened.variableTable()->viewport()->width());
+                 opened.tablePane()->variableTable()->viewport()->width());
     const std::vector<int> before = widths();
     for (int column = 0; column < VariableColumnCount; ++column)
         EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
@@ -402,8 +416,9 @@ TEST_F(LoadedWindowTest, ColumnsKeepTheirWidthsAcrossReloads) {
 TEST_F(LoadedWindowTest, ArrowKeysStepThroughTheUnitsAndTheFocusStays) {
     MainWindow& opened = Loaded();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&opened, 2000));
-    GridView* list = opened.unitList();
-    const QRect blink = list->visualRect(opened.unitModel()->index(opened.unitModel()->rowOf("Blink"), 0));
+    GridView* list = opened.unitPane()->unitList();
+    const QRect blink = list->visualRect(
+        opened.unitPane()->unitModel()->index(opened.unitPane()->unitModel()->rowOf("Blink"), 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, blink.center());
     EXPECT_EQ(opened.selectedUnit(), "Blink");
     EXPECT_TRUE(list->hasFocus());
@@ -415,7 +430,7 @@ TEST_F(LoadedWindowTest, ArrowKeysStepThroughTheUnitsAndTheFocusStays) {
     QTest::keyClick(list, Qt::Key_Up);
     QTest::keyClick(list, Qt::Key_Up);
     EXPECT_EQ(opened.selectedUnit(), "All__without_Unknown");
-    EXPECT_EQ(Text(opened.variableCountLabel()), "4 variables");
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "4 variables");
     EXPECT_TRUE(list->hasFocus());
 
     // A reload (F5) gives the focus back to the list, with the unit kept.
@@ -429,17 +444,14 @@ TEST_F(LoadedWindowTest, TabOrderAndMnemonicsReachEveryControl) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&opened, 2000));
     // The focus chain from the unit list: the table, the filter, the orders, the buttons of
     // the table, those of the unit list.
-    const std::vector<QWidget*> expected = {opened.unitList(),
-                                            opened.variableTable(),
-                                            opened.filterEdit(),
-                                            opened.orderGroup()->button(0),
-                                            opened.variablesReportButton(),
-                                            opened.memoryMapButton(),
-                                            opened.compareButton(),
-                                            opened.unitsReportButton(),
-                                            opened.reloadButton()};
+    const std::vector<QWidget*> expected = {
+        opened.unitPane()->unitList(),       opened.tablePane()->variableTable(),
+        opened.tablePane()->filterEdit(),    opened.tablePane()->orderGroup()->button(0),
+        opened.tablePane()->reportButton(),  opened.tablePane()->memoryMapButton(),
+        opened.tablePane()->compareButton(), opened.unitPane()->reportButton(),
+        opened.unitPane()->reloadButton()};
     std::vector<QWidget*> chain;
-    QWidget* widget = opened.unitList();
+    QWidget* widget = opened.unitPane()->unitList();
     for (int step = 0; step < 200 && chain.size() < expected.size(); ++step) {
         if (std::find(expected.begin(), expected.end(), widget) != expected.end() &&
             std::find(chain.begin(), chain.end(), widget) == chain.end())
@@ -453,13 +465,15 @@ TEST_F(LoadedWindowTest, TabOrderAndMnemonicsReachEveryControl) {
         Qt::Key key;
         QWidget* target;
     };
-    const Mnemonic mnemonics[] = {{Qt::Key_L, opened.filterEdit()}, {Qt::Key_U, opened.unitList()}};
+    const Mnemonic mnemonics[] = {{Qt::Key_L, opened.tablePane()->filterEdit()},
+                                  {Qt::Key_U, opened.unitPane()->unitList()}};
     for (const Mnemonic& m : mnemonics) {
         QTest::keyClick(&opened, m.key, Qt::AltModifier);
         EXPECT_EQ(QApplication::focusWidget(), m.target) << FromQt(m.target->objectName());
     }
     QTest::keyClick(&opened, Qt::Key_S, Qt::AltModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(opened.orderGroup()->chosen(), 1, 2000);  // a button clicks a moment later
+    QTRY_COMPARE_WITH_TIMEOUT(opened.tablePane()->orderGroup()->chosen(), 1,
+                              2000);  // a button clicks a moment later
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"buffer", "counter", "speed", "i"}));
 }
 
@@ -471,38 +485,41 @@ TEST_F(LoadedWindowTest, SelectingAUnitShowsItsVariables) {
     ASSERT_EQ(selected.count(), 1);
     EXPECT_EQ(selected[0][0].toString(), "Motor");
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"i", "speed"}));
-    EXPECT_EQ(Column(*opened.variableModel(), ProcedureColumn), (std::vector<std::string>{"Start", ""}));
-    EXPECT_EQ(Text(opened.variableCountLabel()), "2 variables");
-    EXPECT_TRUE(opened.variablesReportButton()->isVisible());
+    EXPECT_EQ(Column(*opened.tablePane()->variableModel(), ProcedureColumn),
+              (std::vector<std::string>{"Start", ""}));
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "2 variables");
+    EXPECT_TRUE(opened.tablePane()->reportButton()->isVisible());
 
     SelectUnit(opened, "_Unknown__");  // no variable
-    EXPECT_EQ(opened.variableModel()->rowCount(), 0);
-    EXPECT_EQ(Text(opened.variableCountLabel()), "0 variables");
-    EXPECT_FALSE(opened.variablesReportButton()->isVisible());
+    EXPECT_EQ(opened.tablePane()->variableModel()->rowCount(), 0);
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "0 variables");
+    EXPECT_FALSE(opened.tablePane()->reportButton()->isVisible());
     // A map (empty) and a comparison need the analysis only.
-    EXPECT_TRUE(opened.memoryMapButton()->isVisible());
-    EXPECT_TRUE(opened.compareButton()->isVisible());
+    EXPECT_TRUE(opened.tablePane()->memoryMapButton()->isVisible());
+    EXPECT_TRUE(opened.tablePane()->compareButton()->isVisible());
     ExpectUsable(opened, "unit without variables");
 }
 
 TEST_F(LoadedWindowTest, OrderClickResortsAndIsRemembered) {
     MainWindow& opened = Loaded();
-    opened.orderGroup()->button(1)->click();  // Size
+    opened.tablePane()->orderGroup()->button(1)->click();  // Size
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"buffer", "counter", "speed", "i"}));
     EXPECT_NE(SettingsText().find("Index=1"), std::string::npos);
     ExpectUsable(opened, "after the order");
 
-    opened.orderGroup()->button(2)->click();  // Address
-    EXPECT_EQ(Column(*opened.variableModel(), AddressColumn),
+    opened.tablePane()->orderGroup()->button(2)->click();  // Address
+    EXPECT_EQ(Column(*opened.tablePane()->variableModel(), AddressColumn),
               (std::vector<std::string>{"$0020", "$0021", "$0024", "$0031"}));
     EXPECT_NE(SettingsText().find("Index=2"), std::string::npos);
 
     // The chosen order holds for the next unit shown.
     SelectUnit(opened, "Motor");
-    EXPECT_EQ(Column(*opened.variableModel(), AddressColumn), (std::vector<std::string>{"$0020", "$0021"}));
+    EXPECT_EQ(Column(*opened.tablePane()->variableModel(), AddressColumn),
+              (std::vector<std::string>{"$0020", "$0021"}));
     // The header shows it.
-    EXPECT_EQ(opened.variableTable()->horizontalHeader()->sortIndicatorSection(), AddressColumn);
-    EXPECT_EQ(opened.variableTable()->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(opened.tablePane()->variableTable()->horizontalHeader()->sortIndicatorSection(), AddressColumn);
+    EXPECT_EQ(opened.tablePane()->variableTable()->horizontalHeader()->sortIndicatorOrder(),
+              Qt::AscendingOrder);
 }
 
 // A click on a column's header orders by it, as the order group does; the same header again
@@ -510,7 +527,7 @@ TEST_F(LoadedWindowTest, OrderClickResortsAndIsRemembered) {
 TEST_F(LoadedWindowTest, HeaderClicksOrderInStepWithTheOrderGroupAndAreRemembered) {
     MainWindow& opened = Loaded();
     ASSERT_TRUE(ResizeAndSettle(opened, QSize(1280, 960)));  // every header in sight
-    QHeaderView* header = opened.variableTable()->horizontalHeader();
+    QHeaderView* header = opened.tablePane()->variableTable()->horizontalHeader();
     const auto clickHeader = [header](int column) {
         const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                         header->height() / 2);
@@ -538,19 +555,20 @@ TEST_F(LoadedWindowTest, HeaderClicksOrderInStepWithTheOrderGroupAndAreRemembere
     for (const Step& step : steps) {
         clickHeader(step.column);
         EXPECT_EQ(Names(opened), step.names) << step.column;
-        EXPECT_EQ(opened.orderGroup()->chosen(), step.index) << step.column;
-        EXPECT_TRUE(opened.orderGroup()->button(step.index)->isChecked()) << step.column;
+        EXPECT_EQ(opened.tablePane()->orderGroup()->chosen(), step.index) << step.column;
+        EXPECT_TRUE(opened.tablePane()->orderGroup()->button(step.index)->isChecked()) << step.column;
         EXPECT_EQ(header->sortIndicatorSection(), step.column);
         EXPECT_EQ(header->sortIndicatorOrder(), step.indicator) << step.column;
         const StoredOrder stored = WindowSettings(SettingsFile()).order();
         EXPECT_EQ(stored.column, step.index);
         EXPECT_EQ(stored.reversed, step.reversed);
-        EXPECT_FALSE(opened.variableTable()->selectionModel()->isColumnSelected(step.column, {}));
-        EXPECT_TRUE(opened.variableTable()->selectionModel()->selectedIndexes().isEmpty());
+        EXPECT_FALSE(
+            opened.tablePane()->variableTable()->selectionModel()->isColumnSelected(step.column, {}));
+        EXPECT_TRUE(opened.tablePane()->variableTable()->selectionModel()->selectedIndexes().isEmpty());
     }
     // The order group chooses too, in the column's usual direction.
     clickHeader(SizeColumn);  // reversed Size
-    opened.orderGroup()->button(4)->click();
+    opened.tablePane()->orderGroup()->button(4)->click();
     EXPECT_EQ(header->sortIndicatorSection(), ProcedureColumn);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
     EXPECT_EQ(WindowSettings(SettingsFile()).order(), (StoredOrder{4, false}));
@@ -561,9 +579,10 @@ TEST_F(LoadedWindowTest, HeaderClicksOrderInStepWithTheOrderGroupAndAreRemembere
     window.reset();
     MainWindow& again = OpenShown(project);
     ASSERT_TRUE(StartUp(again));
-    EXPECT_EQ(again.orderGroup()->chosen(), 4);
-    EXPECT_EQ(again.variableTable()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
-    EXPECT_TRUE(again.variableModel()->reversed());
+    EXPECT_EQ(again.tablePane()->orderGroup()->chosen(), 4);
+    EXPECT_EQ(again.tablePane()->variableTable()->horizontalHeader()->sortIndicatorOrder(),
+              Qt::DescendingOrder);
+    EXPECT_TRUE(again.tablePane()->variableModel()->reversed());
 }
 
 TEST_F(LoadedWindowTest, AParseErrorEmptiesTheTablesAndLeavesAUsableWindow) {
@@ -575,12 +594,12 @@ TEST_F(LoadedWindowTest, AParseErrorEmptiesTheTablesAndLeavesAUsableWindow) {
     EXPECT_NE(messages[0].find("is not a valid integer value"), std::string::npos) << messages[0];
     EXPECT_EQ(opened.analysis(), nullptr);
     EXPECT_GE(changed.count(), 1);
-    EXPECT_EQ(opened.unitModel()->rowCount(), 0);
-    EXPECT_EQ(opened.variableModel()->rowCount(), 0);
-    EXPECT_FALSE(opened.unitsReportButton()->isVisible());
-    EXPECT_FALSE(opened.memoryMapButton()->isVisible());
-    EXPECT_FALSE(opened.compareButton()->isVisible());
-    EXPECT_EQ(Text(opened.unitCountLabel()), "");
+    EXPECT_EQ(opened.unitPane()->unitModel()->rowCount(), 0);
+    EXPECT_EQ(opened.tablePane()->variableModel()->rowCount(), 0);
+    EXPECT_FALSE(opened.unitPane()->reportButton()->isVisible());
+    EXPECT_FALSE(opened.tablePane()->memoryMapButton()->isVisible());
+    EXPECT_FALSE(opened.tablePane()->compareButton()->isVisible());
+    EXPECT_EQ(Text(opened.unitPane()->countLabel()), "");
     ExpectUsable(opened, "parse error");
 }
 
@@ -591,7 +610,7 @@ TEST_F(LoadedWindowTest, TheSelectedUnitOutlivesAParseErrorButNotAnotherProject)
     SelectUnit(opened, "Motor");
     folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("bad-size.lst")));
     ASSERT_TRUE(Reload(opened));
-    EXPECT_EQ(opened.unitModel()->rowCount(), 0);
+    EXPECT_EQ(opened.unitPane()->unitModel()->rowCount(), 0);
     folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
     ASSERT_TRUE(Reload(opened));
     EXPECT_EQ(FromQt(opened.selectedUnit()), "Motor");
@@ -612,28 +631,28 @@ TEST_F(LoadedWindowTest, ABusyScopeEndsUsableAlsoWhenAnErrorLeavesIt) {
         BusyScope outer(opened, "Sorting...");
         { BusyScope inner(opened, ""); }
         EXPECT_TRUE(opened.isBusy());  // the outer scope still holds
-        EXPECT_EQ(Text(opened.statusLabel()), "Sorting...");
-        EXPECT_FALSE(opened.reloadButton()->isEnabled());
-        EXPECT_FALSE(opened.orderGroup()->isEnabled());
-        EXPECT_FALSE(opened.unitsReportButton()->isVisible());
-        EXPECT_FALSE(opened.variablesReportButton()->isVisible());
-        EXPECT_FALSE(opened.memoryMapButton()->isVisible());
-        EXPECT_FALSE(opened.compareButton()->isVisible());
+        EXPECT_EQ(Text(opened.statusPane()->statusLabel()), "Sorting...");
+        EXPECT_FALSE(opened.unitPane()->reloadButton()->isEnabled());
+        EXPECT_FALSE(opened.tablePane()->orderGroup()->isEnabled());
+        EXPECT_FALSE(opened.unitPane()->reportButton()->isVisible());
+        EXPECT_FALSE(opened.tablePane()->reportButton()->isVisible());
+        EXPECT_FALSE(opened.tablePane()->memoryMapButton()->isVisible());
+        EXPECT_FALSE(opened.tablePane()->compareButton()->isVisible());
         EXPECT_TRUE(IsWaitCursor());
         throw std::runtime_error("in the middle");
     } catch (const std::runtime_error&) {
     }
     ExpectUsable(opened, "after the error");
-    EXPECT_TRUE(opened.unitsReportButton()->isVisible());
-    EXPECT_TRUE(opened.variablesReportButton()->isVisible());
-    EXPECT_TRUE(opened.memoryMapButton()->isVisible());
-    EXPECT_TRUE(opened.compareButton()->isVisible());
+    EXPECT_TRUE(opened.unitPane()->reportButton()->isVisible());
+    EXPECT_TRUE(opened.tablePane()->reportButton()->isVisible());
+    EXPECT_TRUE(opened.tablePane()->memoryMapButton()->isVisible());
+    EXPECT_TRUE(opened.tablePane()->compareButton()->isVisible());
 }
 
 TEST_F(LoadedWindowTest, ToClipBoardPutsTheReportOnTheClipboardAndShowsIt) {
     MainWindow& opened = Loaded();
-    ReportViewer& viewer = *opened.viewer();
-    opened.unitsReportButton()->click();
+    ReportViewer& viewer = *Child<ReportViewer>(opened, "reportViewer");
+    opened.unitPane()->reportButton()->click();
     EXPECT_EQ(FromQt(viewer.windowTitle()), "Units of project \"Blink\"");
     EXPECT_TRUE(viewer.isVisible());
     std::vector<std::string> lines = viewer.lines();
@@ -645,7 +664,7 @@ TEST_F(LoadedWindowTest, ToClipBoardPutsTheReportOnTheClipboardAndShowsIt) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), ToQt(JoinedLines(lines)));
 
     QGuiApplication::clipboard()->setText("before");
-    opened.variablesReportButton()->click();
+    opened.tablePane()->reportButton()->click();
     EXPECT_EQ(FromQt(viewer.windowTitle()), "Variables of project \"Blink\", unit \"All__\"");
     lines = viewer.lines();
     ASSERT_EQ(lines.size(), 4u + 4u + 1u);
@@ -658,7 +677,7 @@ TEST_F(LoadedWindowTest, ToClipBoardPutsTheReportOnTheClipboardAndShowsIt) {
     // The View menu's reports do the same.
     QGuiApplication::clipboard()->setText("before");
     viewer.close();
-    opened.unitsReportAction()->trigger();
+    Child<QAction>(opened, "unitsReportAction")->trigger();
     EXPECT_TRUE(viewer.isVisible());
     EXPECT_EQ(FromQt(viewer.windowTitle()), "Units of project \"Blink\"");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), ToQt(JoinedLines(viewer.lines())));
@@ -670,26 +689,26 @@ TEST_F(LoadedWindowTest, ToClipBoardPutsTheReportOnTheClipboardAndShowsIt) {
 
 TEST_F(LoadedWindowTest, TheFilterShowsTheNamesHoldingTheTextAndItsReportSaysSo) {
     MainWindow& opened = Loaded();
-    QTest::keyClicks(opened.filterEdit(), "uN");  // a to z in either case
+    QTest::keyClicks(opened.tablePane()->filterEdit(), "uN");  // a to z in either case
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"counter"}));
-    EXPECT_EQ(Text(opened.variableCountLabel()), "1 of 4 variables");
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "1 of 4 variables");
 
-    opened.variablesReportButton()->click();
-    const std::vector<std::string>& lines = opened.viewer()->lines();
-    EXPECT_EQ(FromQt(opened.viewer()->windowTitle()),
+    opened.tablePane()->reportButton()->click();
+    const std::vector<std::string>& lines = Child<ReportViewer>(opened, "reportViewer")->lines();
+    EXPECT_EQ(FromQt(Child<ReportViewer>(opened, "reportViewer")->windowTitle()),
               "Variables of project \"Blink\", unit \"All__\", names containing \"uN\"");
     ASSERT_EQ(lines.size(), 4u + 1u + 1u);
-    EXPECT_EQ(lines[0], FromQt(opened.viewer()->windowTitle()));
+    EXPECT_EQ(lines[0], FromQt(Child<ReportViewer>(opened, "reportViewer")->windowTitle()));
     EXPECT_EQ(lines[4].substr(0, 7), "counter");
 
     // The filter holds for another unit and another order.
     SelectUnit(opened, "Motor");
     EXPECT_TRUE(Names(opened).empty());
-    EXPECT_EQ(Text(opened.variableCountLabel()), "0 of 2 variables");
-    QTest::keyClick(opened.filterEdit(), Qt::Key_Escape);
-    EXPECT_EQ(opened.filterEdit()->text(), "");
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "0 of 2 variables");
+    QTest::keyClick(opened.tablePane()->filterEdit(), Qt::Key_Escape);
+    EXPECT_EQ(opened.tablePane()->filterEdit()->text(), "");
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"i", "speed"}));
-    EXPECT_EQ(Text(opened.variableCountLabel()), "2 variables");
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "2 variables");
 }
 
 // The variables at one address (a shared byte of the map): said in a label above the table that
@@ -702,25 +721,25 @@ TEST_F(LoadedWindowTest, TheAddressFilterShowsTheVariablesAtAByteAndIsEasilyClea
     ASSERT_TRUE(pane.addressFilterChip()->isVisible());
     EXPECT_EQ(Text(pane.addressFilterLabel()), "Variables at $0021");
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"i", "speed"}));
-    EXPECT_EQ(Text(opened.variableCountLabel()), "2 of 4 variables");
-    opened.variablesReportButton()->click();
-    EXPECT_EQ(FromQt(opened.viewer()->windowTitle()),
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "2 of 4 variables");
+    opened.tablePane()->reportButton()->click();
+    EXPECT_EQ(FromQt(Child<ReportViewer>(opened, "reportViewer")->windowTitle()),
               "Variables of project \"Blink\", unit \"All__\", at address $0021");
-    ASSERT_EQ(opened.viewer()->lines().size(), 4u + 2u + 1u);
+    ASSERT_EQ(Child<ReportViewer>(opened, "reportViewer")->lines().size(), 4u + 2u + 1u);
 
     // With the name filter both hold; another unit keeps it.
-    QTest::keyClicks(opened.filterEdit(), "sp");
+    QTest::keyClicks(opened.tablePane()->filterEdit(), "sp");
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"speed"}));
     SelectUnit(opened, "Motor");
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"speed"}));
-    EXPECT_EQ(Text(opened.variableCountLabel()), "1 of 2 variables");
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "1 of 2 variables");
     // Escape in the filter empties it first, then removes the address filter.
-    QTest::keyClick(opened.filterEdit(), Qt::Key_Escape);
+    QTest::keyClick(opened.tablePane()->filterEdit(), Qt::Key_Escape);
     EXPECT_TRUE(pane.addressFilterChip()->isVisibleTo(&opened));
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"i", "speed"}));
-    QTest::keyClick(opened.filterEdit(), Qt::Key_Escape);
+    QTest::keyClick(opened.tablePane()->filterEdit(), Qt::Key_Escape);
     EXPECT_FALSE(pane.addressFilterChip()->isVisibleTo(&opened));
-    EXPECT_EQ(Text(opened.variableCountLabel()), "2 variables");
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "2 variables");
 
     // The label's button and Escape in the table remove it too.
     opened.showVariablesAt(0x31);
@@ -731,9 +750,9 @@ TEST_F(LoadedWindowTest, TheAddressFilterShowsTheVariablesAtAByteAndIsEasilyClea
     SelectUnit(opened, "All__");
     opened.showVariablesAt(0x31);
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"buffer"}));
-    QTest::keyClick(opened.variableTable(), Qt::Key_Escape);
+    QTest::keyClick(opened.tablePane()->variableTable(), Qt::Key_Escape);
     EXPECT_FALSE(pane.addressFilterChip()->isVisibleTo(&opened));
-    EXPECT_EQ(Text(opened.variableCountLabel()), "4 variables");
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "4 variables");
     ExpectUsable(opened, "after the address filter");
 }
 
@@ -742,7 +761,7 @@ TEST_F(LoadedWindowTest, TheAddressFilterShowsTheVariablesAtAByteAndIsEasilyClea
 TEST_F(LoadedWindowTest, AReloadIntoAListingWithoutVariablesThenAFilterShowsAnEmptyTable) {
     MainWindow& opened = Loaded();
     SelectUnit(opened, "Motor");
-    QTest::keyClicks(opened.filterEdit(), "e");
+    QTest::keyClicks(opened.tablePane()->filterEdit(), "e");
     ASSERT_EQ(Names(opened), (std::vector<std::string>{"speed"}));
     std::weak_ptr<const ListingAnalysis> before = opened.sharedAnalysis();
 
@@ -754,53 +773,54 @@ TEST_F(LoadedWindowTest, AReloadIntoAListingWithoutVariablesThenAFilterShowsAnEm
     EXPECT_TRUE(messages.empty()) << messages[0];
     // The unit list and the table show the same listing: the new one.
     EXPECT_TRUE(before.expired());
-    EXPECT_EQ(opened.unitModel()->rowCount(), 6);
+    EXPECT_EQ(opened.unitPane()->unitModel()->rowCount(), 6);
     EXPECT_EQ(opened.selectedUnit(), "Motor");
-    EXPECT_EQ(opened.variableModel()->rowCount(), 0);
-    EXPECT_EQ(opened.variableModel()->analysis(), opened.sharedAnalysis());
-    EXPECT_EQ(Text(opened.variableCountLabel()), "0 of 0 variables");
+    EXPECT_EQ(opened.tablePane()->variableModel()->rowCount(), 0);
+    EXPECT_EQ(opened.tablePane()->variableModel()->analysis(), opened.sharedAnalysis());
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "0 of 0 variables");
 
     // One keystroke in the filter after another: still nothing, and said so.
-    QTest::keyClick(opened.filterEdit(), Qt::Key_X);
-    EXPECT_EQ(opened.variableModel()->rowCount(), 0);
-    EXPECT_EQ(Text(opened.variableCountLabel()), "0 of 0 variables");
-    QTest::keyClick(opened.filterEdit(), Qt::Key_Escape);
-    EXPECT_EQ(Text(opened.variableCountLabel()), "0 variables");
-    for (int row = 0; row < opened.unitModel()->rowCount(); ++row) {
-        opened.unitList()->setCurrentIndex(opened.unitModel()->index(row, 0));
-        EXPECT_EQ(opened.variableModel()->rowCount(), 0);
+    QTest::keyClick(opened.tablePane()->filterEdit(), Qt::Key_X);
+    EXPECT_EQ(opened.tablePane()->variableModel()->rowCount(), 0);
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "0 of 0 variables");
+    QTest::keyClick(opened.tablePane()->filterEdit(), Qt::Key_Escape);
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "0 variables");
+    for (int row = 0; row < opened.unitPane()->unitModel()->rowCount(); ++row) {
+        opened.unitPane()->unitList()->setCurrentIndex(opened.unitPane()->unitModel()->index(row, 0));
+        EXPECT_EQ(opened.tablePane()->variableModel()->rowCount(), 0);
     }
-    EXPECT_FALSE(opened.variablesReportButton()->isVisible());
+    EXPECT_FALSE(opened.tablePane()->reportButton()->isVisible());
     ExpectUsable(opened, "listing without variables");
 }
 
 TEST_F(LoadedWindowTest, CtrlCCopiesTheSelectedCellsAsTabSeparatedText) {
     MainWindow& opened = Loaded();
-    GridView* table = opened.variableTable();
-    table->selectionModel()->select(QItemSelection(opened.variableModel()->index(0, NameColumn),
-                                                   opened.variableModel()->index(1, AddressColumn)),
-                                    QItemSelectionModel::ClearAndSelect);
+    GridView* table = opened.tablePane()->variableTable();
+    table->selectionModel()->select(
+        QItemSelection(opened.tablePane()->variableModel()->index(0, NameColumn),
+                       opened.tablePane()->variableModel()->index(1, AddressColumn)),
+        QItemSelectionModel::ClearAndSelect);
     QTest::keySequence(table, QKeySequence::Copy);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "buffer\t8\t$0031\ncounter\t4\t$0024\n");
 
     // Cells between selected ones stay empty, so the columns still line up.
-    table->selectionModel()->select(QItemSelection(opened.variableModel()->index(2, NameColumn),
-                                                   opened.variableModel()->index(2, NameColumn)),
+    table->selectionModel()->select(QItemSelection(opened.tablePane()->variableModel()->index(2, NameColumn),
+                                                   opened.tablePane()->variableModel()->index(2, NameColumn)),
                                     QItemSelectionModel::ClearAndSelect);
-    table->selectionModel()->select(opened.variableModel()->index(3, SizeColumn),
+    table->selectionModel()->select(opened.tablePane()->variableModel()->index(3, SizeColumn),
                                     QItemSelectionModel::Select);
     QTest::keySequence(table, QKeySequence::Copy);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "i\t\n\t2\n");
 
-    opened.unitList()->setCurrentIndex(opened.unitModel()->index(3, 0));
-    QTest::keySequence(opened.unitList(), QKeySequence::Copy);
+    opened.unitPane()->unitList()->setCurrentIndex(opened.unitPane()->unitModel()->index(3, 0));
+    QTest::keySequence(opened.unitPane()->unitList(), QKeySequence::Copy);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Motor\t2\t16\n");  // the unit's whole row
 }
 
 TEST_F(LoadedWindowTest, SelectingAVariableShowsItWhereverItIs) {
     MainWindow& opened = Loaded();
     SelectUnit(opened, "Blink");
-    QTest::keyClicks(opened.filterEdit(), "buf");
+    QTest::keyClicks(opened.tablePane()->filterEdit(), "buf");
     const VariableItem* speed = nullptr;
     for (const VariableItem& item : opened.analysis()->tables.Variables) {
         if (item.Name == "speed") speed = &item;
@@ -808,10 +828,12 @@ TEST_F(LoadedWindowTest, SelectingAVariableShowsItWhereverItIs) {
     ASSERT_NE(speed, nullptr);
     EXPECT_TRUE(opened.selectVariable(speed));
     EXPECT_EQ(opened.selectedUnit(), "All__");
-    EXPECT_EQ(opened.filterEdit()->text(), "");
-    EXPECT_EQ(
-        opened.variableModel()->rows()[std::size_t(opened.variableTable()->currentIndex().row())].variable,
-        speed);
+    EXPECT_EQ(opened.tablePane()->filterEdit()->text(), "");
+    EXPECT_EQ(opened.tablePane()
+                  ->variableModel()
+                  ->rows()[std::size_t(opened.tablePane()->variableTable()->currentIndex().row())]
+                  .variable,
+              speed);
     const VariableItem stranger{};
     EXPECT_FALSE(opened.selectVariable(&stranger));
 }
@@ -826,9 +848,10 @@ protected:
         return nullptr;
     }
     const VariableItem* CurrentVariable(MainWindow& opened) {
-        const QModelIndex current = opened.variableTable()->currentIndex();
-        return current.isValid() ? opened.variableModel()->rows()[std::size_t(current.row())].variable
-                                 : nullptr;
+        const QModelIndex current = opened.tablePane()->variableTable()->currentIndex();
+        return current.isValid()
+                   ? opened.tablePane()->variableModel()->rows()[std::size_t(current.row())].variable
+                   : nullptr;
     }
     static std::string Title(const QWidget* window) { return FromQt(window->windowTitle()); }
     static std::size_t Shown(MemoryMapWindow* map) { return map->view()->map().totals().variables; }
@@ -837,8 +860,8 @@ protected:
 TEST_F(MemoryMapOfWindowTest, OpensForTheSelectedUnitAndFollowsSelectionAndReloads) {
     MainWindow& opened = Loaded();
     SelectUnit(opened, "Motor");
-    opened.memoryMapButton()->click();
-    MemoryMapWindow* map = opened.memoryMap();
+    opened.tablePane()->memoryMapButton()->click();
+    MemoryMapWindow* map = Child<MemoryMapWindow>(opened, "memoryMapWindow");
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(map->isVisible());
     EXPECT_EQ(Title(map), "Memory map of project \"Blink\", unit \"Motor\"");
@@ -872,8 +895,8 @@ TEST_F(MemoryMapOfWindowTest, OpensForTheSelectedUnitAndFollowsSelectionAndReloa
     QTest::keyClick(map->view(), Qt::Key_Escape);
     EXPECT_FALSE(map->isVisible());
     SelectUnit(opened, "Blink");
-    opened.memoryMapButton()->click();
-    EXPECT_EQ(opened.memoryMap(), map);
+    opened.tablePane()->memoryMapButton()->click();
+    EXPECT_EQ(Child<MemoryMapWindow>(opened, "memoryMapWindow"), map);
     EXPECT_TRUE(map->isVisible());
     EXPECT_EQ(Title(map), "Memory map of project \"Blink\", unit \"Blink\"");
 
@@ -889,26 +912,26 @@ TEST_F(MemoryMapOfWindowTest, OpensForTheSelectedUnitAndFollowsSelectionAndReloa
 
 TEST_F(MemoryMapOfWindowTest, TheTableRowAndTheMapPointAtTheSameVariable) {
     MainWindow& opened = Loaded();
-    opened.memoryMapButton()->click();
-    MemoryMapWindow* map = opened.memoryMap();
+    opened.tablePane()->memoryMapButton()->click();
+    MemoryMapWindow* map = Child<MemoryMapWindow>(opened, "memoryMapWindow");
     ASSERT_NE(map, nullptr);
     const VariableItem* buffer = Variable(opened, "buffer");
     const VariableItem* counter = Variable(opened, "counter");
     ASSERT_TRUE(buffer && counter);
 
     // A row selected in the table is outlined in the map; no row, no outline.
-    opened.variableTable()->setCurrentIndex(
-        opened.variableModel()->index(opened.variableModel()->rowOf(counter), 0));
+    opened.tablePane()->variableTable()->setCurrentIndex(
+        opened.tablePane()->variableModel()->index(opened.tablePane()->variableModel()->rowOf(counter), 0));
     EXPECT_EQ(map->view()->highlightedVariable(), counter);
-    opened.variableTable()->clearSelection();
+    opened.tablePane()->variableTable()->clearSelection();
     EXPECT_EQ(map->view()->highlightedVariable(), nullptr);
-    opened.variableTable()->setCurrentIndex(
-        opened.variableModel()->index(opened.variableModel()->rowOf(counter), 2));
-    QTest::keyClicks(opened.filterEdit(), "i");  // the table is filled again: no current row
+    opened.tablePane()->variableTable()->setCurrentIndex(
+        opened.tablePane()->variableModel()->index(opened.tablePane()->variableModel()->rowOf(counter), 2));
+    QTest::keyClicks(opened.tablePane()->filterEdit(), "i");  // the table is filled again: no current row
     EXPECT_EQ(map->view()->highlightedVariable(), nullptr);
 
     // A click on a bar in the map selects its row, also when the filter hides it.
-    QTest::keyClicks(opened.filterEdit(), "zzz");
+    QTest::keyClicks(opened.tablePane()->filterEdit(), "zzz");
     map->resize(900, 500);
     QApplication::processEvents();
     const QRect byte = map->view()->byteRect(buffer->Address + 2);
@@ -917,7 +940,7 @@ TEST_F(MemoryMapOfWindowTest, TheTableRowAndTheMapPointAtTheSameVariable) {
     QMouseEvent press(QEvent::MouseButtonPress, at, map->view()->viewport()->mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(map->view()->viewport(), &press);
-    EXPECT_EQ(opened.filterEdit()->text(), "");
+    EXPECT_EQ(opened.tablePane()->filterEdit()->text(), "");
     EXPECT_EQ(CurrentVariable(opened), buffer);
     EXPECT_EQ(map->view()->highlightedVariable(), buffer);
     EXPECT_EQ(map->unit(), "All__");
@@ -928,17 +951,17 @@ TEST_F(MemoryMapOfWindowTest, TheTableRowAndTheMapPointAtTheSameVariable) {
 // variable is then selected without losing that filter.
 TEST_F(MemoryMapOfWindowTest, ASharedByteOfTheMapShowsItsVariablesInTheTable) {
     MainWindow& opened = Loaded();
-    opened.memoryMapButton()->click();
-    MemoryMapWindow* map = opened.memoryMap();
+    opened.tablePane()->memoryMapButton()->click();
+    MemoryMapWindow* map = Child<MemoryMapWindow>(opened, "memoryMapWindow");
     ASSERT_NE(map, nullptr);
     const VariableItem* speed = Variable(opened, "speed");
     ASSERT_NE(speed, nullptr);
-    QTest::keyClicks(opened.filterEdit(), "i");
+    QTest::keyClicks(opened.tablePane()->filterEdit(), "i");
     emit map->variablesAtAddressRequested(0x21);
     emit map->variableClicked(speed);  // hidden by the name filter, not by the address
     EXPECT_TRUE(opened.tablePane()->addressFilterChip()->isVisible());
     EXPECT_EQ(Text(opened.tablePane()->addressFilterLabel()), "Variables at $0021");
-    EXPECT_EQ(opened.filterEdit()->text(), "");
+    EXPECT_EQ(opened.tablePane()->filterEdit()->text(), "");
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"i", "speed"}));
     EXPECT_EQ(CurrentVariable(opened), speed);
     EXPECT_EQ(opened.selectedUnit(), "All__");
@@ -979,7 +1002,7 @@ protected:
 
 TEST_F(CompareTest, ABaselineIsComparedAndRememberedAndABadOneLeavesAUsableWindow) {
     MainWindow& opened = LoadedWithChooser();
-    opened.orderGroup()->button(2)->click();
+    opened.tablePane()->orderGroup()->button(2)->click();
     const std::string project = opened.projectFileName();
     const std::string json = JsonBaseline(project);
     folder.Write("proj/Blink.lst", ChangedListing());
@@ -993,16 +1016,16 @@ TEST_F(CompareTest, ABaselineIsComparedAndRememberedAndABadOneLeavesAUsableWindo
     QTest::keyClick(&opened, Qt::Key_D, Qt::ControlModifier);
     // The comparison runs off the window's thread: the window says so and stays usable.
     EXPECT_TRUE(opened.isComparing());
-    EXPECT_EQ(Text(opened.statusLabel()), "Comparing...");
-    EXPECT_TRUE(opened.progressBar()->isVisible());
-    EXPECT_TRUE(opened.unitList()->isEnabled());
-    EXPECT_FALSE(opened.compareAction()->isEnabled());
+    EXPECT_EQ(Text(opened.statusPane()->statusLabel()), "Comparing...");
+    EXPECT_TRUE(opened.statusPane()->progressBar()->isVisible());
+    EXPECT_TRUE(opened.unitPane()->unitList()->isEnabled());
+    EXPECT_FALSE(Child<QAction>(opened, "compareAction")->isEnabled());
     ASSERT_TRUE(done.wait(30000));
-    EXPECT_FALSE(opened.progressBar()->isVisible());
+    EXPECT_FALSE(opened.statusPane()->progressBar()->isVisible());
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_EQ(offered[0], folder.Path().string() + "/proj");  // nothing used before: the project's folder
     EXPECT_TRUE(messages.empty()) << messages[0];
-    ReportViewer& viewer = *opened.viewer();
+    ReportViewer& viewer = *Child<ReportViewer>(opened, "reportViewer");
     EXPECT_TRUE(viewer.isVisible());
     EXPECT_EQ(FromQt(viewer.windowTitle()), "Comparison of project \"Blink\" with baseline \"main.json\"");
     const std::vector<std::string>& lines = viewer.lines();
@@ -1029,7 +1052,7 @@ TEST_F(CompareTest, ABaselineIsComparedAndRememberedAndABadOneLeavesAUsableWindo
         messages.clear();
         baseline = c.file;
         const std::string last = settings.readString("Compare", "Baseline", "?");
-        ASSERT_TRUE(Compared(opened, [&] { opened.compareButton()->click(); }));
+        ASSERT_TRUE(Compared(opened, [&] { opened.tablePane()->compareButton()->click(); }));
         EXPECT_EQ(offered.back(), last) << c.file;
         ASSERT_EQ(messages.size(), 1u) << c.file;
         EXPECT_EQ(messages[0].rfind("Baseline \"" + c.file + "\"", 0), 0u) << messages[0];
@@ -1039,14 +1062,14 @@ TEST_F(CompareTest, ABaselineIsComparedAndRememberedAndABadOneLeavesAUsableWindo
         ExpectUsable(opened, c.file);
     }
     // The one offered next is the last chosen, also one that could not be read.
-    ASSERT_TRUE(Compared(opened, [&] { opened.compareButton()->click(); }));
+    ASSERT_TRUE(Compared(opened, [&] { opened.tablePane()->compareButton()->click(); }));
     EXPECT_EQ(offered.back(), notAListing);
 
     // Cancelled: nothing happens.
     messages.clear();
     const std::string settingsNow = SettingsText();
     baseline.clear();
-    EXPECT_FALSE(Compared(opened, [&] { opened.compareButton()->click(); }));
+    EXPECT_FALSE(Compared(opened, [&] { opened.tablePane()->compareButton()->click(); }));
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(SettingsText(), settingsNow);
 }
@@ -1059,13 +1082,13 @@ TEST_F(CompareTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheComparisonSh
     EXPECT_EQ(messages[0], "Unable to write to " + SettingsFile());
     messages.clear();
     baseline = JsonBaseline(opened.projectFileName());
-    ASSERT_TRUE(Compared(opened, [&] { opened.compareButton()->click(); }));
+    ASSERT_TRUE(Compared(opened, [&] { opened.tablePane()->compareButton()->click(); }));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Unable to write to " + SettingsFile());
-    EXPECT_TRUE(opened.viewer()->isVisible());
-    ASSERT_FALSE(opened.viewer()->lines().empty());
-    EXPECT_EQ(opened.viewer()->lines().back().rfind("Nothing changed", 0), 0u)
-        << opened.viewer()->lines().back();
+    EXPECT_TRUE(Child<ReportViewer>(opened, "reportViewer")->isVisible());
+    ASSERT_FALSE(Child<ReportViewer>(opened, "reportViewer")->lines().empty());
+    EXPECT_EQ(Child<ReportViewer>(opened, "reportViewer")->lines().back().rfind("Nothing changed", 0), 0u)
+        << Child<ReportViewer>(opened, "reportViewer")->lines().back();
     ExpectUsable(opened, "settings not written");
 }
 
@@ -1075,7 +1098,7 @@ TEST_F(MainWindowTest, TheUnitListShowsRamAndCodeOfEveryUnitWithinItsWidth) {
     MainWindow& opened = OpenShown(std::string(KAVREL_SOURCE_DIR) + "/examples/Blink/Blink.vpxpi");
     ASSERT_TRUE(StartUp(opened));
     EXPECT_TRUE(messages.empty()) << messages[0];
-    const UnitListModel& units = *opened.unitModel();
+    const UnitListModel& units = *opened.unitPane()->unitModel();
     ASSERT_EQ(units.columnCount(), 3);
     EXPECT_EQ(units.headerData(1, Qt::Horizontal).toString(), "RAM");
     EXPECT_EQ(units.headerData(2, Qt::Horizontal).toString(), "ROM");
@@ -1091,16 +1114,16 @@ TEST_F(MainWindowTest, TheUnitListShowsRamAndCodeOfEveryUnitWithinItsWidth) {
         EXPECT_EQ(units.index(0, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
                   Qt::AlignRight | Qt::AlignVCenter);
     }
-    QHeaderView* header = opened.unitList()->horizontalHeader();
+    QHeaderView* header = opened.unitPane()->unitList()->horizontalHeader();
     for (int column = 0; column < 3; ++column) {
         EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
     }
     // The longest figure fits, the longest pseudo-unit's name too, and nothing scrolls sideways.
-    const QFontMetrics metrics(opened.unitList()->font());
+    const QFontMetrics metrics(opened.unitPane()->unitList()->font());
     EXPECT_GT(header->sectionSize(2), metrics.horizontalAdvance(QStringLiteral("132")));
     EXPECT_GT(header->sectionSize(0), metrics.horizontalAdvance(QStringLiteral("All__without_Unknown")));
-    EXPECT_EQ(header->length(), opened.unitList()->viewport()->width());
-    EXPECT_EQ(opened.unitList()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(header->length(), opened.unitPane()->unitList()->viewport()->width());
+    EXPECT_EQ(opened.unitPane()->unitList()->horizontalScrollBar()->maximum(), 0);
 }
 
 // A real PIC18 program: five-digit code sizes widen their column, the names keep the rest.
@@ -1108,14 +1131,14 @@ TEST_F(MainWindowTest, WideFiguresOfARealListingFitTheirColumns) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     MainWindow& opened = OpenShown(CorpusListingFolder("pas-pic18-thermostat") + "/Project.vpxpi");
     ASSERT_TRUE(StartUp(opened));
-    ASSERT_GE(opened.unitModel()->rowCount(), 1);
-    EXPECT_EQ(FromQt(opened.unitModel()->index(0, 1).data().toString()), "1473");
-    EXPECT_EQ(FromQt(opened.unitModel()->index(0, 2).data().toString()), "21014");
-    GridView* list = opened.unitList();
+    ASSERT_GE(opened.unitPane()->unitModel()->rowCount(), 1);
+    EXPECT_EQ(FromQt(opened.unitPane()->unitModel()->index(0, 1).data().toString()), "1473");
+    EXPECT_EQ(FromQt(opened.unitPane()->unitModel()->index(0, 2).data().toString()), "21014");
+    GridView* list = opened.unitPane()->unitList();
     QHeaderView* header = list->horizontalHeader();
-    for (int row = 0; row < opened.unitModel()->rowCount(); ++row) {
+    for (int row = 0; row < opened.unitPane()->unitModel()->rowCount(); ++row) {
         for (int column = 1; column < 3; ++column) {
-            const QModelIndex index = opened.unitModel()->index(row, column);
+            const QModelIndex index = opened.unitPane()->unitModel()->index(row, column);
             EXPECT_GE(header->sectionSize(column), list->sizeHintForIndex(index).width())
                 << row << "," << column;
         }
@@ -1132,46 +1155,50 @@ TEST_F(LoadedWindowTest, F5AndReloadKeepUnitOrderAndFilterAndSayWhen) {
     MainWindow& opened = Loaded();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&opened, 2000));
     SelectUnit(opened, "Motor");
-    opened.orderGroup()->button(1)->click();
-    QTest::keyClicks(opened.filterEdit(), "t");
+    opened.tablePane()->orderGroup()->button(1)->click();
+    QTest::keyClicks(opened.tablePane()->filterEdit(), "t");
     folder.Write("proj/Blink.lst", ChangedListing());
     QSignalSpy finished(&opened, &MainWindow::loadFinished);
     QTest::keyClick(&opened, Qt::Key_F5);
     ASSERT_TRUE(finished.count() > 0 || finished.wait(10000));
     EXPECT_TRUE(messages.empty()) << messages[0];
     EXPECT_EQ(opened.selectedUnit(), "Motor");
-    EXPECT_EQ(opened.orderGroup()->chosen(), 1);
-    EXPECT_EQ(FromQt(opened.filterEdit()->text()), "t");
+    EXPECT_EQ(opened.tablePane()->orderGroup()->chosen(), 1);
+    EXPECT_EQ(FromQt(opened.tablePane()->filterEdit()->text()), "t");
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"torque"}));
-    EXPECT_EQ(Text(opened.variableCountLabel()), "1 of 3 variables");
-    EXPECT_EQ(Text(opened.statusLabel()).rfind("Reloaded at ", 0), 0u) << Text(opened.statusLabel());
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "1 of 3 variables");
+    EXPECT_EQ(Text(opened.statusPane()->statusLabel()).rfind("Reloaded at ", 0), 0u)
+        << Text(opened.statusPane()->statusLabel());
     ExpectUsable(opened, "after F5");
 
     finished.clear();
-    opened.reloadButton()->click();
+    opened.unitPane()->reloadButton()->click();
     ASSERT_TRUE(finished.count() > 0 || finished.wait(10000));
     EXPECT_EQ(opened.selectedUnit(), "Motor");
-    EXPECT_EQ(Text(opened.statusLabel()).rfind("Reloaded at ", 0), 0u) << Text(opened.statusLabel());
+    EXPECT_EQ(Text(opened.statusPane()->statusLabel()).rfind("Reloaded at ", 0), 0u)
+        << Text(opened.statusPane()->statusLabel());
 }
 
 TEST_F(LoadedWindowTest, TheNextBuildIsReloadedByItselfKeepingUnitAndOrder) {
     MainWindow& opened = Loaded();
-    opened.orderGroup()->button(1)->click();
+    opened.tablePane()->orderGroup()->button(1)->click();
     SelectUnit(opened, "Motor");
     folder.Write("proj/Blink.lst", ChangedListing());
     ASSERT_TRUE(NextLoad(opened));
     EXPECT_TRUE(messages.empty()) << messages[0];
     EXPECT_EQ(opened.selectedUnit(), "Motor");
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"speed", "torque", "i"}));
-    EXPECT_EQ(Text(opened.statusLabel()).rfind("Reloaded at ", 0), 0u) << Text(opened.statusLabel());
-    EXPECT_EQ(opened.orderGroup()->chosen(), 1);
+    EXPECT_EQ(Text(opened.statusPane()->statusLabel()).rfind("Reloaded at ", 0), 0u)
+        << Text(opened.statusPane()->statusLabel());
+    EXPECT_EQ(opened.tablePane()->orderGroup()->chosen(), 1);
 
     // Gone while the compiler writes: said above the tables, no message box; the tables stay.
     fs::remove(listing);
     ASSERT_TRUE(NextLoad(opened));
     EXPECT_TRUE(messages.empty()) << messages[0];
-    EXPECT_NE(Text(opened.buildLogStrip()->textLabel()).find("does not exist."), std::string::npos);
-    EXPECT_EQ(opened.variableModel()->rowCount(), 3);
+    EXPECT_NE(Text(Child<BuildLogStrip>(opened, "buildLogStrip")->textLabel()).find("does not exist."),
+              std::string::npos);
+    EXPECT_EQ(opened.tablePane()->variableModel()->rowCount(), 3);
 
     // A new file put in its place (written aside, then renamed) is watched and read again.
     folder.Write("proj/Blink.tmp", ReadFileBytes(FixturePath("two-units.lst")));
@@ -1185,8 +1212,9 @@ TEST_F(LoadedWindowTest, TheNextBuildIsReloadedByItselfKeepingUnitAndOrder) {
     folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("bad-size.lst")));
     ASSERT_TRUE(NextLoad(opened));
     EXPECT_TRUE(messages.empty()) << messages[0];
-    EXPECT_NE(Text(opened.buildLogStrip()->textLabel()).find("is not a valid integer value"),
-              std::string::npos);
+    EXPECT_NE(
+        Text(Child<BuildLogStrip>(opened, "buildLogStrip")->textLabel()).find("is not a valid integer value"),
+        std::string::npos);
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"speed", "i"}));
     ExpectUsable(opened, "after the automatic reloads");
 }
@@ -1212,9 +1240,9 @@ TEST_F(StartUpTest, StartUpLoadsTheListingWithoutUserAction) {
     EXPECT_EQ(opened.discovery().Project.DeviceName, "P16F887");
     EXPECT_EQ(opened.discovery().Project.SourceExtension, ".vpas");
     EXPECT_EQ(opened.discovery().ListingFileName, folder.Path().string() + "/proj/Blink.lst");
-    EXPECT_EQ(Text(opened.unitCountLabel()), "2 units/modules");
+    EXPECT_EQ(Text(opened.unitPane()->countLabel()), "2 units/modules");
     // Without a compiler installation no register names are known: STATUS and R0 stay.
-    EXPECT_EQ(Text(opened.variableCountLabel()), "6 variables");
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "6 variables");
     ExpectUsable(opened, "started");
 }
 
@@ -1223,8 +1251,8 @@ TEST_F(StartUpTest, StoredOrderIsRestoredAtStart) {
     std::string project = WriteProject(ReadFileBytes(FixturePath("two-units.lst")));
     MainWindow& opened = OpenShown(project);
     ASSERT_TRUE(StartUp(opened));
-    EXPECT_EQ(opened.orderGroup()->chosen(), 2);
-    const std::vector<std::string> addresses = Column(*opened.variableModel(), AddressColumn);
+    EXPECT_EQ(opened.tablePane()->orderGroup()->chosen(), 2);
+    const std::vector<std::string> addresses = Column(*opened.tablePane()->variableModel(), AddressColumn);
     EXPECT_EQ(addresses.size(), 6u);
     EXPECT_TRUE(std::is_sorted(addresses.begin(), addresses.end()));
 }
@@ -1241,19 +1269,20 @@ TEST_F(StartUpTest, MissingListingIsReportedAndReloadKeepsThePreviousTables) {
     std::string listing = folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
     ASSERT_TRUE(Reload(opened));
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(Text(opened.variableCountLabel()), "6 variables");
-    EXPECT_EQ(Text(opened.statusLabel()).rfind("Reloaded at ", 0), 0u);  // F5 after the failed first load
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "6 variables");
+    EXPECT_EQ(Text(opened.statusPane()->statusLabel()).rfind("Reloaded at ", 0),
+              0u);  // F5 after the failed first load
 
     fs::remove(listing);
     ASSERT_TRUE(Reload(opened));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("does not exist."), std::string::npos);
     // The tables of the last load stay, whole: their rows, counts and reports.
-    EXPECT_EQ(opened.variableModel()->rowCount(), 6);
-    EXPECT_TRUE(opened.unitsReportButton()->isVisible());
-    EXPECT_TRUE(opened.variablesReportButton()->isVisible());
-    EXPECT_EQ(Text(opened.variableCountLabel()), "6 variables");
-    EXPECT_EQ(Text(opened.unitCountLabel()), "2 units/modules");
+    EXPECT_EQ(opened.tablePane()->variableModel()->rowCount(), 6);
+    EXPECT_TRUE(opened.unitPane()->reportButton()->isVisible());
+    EXPECT_TRUE(opened.tablePane()->reportButton()->isVisible());
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "6 variables");
+    EXPECT_EQ(Text(opened.unitPane()->countLabel()), "2 units/modules");
     ExpectUsable(opened, "listing gone");
 }
 
@@ -1263,11 +1292,11 @@ TEST_F(StartUpTest, WithoutAProjectTheWindowWaitsWithItsHint) {
     EXPECT_FALSE(StartUp(opened));  // nothing to load
     QApplication::processEvents();
     EXPECT_TRUE(messages.empty()) << messages[0];
-    EXPECT_TRUE(opened.openHint()->isVisible());
-    EXPECT_EQ(Text(opened.openHint()), "Open a project file (Ctrl+O) or drop one here");
-    EXPECT_FALSE(opened.unitList()->isVisible());
-    EXPECT_FALSE(opened.reloadAction()->isEnabled());
-    EXPECT_TRUE(opened.openAction()->isEnabled());
+    EXPECT_TRUE(Child<QLabel>(opened, "openHint")->isVisible());
+    EXPECT_EQ(Text(Child<QLabel>(opened, "openHint")), "Open a project file (Ctrl+O) or drop one here");
+    EXPECT_FALSE(opened.unitPane()->unitList()->isVisible());
+    EXPECT_FALSE(Child<QAction>(opened, "reloadAction")->isEnabled());
+    EXPECT_TRUE(Child<QAction>(opened, "openAction")->isEnabled());
     EXPECT_EQ(FromQt(opened.windowTitle()), "Kavrel (v5.3),   Project: ");
     EXPECT_FALSE(opened.isBusy());
     EXPECT_FALSE(IsWaitCursor());

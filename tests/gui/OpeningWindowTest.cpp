@@ -1,6 +1,7 @@
 // Opening projects in the window: Open Project, Open Recent, a dropped file; and the window's
 // size, place and splitter kept from one start to the next.
 #include "gui/window/MainWindow.h"
+#include "gui/window/ProjectFiles.h"
 
 #include "gui/session/ProjectSession.h"
 #include "gui/window/WindowSettings.h"
@@ -53,8 +54,8 @@ protected:
         return drop.isAccepted();
     }
     static QList<QAction*> RecentEntries(MainWindow& window) {
-        emit window.recentMenu()->aboutToShow();
-        return window.recentMenu()->actions();
+        emit Child<QMenu>(window, "recentMenu")->aboutToShow();
+        return Child<QMenu>(window, "recentMenu")->actions();
     }
 };
 
@@ -79,23 +80,23 @@ TEST_F(OpeningWindowTest, OpenProjectLoadsInTheSameWindowAndRemembersIt) {
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_EQ(offered[0], "");  // nothing opened before
     EXPECT_EQ(FromQt(opened.windowTitle()), Caption("Blink.vpxpi"));
-    EXPECT_FALSE(opened.openHint()->isVisible());
-    EXPECT_TRUE(opened.unitList()->isVisible());
-    EXPECT_EQ(opened.unitModel()->rowCount(), 6);
-    EXPECT_EQ(Text(opened.variableCountLabel()), "6 variables");
-    EXPECT_EQ(Text(opened.statusLabel()), "");  // a first load says nothing
+    EXPECT_FALSE(Child<QLabel>(opened, "openHint")->isVisible());
+    EXPECT_TRUE(opened.unitPane()->unitList()->isVisible());
+    EXPECT_EQ(opened.unitPane()->unitModel()->rowCount(), 6);
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "6 variables");
+    EXPECT_EQ(Text(opened.statusPane()->statusLabel()), "");  // a first load says nothing
     ExpectUsable(opened, "opened");
 
     // Another project: the filter goes, the discovery is made anew, the watch follows.
-    QTest::keyClicks(opened.filterEdit(), "sp");
+    QTest::keyClicks(opened.tablePane()->filterEdit(), "sp");
     chosen = QString::fromStdString(motor);
     finished.clear();
-    opened.openAction()->trigger();
+    Child<QAction>(opened, "openAction")->trigger();
     ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
     EXPECT_EQ(offered.back(), folder.Path().string() + "/Blink");  // the open project's folder
     EXPECT_EQ(FromQt(opened.windowTitle()), Caption("Motor.vpxpi"));
     EXPECT_EQ(opened.discovery().ListingFileName, folder.Path().string() + "/Motor/Motor.lst");
-    EXPECT_EQ(FromQt(opened.filterEdit()->text()), "");
+    EXPECT_EQ(FromQt(opened.tablePane()->filterEdit()->text()), "");
     EXPECT_EQ(opened.selectedUnit(), "All__");
     EXPECT_EQ(WindowSettings(SettingsFile()).recentProjects(), (std::vector<std::string>{motor, blink}));
 
@@ -110,8 +111,8 @@ TEST_F(OpeningWindowTest, OpenProjectLoadsInTheSameWindowAndRemembersIt) {
     EXPECT_EQ(finished.count(), 0);
     folder.Write("Motor/Motor.lst", changed);
     ASSERT_TRUE(finished.wait(10000));
-    EXPECT_EQ(Text(opened.variableCountLabel()), "7 variables");
-    EXPECT_EQ(Text(opened.statusLabel()).rfind("Reloaded at ", 0), 0u);
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "7 variables");
+    EXPECT_EQ(Text(opened.statusPane()->statusLabel()).rfind("Reloaded at ", 0), 0u);
 
     // Cancelled: nothing changes.
     chosen.clear();
@@ -150,7 +151,7 @@ TEST_F(OpeningWindowTest, OpenRecentOffersTheLastEightAndForgetsOneThatIsGone) {
     EXPECT_EQ(messages[0], "Project file \"" + projects[8] + "\" does not exist.");
     EXPECT_EQ(RecentEntries(opened).size(), 7);
     EXPECT_EQ(FromQt(opened.windowTitle()), Caption("P6.vpxpi"));
-    EXPECT_EQ(opened.unitModel()->rowCount(), 6);
+    EXPECT_EQ(opened.unitPane()->unitModel()->rowCount(), 6);
     ExpectUsable(opened, "after a gone project");
 }
 
@@ -181,10 +182,10 @@ TEST_F(OpeningWindowTest, ADroppedProjectFileOfAnyCompilerOpens) {
     ASSERT_TRUE(finished.wait(30000));
     EXPECT_TRUE(messages.empty()) << messages[0];
     EXPECT_EQ(FromQt(opened.windowTitle()), Caption("Blink.vpxpi"));
-    EXPECT_EQ(Text(opened.variableCountLabel()), "6 variables");
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "6 variables");
     EXPECT_EQ(WindowSettings(SettingsFile()).recentProjects(), std::vector<std::string>{blink});
     // The filter takes no drop: the drop is the window's.
-    EXPECT_FALSE(opened.filterEdit()->acceptDrops());
+    EXPECT_FALSE(opened.tablePane()->filterEdit()->acceptDrops());
 }
 
 // The window opens where it was last closed, at its size, inside the screen; the splitter too.
@@ -202,7 +203,7 @@ TEST_F(OpeningWindowTest, SizePlaceAndSplitterAreKeptAndTheWindowStaysInsideTheS
         EXPECT_LE(std::abs(first.frameGeometry().center().x() - available.center().x()), 1);
         first.resize(700, 450);
         first.move(available.topLeft() + QPoint(30, 40));
-        first.splitter()->setSizes({200, 500});
+        Child<QSplitter>(first, "splitter")->setSizes({200, 500});
         QApplication::processEvents();
         closedFrame = first.frameGeometry();
         closedInside = first.geometry();
@@ -222,7 +223,7 @@ TEST_F(OpeningWindowTest, SizePlaceAndSplitterAreKeptAndTheWindowStaysInsideTheS
     EXPECT_EQ(again.size(), QSize(700, 450));
     EXPECT_EQ(again.frameGeometry(), closedFrame);
     EXPECT_EQ(again.frameGeometry().topLeft(), available.topLeft() + QPoint(30, 40));
-    EXPECT_EQ(again.splitter()->sizes().front(), 200);
+    EXPECT_EQ(Child<QSplitter>(again, "splitter")->sizes().front(), 200);
     window.reset();
 
     // Kept somewhere no screen is any more, or larger than the screen (a laptop after a

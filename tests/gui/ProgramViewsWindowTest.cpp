@@ -47,9 +47,9 @@ protected:
         return opened;
     }
     static void SelectUnit(MainWindow& opened, const std::string& unit) {
-        const int row = opened.unitModel()->rowOf(unit);
+        const int row = opened.unitPane()->unitModel()->rowOf(unit);
         ASSERT_GE(row, 0) << unit;
-        opened.unitList()->setCurrentIndex(opened.unitModel()->index(row, 0));
+        opened.unitPane()->unitList()->setCurrentIndex(opened.unitPane()->unitModel()->index(row, 0));
     }
     // The names the view shown lists, top to bottom.
     static Texts Names(MainWindow& opened) {
@@ -72,13 +72,13 @@ TEST_F(ProgramViewsTest, TheTabBarAndTheViewKeysShowTheUnitsVariablesRoutinesOrC
     MainWindow& opened = Loaded();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&opened, 2000));
     TablePane& pane = *opened.tablePane();
-    QTabBar* bar = opened.viewBar();
+    QTabBar* bar = opened.tablePane()->viewBar();
     ASSERT_EQ(bar->count(), 3);
     EXPECT_EQ(bar->tabText(0), "Variables");
     EXPECT_EQ(bar->tabText(1), "Routines");
     EXPECT_EQ(bar->tabText(2), "Constants");
     EXPECT_EQ(pane.view(), TableView::Variables);
-    EXPECT_TRUE(opened.viewAction(TableView::Variables)->isChecked());
+    EXPECT_TRUE(Child<QAction>(opened, "variablesViewAction")->isChecked());
 
     struct Step {
         TableView view;
@@ -100,20 +100,20 @@ TEST_F(ProgramViewsTest, TheTabBarAndTheViewKeysShowTheUnitsVariablesRoutinesOrC
     };
     for (const Step& step : steps) {
         SelectUnit(opened, step.unit);
-        opened.unitList()->setFocus();
+        opened.unitPane()->unitList()->setFocus();
         PressViewKey(opened, step.view);
         const std::string what = ViewName(step.view) + " of " + step.unit;
         EXPECT_EQ(pane.view(), step.view) << what;
         EXPECT_EQ(bar->currentIndex(), int(step.view)) << what;
-        EXPECT_TRUE(opened.viewAction(step.view)->isChecked()) << what;
+        EXPECT_TRUE(ViewAction(opened, step.view)->isChecked()) << what;
         for (TableView view : {TableView::Variables, TableView::Routines, TableView::Constants})
             EXPECT_EQ(pane.table(view)->isVisible(), view == step.view) << what;
         EXPECT_EQ(Names(opened), step.names) << what;
-        EXPECT_EQ(Text(opened.variableCountLabel()), step.count) << what;
-        EXPECT_EQ(FromQt(opened.variablesReportAction()->text()), step.report) << what;
-        EXPECT_EQ(opened.variablesReportButton()->isVisible(), !step.names.empty()) << what;
+        EXPECT_EQ(Text(opened.tablePane()->countLabel()), step.count) << what;
+        EXPECT_EQ(FromQt(Child<QAction>(opened, "variablesReportAction")->text()), step.report) << what;
+        EXPECT_EQ(opened.tablePane()->reportButton()->isVisible(), !step.names.empty()) << what;
         // The keys change the view, not the focus: the arrow keys still step through the units.
-        EXPECT_TRUE(opened.unitList()->hasFocus()) << what;
+        EXPECT_TRUE(opened.unitPane()->unitList()->hasFocus()) << what;
     }
     // The routines' columns, their frame (none on the hardware stack) and stack, and the order group of
     // their six orders.
@@ -129,10 +129,10 @@ TEST_F(ProgramViewsTest, TheTabBarAndTheViewKeysShowTheUnitsVariablesRoutinesOrC
     EXPECT_EQ(Column(routines, 3), (Texts{"Motor"}));
     EXPECT_EQ(Column(routines, 4), (Texts{""}));
     EXPECT_EQ(Column(routines, 5), (Texts{"0"}));
-    EXPECT_EQ(opened.orderGroup()->itemCount(), 6);
-    EXPECT_TRUE(opened.orderGroup()->isVisible());
+    EXPECT_EQ(opened.tablePane()->orderGroup()->itemCount(), 6);
+    EXPECT_TRUE(opened.tablePane()->orderGroup()->isVisible());
     EXPECT_FALSE(pane.variableOrderGroup()->isVisible());
-    QTest::keyClick(opened.unitList(), Qt::Key_Down);
+    QTest::keyClick(opened.unitPane()->unitList(), Qt::Key_Down);
     EXPECT_EQ(opened.selectedUnit(), "_Global__");
     EXPECT_TRUE(Names(opened).empty());
 
@@ -141,7 +141,7 @@ TEST_F(ProgramViewsTest, TheTabBarAndTheViewKeysShowTheUnitsVariablesRoutinesOrC
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(2).center());
     EXPECT_EQ(pane.view(), TableView::Constants);
     EXPECT_EQ(Names(opened), (Texts{"Table"}));
-    EXPECT_TRUE(opened.viewAction(TableView::Constants)->isChecked());
+    EXPECT_TRUE(Child<QAction>(opened, "constantsViewAction")->isChecked());
     ExpectUsable(opened, "constants");
 }
 
@@ -152,16 +152,16 @@ TEST_F(ProgramViewsTest, EveryViewKeepsItsOwnOrderInStepWithItsHeaderAndIsRememb
     opened.resize(1280, 960);
     QTest::qWait(20);
     TablePane& pane = *opened.tablePane();
-    opened.orderGroup()->button(2)->click();  // the variables by address
+    opened.tablePane()->orderGroup()->button(2)->click();  // the variables by address
     PressViewKey(opened, TableView::Routines);
     GridView* routines = pane.table(TableView::Routines);
     QHeaderView* header = routines->horizontalHeader();
-    EXPECT_EQ(opened.orderGroup()->chosen(), 0);  // the routines' own order: by name
+    EXPECT_EQ(opened.tablePane()->orderGroup()->chosen(), 0);  // the routines' own order: by name
     EXPECT_EQ(header->sortIndicatorSection(), 0);
 
     ClickHeader(routines, ProgramSizeColumn);
     EXPECT_EQ(Names(opened), (Texts{"Start", "main"}));
-    EXPECT_EQ(opened.orderGroup()->chosen(), 1);
+    EXPECT_EQ(opened.tablePane()->orderGroup()->chosen(), 1);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
     ClickHeader(routines, ProgramSizeColumn);  // again: reversed
     EXPECT_EQ(Names(opened), (Texts{"main", "Start"}));
@@ -170,8 +170,8 @@ TEST_F(ProgramViewsTest, EveryViewKeepsItsOwnOrderInStepWithItsHeaderAndIsRememb
     EXPECT_EQ(WindowSettings(SettingsFile()).order(TableView::Routines), (StoredOrder{1, true}));
 
     PressViewKey(opened, TableView::Constants);
-    EXPECT_EQ(opened.orderGroup()->chosen(), 0);
-    opened.orderGroup()->button(ProgramUnitColumn)->click();
+    EXPECT_EQ(opened.tablePane()->orderGroup()->chosen(), 0);
+    opened.tablePane()->orderGroup()->button(ProgramUnitColumn)->click();
     EXPECT_EQ(Names(opened), (Texts{"?lstr1", "Steps", "Table", "Spare"}));
     EXPECT_EQ(pane.table(TableView::Constants)->horizontalHeader()->sortIndicatorSection(),
               ProgramUnitColumn);
@@ -179,10 +179,10 @@ TEST_F(ProgramViewsTest, EveryViewKeepsItsOwnOrderInStepWithItsHeaderAndIsRememb
 
     // Back to the routines: their group shows their order again; the variables kept theirs.
     PressViewKey(opened, TableView::Routines);
-    EXPECT_EQ(opened.orderGroup()->chosen(), 1);
+    EXPECT_EQ(opened.tablePane()->orderGroup()->chosen(), 1);
     EXPECT_EQ(Names(opened), (Texts{"main", "Start"}));
     PressViewKey(opened, TableView::Variables);
-    EXPECT_EQ(opened.orderGroup()->chosen(), 2);
+    EXPECT_EQ(opened.tablePane()->orderGroup()->chosen(), 2);
     EXPECT_EQ(WindowSettings(SettingsFile()).order(TableView::Variables), (StoredOrder{2, false}));
 
     // The next start comes back with every view's order.
@@ -192,7 +192,7 @@ TEST_F(ProgramViewsTest, EveryViewKeepsItsOwnOrderInStepWithItsHeaderAndIsRememb
     ASSERT_TRUE(StartUp(again));
     PressViewKey(again, TableView::Routines);
     EXPECT_EQ(Names(again), (Texts{"main", "Start"}));
-    EXPECT_EQ(again.orderGroup()->chosen(), 1);
+    EXPECT_EQ(again.tablePane()->orderGroup()->chosen(), 1);
     EXPECT_EQ(again.tablePane()->table(TableView::Routines)->horizontalHeader()->sortIndicatorOrder(),
               Qt::AscendingOrder);
     PressViewKey(again, TableView::Constants);
@@ -235,19 +235,19 @@ TEST_F(ProgramViewsTest, EveryOrderGroupNamesItsOrdersWithTheirKeys) {
 // The name filter, Ctrl+C and "To ClipBoard" act on the view shown.
 TEST_F(ProgramViewsTest, FilterCopyAndReportActOnTheViewShown) {
     MainWindow& opened = Loaded();
-    QTest::keyClicks(opened.filterEdit(), "T");  // a to z in either case
-    EXPECT_EQ(Text(opened.variableCountLabel()), "1 of 4 variables");
+    QTest::keyClicks(opened.tablePane()->filterEdit(), "T");  // a to z in either case
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "1 of 4 variables");
     PressViewKey(opened, TableView::Routines);
     EXPECT_EQ(Names(opened), (Texts{"Start"}));
-    EXPECT_EQ(Text(opened.variableCountLabel()), "1 of 2 routines");
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "1 of 2 routines");
     PressViewKey(opened, TableView::Constants);
     EXPECT_EQ(Names(opened), (Texts{"?lstr1", "Steps", "Table"}));
-    EXPECT_EQ(Text(opened.variableCountLabel()), "3 of 4 constants");
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "3 of 4 constants");
 
     // The report of the rows shown, on the clipboard at once and in the viewer.
     QGuiApplication::clipboard()->setText("before");
-    opened.variablesReportButton()->click();
-    ReportViewer& viewer = *opened.viewer();
+    opened.tablePane()->reportButton()->click();
+    ReportViewer& viewer = *Child<ReportViewer>(opened, "reportViewer");
     EXPECT_TRUE(viewer.isVisible());
     EXPECT_EQ(FromQt(viewer.windowTitle()),
               "Constants of project \"Blink\", unit \"All__\", names containing \"T\"");
@@ -259,10 +259,10 @@ TEST_F(ProgramViewsTest, FilterCopyAndReportActOnTheViewShown) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), ToQt(JoinedLines(lines)));
 
     // The View menu's report is the same view's.
-    QTest::keyClick(opened.filterEdit(), Qt::Key_Escape);
+    QTest::keyClick(opened.tablePane()->filterEdit(), Qt::Key_Escape);
     PressViewKey(opened, TableView::Routines);
     viewer.close();
-    opened.variablesReportAction()->trigger();
+    Child<QAction>(opened, "variablesReportAction")->trigger();
     EXPECT_TRUE(viewer.isVisible());
     EXPECT_EQ(FromQt(viewer.windowTitle()), "Routines of project \"Blink\", unit \"All__\"");
     EXPECT_EQ(viewer.lines().size(), 4u + 2u + 1u);
@@ -331,7 +331,7 @@ TEST_F(ProgramViewsTest, CellsShowTheirTextAndCopiesTakeWholeNames) {
     QTest::keySequence(table, QKeySequence::Copy);
     EXPECT_EQ(FromQt(QGuiApplication::clipboard()->text()), longName + "\n");
     // And so does the report.
-    opened.variablesReportButton()->click();
+    opened.tablePane()->reportButton()->click();
     const std::string report = FromQt(QGuiApplication::clipboard()->text());
     EXPECT_NE(report.find(longName), std::string::npos);
 }
@@ -371,12 +371,12 @@ TEST_F(ProgramViewsTest, TheAddressFilterShowsTheVariablesAndReloadsKeepTheView)
     EXPECT_TRUE(messages.empty()) << messages[0];
     EXPECT_EQ(pane.view(), TableView::Constants);
     EXPECT_TRUE(Names(opened).empty());
-    EXPECT_EQ(Text(opened.variableCountLabel()), "0 constants");
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "0 constants");
     EXPECT_EQ(pane.model(TableView::Constants)->analysis(), opened.sharedAnalysis());
-    QTest::keyClicks(opened.filterEdit(), "s");
-    EXPECT_EQ(Text(opened.variableCountLabel()), "0 of 0 constants");
-    EXPECT_FALSE(opened.variablesReportButton()->isVisible());
-    EXPECT_FALSE(opened.variablesReportAction()->isEnabled());
+    QTest::keyClicks(opened.tablePane()->filterEdit(), "s");
+    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "0 of 0 constants");
+    EXPECT_FALSE(opened.tablePane()->reportButton()->isVisible());
+    EXPECT_FALSE(Child<QAction>(opened, "variablesReportAction")->isEnabled());
     PressViewKey(opened, TableView::Routines);
     EXPECT_EQ(Names(opened), (Texts{"Start"}));
     EXPECT_EQ(pane.model(TableView::Routines)->analysis(), opened.sharedAnalysis());
@@ -393,11 +393,18 @@ TEST_F(ProgramViewsTest, ControlsStayInsideWithoutOverlappingInEveryView) {
             opened.resize(size);
             QTest::qWait(20);
             const std::string what = ViewName(view) + " " + std::to_string(size.width());
-            const std::vector<QWidget*> controls = {
-                opened.unitList(),        opened.unitsReportButton(),  opened.reloadButton(),
-                opened.viewBar(),         pane.currentTable(),         opened.orderGroup(),
-                opened.filterEdit(),      opened.variableCountLabel(), opened.variablesReportButton(),
-                opened.memoryMapButton(), opened.compareButton(),      opened.statusLabel()};
+            const std::vector<QWidget*> controls = {opened.unitPane()->unitList(),
+                                                    opened.unitPane()->reportButton(),
+                                                    opened.unitPane()->reloadButton(),
+                                                    opened.tablePane()->viewBar(),
+                                                    pane.currentTable(),
+                                                    opened.tablePane()->orderGroup(),
+                                                    opened.tablePane()->filterEdit(),
+                                                    opened.tablePane()->countLabel(),
+                                                    opened.tablePane()->reportButton(),
+                                                    opened.tablePane()->memoryMapButton(),
+                                                    opened.tablePane()->compareButton(),
+                                                    opened.statusPane()->statusLabel()};
             std::vector<std::pair<QWidget*, QRect>> shown;
             for (QWidget* control : controls) {
                 ASSERT_TRUE(control->isVisibleTo(&opened)) << what << ": " << FromQt(control->objectName());
@@ -411,8 +418,10 @@ TEST_F(ProgramViewsTest, ControlsStayInsideWithoutOverlappingInEveryView) {
                 shown.emplace_back(control, place);
             }
             // Every tab is whole, and the headers of the view's columns fit on the large size.
-            for (int tab = 0; tab < opened.viewBar()->count(); ++tab)
-                EXPECT_TRUE(opened.viewBar()->rect().contains(opened.viewBar()->tabRect(tab))) << what;
+            for (int tab = 0; tab < opened.tablePane()->viewBar()->count(); ++tab)
+                EXPECT_TRUE(opened.tablePane()->viewBar()->rect().contains(
+                    opened.tablePane()->viewBar()->tabRect(tab)))
+                    << what;
             if (size.width() >= 1280) {
                 QHeaderView* header = pane.currentTable()->horizontalHeader();
                 for (int column = 0; column < header->count(); ++column)
@@ -429,7 +438,7 @@ TEST_F(ProgramViewsTest, TheThermostatsBiggestRoutineComesFirstBySize) {
     MainWindow& opened = OpenShown(CorpusListingFolder("pas-pic18-thermostat") + "/Project.vpxpi");
     ASSERT_TRUE(StartUp(opened));
     PressViewKey(opened, TableView::Routines);
-    opened.orderGroup()->button(ProgramSizeColumn)->click();
+    opened.tablePane()->orderGroup()->button(ProgramSizeColumn)->click();
     const QAbstractItemModel& routines = *opened.tablePane()->model(TableView::Routines);
     ASSERT_EQ(routines.rowCount(), int(opened.analysis()->tables.Procedures.size()));
     ASSERT_GT(routines.rowCount(), 1);
@@ -443,7 +452,7 @@ TEST_F(ProgramViewsTest, TheThermostatsBiggestRoutineComesFirstBySize) {
     for (int row = 0; row < routines.rowCount(); ++row)
         shown += routines.index(row, ProgramSizeColumn).data().toString().toULongLong();
     EXPECT_EQ(shown, sum);
-    EXPECT_EQ(FromQt(opened.unitModel()->index(0, 2).data().toString()), std::to_string(sum));
+    EXPECT_EQ(FromQt(opened.unitPane()->unitModel()->index(0, 2).data().toString()), std::to_string(sum));
 }
 
 }  // namespace

@@ -42,12 +42,12 @@ protected:
         RememberOrder(order);
         MainWindow& opened = OpenShown(project);
         EXPECT_TRUE(StartUp(opened));
-        EXPECT_EQ(opened.orderGroup()->chosen(), order);
+        EXPECT_EQ(opened.tablePane()->orderGroup()->chosen(), order);
         if (units)
-            opened.unitsReportButton()->click();
+            opened.unitPane()->reportButton()->click();
         else
-            opened.variablesReportButton()->click();
-        std::vector<std::string> lines = opened.viewer()->lines();
+            opened.tablePane()->reportButton()->click();
+        std::vector<std::string> lines = Child<ReportViewer>(opened, "reportViewer")->lines();
         window.reset();
         return lines;
     }
@@ -129,9 +129,9 @@ TEST_F(ReportToolTest, CsvReadsBackAsTheGrid) {
     RememberOrder(5);
     MainWindow& opened = OpenShown(project);
     ASSERT_TRUE(StartUp(opened));
-    EXPECT_EQ(opened.orderGroup()->chosen(), 5);
+    EXPECT_EQ(opened.tablePane()->orderGroup()->chosen(), 5);
     // The header row, then the rows of the table.
-    const VariableTableModel& model = *opened.variableModel();
+    const VariableTableModel& model = *opened.tablePane()->variableModel();
     ASSERT_EQ(rows.size(), std::size_t(model.rowCount()) + 1);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         ASSERT_EQ(rows[r].size(), 6u);

@@ -300,14 +300,14 @@ TEST_F(StackWindowTest, TheCallsFileIsFollowedByTheAutomaticReload) {
     folder.Write("proj/Firmware.calls", "Pointer=Framed\nnot a pair\n");
     ASSERT_TRUE(NextLoad(opened));
     EXPECT_EQ(stackOf("Pointer"), "26");
-    EXPECT_EQ(FromQt(opened.buildLogStrip()->textLabel()->text()),
+    EXPECT_EQ(FromQt(Child<BuildLogStrip>(opened, "buildLogStrip")->textLabel()->text()),
               "Firmware.calls, line 2: \"not a pair\" is not ROUTINE=TARGET; the line is passed over.");
-    EXPECT_TRUE(opened.buildLogStrip()->isVisibleTo(&opened));
+    EXPECT_TRUE(Child<BuildLogStrip>(opened, "buildLogStrip")->isVisibleTo(&opened));
     // The file gone: the pointer is unknown again.
     std::filesystem::remove(folder.Path() / "proj" / "Firmware.calls");
     ASSERT_TRUE(NextLoad(opened));
     EXPECT_EQ(stackOf("Pointer"), "\u2265 6");
-    EXPECT_FALSE(opened.buildLogStrip()->isVisibleTo(&opened));
+    EXPECT_FALSE(Child<BuildLogStrip>(opened, "buildLogStrip")->isVisibleTo(&opened));
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 

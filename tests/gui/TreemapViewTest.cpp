@@ -200,9 +200,9 @@ TEST_F(TreemapOfMainWindowTest, AClickSelectsTheRoutineOrConstantInItsView) {
     TablePane& pane = *opened.tablePane();
     pane.setView(TableView::Routines);
     // A name filter that hides the routine clicked gives way.
-    QTest::keyClicks(opened.filterEdit(), "main");
-    opened.memoryMapButton()->click();
-    MemoryMapWindow* map = opened.memoryMap();
+    QTest::keyClicks(opened.tablePane()->filterEdit(), "main");
+    opened.tablePane()->memoryMapButton()->click();
+    MemoryMapWindow* map = Child<MemoryMapWindow>(opened, "memoryMapWindow");
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->page(), MapPage::ProgramMemory);
     TreemapView* view = map->treemapPane()->view();
@@ -211,7 +211,7 @@ TEST_F(TreemapOfMainWindowTest, AClickSelectsTheRoutineOrConstantInItsView) {
     const std::size_t initLeds = ItemNamed(view->treemap(), "Init_Leds");
     Click(view, initLeds);
     EXPECT_EQ(pane.view(), TableView::Routines);
-    EXPECT_EQ(opened.filterEdit()->text(), QString());
+    EXPECT_EQ(opened.tablePane()->filterEdit()->text(), QString());
     EXPECT_EQ(CurrentName(opened), "Init_Leds");
     EXPECT_EQ(view->highlightedItem(), std::optional<std::size_t>(initLeds));
 
@@ -225,9 +225,9 @@ TEST_F(TreemapOfMainWindowTest, AClickSelectsTheRoutineOrConstantInItsView) {
     EXPECT_EQ(CurrentName(opened), "Patterns");
 
     // The treemap follows the unit list.
-    const int leds = opened.unitModel()->rowOf("Leds");
+    const int leds = opened.unitPane()->unitModel()->rowOf("Leds");
     ASSERT_GE(leds, 0);
-    opened.unitList()->setCurrentIndex(opened.unitModel()->index(leds, 0));
+    opened.unitPane()->unitList()->setCurrentIndex(opened.unitPane()->unitModel()->index(leds, 0));
     EXPECT_EQ(LeafNames(view->treemap()),
               (std::vector<std::string>{"Rotate_Left", "Show_Pattern", "Init_Leds", "Patterns"}));
     EXPECT_EQ(FromQt(map->windowTitle()), "Program memory of project \"Blink\", unit \"Leds\"");
@@ -238,7 +238,7 @@ TEST_F(TreemapOfMainWindowTest, AClickSelectsTheRoutineOrConstantInItsView) {
     // Opened again from the variables, the window shows the RAM's map.
     map->close();
     pane.setView(TableView::Variables);
-    opened.memoryMapButton()->click();
+    opened.tablePane()->memoryMapButton()->click();
     EXPECT_EQ(map->page(), MapPage::Ram);
     EXPECT_TRUE(messages.empty()) << messages.front();
 }

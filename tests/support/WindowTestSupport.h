@@ -3,19 +3,31 @@
 #pragma once
 
 #include "core/text/ByteText.h"
+#include "gui/map/MemoryMapWindow.h"
+#include "gui/models/UnitListModel.h"
+#include "gui/models/UnitViewModel.h"
+#include "gui/viewer/ReportViewer.h"
 #include "gui/widgets/Application.h"
 #include "gui/widgets/GridView.h"
 #include "gui/widgets/OrderGroup.h"
+#include "gui/window/ChipFill.h"
 #include "gui/window/MainWindow.h"
+#include "gui/window/StatusPane.h"
+#include "gui/window/TablePane.h"
+#include "gui/window/UnitPane.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
 
@@ -27,6 +39,20 @@
 #include <vector>
 
 using namespace kavrel;
+
+// A part of a window by its object name, for what the panes do not give (menus, actions, dialogs,
+// the windows it opens); null while there is none.
+template <typename T>
+T* Child(const QObject& window, const char* name) {
+    return window.findChild<T*>(QString::fromLatin1(name));
+}
+
+// The View menu's entry of a view.
+inline QAction* ViewAction(const QObject& window, TableView view) {
+    static const char* const names[TableViewCount] = {"variablesViewAction", "routinesViewAction",
+                                                      "constantsViewAction"};
+    return Child<QAction>(window, names[int(view)]);
+}
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -53,7 +79,7 @@ protected:
     MainWindow& OpenShown(const std::string& projectFileName) {
         MainWindow& opened = Open(projectFileName);
         opened.show();
-        opened.startUpTimer()->stop();
+        Child<QTimer>(opened, "startUpTimer")->stop();
         return opened;
     }
     // Runs the start-up as its timer does and waits until the load it starts has ended; false
@@ -121,13 +147,13 @@ protected:
     // The controls the busy protocol disables are enabled, and nothing says busy.
     static void ExpectUsable(MainWindow& window, const std::string& what) {
         EXPECT_FALSE(window.isBusy()) << what;
-        EXPECT_TRUE(window.reloadButton()->isEnabled()) << what;
-        EXPECT_TRUE(window.unitList()->isEnabled()) << what;
-        EXPECT_TRUE(window.variableTable()->isEnabled()) << what;
-        EXPECT_TRUE(window.orderGroup()->isEnabled()) << what;
-        EXPECT_TRUE(window.filterEdit()->isEnabled()) << what;
+        EXPECT_TRUE(window.unitPane()->reloadButton()->isEnabled()) << what;
+        EXPECT_TRUE(window.unitPane()->unitList()->isEnabled()) << what;
+        EXPECT_TRUE(window.tablePane()->variableTable()->isEnabled()) << what;
+        EXPECT_TRUE(window.tablePane()->orderGroup()->isEnabled()) << what;
+        EXPECT_TRUE(window.tablePane()->filterEdit()->isEnabled()) << what;
         // The status is empty, or says when the listing was last read again.
-        const std::string status = Text(window.statusLabel());
+        const std::string status = Text(window.statusPane()->statusLabel());
         EXPECT_TRUE(status.empty() || status.rfind("Reloaded at ", 0) == 0) << what << ": " << status;
         EXPECT_FALSE(IsWaitCursor()) << what;
     }
