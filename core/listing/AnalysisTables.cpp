@@ -158,6 +158,11 @@ void AnalysisTables::Clear() {
     Warnings.clear();
 }
 
+bool AnalysisTables::HoldsVariable(const VariableItem* variable) const {
+    return std::any_of(Variables.begin(), Variables.end(),
+                       [variable](const VariableItem& item) { return &item == variable; });
+}
+
 std::vector<std::string> UnitListOf(const AnalysisTables& tables) {
     std::vector<std::string> units;
     units.reserve(tables.Modules.size());

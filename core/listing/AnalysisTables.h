@@ -154,6 +154,8 @@ struct AnalysisTables {
 
     // Makes the ranks above, once the variables are complete.
     void RankVariableTexts();
+    // Whether `variable` is one of these tables' variables (not only an equal one).
+    bool HoldsVariable(const VariableItem* variable) const;
 
     // Appends name unless an entry with an equal Name (letter case counts) is there; counts it.
     // Throws KavrelError when a 65,536th real unit/module would be counted.

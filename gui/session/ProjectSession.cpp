@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QThread>
+#include <QTime>
 #include <QTimer>
 
 #include <exception>
@@ -283,6 +284,25 @@ void ProjectSession::reloadIfChanged() {
     }
     if (buildSignature() == loadedSignature_) return;
     startLoad(true);
+}
+
+LoadNews NewsOf(const LoadOutcome& outcome, const LoadCause& cause) {
+    LoadNews news;
+    switch (outcome.kind) {
+        case LoadOutcome::Kind::Loaded:
+            if (cause.reload)
+                news.status =
+                    "Reloaded at " + FromQt(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+            break;
+        case LoadOutcome::Kind::Missing:
+        case LoadOutcome::Kind::Unreadable:
+        case LoadOutcome::Kind::Failed:
+            if (!cause.automatic) news.message = outcome.message;
+            break;
+        case LoadOutcome::Kind::Cancelled:
+            break;
+    }
+    return news;
 }
 
 }  // namespace kavrel

@@ -27,6 +27,17 @@ struct LoadCause {
     bool automatic = false;
 };
 
+// What the window tells of a load that ended: its status ("Reloaded at 14:03:27" for a reload, by
+// F5 or by the next build; the first load of a project says nothing) and its message (why the
+// listing could not be had; none for a reload that came by itself: the compiler may still be
+// writing the listing, or a build was stopped, so the strip above the tables it keeps says so, and
+// the next change tries again).
+struct LoadNews {
+    std::string status;
+    std::string message;
+};
+LoadNews NewsOf(const LoadOutcome& outcome, const LoadCause& cause);
+
 // One project at a time. The load (the engine's one load) runs on a worker thread, and so do
 // comparisons; the window observes the signals, which always arrive on the window's thread, and
 // never sees a half-made result. The project loaded is one immutable value, shared: the rows a

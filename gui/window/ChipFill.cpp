@@ -282,4 +282,18 @@ std::vector<std::string> BuildLogStripLines(const ProjectAnalysis& project) {
     return lines;
 }
 
+std::vector<std::string> BuildStateLines(std::string listingProblem, const ProjectAnalysis* project) {
+    std::vector<std::string> lines;
+    if (!listingProblem.empty() && project) {
+        if (listingProblem.back() != '.') listingProblem += '.';
+        listingProblem += " The tables show the listing as it was last read.";
+    }
+    if (!listingProblem.empty()) lines.push_back(listingProblem);
+    if (project) {
+        const std::vector<std::string> build = BuildLogStripLines(*project);
+        lines.insert(lines.end(), build.begin(), build.end());
+    }
+    return lines;
+}
+
 }  // namespace kavrel

@@ -104,5 +104,8 @@ private:
 // staleness, the listing's own problems, then the build log's problems, and what was wrong with the
 // named call targets (the .calls file's lines, routines the listing does not hold).
 std::vector<std::string> BuildLogStripLines(const ProjectAnalysis& project);
+// The strip's lines for the project shown (null for none): first why the listing as it stands
+// could not be read (`listingProblem`, empty when it could), then the lines above.
+std::vector<std::string> BuildStateLines(std::string listingProblem, const ProjectAnalysis* project);
 
 }  // namespace kavrel

@@ -17,7 +17,7 @@ struct WindowKeys {
     const QAction* open;
     const QAction* reload;
     const QAction* compare;
-    std::array<const QAction*, 3> views;  // Variables, Routines, Constants
+    std::array<QAction*, 3> views;  // Variables, Routines, Constants
     const QAction* memoryMap;
     const QAction* quit;
     const QAction* filter;

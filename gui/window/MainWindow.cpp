@@ -2,15 +2,14 @@
 // observes the project session and opens the viewer and the memory map.
 #include "gui/window/MainWindow.h"
 
-#include "core/text/ByteText.h"
 #include "core/text/FileNames.h"
-#include "core/text/KavrelError.h"
 #include "gui/models/UnitListModel.h"
-#include "gui/session/LoadWorker.h"
 #include "gui/session/ProjectSession.h"
 #include "gui/viewer/ReportViewer.h"
 #include "gui/widgets/GridView.h"
 #include "gui/widgets/PaneControls.h"
+#include "gui/window/BaselineComparison.h"
+#include "gui/window/BusyState.h"
 #include "gui/window/ChipFill.h"
 #include "gui/window/HelpDialogs.h"
 #include "gui/window/MapCompanion.h"
@@ -23,10 +22,8 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -39,12 +36,9 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <climits>
 #include <exception>
 #include <utility>
 
@@ -53,17 +47,20 @@ namespace kavrel {
 namespace {
 
 const std::string LoadingVariableInfo = "Loading Variable info...";
-const std::string Comparing = "Comparing...";
 const char* const OpenHint = "Open a project file (Ctrl+O) or drop one here";
 
 std::string Caption(const std::string& projectFileName) {
     return std::string("Kavrel (v") + KAVREL_VERSION + "),   Project: " + FileNameOf(projectFileName);
 }
 
-QAction* MenuAction(QMenu* menu, const char* text, const char* name, const QKeySequence& keys = {}) {
-    QAction* action = menu->addAction(QString::fromLatin1(text));
-    action->setObjectName(QString::fromLatin1(name));
+// A menu's entry, which does `work` when chosen.
+template <typename Work>
+QAction* MenuAction(QMenu* menu, const QString& text, const QString& name, const QKeySequence& keys,
+                    MainWindow* window, Work work) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(name);
     if (!keys.isEmpty()) action->setShortcut(keys);
+    QObject::connect(action, &QAction::triggered, window, work);
     return action;
 }
 
@@ -72,19 +69,15 @@ QString ReportActionText(TableView view) { return ToQt(ViewName(view)) + QString
 
 }  // namespace
 
-BusyScope::BusyScope(MainWindow& window, const std::string& status) : window_(window) {
-    window_.setBusy(true);
-    if (!status.empty()) window_.setStatus(status);
-}
-
-BusyScope::~BusyScope() { window_.setBusy(false); }
-
 MainWindow::MainWindow(std::string projectFileName, std::string settingsFileName, MessageSink messages,
                        QWidget* parent)
     : QMainWindow(parent),
       settings_(std::move(settingsFileName)),
       messages_(messages ? std::move(messages) : MessageBoxSink(this)),
-      startProject_(std::move(projectFileName)) {
+      startProject_(std::move(projectFileName)),
+      busy_(*this),
+      chooseBaseline_([this](const QString& suggested) { return BaselineFromDialog(this, suggested); }),
+      chooseProject_([this](const QString& suggested) { return ProjectFromDialog(this, suggested); }) {
     setObjectName(QStringLiteral("mainWindow"));
     setAcceptDrops(true);
     session_ = new ProjectSession(this);
@@ -101,7 +94,6 @@ MainWindow::MainWindow(std::string projectFileName, std::string settingsFileName
     startUpTimer_ = new QTimer(this);
     startUpTimer_->setObjectName(QStringLiteral("startUpTimer"));
     startUpTimer_->setSingleShot(true);
-    startUpTimer_->setInterval(0);
     connect(startUpTimer_, &QTimer::timeout, this, [this] { startUp(); });
     updateControlState();
 }
@@ -116,14 +108,7 @@ MainWindow::~MainWindow() {
 void MainWindow::buildPanes() {
     unitPane_ = new UnitPane(this);
     tablePane_ = new TablePane(this);
-    splitter_ = new QSplitter(Qt::Horizontal, this);
-    splitter_->setObjectName(QStringLiteral("splitter"));
-    splitter_->setChildrenCollapsible(false);
-    splitter_->addWidget(unitPane_);
-    splitter_->addWidget(tablePane_);
-    splitter_->setStretchFactor(0, 0);
-    splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({FirstUnitListWidth, FirstWindowSize.width() - FirstUnitListWidth});
+    splitter_ = PanesSplitter(unitPane_, tablePane_, this);
     placement_ = std::make_unique<WindowPlacement>(*this, *splitter_, settings_);
 
     // The hint while no project is open, the panes once one is.
@@ -153,7 +138,7 @@ void MainWindow::buildPanes() {
     connect(unitPane_->reloadButton(), &QPushButton::clicked, this, &MainWindow::reload);
     connect(tablePane_, &TablePane::orderChosen, this, &MainWindow::orderChosen);
     connect(tablePane_, &TablePane::viewChanged, this, &MainWindow::viewShown);
-    connect(tablePane_, &TablePane::reportRequested, this, &MainWindow::showVariablesReport);
+    connect(tablePane_, &TablePane::reportRequested, this, &MainWindow::showViewReport);
     connect(tablePane_, &TablePane::memoryMapRequested, this, &MainWindow::openMemoryMap);
     connect(tablePane_, &TablePane::compareRequested, this, &MainWindow::compareWithBaseline);
     connect(tablePane_, &TablePane::currentVariableChanged, this,
@@ -164,67 +149,55 @@ void MainWindow::buildPanes() {
 void MainWindow::buildMenus() {
     QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
-    openAction_ = MenuAction(fileMenu, "&Open Project...", "openAction", QKeySequence(Qt::CTRL | Qt::Key_O));
-    recentMenu_ = new RecentProjectsMenu(
-        settings_, [this](const std::string& text) { message(text); }, fileMenu);
+    openAction_ = MenuAction(fileMenu, "&Open Project...", "openAction", QKeySequence(Qt::CTRL | Qt::Key_O),
+                             this, &MainWindow::chooseProject);
+    recentMenu_ = new RecentProjectsMenu(settings_, messages_, fileMenu);
     fileMenu->addMenu(recentMenu_);
-    reloadAction_ = MenuAction(fileMenu, "Re&load", "reloadAction", QKeySequence(Qt::Key_F5));
-    compareAction_ =
-        MenuAction(fileMenu, "&Compare with...", "compareAction", QKeySequence(Qt::CTRL | Qt::Key_D));
+    reloadAction_ =
+        MenuAction(fileMenu, "Re&load", "reloadAction", QKeySequence(Qt::Key_F5), this, &MainWindow::reload);
+    compareAction_ = MenuAction(fileMenu, "&Compare with...", "compareAction",
+                                QKeySequence(Qt::CTRL | Qt::Key_D), this, &MainWindow::compareWithBaseline);
     fileMenu->addSeparator();
-    quitAction_ = MenuAction(fileMenu, "&Quit", "quitAction", QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quitAction_ = MenuAction(fileMenu, "&Quit", "quitAction", QKeySequence(Qt::CTRL | Qt::Key_Q), this,
+                             &MainWindow::close);
 
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     viewMenu->setObjectName(QStringLiteral("viewMenu"));
     // The views of the selected unit, one key each; the tab bar above the table shows the same.
     auto* views = new QActionGroup(this);
-    const char* const viewTexts[TableViewCount] = {"&Variables", "&Routines", "&Constants"};
-    const char* const viewNames[TableViewCount] = {"variablesViewAction", "routinesViewAction",
-                                                   "constantsViewAction"};
-    for (int index = 0; index < TableViewCount; ++index) {
-        QAction* action = MenuAction(viewMenu, viewTexts[index], viewNames[index],
-                                     QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + index)));
+    for (TableView view : TableViews) {
+        const QString name = ToQt(ViewName(view));
+        QAction* action = MenuAction(viewMenu, "&" + name, name.toLower() + "ViewAction",
+                                     QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + int(view))), this,
+                                     [this, view] { tablePane_->setView(view); });
         action->setCheckable(true);
-        action->setChecked(TableView(index) == tablePane_->view());
+        action->setChecked(view == tablePane_->view());
         views->addAction(action);
-        connect(action, &QAction::triggered, this, [this, index] { tablePane_->setView(TableView(index)); });
-        viewActions_[std::size_t(index)] = action;
+        viewActions_[std::size_t(view)] = action;
     }
     viewMenu->addSeparator();
     // Ctrl+F goes to the filter wherever the focus is in the window (the viewer has its own find).
-    filterAction_ = MenuAction(viewMenu, "&Filter Names", "filterAction", QKeySequence(Qt::CTRL | Qt::Key_F));
-    memoryMapAction_ =
-        MenuAction(viewMenu, "&Memory Map", "memoryMapAction", QKeySequence(Qt::CTRL | Qt::Key_M));
+    filterAction_ = MenuAction(viewMenu, "&Filter Names", "filterAction", QKeySequence(Qt::CTRL | Qt::Key_F),
+                               this, [this] { tablePane_->focusFilter(); });
+    memoryMapAction_ = MenuAction(viewMenu, "&Memory Map", "memoryMapAction",
+                                  QKeySequence(Qt::CTRL | Qt::Key_M), this, &MainWindow::openMemoryMap);
     viewMenu->addSeparator();
-    unitsReportAction_ = MenuAction(viewMenu, "&Units Report", "unitsReportAction");
-    variablesReportAction_ = MenuAction(viewMenu, "", "variablesReportAction");
+    unitsReportAction_ =
+        MenuAction(viewMenu, "&Units Report", "unitsReportAction", {}, this, &MainWindow::showUnitsReport);
+    variablesReportAction_ =
+        MenuAction(viewMenu, "", "variablesReportAction", {}, this, &MainWindow::showViewReport);
     variablesReportAction_->setText(ReportActionText(tablePane_->view()));
 
     QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
-    QAction* shortcutsAction = MenuAction(helpMenu, "&Keyboard Shortcuts", "shortcutsAction");
-    QAction* aboutAction = MenuAction(helpMenu, "&About Kavrel", "aboutAction");
+    MenuAction(helpMenu, "&Keyboard Shortcuts", "shortcutsAction", {}, this, &MainWindow::showShortcuts);
+    MenuAction(helpMenu, "&About Kavrel", "aboutAction", {}, this, &MainWindow::showAbout);
 
     // The window holds the actions too, so their keys work wherever the focus is in it.
     addActions({openAction_, reloadAction_, compareAction_, quitAction_, filterAction_, memoryMapAction_});
     for (QAction* action : viewActions_) addAction(action);
 
-    connect(openAction_, &QAction::triggered, this, &MainWindow::chooseProject);
     connect(recentMenu_, &RecentProjectsMenu::projectChosen, this, &MainWindow::openProject);
-    connect(reloadAction_, &QAction::triggered, this, &MainWindow::reload);
-    connect(compareAction_, &QAction::triggered, this, &MainWindow::compareWithBaseline);
-    connect(quitAction_, &QAction::triggered, this, &MainWindow::close);
-    connect(memoryMapAction_, &QAction::triggered, this, &MainWindow::openMemoryMap);
-    connect(filterAction_, &QAction::triggered, this, [this] {
-        QLineEdit* filter = tablePane_->filterEdit();
-        if (!filter->isVisible() || !filter->isEnabled()) return;
-        filter->setFocus(Qt::ShortcutFocusReason);
-        filter->selectAll();
-    });
-    connect(unitsReportAction_, &QAction::triggered, this, &MainWindow::showUnitsReport);
-    connect(variablesReportAction_, &QAction::triggered, this, &MainWindow::showVariablesReport);
-    connect(shortcutsAction, &QAction::triggered, this, &MainWindow::showShortcuts);
-    connect(aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
 }
 
 void MainWindow::connectSession() {
@@ -237,18 +210,11 @@ void MainWindow::connectSession() {
     connect(session_, &ProjectSession::analysisChanged, this, &MainWindow::analysisArrived);
     connect(session_, &ProjectSession::loadFinished, this, &MainWindow::loadEnded);
     connect(session_, &ProjectSession::warning, this, [this](const QString& text) { message(FromQt(text)); });
-    connect(session_, &ProjectSession::comparisonFinished, this, [this](const TextReport& report) {
-        statusPane_->hideProgress();
-        if (!isBusy()) setStatus("");
+    comparison_ = new BaselineComparison(
+        *session_, settings_, *statusPane_, *viewer_, messages_, [this] { return isBusy(); }, this);
+    connect(comparison_, &BaselineComparison::started, this, &MainWindow::updateControlState);
+    connect(comparison_, &BaselineComparison::finished, this, [this] {
         updateControlState();
-        showReport(report);
-        emit comparisonFinished();
-    });
-    connect(session_, &ProjectSession::comparisonFailed, this, [this](const QString& failure) {
-        statusPane_->hideProgress();
-        if (!isBusy()) setStatus("");
-        updateControlState();
-        message(FromQt(failure));
         emit comparisonFinished();
     });
 }
@@ -257,17 +223,7 @@ const std::string& MainWindow::projectFileName() const {
     return session_->hasProject() ? session_->projectFileName() : startProject_;
 }
 
-const DiscoveryResult& MainWindow::discovery() const { return session_->discovery(); }
-
-const ListingAnalysis* MainWindow::analysis() const { return session_->analysis().get(); }
-
-SharedAnalysis MainWindow::sharedAnalysis() const { return session_->analysis(); }
-
 QString MainWindow::selectedUnit() const { return ToQt(unitPane_->selectedUnit()); }
-
-bool MainWindow::isLoading() const { return session_->isLoading(); }
-
-bool MainWindow::isComparing() const { return session_->isComparing(); }
 
 void MainWindow::message(const std::string& text) { messages_(text); }
 
@@ -275,24 +231,13 @@ void MainWindow::setStatus(const std::string& text) { statusPane_->setStatus(tex
 
 void MainWindow::setBusy(bool busy) {
     if (busy) {
-        if (busyDepth_++ == 0) {
-            // Disabling the control that has the focus moves the focus away; it comes back after.
-            QWidget* focused = QApplication::focusWidget();
-            focusBeforeBusy_ = focused && isAncestorOf(focused) ? focused : nullptr;
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-        }
-    } else {
-        if (busyDepth_ == 0) return;
-        if (--busyDepth_ == 0) {
-            setStatus("");
-            statusPane_->hideProgress();
-            QGuiApplication::restoreOverrideCursor();
-        }
+        busy_.enter();
+    } else if (busy_.leave()) {
+        setStatus("");
+        statusPane_->hideProgress();
     }
     updateControlState();
-    if (!busy && busyDepth_ == 0 && focusBeforeBusy_ && focusBeforeBusy_->isEnabled() &&
-        focusBeforeBusy_->isVisible())
-        focusBeforeBusy_->setFocus();
+    if (!busy) busy_.restoreFocus();
 }
 
 void MainWindow::updateControlState() {
@@ -305,18 +250,16 @@ void MainWindow::updateControlState() {
     reloadAction_->setEnabled(unitPane_->reloadButton()->isEnabled());
     unitPane_->reportButton()->setVisible(!busy && unitPane_->unitModel()->rowCount() > 0);
     tablePane_->updateButtons(busy);
-    tablePane_->compareButton()->setEnabled(!isComparing());
+    tablePane_->compareButton()->setEnabled(!session_->isComparing());
     openAction_->setEnabled(!busy);
     recentMenu_->setEnabled(!busy);
-    compareAction_->setEnabled(!busy && hasAnalysis && !isComparing());
+    compareAction_->setEnabled(!busy && hasAnalysis && !session_->isComparing());
     memoryMapAction_->setEnabled(!busy && hasAnalysis);
     filterAction_->setEnabled(!busy && session_->hasProject());
     unitsReportAction_->setEnabled(unitPane_->reportButton()->isVisible());
     variablesReportAction_->setEnabled(tablePane_->reportButton()->isVisible());
     for (QAction* action : viewActions_) action->setEnabled(!busy);
 }
-
-void MainWindow::updateCaption() { setWindowTitle(ToQt(Caption(projectFileName()))); }
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
@@ -347,7 +290,7 @@ void MainWindow::startUp(std::shared_ptr<EarlyLoad> early) {
 
 bool MainWindow::openProject(const QString& fileName) {
     if (fileName.isEmpty() || isBusy()) return false;
-    const std::string project = FromQt(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()));
+    const std::string project = AbsoluteNativePath(fileName);
     if (!QFileInfo(fileName).isFile()) {
         recentMenu_->forget(project);
         message("Project file \"" + project + "\" does not exist.");
@@ -360,13 +303,8 @@ bool MainWindow::openProject(const QString& fileName) {
 
 void MainWindow::chooseProject() {
     if (isBusy()) return;
-    const std::vector<std::string> recent = settings_.recentProjects();
-    QString suggested;
-    if (session_->hasProject())
-        suggested = QFileInfo(ToQt(session_->projectFileName())).absolutePath();
-    else if (!recent.empty())
-        suggested = QFileInfo(ToQt(recent.front())).absolutePath();
-    const QString chosen = chooseProject_ ? chooseProject_(suggested) : ProjectFromDialog(this, suggested);
+    const QString chosen = chooseProject_(SuggestedProjectFolder(
+        session_->hasProject() ? session_->projectFileName() : std::string(), settings_.recentProjects()));
     if (!chosen.isEmpty()) openProject(chosen);
 }
 
@@ -374,15 +312,14 @@ void MainWindow::chooseProject() {
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->mimeData() && !isBusy() && !ProjectFileIn(*event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    if (!isBusy() && !ProjectFileIn(*event).isEmpty()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    if (!event->mimeData() || ProjectFileIn(*event->mimeData()).isEmpty()) return;
+    const QString project = ProjectFileIn(*event);
+    if (project.isEmpty()) return;
     event->acceptProposedAction();
     // The drop ends first: the program that dragged does not wait for the load to start.
-    const QString project = ProjectFileIn(*event->mimeData());
     QTimer::singleShot(0, this, [this, project] { openProject(project); });
 }
 
@@ -398,7 +335,7 @@ void MainWindow::projectChanged() {
     tablePane_->clearAddressFilter();
     // Kept among the recent ones once its load has ended, where a message may be shown.
     rememberOpened_ = session_->hasProject();
-    updateCaption();
+    setWindowTitle(ToQt(Caption(projectFileName())));
     pages_->setCurrentIndex(session_->hasProject() ? 1 : 0);
     placement_->restoreSplitter();
     updateControlState();
@@ -419,18 +356,7 @@ void MainWindow::showBuildState(const ProjectAnalysis* project) {
     // and the strip says first why the listing as it stands could not be read.
     statusPane_->setCapacity(project ? std::optional<CapacitySummary>(project->capacity) : std::nullopt,
                              project ? project->Calls() : nullptr);
-    std::vector<std::string> lines;
-    std::string problem = session_->listingProblem();
-    if (!problem.empty() && project) {
-        if (problem.back() != '.') problem += '.';
-        problem += " The tables show the listing as it was last read.";
-    }
-    if (!problem.empty()) lines.push_back(problem);
-    if (project) {
-        const std::vector<std::string> build = BuildLogStripLines(*project);
-        lines.insert(lines.end(), build.begin(), build.end());
-    }
-    buildLogStrip_->setLines(lines);
+    buildLogStrip_->setLines(BuildStateLines(session_->listingProblem(), project));
 }
 
 void MainWindow::unitSelected(const QString& unit) {
@@ -444,34 +370,16 @@ void MainWindow::unitSelected(const QString& unit) {
 }
 
 void MainWindow::loadEnded(const LoadOutcome& outcome, const LoadCause& cause) {
-    const bool reloaded = cause.reload;
-    const bool automatic = cause.automatic;
-    std::string problem;
     loadBusy_.reset();
-    switch (outcome.kind) {
-        case LoadOutcome::Kind::Loaded:
-            // A reload, by F5 or by the next build, says when; the first load of a project does not.
-            if (reloaded)
-                setStatus("Reloaded at " + FromQt(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
-            break;
-        case LoadOutcome::Kind::Missing:
-        case LoadOutcome::Kind::Unreadable:
-        case LoadOutcome::Kind::Failed:
-            // The compiler may still be writing it, or a build was stopped: a reload by itself
-            // says so in the strip above the tables it keeps, and tries again on the next change;
-            // every other load says it in a message (an open beside the project shown keeps that).
-            if (!automatic) problem = outcome.message;
-            break;
-        case LoadOutcome::Kind::Cancelled:
-            break;
-    }
+    // An open beside the project shown keeps that one, and says why in its message.
+    const LoadNews news = NewsOf(outcome, cause);
+    if (!news.status.empty()) setStatus(news.status);
     showBuildState(session_->project().get());
     updateControlState();
     // The recent list holds whole paths, whatever folder the program starts in next time.
     if (std::exchange(rememberOpened_, false))
-        recentMenu_->remember(FromQt(
-            QDir::toNativeSeparators(QFileInfo(ToQt(session_->projectFileName())).absoluteFilePath())));
-    if (!problem.empty()) message(problem);
+        recentMenu_->remember(AbsoluteNativePath(ToQt(session_->projectFileName())));
+    if (!news.message.empty()) message(news.message);
     emit loadFinished();
 }
 
@@ -493,76 +401,41 @@ void MainWindow::orderChosen(TableView view, const StoredOrder& order) {
 
 bool MainWindow::selectVariable(const VariableItem* variable) {
     const SharedAnalysis analysis = session_->analysis();
-    if (!analysis || isBusy()) return false;
-    if (tablePane_->selectVariable(variable)) return true;
-    const auto& variables = analysis->tables.Variables;
-    const bool known = std::any_of(variables.begin(), variables.end(),
-                                   [variable](const VariableItem& item) { return &item == variable; });
-    if (!known) return false;
+    if (!analysis || isBusy() || !analysis->tables.HoldsVariable(variable)) return false;
     // Shown by giving up the least: the name filter, then the address filter, then the unit.
-    tablePane_->filterEdit()->clear();
-    if (tablePane_->selectVariable(variable)) return true;
-    tablePane_->clearAddressFilter();
-    if (tablePane_->selectVariable(variable)) return true;
+    if (tablePane_->revealVariable(variable)) return true;
     unitPane_->selectUnit(AllModules);
     return tablePane_->selectVariable(variable);
 }
-
-void MainWindow::showVariablesAt(std::uint32_t address) { tablePane_->showVariablesAt(address); }
 
 void MainWindow::openMemoryMap() {
     if (session_->analysis() && !isBusy()) map_->open();
 }
 
 void MainWindow::compareWithBaseline() {
-    if (!session_->analysis() || isBusy() || isComparing()) return;
-    const std::string last = settings_.baseline();
-    const QString suggested =
-        last.empty() ? QFileInfo(ToQt(session_->projectFileName())).absolutePath() : ToQt(last);
-    const QString chosen = chooseBaseline_ ? chooseBaseline_(suggested) : BaselineFromDialog(this, suggested);
-    if (chosen.isEmpty()) return;
-    const std::string baseline = FromQt(QDir::toNativeSeparators(chosen));
-    std::string saveError;
-    // Offered next time also when it cannot be read: the dialog then opens in its folder.
-    try {
-        settings_.setBaseline(baseline);
-    } catch (const std::exception& error) {
-        saveError = error.what();
-    }
-    if (session_->compare(baseline)) {
-        setStatus(Comparing);
-        statusPane_->showProgress(-1);
-        updateControlState();
-    }
-    if (!saveError.empty()) message(saveError);
+    if (session_->analysis() && !isBusy() && !session_->isComparing()) comparison_->start(chooseBaseline_);
 }
-
-void MainWindow::showReport(const TextReport& report) { viewer_->showReport(report); }
 
 void MainWindow::showUnitsReport() {
     const SharedAnalysis analysis = session_->analysis();
     if (!analysis || isBusy()) return;
-    const TextReport report = UnitsReport(projectFileName(), analysis->unitList);
-    QGuiApplication::clipboard()->setText(ToQt(JoinedLines(report.Lines)));
-    showReport(report);
+    copyAndShow(UnitsReport(projectFileName(), analysis->unitList));
 }
 
-void MainWindow::showVariablesReport() {
+void MainWindow::showViewReport() {
     if (!session_->analysis() || isBusy()) return;
-    const TextReport report = tablePane_->report(projectFileName());
+    copyAndShow(tablePane_->report(projectFileName()));
+}
+
+void MainWindow::copyAndShow(const TextReport& report) {
     QGuiApplication::clipboard()->setText(ToQt(JoinedLines(report.Lines)));
-    showReport(report);
+    viewer_->showReport(report);
 }
 
 void MainWindow::showShortcuts() {
     if (!shortcutsDialog_)
-        shortcutsDialog_ = NewShortcutsDialog(this, {openAction_,
-                                                     reloadAction_,
-                                                     compareAction_,
-                                                     {viewActions_[0], viewActions_[1], viewActions_[2]},
-                                                     memoryMapAction_,
-                                                     quitAction_,
-                                                     filterAction_});
+        shortcutsDialog_ = NewShortcutsDialog(this, {openAction_, reloadAction_, compareAction_, viewActions_,
+                                                     memoryMapAction_, quitAction_, filterAction_});
     ShowInFront(shortcutsDialog_);
 }
 

@@ -6,6 +6,8 @@
 #include "core/project/ProjectLoad.h"
 #include "core/reports/TextReports.h"
 #include "gui/widgets/Application.h"
+#include "gui/window/BusyState.h"
+#include "gui/window/ProjectFiles.h"
 #include "gui/window/WindowSettings.h"
 
 #include <QMainWindow>
@@ -27,6 +29,7 @@ class QTimer;
 
 namespace kavrel {
 
+class BaselineComparison;
 class BuildLogStrip;
 class MapCompanion;
 class EarlyLoad;
@@ -52,9 +55,7 @@ public:
 
     // What other parts of the program build on.
     const std::string& projectFileName() const;
-    const DiscoveryResult& discovery() const;
-    const ListingAnalysis* analysis() const;
-    SharedAnalysis sharedAnalysis() const;
+    // The project, its load, its analysis and its comparisons.
     ProjectSession* session() const { return session_; }
     // The unit whose variables the table shows (empty before the first fill).
     QString selectedUnit() const;
@@ -62,11 +63,6 @@ public:
     // filters is shown by selecting "All__" and clearing the filters. False when the analysis
     // has no such variable.
     bool selectVariable(const VariableItem* variable);
-    // Shows only the variables at `address` in the table, with a label that says so and a
-    // button that removes it.
-    void showVariablesAt(std::uint32_t address);
-    // Shows a report in the viewer, which opens beside this window, inside its screen.
-    void showReport(const TextReport& report);
 
     // The window's work, as the menus, the controls and the timers run it.
     // The first show's single-shot timer: opens the command line's project (taking over its
@@ -79,21 +75,17 @@ public:
     void reload();         // Reload and F5: reads the listing again, keeping unit, order and filters
     // "To ClipBoard" and the View menu's reports: the report goes onto the clipboard and into the viewer.
     void showUnitsReport();
-    void showVariablesReport();
+    void showViewReport();
     // "Memory Map" (Ctrl+M): opens the map of the selected unit/module, or brings it to the front.
     void openMemoryMap();
     // "Compare..." (Ctrl+D): asks for a baseline; the comparison runs off the window's thread
     // and its report shows in the viewer.
     void compareWithBaseline();
 
-    // Ask for a file, offering `suggested` (a file or a folder); an empty name when the user
-    // cancels. File dialogs unless a test sets others.
-    using FileChooser = std::function<QString(const QString& suggested)>;
+    // How Compare... and Open Project... ask for a file: file dialogs unless a test sets others.
     void setBaselineChooser(FileChooser chooser) { chooseBaseline_ = std::move(chooser); }
     void setProjectChooser(FileChooser chooser) { chooseProject_ = std::move(chooser); }
-    bool isBusy() const { return busyDepth_ > 0; }
-    bool isLoading() const;
-    bool isComparing() const;
+    bool isBusy() const { return busy_.busy(); }
 
     // The window's parts: the panes reach their controls.
     UnitPane* unitPane() const { return unitPane_; }
@@ -128,11 +120,11 @@ private:
     void updateControlState();
     void message(const std::string& text);
     void setStatus(const std::string& text);
-    void updateCaption();
     void projectChanged();
     void analysisArrived(const SharedProject& project);
     void showBuildState(const ProjectAnalysis* project);
     void loadEnded(const LoadOutcome& outcome, const LoadCause& cause);
+    void copyAndShow(const TextReport& report);
     void unitSelected(const QString& unit);
     void orderChosen(TableView view, const StoredOrder& order);
     void viewShown(TableView view);
@@ -143,10 +135,9 @@ private:
     MessageSink messages_;
     std::string startProject_;
     ProjectSession* session_;
-    int busyDepth_ = 0;
     bool shown_ = false;
     bool rememberOpened_ = false;  // the project opened goes into the recent list when its load ends
-    QPointer<QWidget> focusBeforeBusy_;
+    BusyState busy_;
     std::unique_ptr<class BusyScope> loadBusy_;
 
     QStackedWidget* pages_;
@@ -169,6 +160,7 @@ private:
     QDialog* shortcutsDialog_ = nullptr;
     QDialog* aboutDialog_ = nullptr;
     ReportViewer* viewer_;
+    BaselineComparison* comparison_;
     std::unique_ptr<MapCompanion> map_;
     FileChooser chooseBaseline_;
     FileChooser chooseProject_;
@@ -181,8 +173,11 @@ private:
 // Scopes may nest.
 class BusyScope {
 public:
-    BusyScope(MainWindow& window, const std::string& status);
-    ~BusyScope();
+    BusyScope(MainWindow& window, const std::string& status) : window_(window) {
+        window_.setBusy(true);
+        if (!status.empty()) window_.setStatus(status);
+    }
+    ~BusyScope() { window_.setBusy(false); }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 

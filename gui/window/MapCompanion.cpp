@@ -53,7 +53,8 @@ void MapCompanion::open() {
         // variable selects its row.
         QObject::connect(map_, &MemoryMapWindow::variablesAtAddressRequested, &window_,
                          [this](std::uint64_t address) {
-                             if (address <= UINT32_MAX) window_.showVariablesAt(std::uint32_t(address));
+                             if (address <= UINT32_MAX)
+                                 window_.tablePane()->showVariablesAt(std::uint32_t(address));
                          });
         QObject::connect(map_, &MemoryMapWindow::variableClicked, &window_,
                          [this](const VariableItem* variable) { window_.selectVariable(variable); });

@@ -4,7 +4,10 @@
 #include "core/listing/ProjectFile.h"
 #include "gui/models/QtText.h"
 
+#include <QDir>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
@@ -36,6 +39,10 @@ QString ProjectFileIn(const QMimeData& data) {
     return {};
 }
 
+QString ProjectFileIn(const QDropEvent& drop) {
+    return drop.mimeData() ? ProjectFileIn(*drop.mimeData()) : QString();
+}
+
 QString ProjectFromDialog(QWidget* parent, const QString& suggested) {
     return QFileDialog::getOpenFileName(
         parent, QStringLiteral("Open Project"), suggested,
@@ -49,6 +56,15 @@ QString BaselineFromDialog(QWidget* parent, const QString& suggested) {
                                             ProjectPatterns() +
                                             QStringLiteral(" *.lst *.json);;All files (*)"),
                                         nullptr, QFileDialog::HideNameFilterDetails);  // the list is long
+}
+
+QString SuggestedProjectFolder(const std::string& project, const std::vector<std::string>& recent) {
+    if (!project.empty()) return QFileInfo(ToQt(project)).absolutePath();
+    return recent.empty() ? QString() : QFileInfo(ToQt(recent.front())).absolutePath();
+}
+
+std::string AbsoluteNativePath(const QString& fileName) {
+    return FromQt(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()));
 }
 
 }  // namespace kavrel

@@ -446,6 +446,20 @@ bool TablePane::selectProgramItem(ProgramTable table, std::string_view name) {
     return true;
 }
 
+void TablePane::focusFilter() {
+    if (!filterEdit_->isVisible() || !filterEdit_->isEnabled()) return;
+    filterEdit_->setFocus(Qt::ShortcutFocusReason);
+    filterEdit_->selectAll();
+}
+
+bool TablePane::revealVariable(const VariableItem* variable) {
+    if (selectVariable(variable)) return true;
+    filterEdit_->clear();
+    if (selectVariable(variable)) return true;
+    clearAddressFilter();
+    return selectVariable(variable);
+}
+
 const VariableItem* TablePane::currentVariable() const {
     const QModelIndex current = variableTable()->currentIndex();
     if (!current.isValid() || !variableTable()->selectionModel()->isSelected(current)) return nullptr;

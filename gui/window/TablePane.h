@@ -73,11 +73,15 @@ public:
     // and a button that removes it (Escape in the table does too). Showing it shows the variables.
     void showVariablesAt(std::uint32_t address);
     void clearAddressFilter();
+    // Ctrl+F: the focus goes to the name filter, its text selected, where it can take it.
+    void focusFilter();
     std::optional<std::uint32_t> addressFilter() const;
 
     // Makes the row of `variable` current and visible in the variables' view, which it shows;
     // false when the rows shown do not hold it.
     bool selectVariable(const VariableItem* variable);
+    // The same, giving up the least to show its row: the name filter, then the address filter.
+    bool revealVariable(const VariableItem* variable);
     // Makes the row of a routine or a constant current and visible in its view, which it shows (the
     // name filter is emptied when it hides the row); `name` is the very view of the tables that its
     // row holds. False when the rows do not hold it.

@@ -21,6 +21,18 @@ constexpr int LeastFirstUnitListWidth = 190;
 
 }  // namespace
 
+QSplitter* PanesSplitter(QWidget* unitPane, QWidget* tablePane, QWidget* parent) {
+    auto* splitter = new QSplitter(Qt::Horizontal, parent);
+    splitter->setObjectName(QStringLiteral("splitter"));
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(unitPane);
+    splitter->addWidget(tablePane);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({FirstUnitListWidth, FirstWindowSize.width() - FirstUnitListWidth});
+    return splitter;
+}
+
 WindowPlacement::WindowPlacement(QWidget& window, QSplitter& splitter, WindowSettings& settings)
     : window_(window), splitter_(splitter), settings_(settings) {}
 

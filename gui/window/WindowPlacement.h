@@ -15,6 +15,10 @@ namespace kavrel {
 inline const QSize FirstWindowSize(1024, 640);
 inline constexpr int FirstUnitListWidth = 280;
 
+// The splitter between the unit pane (left, which keeps its width) and the table pane (right, which
+// takes what the window gains), at the first start's widths.
+QSplitter* PanesSplitter(QWidget* unitPane, QWidget* tablePane, QWidget* parent);
+
 class WindowPlacement {
 public:
     WindowPlacement(QWidget& window, QSplitter& splitter, WindowSettings& settings);

@@ -173,7 +173,7 @@ TEST_F(BadListingWindowTest, TheNextBuildsBadListingKeepsTheTablesAndIsToldAbove
     bool changed = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const SharedAnalysis before = opened.sharedAnalysis();
+        const SharedAnalysis before = opened.session()->analysis();
         ASSERT_NE(before, nullptr);
         const int units = opened.unitPane()->unitModel()->rowCount();
         const int rows = opened.tablePane()->variableModel()->rowCount();
@@ -181,7 +181,7 @@ TEST_F(BadListingWindowTest, TheNextBuildsBadListingKeepsTheTablesAndIsToldAbove
         ASSERT_TRUE(NextLoad(opened));
         EXPECT_TRUE(messages.empty()) << messages.front();
         // The tables of the last read, all of them.
-        EXPECT_EQ(opened.sharedAnalysis(), before);
+        EXPECT_EQ(opened.session()->analysis(), before);
         EXPECT_EQ(opened.unitPane()->unitModel()->rowCount(), units);
         EXPECT_EQ(opened.selectedUnit(), "Motor");
         EXPECT_EQ(opened.tablePane()->variableModel()->rowCount(), rows);
@@ -202,7 +202,7 @@ TEST_F(BadListingWindowTest, TheNextBuildsBadListingKeepsTheTablesAndIsToldAbove
         folder.Write("Blink/Blink.lst",
                      changed ? ChangedListing() : ReadFileBytes(FixturePath("two-units.lst")));
         ASSERT_TRUE(NextLoad(opened));
-        EXPECT_NE(opened.sharedAnalysis(), before);
+        EXPECT_NE(opened.session()->analysis(), before);
         EXPECT_EQ(opened.tablePane()->variableModel()->rowCount(), changed ? 3 : 2);
         EXPECT_EQ(opened.selectedUnit(), "Motor");
         EXPECT_EQ(Strip(opened), "");
@@ -246,7 +246,7 @@ TEST_F(BadListingWindowTest, AnOpenOfABadListingKeepsTheProjectOpen) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.what);
         const std::string name = "Bad" + std::to_string(i);
-        const SharedAnalysis before = opened.sharedAnalysis();
+        const SharedAnalysis before = opened.session()->analysis();
         ASSERT_NE(before, nullptr);
         const int rows = opened.tablePane()->variableModel()->rowCount();
         const std::vector<std::string> recent = RecentMenu(opened);
@@ -291,8 +291,8 @@ TEST_F(BadListingWindowTest, AnOpenOfABadListingKeepsTheProjectOpen) {
         EXPECT_EQ(opened.session()->projectFileName(), blink);
         EXPECT_EQ(opened.projectFileName(), blink);
         EXPECT_EQ(FromQt(opened.windowTitle()), Caption("Blink.vpxpi"));
-        EXPECT_EQ(opened.sharedAnalysis(), before);
-        EXPECT_EQ(opened.discovery().ListingFileName, ListingOf("Blink"));
+        EXPECT_EQ(opened.session()->analysis(), before);
+        EXPECT_EQ(opened.session()->discovery().ListingFileName, ListingOf("Blink"));
         EXPECT_EQ(opened.selectedUnit(), "Motor");
         EXPECT_EQ(FromQt(opened.tablePane()->filterEdit()->text()), "s");
         EXPECT_EQ(opened.tablePane()->variableModel()->rowCount(), rows);
@@ -306,7 +306,7 @@ TEST_F(BadListingWindowTest, AnOpenOfABadListingKeepsTheProjectOpen) {
         folder.Write("Blink/Blink.lst",
                      changed ? ChangedListing() : ReadFileBytes(FixturePath("two-units.lst")));
         ASSERT_TRUE(NextLoad(opened));
-        EXPECT_NE(opened.sharedAnalysis(), before);
+        EXPECT_NE(opened.session()->analysis(), before);
         EXPECT_EQ(opened.selectedUnit(), "Motor");
         EXPECT_TRUE(messages.size() == 1u);
         EXPECT_TRUE(Watches(opened, ListingOf("Blink")));
@@ -329,14 +329,14 @@ TEST_F(BadListingWindowTest, F5OnADeletedListingSaysSoAndKeepsTheTables) {
     MainWindow& opened = Started(blink);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&opened, 2000));
     SelectUnit(opened, "Motor");
-    const SharedAnalysis before = opened.sharedAnalysis();
+    const SharedAnalysis before = opened.session()->analysis();
     Spoil("Blink", Bad::Missing);
     QSignalSpy finished(&opened, &MainWindow::loadFinished);
     QTest::keyClick(&opened, Qt::Key_F5);
     ASSERT_TRUE(finished.count() > 0 || finished.wait(10000));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], MessageFor("Blink", Bad::Missing));
-    EXPECT_EQ(opened.sharedAnalysis(), before);
+    EXPECT_EQ(opened.session()->analysis(), before);
     EXPECT_EQ(opened.selectedUnit(), "Motor");
     EXPECT_EQ(opened.tablePane()->variableModel()->rowCount(), 2);
     EXPECT_TRUE(opened.tablePane()->reportButton()->isVisible());
@@ -368,7 +368,7 @@ TEST_F(BadListingWindowTest, AFirstStartOnABadListingSaysSoAndWaitsForTheNextBui
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find(MessageFor("Blink", c.bad)), std::string::npos) << messages[0];
         EXPECT_EQ(FromQt(opened.windowTitle()), Caption("Blink.vpxpi"));
-        EXPECT_EQ(opened.analysis(), nullptr);
+        EXPECT_EQ(opened.session()->analysis().get(), nullptr);
         EXPECT_EQ(opened.unitPane()->unitModel()->rowCount(), 0);
         EXPECT_EQ(opened.tablePane()->variableModel()->rowCount(), 0);
         EXPECT_FALSE(opened.unitPane()->reportButton()->isVisible());

@@ -147,7 +147,7 @@ TEST_F(MainWindowTest, FirstShowStartsTheTimerWithControlsEmpty) {
     EXPECT_FALSE(opened.tablePane()->compareButton()->isVisible());
     EXPECT_FALSE(opened.statusPane()->progressBar()->isVisible());
     EXPECT_FALSE(Child<QLabel>(opened, "openHint")->isVisible());
-    EXPECT_EQ(opened.analysis(), nullptr);
+    EXPECT_EQ(opened.session()->analysis().get(), nullptr);
 }
 
 // Every visible control lies inside the window and none covers another: at the smallest size
@@ -235,8 +235,8 @@ TEST_F(LoadedWindowTest, AnalysisFillsBothTablesAndTheTotals) {
     EXPECT_EQ(opened.selectedUnit(), "All__");
     EXPECT_EQ(Text(opened.tablePane()->countLabel()), "4 variables");
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"buffer", "counter", "i", "speed"}));
-    ASSERT_NE(opened.analysis(), nullptr);
-    EXPECT_EQ(opened.analysis()->tables.Variables.size(), 4u);
+    ASSERT_NE(opened.session()->analysis().get(), nullptr);
+    EXPECT_EQ(opened.session()->analysis().get()->tables.Variables.size(), 4u);
     EXPECT_TRUE(opened.unitPane()->reportButton()->isVisible());
     EXPECT_TRUE(opened.tablePane()->reportButton()->isVisible());
     ExpectUsable(opened, "loaded");
@@ -253,7 +253,7 @@ TEST_F(LoadedWindowTest, AnalysisFillsBothTablesAndTheTotals) {
 
 TEST_F(LoadedWindowTest, ControlsStayInsideWithoutOverlappingFrom640x400Up) {
     MainWindow& opened = Loaded();
-    opened.showVariablesAt(0x21);  // the address filter's label shows too
+    opened.tablePane()->showVariablesAt(0x21);  // the address filter's label shows too
     EXPECT_LE(opened.minimumSizeHint().width(), 640);
     EXPECT_LE(opened.minimumSizeHint().height(), 400);
     for (QSize size : {QSize(640, 400), QSize(1024, 640), QSize(1280, 1024)}) {
@@ -312,7 +312,8 @@ TEST_F(LoadedWindowTest, LongNamesTakeRoomTheOtherColumnsDoNotNeed) {
     GridView* table = opened.tablePane()->variableTable();
     QHeaderView* header = table->horizontalHeader();
     const int longRow = opened.tablePane()->variableModel()->rowOf(
-        &*std::find_if(opened.analysis()->tables.Variables.begin(), opened.analysis()->tables.Variables.end(),
+        &*std::find_if(opened.session()->analysis().get()->tables.Variables.begin(),
+                       opened.session()->analysis().get()->tables.Variables.end(),
                        [](const VariableItem& item) { return item.Name.size() > 30; }));
     ASSERT_GE(longRow, 0);
     // The name shows whole; the procedures' column, whose texts are short, gave up room for it.
@@ -371,7 +372,7 @@ TEST_F(LoadedWindowTest, AnEmptyViewSaysWhy) {
     // The variables at a byte no variable of the unit occupies.
     pane.setView(TableView::Variables);
     SelectUnit(opened, "Motor");
-    opened.showVariablesAt(0x31);
+    opened.tablePane()->showVariablesAt(0x31);
     EXPECT_EQ(FromQt(pane.currentTable()->emptyText()), "No variable of this unit lies at $0031.");
 }
 
@@ -592,7 +593,7 @@ TEST_F(LoadedWindowTest, AParseErrorEmptiesTheTablesAndLeavesAUsableWindow) {
     ASSERT_TRUE(Reload(opened));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("is not a valid integer value"), std::string::npos) << messages[0];
-    EXPECT_EQ(opened.analysis(), nullptr);
+    EXPECT_EQ(opened.session()->analysis().get(), nullptr);
     EXPECT_GE(changed.count(), 1);
     EXPECT_EQ(opened.unitPane()->unitModel()->rowCount(), 0);
     EXPECT_EQ(opened.tablePane()->variableModel()->rowCount(), 0);
@@ -717,7 +718,7 @@ TEST_F(LoadedWindowTest, TheAddressFilterShowsTheVariablesAtAByteAndIsEasilyClea
     MainWindow& opened = Loaded();
     TablePane& pane = *opened.tablePane();
     EXPECT_FALSE(pane.addressFilterChip()->isVisible());
-    opened.showVariablesAt(0x21);
+    opened.tablePane()->showVariablesAt(0x21);
     ASSERT_TRUE(pane.addressFilterChip()->isVisible());
     EXPECT_EQ(Text(pane.addressFilterLabel()), "Variables at $0021");
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"i", "speed"}));
@@ -742,13 +743,13 @@ TEST_F(LoadedWindowTest, TheAddressFilterShowsTheVariablesAtAByteAndIsEasilyClea
     EXPECT_EQ(Text(opened.tablePane()->countLabel()), "2 variables");
 
     // The label's button and Escape in the table remove it too.
-    opened.showVariablesAt(0x31);
+    opened.tablePane()->showVariablesAt(0x31);
     EXPECT_EQ(Names(opened), std::vector<std::string>{});
     pane.addressFilterClearButton()->click();
     EXPECT_FALSE(pane.addressFilterChip()->isVisibleTo(&opened));
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"i", "speed"}));
     SelectUnit(opened, "All__");
-    opened.showVariablesAt(0x31);
+    opened.tablePane()->showVariablesAt(0x31);
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"buffer"}));
     QTest::keyClick(opened.tablePane()->variableTable(), Qt::Key_Escape);
     EXPECT_FALSE(pane.addressFilterChip()->isVisibleTo(&opened));
@@ -763,20 +764,20 @@ TEST_F(LoadedWindowTest, AReloadIntoAListingWithoutVariablesThenAFilterShowsAnEm
     SelectUnit(opened, "Motor");
     QTest::keyClicks(opened.tablePane()->filterEdit(), "e");
     ASSERT_EQ(Names(opened), (std::vector<std::string>{"speed"}));
-    std::weak_ptr<const ListingAnalysis> before = opened.sharedAnalysis();
+    std::weak_ptr<const ListingAnalysis> before = opened.session()->analysis();
 
     std::string cut = ReadFileBytes(FixturePath("two-units.lst"));
     cut.erase(cut.find("//** Variables locations"));
     folder.Write("proj/Blink.lst", cut);
     QTest::keyClick(&opened, Qt::Key_F5);
-    QTRY_VERIFY_WITH_TIMEOUT(!opened.isLoading() && !opened.isBusy(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!opened.session()->isLoading() && !opened.isBusy(), 30000);
     EXPECT_TRUE(messages.empty()) << messages[0];
     // The unit list and the table show the same listing: the new one.
     EXPECT_TRUE(before.expired());
     EXPECT_EQ(opened.unitPane()->unitModel()->rowCount(), 6);
     EXPECT_EQ(opened.selectedUnit(), "Motor");
     EXPECT_EQ(opened.tablePane()->variableModel()->rowCount(), 0);
-    EXPECT_EQ(opened.tablePane()->variableModel()->analysis(), opened.sharedAnalysis());
+    EXPECT_EQ(opened.tablePane()->variableModel()->analysis(), opened.session()->analysis());
     EXPECT_EQ(Text(opened.tablePane()->countLabel()), "0 of 0 variables");
 
     // One keystroke in the filter after another: still nothing, and said so.
@@ -822,7 +823,7 @@ TEST_F(LoadedWindowTest, SelectingAVariableShowsItWhereverItIs) {
     SelectUnit(opened, "Blink");
     QTest::keyClicks(opened.tablePane()->filterEdit(), "buf");
     const VariableItem* speed = nullptr;
-    for (const VariableItem& item : opened.analysis()->tables.Variables) {
+    for (const VariableItem& item : opened.session()->analysis().get()->tables.Variables) {
         if (item.Name == "speed") speed = &item;
     }
     ASSERT_NE(speed, nullptr);
@@ -842,7 +843,7 @@ TEST_F(LoadedWindowTest, SelectingAVariableShowsItWhereverItIs) {
 class MemoryMapOfWindowTest : public LoadedWindowTest {
 protected:
     const VariableItem* Variable(MainWindow& opened, const std::string& name) {
-        for (const VariableItem& item : opened.analysis()->tables.Variables) {
+        for (const VariableItem& item : opened.session()->analysis().get()->tables.Variables) {
             if (item.Name == name) return &item;
         }
         return nullptr;
@@ -993,7 +994,7 @@ protected:
     bool Compared(MainWindow& opened, Start start) {
         QSignalSpy done(&opened, &MainWindow::comparisonFinished);
         start();
-        if (!opened.isComparing() && done.count() == 0) return false;
+        if (!opened.session()->isComparing() && done.count() == 0) return false;
         return done.count() > 0 || done.wait(30000);
     }
     std::string baseline;
@@ -1015,7 +1016,7 @@ TEST_F(CompareTest, ABaselineIsComparedAndRememberedAndABadOneLeavesAUsableWindo
     QSignalSpy done(&opened, &MainWindow::comparisonFinished);
     QTest::keyClick(&opened, Qt::Key_D, Qt::ControlModifier);
     // The comparison runs off the window's thread: the window says so and stays usable.
-    EXPECT_TRUE(opened.isComparing());
+    EXPECT_TRUE(opened.session()->isComparing());
     EXPECT_EQ(Text(opened.statusPane()->statusLabel()), "Comparing...");
     EXPECT_TRUE(opened.statusPane()->progressBar()->isVisible());
     EXPECT_TRUE(opened.unitPane()->unitList()->isEnabled());
@@ -1237,9 +1238,9 @@ TEST_F(StartUpTest, StartUpLoadsTheListingWithoutUserAction) {
     ASSERT_TRUE(filled.wait(30000));
     QTRY_VERIFY_WITH_TIMEOUT(!opened.isBusy(), 10000);
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(opened.discovery().Project.DeviceName, "P16F887");
-    EXPECT_EQ(opened.discovery().Project.SourceExtension, ".vpas");
-    EXPECT_EQ(opened.discovery().ListingFileName, folder.Path().string() + "/proj/Blink.lst");
+    EXPECT_EQ(opened.session()->discovery().Project.DeviceName, "P16F887");
+    EXPECT_EQ(opened.session()->discovery().Project.SourceExtension, ".vpas");
+    EXPECT_EQ(opened.session()->discovery().ListingFileName, folder.Path().string() + "/proj/Blink.lst");
     EXPECT_EQ(Text(opened.unitPane()->countLabel()), "2 units/modules");
     // Without a compiler installation no register names are known: STATUS and R0 stay.
     EXPECT_EQ(Text(opened.tablePane()->countLabel()), "6 variables");
@@ -1312,7 +1313,7 @@ TEST_F(StartUpTest, ClosingTheWindowDuringALoadCancelsIt) {
     MainWindow& opened = OpenShown(project);
     QSignalSpy finished(&opened, &MainWindow::loadFinished);
     opened.startUp();
-    QTRY_VERIFY_WITH_TIMEOUT(opened.isLoading() || finished.count() > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(opened.session()->isLoading() || finished.count() > 0, 10000);
     opened.close();
     window.reset();  // waits for the worker, whatever it was doing
     EXPECT_TRUE(messages.empty());

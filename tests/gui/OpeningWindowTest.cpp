@@ -95,7 +95,7 @@ TEST_F(OpeningWindowTest, OpenProjectLoadsInTheSameWindowAndRemembersIt) {
     ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
     EXPECT_EQ(offered.back(), folder.Path().string() + "/Blink");  // the open project's folder
     EXPECT_EQ(FromQt(opened.windowTitle()), Caption("Motor.vpxpi"));
-    EXPECT_EQ(opened.discovery().ListingFileName, folder.Path().string() + "/Motor/Motor.lst");
+    EXPECT_EQ(opened.session()->discovery().ListingFileName, folder.Path().string() + "/Motor/Motor.lst");
     EXPECT_EQ(FromQt(opened.tablePane()->filterEdit()->text()), "");
     EXPECT_EQ(opened.selectedUnit(), "All__");
     EXPECT_EQ(WindowSettings(SettingsFile()).recentProjects(), (std::vector<std::string>{motor, blink}));
@@ -118,7 +118,7 @@ TEST_F(OpeningWindowTest, OpenProjectLoadsInTheSameWindowAndRemembersIt) {
     chosen.clear();
     opened.chooseProject();
     EXPECT_EQ(FromQt(opened.windowTitle()), Caption("Motor.vpxpi"));
-    EXPECT_FALSE(opened.isLoading());
+    EXPECT_FALSE(opened.session()->isLoading());
 }
 
 TEST_F(OpeningWindowTest, OpenRecentOffersTheLastEightAndForgetsOneThatIsGone) {

@@ -342,7 +342,7 @@ TEST_F(ProgramViewsTest, TheAddressFilterShowsTheVariablesAndReloadsKeepTheView)
     MainWindow& opened = Loaded();
     TablePane& pane = *opened.tablePane();
     PressViewKey(opened, TableView::Routines);
-    opened.showVariablesAt(0x21);
+    opened.tablePane()->showVariablesAt(0x21);
     EXPECT_EQ(pane.view(), TableView::Variables);
     EXPECT_TRUE(pane.addressFilterChip()->isVisible());
     EXPECT_EQ(Names(opened), (Texts{"i", "speed"}));
@@ -359,7 +359,7 @@ TEST_F(ProgramViewsTest, TheAddressFilterShowsTheVariablesAndReloadsKeepTheView)
     // F5 in the constants of Motor: the view and the unit stay.
     PressViewKey(opened, TableView::Constants);
     SelectUnit(opened, "Motor");
-    std::weak_ptr<const ListingAnalysis> before = opened.sharedAnalysis();
+    std::weak_ptr<const ListingAnalysis> before = opened.session()->analysis();
     ASSERT_TRUE(Reload(opened));
     EXPECT_EQ(pane.view(), TableView::Constants);
     EXPECT_EQ(Names(opened), (Texts{"Steps"}));
@@ -372,14 +372,14 @@ TEST_F(ProgramViewsTest, TheAddressFilterShowsTheVariablesAndReloadsKeepTheView)
     EXPECT_EQ(pane.view(), TableView::Constants);
     EXPECT_TRUE(Names(opened).empty());
     EXPECT_EQ(Text(opened.tablePane()->countLabel()), "0 constants");
-    EXPECT_EQ(pane.model(TableView::Constants)->analysis(), opened.sharedAnalysis());
+    EXPECT_EQ(pane.model(TableView::Constants)->analysis(), opened.session()->analysis());
     QTest::keyClicks(opened.tablePane()->filterEdit(), "s");
     EXPECT_EQ(Text(opened.tablePane()->countLabel()), "0 of 0 constants");
     EXPECT_FALSE(opened.tablePane()->reportButton()->isVisible());
     EXPECT_FALSE(Child<QAction>(opened, "variablesReportAction")->isEnabled());
     PressViewKey(opened, TableView::Routines);
     EXPECT_EQ(Names(opened), (Texts{"Start"}));
-    EXPECT_EQ(pane.model(TableView::Routines)->analysis(), opened.sharedAnalysis());
+    EXPECT_EQ(pane.model(TableView::Routines)->analysis(), opened.session()->analysis());
     ExpectUsable(opened, "reloaded without constants");
 }
 
@@ -440,10 +440,10 @@ TEST_F(ProgramViewsTest, TheThermostatsBiggestRoutineComesFirstBySize) {
     PressViewKey(opened, TableView::Routines);
     opened.tablePane()->orderGroup()->button(ProgramSizeColumn)->click();
     const QAbstractItemModel& routines = *opened.tablePane()->model(TableView::Routines);
-    ASSERT_EQ(routines.rowCount(), int(opened.analysis()->tables.Procedures.size()));
+    ASSERT_EQ(routines.rowCount(), int(opened.session()->analysis().get()->tables.Procedures.size()));
     ASSERT_GT(routines.rowCount(), 1);
     std::uint64_t biggest = 0, sum = 0;
-    for (const ProcedureItem& procedure : opened.analysis()->tables.Procedures) {
+    for (const ProcedureItem& procedure : opened.session()->analysis().get()->tables.Procedures) {
         biggest = std::max<std::uint64_t>(biggest, procedure.CodeSize.value_or(0));
         sum += procedure.CodeSize.value_or(0);
     }

@@ -6,6 +6,7 @@
 #include "gui/map/MemoryMapWindow.h"
 #include "gui/models/UnitListModel.h"
 #include "gui/models/UnitViewModel.h"
+#include "gui/session/ProjectSession.h"
 #include "gui/viewer/ReportViewer.h"
 #include "gui/widgets/Application.h"
 #include "gui/widgets/GridView.h"
@@ -87,14 +88,14 @@ protected:
     static bool StartUp(MainWindow& window) {
         QSignalSpy finished(&window, &MainWindow::loadFinished);
         window.startUp();
-        if (!window.isLoading() && finished.count() == 0) return false;
+        if (!window.session()->isLoading() && finished.count() == 0) return false;
         return finished.count() > 0 || finished.wait(30000);
     }
     // Reloads as the Reload button does and waits for the end; false when no load started.
     static bool Reload(MainWindow& window) {
         QSignalSpy finished(&window, &MainWindow::loadFinished);
         window.reload();
-        if (!window.isLoading() && finished.count() == 0) return false;
+        if (!window.session()->isLoading() && finished.count() == 0) return false;
         return finished.count() > 0 || finished.wait(30000);
     }
     // Opens a project as Open Project does and waits for its load.
