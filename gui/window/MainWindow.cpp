@@ -184,9 +184,8 @@ void MainWindow::buildMenus() {
     viewMenu->addSeparator();
     unitsReportAction_ =
         MenuAction(viewMenu, "&Units Report", "unitsReportAction", {}, this, &MainWindow::showUnitsReport);
-    variablesReportAction_ =
-        MenuAction(viewMenu, "", "variablesReportAction", {}, this, &MainWindow::showViewReport);
-    variablesReportAction_->setText(ReportActionText(tablePane_->view()));
+    viewReportAction_ = MenuAction(viewMenu, "", "viewReportAction", {}, this, &MainWindow::showViewReport);
+    viewReportAction_->setText(ReportActionText(tablePane_->view()));
 
     QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
@@ -257,7 +256,7 @@ void MainWindow::updateControlState() {
     memoryMapAction_->setEnabled(!busy && hasAnalysis);
     filterAction_->setEnabled(!busy && session_->hasProject());
     unitsReportAction_->setEnabled(unitPane_->reportButton()->isVisible());
-    variablesReportAction_->setEnabled(tablePane_->reportButton()->isVisible());
+    viewReportAction_->setEnabled(tablePane_->reportButton()->isVisible());
     for (QAction* action : viewActions_) action->setEnabled(!busy);
 }
 
@@ -386,7 +385,7 @@ void MainWindow::loadEnded(const LoadOutcome& outcome, const LoadCause& cause) {
 void MainWindow::viewShown(TableView view) {
     viewActions_[std::size_t(view)]->setChecked(true);
     // The View menu's report is the one of the view shown, as "To ClipBoard" under the table.
-    variablesReportAction_->setText(ReportActionText(view));
+    viewReportAction_->setText(ReportActionText(view));
     updateControlState();
 }
 

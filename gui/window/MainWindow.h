@@ -155,7 +155,7 @@ private:
     QAction* memoryMapAction_;
     QAction* filterAction_;
     QAction* unitsReportAction_;
-    QAction* variablesReportAction_;
+    QAction* viewReportAction_;
     std::array<QAction*, TableViewCount> viewActions_{};
     QDialog* shortcutsDialog_ = nullptr;
     QDialog* aboutDialog_ = nullptr;

@@ -54,8 +54,6 @@ const std::vector<std::string> RoutineOrderCaptions =
 const char* const TableNames[TableViewCount] = {"variableTable", "routineTable", "constantTable"};
 // The least a column of units or procedures is narrowed to when the table is short of room.
 constexpr int LeastTextColumnWidth = 60;
-// The least the name column is narrowed to: below it the table scrolls sideways instead.
-constexpr int LeastNameWidth = 160;
 
 GridView* ViewTable(const char* name, UnitViewModel* model, QWidget* parent) {
     auto* table = new GridView(parent);

@@ -46,6 +46,10 @@ struct VariableItem;
 class TablePane : public QWidget {
     Q_OBJECT
 public:
+    // The least the name column is narrowed to when the table is short of room: below it the
+    // table scrolls sideways instead.
+    static constexpr int LeastNameWidth = 160;
+
     explicit TablePane(QWidget* parent = nullptr);
 
     // Shows the rows of `unit` of `analysis` (none for null) in the view shown; the other views

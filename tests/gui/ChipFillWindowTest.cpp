@@ -382,8 +382,7 @@ TEST_F(ChipFillWindowTest, TheLineFitsTheStatusBarFrom640Up) {
     MainWindow& opened = Loaded(Project(Log(368, 16)));
     for (QSize size : {QSize(640, 400), QSize(1024, 640)}) {
         SCOPED_TRACE(size.width());
-        opened.resize(size);
-        QTest::qWait(20);
+        ASSERT_TRUE(ResizeAndSettle(opened, size));
         CapacityIndicator& line = Line(opened);
         ASSERT_TRUE(line.isVisible());
         const QRect place(line.mapTo(&opened, QPoint()), line.size());

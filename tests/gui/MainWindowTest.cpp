@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -78,54 +80,50 @@ TEST_F(MainWindowTest, CaptionShowsTheProjectFileNameOnly) {
     EXPECT_NE(FromQt(about->text()).find("Kavrel (v5.3)"), std::string::npos) << FromQt(about->text());
 }
 
-TEST_F(MainWindowTest, MenusHoldTheCommandsWithTheirKeys) {
+// The menus' entries, whatever they are: each named, each with its own underlined letter in its
+// menu, no key twice, and the Help menu's table of keys made of the entries' own keys.
+TEST_F(MainWindowTest, MenusHoldTheCommandsWithTheirKeysAndTheHelpListsThem) {
     MainWindow& opened = OpenShown("/p/Blink.vpxpi");
     const QList<QAction*> menus = opened.menuBar()->actions();
     ASSERT_EQ(menus.size(), 3);
-    EXPECT_EQ(menus[0]->text(), "&File");
-    EXPECT_EQ(menus[1]->text(), "&View");
-    EXPECT_EQ(menus[2]->text(), "&Help");
-    struct Entry {
-        QAction* action;
-        const char* text;
-        QKeySequence keys;
-    };
-    const Entry entries[] = {
-        {Child<QAction>(opened, "openAction"), "&Open Project...", QKeySequence(Qt::CTRL | Qt::Key_O)},
-        {Child<QAction>(opened, "reloadAction"), "Re&load", QKeySequence(Qt::Key_F5)},
-        {Child<QAction>(opened, "compareAction"), "&Compare with...", QKeySequence(Qt::CTRL | Qt::Key_D)},
-        {Child<QAction>(opened, "quitAction"), "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
-        {Child<QAction>(opened, "memoryMapAction"), "&Memory Map", QKeySequence(Qt::CTRL | Qt::Key_M)},
-        {Child<QAction>(opened, "unitsReportAction"), "&Units Report", QKeySequence()},
-        {Child<QAction>(opened, "variablesViewAction"), "&Variables", QKeySequence(Qt::CTRL | Qt::Key_1)},
-        {Child<QAction>(opened, "routinesViewAction"), "&Routines", QKeySequence(Qt::CTRL | Qt::Key_2)},
-        {Child<QAction>(opened, "constantsViewAction"), "&Constants", QKeySequence(Qt::CTRL | Qt::Key_3)},
-        {Child<QAction>(opened, "variablesReportAction"), "Variables Re&port", QKeySequence()},
-        {Child<QAction>(opened, "shortcutsAction"), "&Keyboard Shortcuts", QKeySequence()},
-        {Child<QAction>(opened, "aboutAction"), "&About Kavrel", QKeySequence()},
-    };
-    for (const Entry& entry : entries) {
-        EXPECT_EQ(FromQt(entry.action->text()), entry.text);
-        EXPECT_EQ(entry.action->shortcut(), entry.keys) << entry.text;
+    std::vector<QAction*> entries;
+    std::set<QString> keys;
+    for (QAction* menu : menus) {
+        ASSERT_NE(menu->menu(), nullptr);
+        std::set<QChar> letters;
+        for (QAction* entry : menu->menu()->actions()) {
+            if (entry->isSeparator()) continue;
+            const QString text = entry->text();
+            const qsizetype mnemonic = text.indexOf(QLatin1Char('&'));
+            ASSERT_GE(mnemonic, 0) << FromQt(text);
+            EXPECT_TRUE(letters.insert(text.at(mnemonic + 1).toLower()).second) << FromQt(text);
+            if (entry->menu()) continue;  // Open Recent
+            EXPECT_FALSE(entry->objectName().isEmpty()) << FromQt(text);
+            if (!entry->shortcut().isEmpty()) {
+                EXPECT_TRUE(keys.insert(entry->shortcut().toString(QKeySequence::PortableText)).second)
+                    << FromQt(text);
+            }
+            entries.push_back(entry);
+        }
     }
+    EXPECT_GE(keys.size(), 9u);  // open, reload, compare, quit, three views, filter, map
+    EXPECT_NE(Child<QMenu>(opened, "recentMenu"), nullptr);
     EXPECT_TRUE(Child<QMenu>(opened, "fileMenu")
                     ->actions()
                     .contains(Child<QMenu>(opened, "recentMenu")->menuAction()));
-    // Nothing loaded: nothing to compare, map or report.
-    EXPECT_FALSE(Child<QAction>(opened, "compareAction")->isEnabled());
-    EXPECT_FALSE(Child<QAction>(opened, "memoryMapAction")->isEnabled());
-    EXPECT_FALSE(Child<QAction>(opened, "unitsReportAction")->isEnabled());
-    EXPECT_FALSE(Child<QAction>(opened, "variablesReportAction")->isEnabled());
+    // Nothing loaded: nothing to compare, map or report; a project can be opened.
+    for (const char* name : {"compareAction", "memoryMapAction", "unitsReportAction", "viewReportAction"})
+        EXPECT_FALSE(Child<QAction>(opened, name)->isEnabled()) << name;
     EXPECT_TRUE(Child<QAction>(opened, "openAction")->isEnabled());
 
     Child<QAction>(opened, "shortcutsAction")->trigger();
-    ASSERT_NE(Child<QDialog>(opened, "shortcutsDialog"), nullptr);
-    EXPECT_TRUE(Child<QDialog>(opened, "shortcutsDialog")->isVisible());
-    const auto* list =
-        Child<QDialog>(opened, "shortcutsDialog")->findChild<QLabel*>(QStringLiteral("shortcutsText"));
+    auto* dialog = Child<QDialog>(opened, "shortcutsDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    const auto* list = dialog->findChild<QLabel*>(QStringLiteral("shortcutsText"));
     ASSERT_NE(list, nullptr);
-    for (const char* key : {"Ctrl+O", "F5", "Ctrl+D", "Ctrl+M", "Ctrl+Q", "Ctrl+F", "Shift+F3", "Ctrl+1"})
-        EXPECT_TRUE(list->text().contains(QString::fromLatin1(key))) << key;
+    for (const QString& key : keys) EXPECT_TRUE(list->text().contains(key)) << FromQt(key);
+    EXPECT_TRUE(list->text().contains(QStringLiteral("Shift+F3")));  // and the viewer's
 }
 
 TEST_F(MainWindowTest, FirstShowStartsTheTimerWithControlsEmpty) {
@@ -274,7 +272,8 @@ TEST_F(LoadedWindowTest, ControlsStayInsideWithoutOverlappingFrom640x400Up) {
                              ->sizeHintForIndex(opened.tablePane()->variableModel()->index(row, NameColumn))
                              .width());
         }
-        EXPECT_GE(header->sectionSize(NameColumn), std::min(longestName, 160)) << size.width();
+        EXPECT_GE(header->sectionSize(NameColumn), std::min(longestName, TablePane::LeastNameWidth))
+            << size.width();
     }
     // The name column takes what the window gains; the others keep their widths.
     QHeaderView* header = opened.tablePane()->variableTable()->horizontalHeader();

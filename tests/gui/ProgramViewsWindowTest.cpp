@@ -110,7 +110,7 @@ TEST_F(ProgramViewsTest, TheTabBarAndTheViewKeysShowTheUnitsVariablesRoutinesOrC
             EXPECT_EQ(pane.table(view)->isVisible(), view == step.view) << what;
         EXPECT_EQ(Names(opened), step.names) << what;
         EXPECT_EQ(Text(opened.tablePane()->countLabel()), step.count) << what;
-        EXPECT_EQ(FromQt(Child<QAction>(opened, "variablesReportAction")->text()), step.report) << what;
+        EXPECT_EQ(FromQt(Child<QAction>(opened, "viewReportAction")->text()), step.report) << what;
         EXPECT_EQ(opened.tablePane()->reportButton()->isVisible(), !step.names.empty()) << what;
         // The keys change the view, not the focus: the arrow keys still step through the units.
         EXPECT_TRUE(opened.unitPane()->unitList()->hasFocus()) << what;
@@ -149,8 +149,7 @@ TEST_F(ProgramViewsTest, TheTabBarAndTheViewKeysShowTheUnitsVariablesRoutinesOrC
 // own order, remembered for the next start.
 TEST_F(ProgramViewsTest, EveryViewKeepsItsOwnOrderInStepWithItsHeaderAndIsRemembered) {
     MainWindow& opened = Loaded();
-    opened.resize(1280, 960);
-    QTest::qWait(20);
+    ASSERT_TRUE(ResizeAndSettle(opened, QSize(1280, 960)));
     TablePane& pane = *opened.tablePane();
     opened.tablePane()->orderGroup()->button(2)->click();  // the variables by address
     PressViewKey(opened, TableView::Routines);
@@ -262,7 +261,7 @@ TEST_F(ProgramViewsTest, FilterCopyAndReportActOnTheViewShown) {
     QTest::keyClick(opened.tablePane()->filterEdit(), Qt::Key_Escape);
     PressViewKey(opened, TableView::Routines);
     viewer.close();
-    Child<QAction>(opened, "variablesReportAction")->trigger();
+    Child<QAction>(opened, "viewReportAction")->trigger();
     EXPECT_TRUE(viewer.isVisible());
     EXPECT_EQ(FromQt(viewer.windowTitle()), "Routines of project \"Blink\", unit \"All__\"");
     EXPECT_EQ(viewer.lines().size(), 4u + 2u + 1u);
@@ -376,7 +375,7 @@ TEST_F(ProgramViewsTest, TheAddressFilterShowsTheVariablesAndReloadsKeepTheView)
     QTest::keyClicks(opened.tablePane()->filterEdit(), "s");
     EXPECT_EQ(Text(opened.tablePane()->countLabel()), "0 of 0 constants");
     EXPECT_FALSE(opened.tablePane()->reportButton()->isVisible());
-    EXPECT_FALSE(Child<QAction>(opened, "variablesReportAction")->isEnabled());
+    EXPECT_FALSE(Child<QAction>(opened, "viewReportAction")->isEnabled());
     PressViewKey(opened, TableView::Routines);
     EXPECT_EQ(Names(opened), (Texts{"Start"}));
     EXPECT_EQ(pane.model(TableView::Routines)->analysis(), opened.session()->analysis());
@@ -390,8 +389,7 @@ TEST_F(ProgramViewsTest, ControlsStayInsideWithoutOverlappingInEveryView) {
     for (TableView view : {TableView::Routines, TableView::Constants, TableView::Variables}) {
         PressViewKey(opened, view);
         for (QSize size : {QSize(640, 400), QSize(1280, 1024)}) {
-            opened.resize(size);
-            QTest::qWait(20);
+            ASSERT_TRUE(ResizeAndSettle(opened, size));
             const std::string what = ViewName(view) + " " + std::to_string(size.width());
             const std::vector<QWidget*> controls = {opened.unitPane()->unitList(),
                                                     opened.unitPane()->reportButton(),

@@ -8,7 +8,6 @@
 
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -62,8 +61,8 @@ TEST_F(ProjectSessionTest, OpeningLoadsOffTheWindowsThreadAndAnotherProjectRepla
     // Another project while the first loads: only the second one's result ever arrives.
     session.open(quick);
     ASSERT_TRUE(LoadEnds(finished));
-    QThread::msleep(100);
-    QCoreApplication::processEvents();
+    // The first load's outcome never comes: a tenth of a second for it to show if it did.
+    EXPECT_FALSE(finished.wait(100));
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(Outcome(finished, 0).kind, LoadOutcome::Kind::Loaded);
     EXPECT_FALSE(session.isLoading());
