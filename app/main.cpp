@@ -6,7 +6,7 @@
 #include "core/reports/VariableRows.h"
 #include "gui/session/LoadWorker.h"
 #include "gui/widgets/Application.h"
-#include "gui/widgets/GridView.h"
+#include "gui/widgets/CellTable.h"
 #include "gui/window/MainWindow.h"
 #include "gui/window/TablePane.h"
 

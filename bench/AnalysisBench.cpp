@@ -71,7 +71,7 @@ const std::string& ListingFile(std::size_t lines) {
 void Counters(benchmark::State& state, const AnalysisTables& tables) {
     state.counters["variables"] = double(tables.Variables.size());
     state.counters["routines"] = double(tables.Procedures.size());
-    state.counters["units"] = double(tables.ModuleCount);
+    state.counters["units"] = double(tables.RealUnitCount);
 }
 
 void BM_Analyse(benchmark::State& state) {

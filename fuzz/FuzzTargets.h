@@ -175,7 +175,8 @@ inline void FuzzListing(const std::uint8_t* data, std::size_t size) {
     Require(tables.Variables.size() <= AnalysisTables::MaxEntries, "too many variables");
     Require(tables.Procedures.size() <= AnalysisTables::MaxEntries, "too many routines");
     Require(tables.Modules.size() >= 4, "the pseudo-units are missing");
-    Require(tables.ModuleCount == tables.Modules.size() - 4, "ModuleCount differs from the real units");
+    Require(tables.RealUnitCount == tables.Modules.size() - 4,
+            "the count of real units differs from the units");
     std::unordered_set<std::string> moduleNames;
     for (const ModuleItem& module : tables.Modules) {
         Require(moduleNames.insert(module.Name).second, "a unit/module listed twice");

@@ -164,7 +164,8 @@ BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileN
     auto wrongShape = [&](const std::string& reason) {
         return KavrelError(BaselineName(fileName) + " is not " + JsonBaselineShape + ": " + reason + ".");
     };
-    if (content.unit != AllModules) throw wrongShape("it shows unit \"" + content.unit + "\", not \"All__\"");
+    if (content.unit != AllModules)
+        throw wrongShape("it shows unit \"" + content.unit + "\", not \"" + AllModules + "\"");
     // A unit's totals twice, or a variable twice with other figures, would be compared as
     // whichever came first: no report of Kavrel's holds either. A variable repeated as it was
     // (a real listing lists some registers twice) is kept: the comparison pairs repeats.

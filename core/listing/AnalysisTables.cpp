@@ -132,12 +132,12 @@ std::uint64_t AddressUseMap::AddressesInUseWithin(std::uint64_t begin, std::uint
 
 void AnalysisTables::AddModule(const std::string& name) {
     if (moduleIndex_.find(name) != moduleIndex_.end()) return;
-    if (ModuleCount >= 65535) {
+    if (RealUnitCount >= 65535) {
         throw KavrelError("The listing names more than 65535 units/modules.");
     }
     moduleIndex_.emplace(name, Modules.size());
     Modules.push_back(ModuleItem{name});
-    ++ModuleCount;
+    ++RealUnitCount;
 }
 
 void AnalysisTables::Clear() {
@@ -147,7 +147,7 @@ void AnalysisTables::Clear() {
     CodePart = CodePartCounts{};
     Modules.clear();
     moduleIndex_.clear();
-    ModuleCount = 0;
+    RealUnitCount = 0;
     AddressUse.Clear();
     RoutinesTitleFound = false;
     VariablesTitleFound = false;

@@ -132,7 +132,7 @@ struct AnalysisTables {
     std::vector<ConstantItem> Constants;  // in the constants section's order; empty without one
     CodePartCounts CodePart;
     std::vector<ModuleItem> Modules;
-    std::uint32_t ModuleCount = 0;
+    std::uint32_t RealUnitCount = 0;  // the units/modules of Modules, the four pseudo-units not counted
     AddressUseMap AddressUse;
     // Whether the listing holds the routines title and the variables title: a file with neither
     // is no listing.

@@ -986,7 +986,7 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
         tables.AddModule(GlobalModule);
         tables.AddModule(AllModules);
         tables.AddModule(AllWithoutUnknown);
-        tables.ModuleCount = 0;
+        tables.RealUnitCount = 0;
 
         // Listing bytes have their label lines gathered now, as a read file has them while it is
         // read: one pass, the same for both.

@@ -65,7 +65,7 @@ std::vector<VariableRow> VariableRowsOf(const AnalysisTables& tables, std::strin
 // z taken as upper case and bytes unsigned, sizes descending, addresses ascending by value,
 // overlaid ascending with none first), ties by name, then by procedure. Rows equal in all of
 // these end where the listing's quicksort scheme leaves them, so the result is exactly that of
-// the window's grid.
+// the window's table.
 void SortVariableRows(std::vector<VariableRow>& rows, VariableOrder order);
 // The same for rows of the variables of `tables`, with the ranks of their names and routines
 // that the analysis made (rows of other variables are ranked here, as above).

@@ -1,4 +1,4 @@
-// The one quicksort scheme behind every ordering of the listing's tables and grids.
+// The one quicksort scheme behind every ordering of the listing's tables and views.
 #pragma once
 
 #include <cstddef>

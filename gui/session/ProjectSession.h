@@ -83,8 +83,7 @@ public:
     bool isLoading() const;
     bool isComparing() const { return comparison_ != nullptr; }
 
-    // The timers and the watcher, for tests that drive them.
-    QTimer* reloadTimer() const { return reloadTimer_; }
+    // The watcher, for tests that drive it.
     QFileSystemWatcher* watcher() const { return watcher_; }
 
 signals:

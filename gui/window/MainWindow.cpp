@@ -6,7 +6,7 @@
 #include "gui/models/UnitListModel.h"
 #include "gui/session/ProjectSession.h"
 #include "gui/viewer/ReportViewer.h"
-#include "gui/widgets/GridView.h"
+#include "gui/widgets/CellTable.h"
 #include "gui/widgets/PaneControls.h"
 #include "gui/window/BaselineComparison.h"
 #include "gui/window/BusyState.h"

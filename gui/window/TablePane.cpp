@@ -8,7 +8,7 @@
 #include "gui/models/UnitListModel.h"
 #include "gui/models/UnitViewModel.h"
 #include "gui/widgets/Application.h"
-#include "gui/widgets/GridView.h"
+#include "gui/widgets/CellTable.h"
 #include "gui/widgets/OrderGroup.h"
 #include "gui/widgets/PaneControls.h"
 #include "gui/window/CallsPane.h"
@@ -55,8 +55,8 @@ const char* const TableNames[TableViewCount] = {"variableTable", "routineTable",
 // The least a column of units or procedures is narrowed to when the table is short of room.
 constexpr int LeastTextColumnWidth = 60;
 
-GridView* ViewTable(const char* name, UnitViewModel* model, QWidget* parent) {
-    auto* table = new GridView(parent);
+CellTable* ViewTable(const char* name, UnitViewModel* model, QWidget* parent) {
+    auto* table = new CellTable(parent);
     table->setObjectName(QString::fromLatin1(name));
     table->setModel(model);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -177,7 +177,7 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
     filterLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     countLabel_ = FigureLabel("variableCountLabel", this);
 
-    reportButton_ = PaneButton("&To ClipBoard", "variablesReportButton", this);
+    reportButton_ = PaneButton("&To ClipBoard", "viewReportButton", this);
     memoryMapButton_ = PaneButton("Memory &Map", "memoryMapButton", this);
     memoryMapButton_->setToolTip(QStringLiteral(
         "Where the selected unit's variables lie in RAM and its routines in program memory (Ctrl+M)"));
@@ -220,7 +220,7 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
         QWidget::setTabOrder(last, next);
         last = next;
     };
-    for (GridView* table : tables_) chain(table);
+    for (CellTable* table : tables_) chain(table);
     chain(filterEdit_);
     for (OrderGroup* group : {variableOrders_, routineOrders_, programOrders_}) {
         for (int item = 0; item < group->itemCount(); ++item) chain(group->button(item));
@@ -231,7 +231,7 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
         if (index >= 0 && index < TableViewCount) setView(TableView(index));
     });
     for (TableView view : TableViews) {
-        GridView* table = tables_[std::size_t(view)];
+        CellTable* table = tables_[std::size_t(view)];
         connect(table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, view](int column) {
             if (view == view_) chooseOrder(column);
         });
@@ -477,7 +477,7 @@ void TablePane::updateButtons(bool busy) {
 
 void TablePane::measureContents(TableView view) {
     // The longest text of each column of names, measured in the table's font.
-    const GridView* viewTable = table(view);
+    const CellTable* viewTable = table(view);
     const UnitViewModel* viewModel = model(view);
     const QFontMetrics metrics(viewTable->font());
     const int padding =
@@ -494,7 +494,7 @@ void TablePane::fitColumns(TableView view) {
     // short of room, the other columns of names give up what their texts do not need before the
     // names are cut, and the names keep enough to be read: the table scrolls sideways rather
     // than cutting them to a few letters. A column whose width the user chose keeps it.
-    GridView* viewTable = table(view);
+    CellTable* viewTable = table(view);
     QHeaderView* header = viewTable->horizontalHeader();
     const std::vector<int>& content = contentWidths_[std::size_t(view)];
     const std::vector<int>& chosen = chosenWidths_[std::size_t(view)];

@@ -29,7 +29,7 @@ class QToolButton;
 namespace kavrel {
 
 class CallsPane;
-class GridView;
+class CellTable;
 class ProgramTableModel;
 class OrderGroup;
 class UnitViewModel;
@@ -37,7 +37,7 @@ class VariableTableModel;
 struct VariableItem;
 
 // Each view of the selected unit is a model (UnitViewModel: rows made from the analysis, its
-// orders, its filters, its report) shown in a GridView of its own; a tab bar above them chooses
+// orders, its filters, its report) shown in a CellTable of its own; a tab bar above them chooses
 // the view, and the pane's controls act on the view shown. Every view has its own order: a header
 // click chooses that column's order, the same as the order group, and a second click on the same
 // header reverses it. The name filter holds for every view; the address filter (a RAM address)
@@ -104,19 +104,17 @@ public:
     void updateButtons(bool busy);
 
     QTabBar* viewBar() const { return viewBar_; }
-    GridView* table(TableView view) const { return tables_[std::size_t(view)]; }
-    GridView* currentTable() const { return table(view_); }
-    GridView* variableTable() const { return table(TableView::Variables); }
+    CellTable* table(TableView view) const { return tables_[std::size_t(view)]; }
+    CellTable* currentTable() const { return table(view_); }
+    CellTable* variableTable() const { return table(TableView::Variables); }
     UnitViewModel* model(TableView view) const { return models_[std::size_t(view)]; }
     VariableTableModel* variableModel() const { return variableModel_; }
     ProgramTableModel* routineModel() const { return routineModel_; }
-    ProgramTableModel* constantModel() const { return constantModel_; }
     // The order group of the view shown (the variables' six orders, the routines' six, the four of
     // the constants).
     OrderGroup* orderGroup() const;
     OrderGroup* variableOrderGroup() const { return variableOrders_; }
     OrderGroup* routineOrderGroup() const { return routineOrders_; }
-    OrderGroup* programOrderGroup() const { return programOrders_; }
     CallsPane* callsPane() const { return callsPane_; }
     QSplitter* routineSplitter() const { return routineSplit_; }
     QLineEdit* filterEdit() const { return filterEdit_; }
@@ -166,7 +164,7 @@ private:
     // and resizes; and whether the pane itself is sizing them.
     std::array<std::vector<int>, TableViewCount> chosenWidths_;
     bool fitting_ = false;
-    std::array<GridView*, TableViewCount> tables_{};
+    std::array<CellTable*, TableViewCount> tables_{};
     std::array<UnitViewModel*, TableViewCount> models_{};
     VariableTableModel* variableModel_;
     ProgramTableModel* routineModel_;

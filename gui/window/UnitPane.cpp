@@ -4,7 +4,7 @@
 #include "gui/models/UnitListModel.h"
 #include "gui/models/UnitViewModel.h"
 #include "gui/widgets/Application.h"
-#include "gui/widgets/GridView.h"
+#include "gui/widgets/CellTable.h"
 #include "gui/widgets/PaneControls.h"
 
 #include <QHBoxLayout>
@@ -21,7 +21,7 @@ namespace kavrel {
 UnitPane::UnitPane(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("unitPane"));
     unitModel_ = new UnitListModel(this);
-    unitList_ = new GridView(this);
+    unitList_ = new CellTable(this);
     unitList_->setObjectName(QStringLiteral("unitList"));
     unitList_->setModel(unitModel_);
     unitList_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -66,8 +66,9 @@ void UnitPane::setProject(SharedProject project) {
     // A list emptied by an error keeps the unit for the next list of the same project.
     const std::string current = selectedUnit();
     if (!current.empty()) keptUnit_ = current;
-    countLabel_->setText(
-        project ? ToQt(std::to_string(project->listing->tables.ModuleCount) + " units/modules") : QString());
+    countLabel_->setText(project
+                             ? ToQt(std::to_string(project->listing->tables.RealUnitCount) + " units/modules")
+                             : QString());
     unitModel_->setProject(std::move(project));
     fitColumns();
     const int row = keptUnit_.empty() ? 0 : std::max(0, unitModel_->rowOf(keptUnit_));

@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace kavrel {
 
-class GridView;
+class CellTable;
 class UnitListModel;
 
 class UnitPane : public QWidget {
@@ -33,7 +33,7 @@ public:
     bool selectUnit(const std::string& unit);
 
     QLabel* heading() const { return heading_; }
-    GridView* unitList() const { return unitList_; }
+    CellTable* unitList() const { return unitList_; }
     UnitListModel* unitModel() const { return unitModel_; }
     QLabel* countLabel() const { return countLabel_; }
     QPushButton* reportButton() const { return reportButton_; }
@@ -47,7 +47,7 @@ private:
     void fitColumns();
 
     QLabel* heading_;
-    GridView* unitList_;
+    CellTable* unitList_;
     UnitListModel* unitModel_;
     QLabel* countLabel_;
     QPushButton* reportButton_;

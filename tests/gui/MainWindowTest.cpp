@@ -6,7 +6,7 @@
 #include "gui/map/MemoryMapView.h"
 #include "gui/map/MemoryMapWindow.h"
 #include "gui/viewer/ReportViewer.h"
-#include "gui/widgets/GridView.h"
+#include "gui/widgets/CellTable.h"
 #include "gui/widgets/OrderGroup.h"
 #include "gui/widgets/ScreenPlacement.h"
 #include "gui/window/ChipFill.h"
@@ -308,7 +308,7 @@ TEST_F(LoadedWindowTest, LongNamesTakeRoomTheOtherColumnsDoNotNeed) {
     folder.Write("proj/Blink.lst", text);
     ASSERT_TRUE(Reload(opened));
     ASSERT_TRUE(ResizeAndSettle(opened, QSize(900, 500)));
-    GridView* table = opened.tablePane()->variableTable();
+    CellTable* table = opened.tablePane()->variableTable();
     QHeaderView* header = table->horizontalHeader();
     const int longRow = opened.tablePane()->variableModel()->rowOf(
         &*std::find_if(opened.session()->analysis().get()->tables.Variables.begin(),
@@ -416,7 +416,7 @@ TEST_F(LoadedWindowTest, ColumnsKeepTheirWidthsAcrossReloads) {
 TEST_F(LoadedWindowTest, ArrowKeysStepThroughTheUnitsAndTheFocusStays) {
     MainWindow& opened = Loaded();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&opened, 2000));
-    GridView* list = opened.unitPane()->unitList();
+    CellTable* list = opened.unitPane()->unitList();
     const QRect blink = list->visualRect(
         opened.unitPane()->unitModel()->index(opened.unitPane()->unitModel()->rowOf("Blink"), 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, blink.center());
@@ -795,7 +795,7 @@ TEST_F(LoadedWindowTest, AReloadIntoAListingWithoutVariablesThenAFilterShowsAnEm
 
 TEST_F(LoadedWindowTest, CtrlCCopiesTheSelectedCellsAsTabSeparatedText) {
     MainWindow& opened = Loaded();
-    GridView* table = opened.tablePane()->variableTable();
+    CellTable* table = opened.tablePane()->variableTable();
     table->selectionModel()->select(
         QItemSelection(opened.tablePane()->variableModel()->index(0, NameColumn),
                        opened.tablePane()->variableModel()->index(1, AddressColumn)),
@@ -1134,7 +1134,7 @@ TEST_F(MainWindowTest, WideFiguresOfARealListingFitTheirColumns) {
     ASSERT_GE(opened.unitPane()->unitModel()->rowCount(), 1);
     EXPECT_EQ(FromQt(opened.unitPane()->unitModel()->index(0, 1).data().toString()), "1473");
     EXPECT_EQ(FromQt(opened.unitPane()->unitModel()->index(0, 2).data().toString()), "21014");
-    GridView* list = opened.unitPane()->unitList();
+    CellTable* list = opened.unitPane()->unitList();
     QHeaderView* header = list->horizontalHeader();
     for (int row = 0; row < opened.unitPane()->unitModel()->rowCount(); ++row) {
         for (int column = 1; column < 3; ++column) {

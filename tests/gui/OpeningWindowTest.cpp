@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileSystemWatcher>
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
@@ -104,13 +105,14 @@ TEST_F(OpeningWindowTest, OpenProjectLoadsInTheSameWindowAndRemembersIt) {
     finished.clear();
     std::string changed = ReadFileBytes(FixturePath("two-units.lst"));
     changed.insert(changed.find("0x0031       [8]    Blink_buffer"), "0x0040       [2]    Motor_torque\r\n");
+    const QFileSystemWatcher& watcher = *opened.session()->watcher();
+    for (const QString& path : watcher.files() + watcher.directories())
+        EXPECT_FALSE(path.contains(QStringLiteral("/Blink"))) << FromQt(path);
+    EXPECT_FALSE(watcher.files().isEmpty());
     folder.Write("Blink/Blink.lst", changed);
-    // A change that nobody follows shows only as time passing without a reload: longer than the
-    // half second of quiet a followed change waits for, with room for a busy machine.
-    QTest::qWait(1200);
-    EXPECT_EQ(finished.count(), 0);
     folder.Write("Motor/Motor.lst", changed);
     ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(Text(opened.tablePane()->countLabel()), "7 variables");
     EXPECT_EQ(Text(opened.statusPane()->statusLabel()).rfind("Reloaded at ", 0), 0u);
 

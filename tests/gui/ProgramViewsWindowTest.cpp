@@ -3,7 +3,7 @@
 #include "gui/window/MainWindow.h"
 
 #include "gui/viewer/ReportViewer.h"
-#include "gui/widgets/GridView.h"
+#include "gui/widgets/CellTable.h"
 #include "gui/widgets/OrderGroup.h"
 #include "gui/window/TablePane.h"
 #include "support/TestSupport.h"
@@ -59,7 +59,7 @@ protected:
     static void PressViewKey(MainWindow& opened, TableView view) {
         QTest::keyClick(&opened, Qt::Key(Qt::Key_1 + int(view)), Qt::ControlModifier);
     }
-    static void ClickHeader(GridView* table, int column) {
+    static void ClickHeader(CellTable* table, int column) {
         QHeaderView* header = table->horizontalHeader();
         const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                         header->height() / 2);
@@ -153,7 +153,7 @@ TEST_F(ProgramViewsTest, EveryViewKeepsItsOwnOrderInStepWithItsHeaderAndIsRememb
     TablePane& pane = *opened.tablePane();
     opened.tablePane()->orderGroup()->button(2)->click();  // the variables by address
     PressViewKey(opened, TableView::Routines);
-    GridView* routines = pane.table(TableView::Routines);
+    CellTable* routines = pane.table(TableView::Routines);
     QHeaderView* header = routines->horizontalHeader();
     EXPECT_EQ(opened.tablePane()->orderGroup()->chosen(), 0);  // the routines' own order: by name
     EXPECT_EQ(header->sortIndicatorSection(), 0);
@@ -268,7 +268,7 @@ TEST_F(ProgramViewsTest, FilterCopyAndReportActOnTheViewShown) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), ToQt(JoinedLines(viewer.lines())));
 
     // Ctrl+C copies the routines' cells as tab-separated text.
-    GridView* table = opened.tablePane()->currentTable();
+    CellTable* table = opened.tablePane()->currentTable();
     table->selectAll();
     QTest::keySequence(table, QKeySequence::Copy);
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
@@ -299,7 +299,7 @@ TEST_F(ProgramViewsTest, CellsShowTheirTextAndCopiesTakeWholeNames) {
 
     for (TableView view : {TableView::Routines, TableView::Constants}) {
         pane.setView(view);
-        GridView* table = pane.currentTable();
+        CellTable* table = pane.currentTable();
         const QAbstractItemModel& model = *table->model();
         for (int row = 0; row < model.rowCount(); ++row) {
             const QModelIndex address = model.index(row, ProgramAddressColumn);
@@ -307,7 +307,7 @@ TEST_F(ProgramViewsTest, CellsShowTheirTextAndCopiesTakeWholeNames) {
         }
     }
     // The long name does not fit a window of 640 x 400.
-    GridView* table = pane.currentTable();
+    CellTable* table = pane.currentTable();
     const QAbstractItemModel& model = *table->model();
     int longRow = -1;
     for (int row = 0; row < model.rowCount(); ++row) {

@@ -82,7 +82,7 @@ protected:
             texts.push_back(model.index(row, column).data().toString().toStdString());
         return texts;
     }
-    static void ClickHeader(GridView* table, int column) {
+    static void ClickHeader(CellTable* table, int column) {
         QHeaderView* header = table->horizontalHeader();
         const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                         header->height() / 2);
@@ -188,7 +188,7 @@ TEST_F(StackWindowTest, TheRoutinesViewShowsFrameAndStackInTheEnginesOrders) {
     TablePane& pane = *opened.tablePane();
     pane.setView(TableView::Routines);
     ProgramTableModel& routines = *pane.routineModel();
-    GridView* table = pane.table(TableView::Routines);
+    CellTable* table = pane.table(TableView::Routines);
     ASSERT_EQ(routines.columnCount(), 6);
     EXPECT_EQ(FromQt(routines.headerData(RoutineFrameColumn, Qt::Horizontal).toString()), "Frame");
     EXPECT_EQ(FromQt(routines.headerData(RoutineStackColumn, Qt::Horizontal).toString()), "Stack");

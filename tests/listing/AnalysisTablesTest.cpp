@@ -27,12 +27,12 @@ TEST(AddModuleTest, AppendsOnceAndCountsLetterCaseApart) {
     tables.AddModule("Motor");
     tables.AddModule("Motor");
     EXPECT_EQ(tables.Modules.size(), 1u);
-    EXPECT_EQ(tables.ModuleCount, 1u);
+    EXPECT_EQ(tables.RealUnitCount, 1u);
     tables.AddModule("MOTOR");
     tables.AddModule("");
     tables.AddModule("");
     ASSERT_EQ(tables.Modules.size(), 3u);
-    EXPECT_EQ(tables.ModuleCount, 3u);
+    EXPECT_EQ(tables.RealUnitCount, 3u);
     EXPECT_EQ(tables.Modules[1].Name, "MOTOR");
     EXPECT_EQ(tables.Modules[2].Name, "");
 }
@@ -42,7 +42,7 @@ TEST(AddModuleTest, ClearForgetsTheNames) {
     tables.AddModule("Motor");
     tables.Clear();
     EXPECT_TRUE(tables.Modules.empty());
-    EXPECT_EQ(tables.ModuleCount, 0u);
+    EXPECT_EQ(tables.RealUnitCount, 0u);
     tables.AddModule("Motor");
     EXPECT_EQ(tables.Modules.size(), 1u);
 }
@@ -50,7 +50,7 @@ TEST(AddModuleTest, ClearForgetsTheNames) {
 TEST(AddModuleTest, The65536thUnitIsAClearError) {
     AnalysisTables tables;
     for (int i = 0; i < 65535; ++i) tables.AddModule("U" + std::to_string(i));
-    EXPECT_EQ(tables.ModuleCount, 65535u);
+    EXPECT_EQ(tables.RealUnitCount, 65535u);
     tables.AddModule("U7");  // already there: no count, no error
     try {
         tables.AddModule("one more");

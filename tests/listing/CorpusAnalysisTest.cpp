@@ -141,7 +141,7 @@ TEST_P(CorpusAnalysisTest, AnalysesAndShowsEveryVariable) {
 
     // The unit list: the pseudo-units first, then real units, each a file of the code part.
     ASSERT_GE(tables.Modules.size(), 4u);
-    EXPECT_EQ(tables.ModuleCount, tables.Modules.size() - 4);
+    EXPECT_EQ(tables.RealUnitCount, tables.Modules.size() - 4);
     const std::set<std::string> files = SourceFileNamesOf(c.lines);
     std::set<std::string> units;
     for (std::size_t i = 4; i < tables.Modules.size(); ++i) units.insert(tables.Modules[i].Name);
@@ -150,7 +150,7 @@ TEST_P(CorpusAnalysisTest, AnalysesAndShowsEveryVariable) {
     // names no unit; at most one such file is in any listing of the corpus.
     EXPECT_GE(units.size() + 1, files.size());
     if (!files.empty()) {
-        EXPECT_GT(tables.ModuleCount, 0u);
+        EXPECT_GT(tables.RealUnitCount, 0u);
     }
 
     // No variable lost between the variables section and the "All__" table.

@@ -316,7 +316,7 @@ TEST(ListingParserTest, LabelScanFindsUnitsAndStripsPrefixes) {
                     {}));
     EXPECT_EQ(ModuleNames(tables),
               (Lines{"_Unknown__", "_Global__", "All__", "All__without_Unknown", "Motor", "Main", "Util"}));
-    EXPECT_EQ(tables.ModuleCount, 3u);
+    EXPECT_EQ(tables.RealUnitCount, 3u);
     ASSERT_EQ(tables.Procedures.size(), 6u);
     EXPECT_EQ(tables.Procedures[0].Name, "_Start");
     EXPECT_EQ(tables.Procedures[0].Module, "Motor");
@@ -338,7 +338,7 @@ TEST(ListingParserTest, ARepeatedLabelKeepsTheLastUnitFoundAndDuplicateRoutinesU
     ASSERT_EQ(tables.Procedures.size(), 2u);
     EXPECT_EQ(tables.Procedures[0].Module, "Second");
     EXPECT_EQ(tables.Procedures[1].Module, "");
-    EXPECT_EQ(tables.ModuleCount, 2u);
+    EXPECT_EQ(tables.RealUnitCount, 2u);
 }
 
 TEST(ListingParserTest, ForwardScanStopsAtTheRoutinesSection) {
@@ -346,7 +346,7 @@ TEST(ListingParserTest, ForwardScanStopsAtTheRoutinesSection) {
     // which is no source line, and gives no unit.
     AnalysisTables tables = Analyse(MakeListing({"Last:"}, {"0x0001 [4] Last"}, {}));
     EXPECT_EQ(tables.Procedures[0].Module, "");
-    EXPECT_EQ(tables.ModuleCount, 0u);
+    EXPECT_EQ(tables.RealUnitCount, 0u);
 }
 
 TEST(ListingParserTest, RoutinesTitleAtTheEndScansTheWholeListing) {
@@ -419,7 +419,7 @@ TEST(ListingParserTest, ConversionErrorsNameTheTextAndTheLine) {
         EXPECT_TRUE(tables.Procedures.empty());
         EXPECT_TRUE(tables.Variables.empty());
         EXPECT_TRUE(tables.Modules.empty());
-        EXPECT_EQ(tables.ModuleCount, 0u);
+        EXPECT_EQ(tables.RealUnitCount, 0u);
         EXPECT_EQ(tables.AddressUse.CountAt(16), 0u);
     }
     AnalysisTables tables;
@@ -610,7 +610,7 @@ TEST(ListingParserTest, WithoutARoutinesSectionThePseudoUnitsAreStillThere) {
         {"Init:", ";A.vpas,1 ::", "//** Variables locations **", "h", "d", "0x20 [2] _g", "0x30 [1] u"},
         tables);
     EXPECT_EQ(ModuleNames(tables), (Lines{"_Unknown__", "_Global__", "All__", "All__without_Unknown"}));
-    EXPECT_EQ(tables.ModuleCount, 0u);
+    EXPECT_EQ(tables.RealUnitCount, 0u);
     ASSERT_EQ(tables.Variables.size(), 2u);
     EXPECT_EQ(tables.Variables[0].Module, GlobalModule);
     EXPECT_EQ(tables.Variables[1].Module, UnknownModule);
@@ -621,13 +621,13 @@ TEST(ListingParserTest, WithoutAVariablesSectionNothingIsCounted) {
         Analyse({"A:", ";A.vpas,1 ::", std::string(RoutinesTitle), "h", "d", "0x1 [1] A"});
     EXPECT_TRUE(tables.Variables.empty());
     EXPECT_EQ(tables.AddressUse.AddressesInUse(), 0u);
-    EXPECT_EQ(tables.ModuleCount, 1u);
+    EXPECT_EQ(tables.RealUnitCount, 1u);
 }
 
 TEST(ListingParserTest, AnOverlongCodeLineIsPassedOverNotFatal) {
     AnalysisTables tables = Analyse(
         MakeListing({std::string(70000, 'x') + ":", "A:", ";A.vpas,1 ::"}, {"0x1 [1] A"}, {"0x20 [1] A_v"}));
-    EXPECT_EQ(tables.ModuleCount, 1u);
+    EXPECT_EQ(tables.RealUnitCount, 1u);
     EXPECT_EQ(tables.Variables[0].Module, "A");
 }
 

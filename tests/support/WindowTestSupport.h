@@ -9,7 +9,7 @@
 #include "gui/session/ProjectSession.h"
 #include "gui/viewer/ReportViewer.h"
 #include "gui/widgets/Application.h"
-#include "gui/widgets/GridView.h"
+#include "gui/widgets/CellTable.h"
 #include "gui/widgets/OrderGroup.h"
 #include "gui/window/ChipFill.h"
 #include "gui/window/MainWindow.h"

@@ -1,4 +1,4 @@
-// The table view of the main window's two grids: cell selection, lines, Ctrl+C as spreadsheet text.
+// The main window's tables of cells: cell selection, lines, Ctrl+C as spreadsheet text.
 #pragma once
 
 #include <QTableView>
@@ -7,10 +7,10 @@ namespace kavrel {
 
 // A read-only table with lines between the cells, column sizing by the user, fixed row heights
 // and no row numbers. Ctrl+C copies the selected cells as tab-separated lines.
-class GridView : public QTableView {
+class CellTable : public QTableView {
     Q_OBJECT
 public:
-    explicit GridView(QWidget* parent = nullptr);
+    explicit CellTable(QWidget* parent = nullptr);
 
     // The selected cells as spreadsheets paste them: the rectangle around the selection, one
     // line per row ending in "\n", cells separated by tabs, cells outside the selection empty.

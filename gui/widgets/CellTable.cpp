@@ -1,5 +1,5 @@
-// The table view of the main window's two grids: cell selection, lines, Ctrl+C as spreadsheet text.
-#include "gui/widgets/GridView.h"
+// The main window's tables of cells: cell selection, lines, Ctrl+C as spreadsheet text.
+#include "gui/widgets/CellTable.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -19,7 +19,7 @@
 
 namespace kavrel {
 
-GridView::GridView(QWidget* parent) : QTableView(parent) {
+CellTable::CellTable(QWidget* parent) : QTableView(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(true);
     setWordWrap(false);
@@ -39,7 +39,7 @@ GridView::GridView(QWidget* parent) : QTableView(parent) {
     setTextElideMode(Qt::ElideMiddle);
 }
 
-bool GridView::isCut(const QModelIndex& index) const {
+bool CellTable::isCut(const QModelIndex& index) const {
     if (!index.isValid()) return false;
     const QString text = index.data(Qt::DisplayRole).toString();
     if (text.isEmpty()) return false;
@@ -54,7 +54,7 @@ bool GridView::isCut(const QModelIndex& index) const {
     return option.fontMetrics.horizontalAdvance(text) > room.width() - 2 * margin;
 }
 
-bool GridView::viewportEvent(QEvent* event) {
+bool CellTable::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = indexAt(help->pos());
@@ -71,13 +71,13 @@ bool GridView::viewportEvent(QEvent* event) {
     return QTableView::viewportEvent(event);
 }
 
-void GridView::setEmptyText(const QString& text) {
+void CellTable::setEmptyText(const QString& text) {
     if (text == emptyText_) return;
     emptyText_ = text;
     viewport()->update();
 }
 
-void GridView::paintEvent(QPaintEvent* event) {
+void CellTable::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
     if (emptyText_.isEmpty() || !model() || model()->rowCount() > 0) return;
     QPainter painter(viewport());
@@ -86,7 +86,7 @@ void GridView::paintEvent(QPaintEvent* event) {
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, emptyText_);
 }
 
-QString GridView::selectedCellsText() const {
+QString CellTable::selectedCellsText() const {
     if (!selectionModel() || !model()) return {};
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     if (selected.isEmpty()) return {};
@@ -110,12 +110,12 @@ QString GridView::selectedCellsText() const {
     return text;
 }
 
-void GridView::copySelectedCells() const {
+void CellTable::copySelectedCells() const {
     const QString text = selectedCellsText();
     if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
 }
 
-void GridView::keyPressEvent(QKeyEvent* event) {
+void CellTable::keyPressEvent(QKeyEvent* event) {
     // The view's own copy takes only the current cell.
     if (event->matches(QKeySequence::Copy)) {
         copySelectedCells();
