@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <exception>
 #include <iterator>
@@ -384,18 +387,12 @@ constexpr int ShapeRank(DeviceFamily family) {
 
 }  // namespace
 
-bool CountCodeLine(std::string_view line, CodePartCounts& counts) {
-    if (line.size() < 3 || line[0] != '0' || line[1] != 'x') return false;
-    const std::size_t addressDigits = HexRunLength(line, 2);
-    std::size_t at = 2 + addressDigits;
-    if (addressDigits == 0 || at >= line.size() || (line[at] != '\t' && line[at] != ' ')) return false;
-    while (at < line.size() && (line[at] == '\t' || line[at] == ' ')) ++at;
-    if (at + 2 >= line.size() || line[at] != '0' || line[at + 1] != 'x') return false;
-    const std::size_t digits = HexRunLength(line, at + 2);
-    if (digits == 0) return false;
-    at += 2 + digits;
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-    const bool data = at < line.size() && line[at] == ';';
+namespace {
+
+// Counts a code line whose parts were found: its address of `addressDigits` digits, its opcode of
+// `digits` digits, and whether a data comment (";") stands in place of an instruction.
+void AddCodeLine(std::string_view line, std::size_t addressDigits, std::size_t digits, bool data,
+                 CodePartCounts& counts) {
     if (data) {
         ++counts.DataLines;
         counts.DataDigits += digits;
@@ -425,6 +422,87 @@ bool CountCodeLine(std::string_view line, CodePartCounts& counts) {
         shape = DeviceFamily::Pic16;
     }
     if (ShapeRank(shape) > ShapeRank(counts.ShapeFamily)) counts.ShapeFamily = shape;
+}
+
+// What CountCodeLine does, for a line of which 32 bytes may be read from its start (the bytes
+// past its end are not looked at): the line's hexadecimal digits and blanks are found at once,
+// and its parts are runs of set bits in those masks. 1: a code line, counted; 0: no code line;
+// -1: a part runs up to the 32 bytes' end, and the line must be read byte by byte.
+#if defined(__SSE2__)
+int CountCodeLineInWindow(std::string_view line, CodePartCounts& counts) {
+    const std::size_t size = line.size();
+    if (size < 3 || line[0] != '0' || line[1] != 'x') return 0;
+    auto classify = [](const char* bytes, std::uint32_t& hex, std::uint32_t& blank) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        // Bytes from 0x80 up are negative here and fall outside every range.
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('0' - 1)),
+                                            _mm_cmpgt_epi8(_mm_set1_epi8('9' + 1), block));
+        const __m128i lower = _mm_or_si128(block, _mm_set1_epi8(0x20));
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                             _mm_cmpgt_epi8(_mm_set1_epi8('f' + 1), lower));
+        const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')),
+                                           _mm_cmpeq_epi8(block, _mm_set1_epi8('\t')));
+        hex = std::uint32_t(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
+        blank = std::uint32_t(_mm_movemask_epi8(space));
+    };
+    std::uint32_t hexLow = 0, blankLow = 0, hexHigh = 0, blankHigh = 0;
+    classify(line.data(), hexLow, blankLow);
+    classify(line.data() + 16, hexHigh, blankHigh);
+    constexpr std::size_t Window = 32;
+    const std::size_t seen = std::min(size, Window);
+    const std::uint64_t inLine = (std::uint64_t(1) << seen) - 1;
+    const std::uint64_t hex = (std::uint64_t(hexLow) | (std::uint64_t(hexHigh) << 16)) & inLine;
+    const std::uint64_t blank = (std::uint64_t(blankLow) | (std::uint64_t(blankHigh) << 16)) & inLine;
+    // The length of the run of set bits of `mask` from `at` on (at most 32: the bits above are 0).
+    auto run = [](std::uint64_t mask, std::size_t at) { return std::size_t(__builtin_ctzll(~(mask >> at))); };
+    // A run that reaches the window's end may go on in the line.
+    const bool longer = size > Window;
+    const std::size_t addressDigits = run(hex, 2);
+    std::size_t at = 2 + addressDigits;
+    if (longer && at >= Window) return -1;
+    if (addressDigits == 0 || at >= size || ((blank >> at) & 1) == 0) return 0;
+    at += run(blank, at);
+    if (longer && at + 2 >= Window) return -1;
+    if (at + 2 >= size || line[at] != '0' || line[at + 1] != 'x') return 0;
+    const std::size_t digits = run(hex, at + 2);
+    if (digits == 0) return 0;
+    at += 2 + digits;
+    if (longer && at >= Window) return -1;
+    at += run(blank, at);
+    if (longer && at >= Window) return -1;
+    AddCodeLine(line, addressDigits, digits, at < size && line[at] == ';', counts);
+    return 1;
+}
+#endif
+
+// CountCodeLine, through the window where 32 bytes can be read from the line's start: no line of
+// the buffer before `end` is shorter than that but the last.
+bool CountCodeLineIn(std::string_view line, const char* end, CodePartCounts& counts) {
+#if defined(__SSE2__)
+    if (end - line.data() >= 32) {
+        const int counted = CountCodeLineInWindow(line, counts);
+        if (counted >= 0) return counted == 1;
+    }
+#else
+    (void)end;
+#endif
+    return CountCodeLine(line, counts);
+}
+
+}  // namespace
+
+bool CountCodeLine(std::string_view line, CodePartCounts& counts) {
+    if (line.size() < 3 || line[0] != '0' || line[1] != 'x') return false;
+    const std::size_t addressDigits = HexRunLength(line, 2);
+    std::size_t at = 2 + addressDigits;
+    if (addressDigits == 0 || at >= line.size() || (line[at] != '\t' && line[at] != ' ')) return false;
+    while (at < line.size() && (line[at] == '\t' || line[at] == ' ')) ++at;
+    if (at + 2 >= line.size() || line[at] != '0' || line[at + 1] != 'x') return false;
+    const std::size_t digits = HexRunLength(line, at + 2);
+    if (digits == 0) return false;
+    at += 2 + digits;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    AddCodeLine(line, addressDigits, digits, at < line.size() && line[at] == ';', counts);
     return true;
 }
 
@@ -478,9 +556,10 @@ bool IsRoutinesTitle(std::string_view line) {
 void LabelLines::Add(const ListingText& listing, std::size_t from, std::size_t to) {
     // The lines of the code part among these end here.
     std::size_t codeEnd = codePartEnded_ ? from : to;
+    const char* const bytesEnd = listing.Bytes().data() + listing.Bytes().size();
     for (std::size_t i = from; i < to; ++i) {
         const std::string_view line = listing.Line(i);
-        if (!codePartEnded_ && !CountCodeLine(line, codePart_) && IsRoutinesTitle(line)) {
+        if (!codePartEnded_ && !CountCodeLineIn(line, bytesEnd, codePart_) && IsRoutinesTitle(line)) {
             codePartEnded_ = true;
             codeEnd = i;
         }
@@ -837,13 +916,14 @@ void AttributeConstants(AnalysisTables& tables, const PrefixIndexes& indexes) {
 }
 
 // The constants section, after the sections before it: FindSection's rules, looked for from
-// line `from` on (the sections that follow the code part are short).
+// line `from` on (the sections that follow the code part are short), and never among the lines
+// given back (which hold no "//**").
 void FindSectionAfter(const ListingText& listing, std::string_view title, std::size_t from,
                       std::uint32_t& first, std::uint32_t& last) {
     first = 0;
     last = 0;
     const std::size_t count = listing.LineCount();
-    for (std::size_t i = from; i < count; ++i) {
+    for (std::size_t i = std::max(from, listing.FirstKeptLine()); i < count; ++i) {
         const std::string_view line = listing.Line(i);
         if (!Contains(line, "//**")) continue;
         if (TrimView(line) == title) first = std::uint32_t(i + 3);

@@ -11,15 +11,8 @@
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #endif
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <exception>
 #include <limits>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace kavrel {
 
@@ -100,27 +93,6 @@ void CheckIndexable(std::size_t size) {
     }
 }
 
-// From this size on, a file whose lines are handed over as they arrive is read on two threads:
-// the calling thread reads the pieces, a second one finds their line breaks and hands the lines
-// over. Smaller files are read on the calling thread alone.
-constexpr std::size_t TwoThreadsFrom = std::size_t(2) << 20;
-// The most pieces read ahead of the lines handed over: the bytes behind the hand-over are given
-// back, so this bounds what is held.
-constexpr std::size_t PiecesAhead = 16;
-
-// What the reading thread passes to the one that hands the lines over: the bytes read so far,
-// of which [from, to) are new, for that thread to find their line breaks and hand the lines over.
-struct ReadPiece {
-    const char* data = nullptr;
-    std::size_t from = 0;
-    std::size_t to = 0;
-    std::size_t size = 0;
-    bool last = false;  // the file's end: its last line is complete too
-};
-
-// Thrown by the reading thread once the other has stopped on an error, which is then passed on.
-struct HandOverStopped {};
-
 }  // namespace
 
 ListingText::ListingText(std::string bytes) : text_(std::move(bytes)), view_(text_) { IndexLines(); }
@@ -146,18 +118,26 @@ void ListingText::BeginIndex(std::size_t size) {
 void ListingText::EndIndex(std::size_t size) {
     // The last line, when the text does not end with a line break.
     if (lineStarts_.back() != size) lineStarts_.push_back(std::uint32_t(size));
-    if (lineStarts_.size() == 1) lineStarts_.clear();
+    // A text without bytes has no lines.
+    if (lineStarts_.size() == 1 && firstIndexed_ == 0) lineStarts_.clear();
+}
+
+void ListingText::ForgetLinesBefore(std::size_t line, std::size_t bytes) {
+    const std::size_t forgotten = line - firstIndexed_;
+    lineStarts_.erase(lineStarts_.begin(), lineStarts_.begin() + std::ptrdiff_t(forgotten));
+    for (std::uint32_t& start : lineStarts_) start -= std::uint32_t(bytes);
+    firstIndexed_ = line;
 }
 
 std::size_t ListingText::LineOfOffset(std::size_t offset) const {
     auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), std::uint32_t(offset));
-    return std::size_t(after - lineStarts_.begin()) - 1;
+    return firstIndexed_ + std::size_t(after - lineStarts_.begin()) - 1;
 }
 
 std::vector<std::string> ListingText::Lines() const {
     std::vector<std::string> lines;
-    lines.reserve(LineCount());
-    for (std::size_t i = 0; i < LineCount(); ++i) lines.emplace_back(Line(i));
+    lines.reserve(LineCount() - keptFrom_);
+    for (std::size_t i = keptFrom_; i < LineCount(); ++i) lines.emplace_back(Line(i));
     return lines;
 }
 
@@ -165,146 +145,46 @@ ListingText ReadListingText(const std::string& path) { return ReadListingText(pa
 
 ListingText ReadListingText(const std::string& path, const LinesRead& linesRead) {
     ListingText listing;
-    std::size_t indexed = 0;     // the bytes before this one are indexed
+    std::size_t indexed = 0;     // the bytes of the buffer before this one are indexed
     std::size_t handedOver = 0;  // the lines before this one went to linesRead
-    // Hands the complete lines over; the offset of the first byte still needed.
-    auto handOver = [&](const char* data, std::size_t size, std::size_t complete) -> std::size_t {
-        if (complete > handedOver) {
-            listing.view_ = std::string_view(data, size);
-            const std::size_t unused = linesRead(listing, handedOver, complete);
-            handedOver = complete;
-            if (unused > listing.keptFrom_) listing.keptFrom_ = std::min(unused, complete);
-        }
-        return listing.keptFrom_ == 0 ? 0 : listing.lineStarts_[listing.keptFrom_];
+    // Hands the lines up to `complete` over.
+    auto handOver = [&](const FileBytes& bytes, std::size_t complete) {
+        if (complete <= handedOver) return;
+        listing.view_ = bytes.view();
+        const std::size_t unused = linesRead(listing, handedOver, complete);
+        handedOver = complete;
+        if (unused > listing.keptFrom_) listing.keptFrom_ = std::min(unused, complete);
     };
-
-    // The second thread, for a large file: it owns the listing's index, finds the line breaks of
-    // each piece and hands the lines over, while this one reads; the bytes it no longer needs are
-    // given back here.
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<ReadPiece> pieces;            // read, not yet handed over
-    bool busy = false;                       // the hand-over thread works on a piece
-    bool stop = false;                       // this thread failed: the other ends
-    std::exception_ptr handOverError;        // what stopped the hand-over thread
-    std::atomic<std::size_t> neededFrom{0};  // the bytes before it may be given back
-    std::thread handOverThread;
-    auto handOverPieces = [&] {
-        try {
-            for (;;) {
-                ReadPiece piece;
-                {
-                    std::unique_lock<std::mutex> lock(mutex);
-                    changed.wait(lock, [&] { return stop || !pieces.empty(); });
-                    if (stop) return;
-                    piece = pieces.front();
-                    pieces.pop_front();
-                    busy = true;
-                }
-                changed.notify_all();
-                IndexBreaks(listing.lineStarts_, piece.data, piece.from, piece.to, piece.size);
-                if (piece.last) listing.EndIndex(piece.size);
-                const std::size_t complete =
-                    piece.last ? listing.LineCount() : listing.lineStarts_.size() - 1;
-                neededFrom.store(handOver(piece.data, piece.size, complete), std::memory_order_release);
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    busy = false;
-                }
-                changed.notify_all();
-                if (piece.last) return;
-            }
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(mutex);
-            handOverError = std::current_exception();
-            busy = false;
-        }
-        changed.notify_all();
-    };
-    // Passes a piece on, waiting while the other thread is too far behind.
-    auto passOn = [&](const char* data, std::size_t size, bool last) {
-        // Every byte but the last read so far, unless the file has ended: a CR there waits for the
-        // byte after it.
-        const ReadPiece piece{data, indexed, last ? size : size - 1, size, last};
-        indexed = piece.to;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [&] { return handOverError || pieces.size() < PiecesAhead; });
-            if (handOverError) throw HandOverStopped();
-            pieces.push_back(piece);
-        }
-        changed.notify_all();
-    };
-    // Waits until every piece passed on is handed over: the buffer may then move.
-    auto drain = [&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return handOverError || (pieces.empty() && !busy); });
-        if (handOverError) throw HandOverStopped();
-    };
-    // Ends the second thread: at once when `now`, otherwise once it has handed every line over.
-    auto join = [&](bool now) {
-        if (!handOverThread.joinable()) return;
-        if (now) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                stop = true;
-            }
-            changed.notify_all();
-        }
-        handOverThread.join();
-    };
-    struct JoinedOnExit {
-        decltype(join)& end;
-        ~JoinedOnExit() { end(true); }
-    } joinedOnExit{join};
-
     bool started = false;  // the first piece has arrived
-    bool twoThreads = false;
-    FileBytes bytes;
-    try {
-        bytes = ReadWholeFileBytes(path, [&](FileBytes& read) {
-            CheckIndexable(read.size());
-            if (!started) {
-                started = true;
-                listing.BeginIndex(read.capacity());
-                twoThreads = linesRead && read.capacity() >= TwoThreadsFrom;
-                try {
-                    if (twoThreads) handOverThread = std::thread(handOverPieces);
-                } catch (const std::system_error&) {
-                    twoThreads = false;  // no thread to be had: all on this one
-                }
-            }
-            if (twoThreads) {
-                if (read.size() > indexed + 1) passOn(read.data(), read.size(), false);
-                read.Release(neededFrom.load(std::memory_order_acquire));
-                // A file grown beyond its size moves to a larger buffer before the next read.
-                if (read.Room() == 0) drain();
-                return;
-            }
-            // Every byte but the last read so far: a CR there waits for the byte after it.
-            if (read.size() > indexed + 1) {
-                IndexBreaks(listing.lineStarts_, read.data(), indexed, read.size() - 1, read.size());
-                indexed = read.size() - 1;
-            }
-            // Every line but the last begun is complete.
-            if (linesRead) read.Release(handOver(read.data(), read.size(), listing.lineStarts_.size() - 1));
-        });
-        if (twoThreads) {
-            passOn(bytes.data(), bytes.size(), true);
-            join(false);
-            if (handOverError) std::rethrow_exception(handOverError);
-            bytes.Release(neededFrom.load(std::memory_order_acquire));
+    FileBytes bytes = ReadWholeFileBytes(path, [&](FileBytes& read) {
+        CheckIndexable(read.size());
+        if (!started) {
+            started = true;
+            listing.BeginIndex(read.capacity());
         }
-    } catch (const HandOverStopped&) {
-        join(true);
-        std::rethrow_exception(handOverError);
-    }
-    if (!twoThreads) {
-        if (!started) listing.BeginIndex(bytes.size());
-        IndexBreaks(listing.lineStarts_, bytes.data(), indexed, bytes.size(), bytes.size());
-        listing.EndIndex(bytes.size());
-        if (linesRead) bytes.Release(handOver(bytes.data(), bytes.size(), listing.LineCount()));
-    }
+        // Every byte but the last read so far: a CR there waits for the byte after it.
+        if (read.size() > indexed + 1) {
+            IndexBreaks(listing.lineStarts_, read.data(), indexed, read.size() - 1, read.size());
+            indexed = read.size() - 1;
+        }
+        if (!linesRead) return;
+        // Every line but the last begun is complete.
+        handOver(read, listing.LineCount());
+        // The offset of the first line still needed.
+        const std::size_t needed = listing.lineStarts_[listing.keptFrom_ - listing.firstIndexed_];
+        // The bytes no longer needed make room for the next pieces, once they are at least as many
+        // as those kept: no byte is moved more than a few times, and the buffer is used over and
+        // over, its pages already the program's and its piece still in the processor's cache.
+        if (needed > 0 && needed >= read.size() - needed) {
+            read.DiscardBefore(needed);
+            listing.ForgetLinesBefore(listing.keptFrom_, needed);
+            indexed -= needed;
+        }
+    });
+    if (!started) listing.BeginIndex(bytes.size());
+    IndexBreaks(listing.lineStarts_, bytes.data(), indexed, bytes.size(), bytes.size());
+    listing.EndIndex(bytes.size());
+    if (linesRead) handOver(bytes, listing.LineCount());
     listing.file_ = std::move(bytes);
     listing.view_ = listing.file_.view();
     return listing;

@@ -36,21 +36,26 @@ public:
         text_ = std::move(other.text_);
         file_ = std::move(other.file_);
         lineStarts_ = std::move(other.lineStarts_);
+        firstIndexed_ = other.firstIndexed_;
         keptFrom_ = other.keptFrom_;
         view_ = file_.data() != nullptr ? file_.view() : std::string_view(text_);
         other.view_ = std::string_view();
         other.lineStarts_.clear();
-        other.keptFrom_ = 0;
+        other.firstIndexed_ = other.keptFrom_ = 0;
         return *this;
     }
     ListingText(const ListingText&) = delete;
     ListingText& operator=(const ListingText&) = delete;
 
-    std::size_t LineCount() const { return lineStarts_.empty() ? 0 : lineStarts_.size() - 1; }
-    // The line without its line break; `index` must be below LineCount().
+    std::size_t LineCount() const {
+        return lineStarts_.empty() ? firstIndexed_ : firstIndexed_ + lineStarts_.size() - 1;
+    }
+    // The line without its line break; `index` must be below LineCount() and not before
+    // FirstKeptLine().
     std::string_view Line(std::size_t index) const {
-        const char* begin = view_.data() + lineStarts_[index];
-        std::size_t length = lineStarts_[index + 1] - lineStarts_[index];
+        const std::uint32_t* const start = lineStarts_.data() + (index - firstIndexed_);
+        const char* begin = view_.data() + start[0];
+        std::size_t length = start[1] - start[0];
         if (length > 0 && begin[length - 1] == '\n') --length;
         if (length > 0 && begin[length - 1] == '\r') --length;
         return std::string_view(begin, length);
@@ -58,18 +63,12 @@ public:
     // Index of the line that holds the byte at `offset` (below the size of Bytes()).
     std::size_t LineOfOffset(std::size_t offset) const;
 
+    // The bytes held: those of the whole text, or of a file read piece by piece, the bytes from
+    // the first line kept on (see ReadListingText).
     std::string_view Bytes() const { return view_; }
 
-    // Gives the memory of the lines before `line` back to the system, as far as whole large pages
-    // of a file read allow (a text taken from a string keeps its bytes). The caller promises never
-    // to look at those lines again, nor at Bytes() before the start of `line`; the index stays.
-    void ReleaseLinesBefore(std::size_t line) {
-        line = std::min(line, LineCount());
-        if (line <= keptFrom_) return;
-        keptFrom_ = line;
-        if (file_.data() != nullptr && line < LineCount()) file_.Release(lineStarts_[line]);
-    }
-    // The first line that may still be looked at: 0 unless lines were given back.
+    // The first line that may still be looked at: 0 unless lines were given back as the file was
+    // read.
     std::size_t FirstKeptLine() const { return keptFrom_; }
     bool Empty() const { return LineCount() == 0; }
 
@@ -84,25 +83,29 @@ private:
     void BeginIndex(std::size_t size);
     // The end of the last line, once every byte of `size` is indexed.
     void EndIndex(std::size_t size);
+    // Forgets the lines before `line` (at least FirstIndexed), whose bytes, the first `bytes` of
+    // the buffer, were dropped: the lines after them now start that much earlier.
+    void ForgetLinesBefore(std::size_t line, std::size_t bytes);
 
     // The bytes are held by one of the two, and seen through view_.
     std::string text_;
     FileBytes file_;
     std::string_view view_;
-    // Offsets of the first byte of every line, then the size of the bytes: line i runs from
-    // lineStarts_[i] up to lineStarts_[i + 1], its line break included.
+    // Offsets in view_ of the first byte of every line from firstIndexed_ on, then of the end of
+    // the last one: line i runs from lineStarts_[i - firstIndexed_] up to the next, its line break
+    // included. The lines before firstIndexed_ were dropped while the file was read.
     std::vector<std::uint32_t> lineStarts_;
-    std::size_t keptFrom_ = 0;  // the lines before it were given back
+    std::size_t firstIndexed_ = 0;
+    std::size_t keptFrom_ = 0;  // the lines before it were given back (at least firstIndexed_)
 };
 
 // Reads a whole file (regular files only, see ReadWholeTextFile) into a ListingText; its lines are
 // indexed piece by piece as the file is read.
 ListingText ReadListingText(const std::string& path);
-// The same, handing the lines over as they arrive, piece by piece; the memory of the lines that
-// linesRead no longer needs is given back as it goes (see ReleaseLinesBefore), so that a file need
-// not be held whole at any time. A file of 2 MiB or more is read on two threads: this one reads
-// the pieces while a second one finds their line breaks and runs linesRead, at most 16 pieces
-// behind; linesRead must then touch nothing that the caller uses meanwhile. What linesRead throws
+// The same, handing the lines over as they arrive, piece by piece. The lines that linesRead no
+// longer needs are dropped as it goes, their bytes and their index, and the next pieces are read
+// into the room they leave: the file is never held whole unless linesRead keeps it, and what it
+// keeps is all that is held at the end (the lines from FirstKeptLine() on). What linesRead throws
 // ends the read and is passed on.
 ListingText ReadListingText(const std::string& path, const LinesRead& linesRead);
 

@@ -245,18 +245,11 @@ void FileBytes::Reserve(std::size_t capacity) {
     capacity_ = capacity;
 }
 
-void FileBytes::Release(std::size_t end) {
-#if defined(__linux__)
-    // Only whole large pages of a buffer that is aligned to them: a part of a page would split it.
-    constexpr std::size_t HugePage = std::size_t(2) << 20;
-    const auto address = reinterpret_cast<std::uintptr_t>(data_.get());
-    if (address % HugePage != 0 || capacity_ < 2 * HugePage) return;
-    const std::size_t to = std::min(end, size_) / HugePage * HugePage;
-    if (to <= released_) return;
-    if (madvise(data_.get() + released_, to - released_, MADV_DONTNEED) == 0) released_ = to;
-#else
-    (void)end;
-#endif
+void FileBytes::DiscardBefore(std::size_t end) {
+    end = std::min(end, size_);
+    if (end == 0) return;
+    std::memmove(data_.get(), data_.get() + end, size_ - end);
+    size_ -= end;
 }
 
 std::vector<std::string> LoadTextFile(const std::string& path) {

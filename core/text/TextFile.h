@@ -22,8 +22,7 @@ public:
         data_ = std::move(other.data_);
         size_ = other.size_;
         capacity_ = other.capacity_;
-        released_ = other.released_;
-        other.size_ = other.capacity_ = other.released_ = 0;
+        other.size_ = other.capacity_ = 0;
         return *this;
     }
 
@@ -35,9 +34,9 @@ public:
 
     // Room for at least `capacity` bytes, the bytes so far kept.
     void Reserve(std::size_t capacity);
-    // Gives the memory of the whole large pages among the bytes [0, end) back to the system, where
-    // it allows that; those bytes must not be looked at again (they may read as zeros).
-    void Release(std::size_t end);
+    // Drops the bytes [0, end): the rest moves to the front, and the room behind it is read into
+    // next, so that a file read piece by piece need not be held whole.
+    void DiscardBefore(std::size_t end);
     char* End() { return data_.get() + size_; }
     std::size_t Room() const { return capacity_ - size_; }
     void Grow(std::size_t added) { size_ += added; }
@@ -49,7 +48,6 @@ private:
     std::unique_ptr<char[], Free> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
-    std::size_t released_ = 0;  // the bytes before this offset are given back
 };
 
 // True for an existing file; a folder is not a file.
