@@ -389,49 +389,85 @@ constexpr int ShapeRank(DeviceFamily family) {
 
 namespace {
 
-// Counts a code line whose parts were found: its address of `addressDigits` digits, its opcode of
-// `digits` digits, and whether a data comment (";") stands in place of an instruction.
-void AddCodeLine(std::string_view line, std::size_t addressDigits, std::size_t digits, bool data,
-                 CodePartCounts& counts) {
-    if (data) {
-        ++counts.DataLines;
-        counts.DataDigits += digits;
-    } else {
-        ++counts.InstructionLines;
-        counts.InstructionDigits += digits;
-    }
+// The code lines counted in a pass, held apart from CodePartCounts so that they can stay in the
+// processor's registers: the families that the lines' shapes told, as bits, instead of the most
+// telling one so far (the most telling of them all is the same, whatever the order).
+struct CodeTally {
+    std::uint64_t instructionLines = 0;
+    std::uint64_t dataLines = 0;
+    std::uint64_t instructionDigits = 0;
+    std::uint64_t dataDigits = 0;
+    std::uint64_t bootDigits = 0;
+    unsigned shapes = 0;  // bit ShapeRank(family) for each family told
 
-    // The shape of the line tells the family, the most telling sign winning: eight-digit
-    // addresses only on PIC32, 24-bit words only on dsPIC/PIC24, two-word (eight-digit)
-    // instructions at four-digit addresses only on PIC18, and an instruction at an odd address
-    // only on PIC10/12/16 (PIC18 instructions stand at even byte addresses).
-    DeviceFamily shape = DeviceFamily::Unknown;
-    if (addressDigits == 8) {
-        // PIC32 boot flash: physical addresses 0x1FC00000 and up (0xBFC00000, 0x9FC00000 in the
-        // listing).
-        // (address & 0x1FFFFFFF) >= 0x1FC00000: bit 28 of the first digit, the second digit all
-        // ones and the third at least C.
-        if ((HexDigitAt(line, 2) & 1) != 0 && HexDigitAt(line, 3) == 15 && HexDigitAt(line, 4) >= 12)
-            counts.BootDigits += digits;
-        shape = DeviceFamily::Pic32;
-    } else if (!data && (digits == 6 || digits == 12)) {
-        shape = DeviceFamily::Dspic;
-    } else if (!data && digits == 8) {
-        shape = DeviceFamily::Pic18;
-    } else if (!data && (HexDigitAt(line, 1 + addressDigits) & 1) != 0) {
-        shape = DeviceFamily::Pic16;
+    // Counts a code line whose parts were found: its address of `addressDigits` digits, its
+    // opcode of `digits` digits, and whether a data comment (";") stands in place of an
+    // instruction.
+    void Add(std::string_view line, std::size_t addressDigits, std::size_t digits, bool data) {
+        dataLines += data;
+        instructionLines += !data;
+        (data ? dataDigits : instructionDigits) += digits;
+        // The shape of the line tells the family, the most telling sign winning: eight-digit
+        // addresses only on PIC32, 24-bit words only on dsPIC/PIC24, two-word (eight-digit)
+        // instructions at four-digit addresses only on PIC18, and an instruction at an odd address
+        // only on PIC10/12/16 (PIC18 instructions stand at even byte addresses).
+        DeviceFamily shape = DeviceFamily::Unknown;
+        if (addressDigits == 8) {
+            // PIC32 boot flash: physical addresses 0x1FC00000 and up (0xBFC00000, 0x9FC00000 in
+            // the listing).
+            // (address & 0x1FFFFFFF) >= 0x1FC00000: bit 28 of the first digit, the second digit
+            // all ones and the third at least C.
+            if ((HexDigitAt(line, 2) & 1) != 0 && HexDigitAt(line, 3) == 15 && HexDigitAt(line, 4) >= 12)
+                bootDigits += digits;
+            shape = DeviceFamily::Pic32;
+        } else if (!data) {
+            if (digits == 6 || digits == 12)
+                shape = DeviceFamily::Dspic;
+            else if (digits == 8)
+                shape = DeviceFamily::Pic18;
+            else if ((HexDigitAt(line, 1 + addressDigits) & 1) != 0)
+                shape = DeviceFamily::Pic16;
+        }
+        shapes |= 1u << ShapeRank(shape);
     }
-    if (ShapeRank(shape) > ShapeRank(counts.ShapeFamily)) counts.ShapeFamily = shape;
+    // Adds what was counted to `counts`.
+    void Into(CodePartCounts& counts) const {
+        counts.InstructionLines += instructionLines;
+        counts.DataLines += dataLines;
+        counts.InstructionDigits += instructionDigits;
+        counts.DataDigits += dataDigits;
+        counts.BootDigits += bootDigits;
+        for (const DeviceFamily family :
+             {DeviceFamily::Pic16, DeviceFamily::Pic18, DeviceFamily::Dspic, DeviceFamily::Pic32}) {
+            if ((shapes >> ShapeRank(family) & 1) != 0 && ShapeRank(family) > ShapeRank(counts.ShapeFamily))
+                counts.ShapeFamily = family;
+        }
+    }
+};
+
+// CountCodeLine's reading, into a tally.
+bool CountCodeLineInto(std::string_view line, CodeTally& tally) {
+    if (line.size() < 3 || line[0] != '0' || line[1] != 'x') return false;
+    const std::size_t addressDigits = HexRunLength(line, 2);
+    std::size_t at = 2 + addressDigits;
+    if (addressDigits == 0 || at >= line.size() || (line[at] != '\t' && line[at] != ' ')) return false;
+    while (at < line.size() && (line[at] == '\t' || line[at] == ' ')) ++at;
+    if (at + 2 >= line.size() || line[at] != '0' || line[at + 1] != 'x') return false;
+    const std::size_t digits = HexRunLength(line, at + 2);
+    if (digits == 0) return false;
+    at += 2 + digits;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    tally.Add(line, addressDigits, digits, at < line.size() && line[at] == ';');
+    return true;
 }
 
-// What CountCodeLine does, for a line of which 32 bytes may be read from its start (the bytes
-// past its end are not looked at): the line's hexadecimal digits and blanks are found at once,
-// and its parts are runs of set bits in those masks. 1: a code line, counted; 0: no code line;
-// -1: a part runs up to the 32 bytes' end, and the line must be read byte by byte.
+// The same for a line of which 32 bytes may be read from its start (the bytes past its end are
+// not looked at): its hexadecimal digits and blanks are found at once, and its parts are runs of
+// set bits in those masks; where a part runs up to the 32 bytes' end, the line is read byte by byte.
+inline bool CountCodeLineInWindow(std::string_view line, CodeTally& tally) {
 #if defined(__SSE2__)
-int CountCodeLineInWindow(std::string_view line, CodePartCounts& counts) {
     const std::size_t size = line.size();
-    if (size < 3 || line[0] != '0' || line[1] != 'x') return 0;
+    if (size < 3 || line[0] != '0' || line[1] != 'x') return false;
     auto classify = [](const char* bytes, std::uint32_t& hex, std::uint32_t& blank) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
         // Bytes from 0x80 up are negative here and fall outside every range.
@@ -449,8 +485,7 @@ int CountCodeLineInWindow(std::string_view line, CodePartCounts& counts) {
     classify(line.data(), hexLow, blankLow);
     classify(line.data() + 16, hexHigh, blankHigh);
     constexpr std::size_t Window = 32;
-    const std::size_t seen = std::min(size, Window);
-    const std::uint64_t inLine = (std::uint64_t(1) << seen) - 1;
+    const std::uint64_t inLine = (std::uint64_t(1) << std::min(size, Window)) - 1;
     const std::uint64_t hex = (std::uint64_t(hexLow) | (std::uint64_t(hexHigh) << 16)) & inLine;
     const std::uint64_t blank = (std::uint64_t(blankLow) | (std::uint64_t(blankHigh) << 16)) & inLine;
     // The length of the run of set bits of `mask` from `at` on (at most 32: the bits above are 0).
@@ -459,50 +494,30 @@ int CountCodeLineInWindow(std::string_view line, CodePartCounts& counts) {
     const bool longer = size > Window;
     const std::size_t addressDigits = run(hex, 2);
     std::size_t at = 2 + addressDigits;
-    if (longer && at >= Window) return -1;
-    if (addressDigits == 0 || at >= size || ((blank >> at) & 1) == 0) return 0;
+    if (longer && at >= Window) return CountCodeLineInto(line, tally);
+    if (addressDigits == 0 || at >= size || ((blank >> at) & 1) == 0) return false;
     at += run(blank, at);
-    if (longer && at + 2 >= Window) return -1;
-    if (at + 2 >= size || line[at] != '0' || line[at + 1] != 'x') return 0;
+    if (longer && at + 2 >= Window) return CountCodeLineInto(line, tally);
+    if (at + 2 >= size || line[at] != '0' || line[at + 1] != 'x') return false;
     const std::size_t digits = run(hex, at + 2);
-    if (digits == 0) return 0;
+    if (digits == 0) return false;
     at += 2 + digits;
-    if (longer && at >= Window) return -1;
+    if (longer && at >= Window) return CountCodeLineInto(line, tally);
     at += run(blank, at);
-    if (longer && at >= Window) return -1;
-    AddCodeLine(line, addressDigits, digits, at < size && line[at] == ';', counts);
-    return 1;
-}
-#endif
-
-// CountCodeLine, through the window where 32 bytes can be read from the line's start: no line of
-// the buffer before `end` is shorter than that but the last.
-bool CountCodeLineIn(std::string_view line, const char* end, CodePartCounts& counts) {
-#if defined(__SSE2__)
-    if (end - line.data() >= 32) {
-        const int counted = CountCodeLineInWindow(line, counts);
-        if (counted >= 0) return counted == 1;
-    }
+    if (longer && at >= Window) return CountCodeLineInto(line, tally);
+    tally.Add(line, addressDigits, digits, at < size && line[at] == ';');
+    return true;
 #else
-    (void)end;
+    return CountCodeLineInto(line, tally);
 #endif
-    return CountCodeLine(line, counts);
 }
 
 }  // namespace
 
 bool CountCodeLine(std::string_view line, CodePartCounts& counts) {
-    if (line.size() < 3 || line[0] != '0' || line[1] != 'x') return false;
-    const std::size_t addressDigits = HexRunLength(line, 2);
-    std::size_t at = 2 + addressDigits;
-    if (addressDigits == 0 || at >= line.size() || (line[at] != '\t' && line[at] != ' ')) return false;
-    while (at < line.size() && (line[at] == '\t' || line[at] == ' ')) ++at;
-    if (at + 2 >= line.size() || line[at] != '0' || line[at + 1] != 'x') return false;
-    const std::size_t digits = HexRunLength(line, at + 2);
-    if (digits == 0) return false;
-    at += 2 + digits;
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-    AddCodeLine(line, addressDigits, digits, at < line.size() && line[at] == ';', counts);
+    CodeTally tally;
+    if (!CountCodeLineInto(line, tally)) return false;
+    tally.Into(counts);
     return true;
 }
 
@@ -554,34 +569,122 @@ bool IsRoutinesTitle(std::string_view line) {
 }  // namespace
 
 void LabelLines::Add(const ListingText& listing, std::size_t from, std::size_t to) {
-    // The lines of the code part among these end here.
-    std::size_t codeEnd = codePartEnded_ ? from : to;
-    const char* const bytesEnd = listing.Bytes().data() + listing.Bytes().size();
-    for (std::size_t i = from; i < to; ++i) {
-        const std::string_view line = listing.Line(i);
-        if (!codePartEnded_ && !CountCodeLineIn(line, bytesEnd, codePart_) && IsRoutinesTitle(line)) {
-            codePartEnded_ = true;
-            codeEnd = i;
+    if (from < to) Add(listing.LinesBytes(from, to));
+}
+
+std::optional<LineStart> LabelLines::Add(std::string_view lines) {
+    // Apart, so that the pass costs nothing more without an observer.
+    return observer_ != nullptr ? AddLines<true>(lines) : AddLines<false>(lines);
+}
+
+template <bool Observed>
+std::optional<LineStart> LabelLines::AddLines(std::string_view lines) {
+    std::optional<LineStart> firstMarked;
+    const char* const data = lines.data();
+    const std::size_t size = lines.size();
+    // Held here during the pass, so that they stay in registers.
+    CodeTally tally;
+    bool ended = codePartEnded_;
+    std::size_t index = lines_;
+    std::size_t start = 0;     // the first byte of the next line
+    std::size_t slashEnd = 0;  // just after the last "/" met before the bytes looked at, or 0
+    // The line from `start` up to `end`, the last byte of its line break (its LF, or a CR alone);
+    // `marked`: it may hold "//**".
+    auto lineTo = [&](std::size_t end, bool marked) {
+        std::size_t length = end - start;
+        if (data[end] == '\n' && length > 0 && data[end - 1] == '\r') --length;  // a CR LF
+        const std::string_view line(data + start, length);
+        if (!ended) {
+            // Most lines of the code part are code lines: read 32 bytes at once where the bytes
+            // allow, and only the lines that begin with a blank or "/" can be the section's title.
+            const bool code =
+                start + 32 <= size ? CountCodeLineInWindow(line, tally) : CountCodeLineInto(line, tally);
+            if (!code && length > 0 && (line[0] == '/' || static_cast<unsigned char>(line[0]) <= 32) &&
+                IsRoutinesTitle(line))
+                ended = true;
+            else if constexpr (Observed)
+                observer_->CodeLine(line);
         }
-        // The labels waiting take the first source file line after them, this one.
-        if (waiting_ < labels_.size() && IsSourceFileLine(line, sourceExtension_)) {
-            Source source;
-            source.line = std::uint32_t(i);
-            try {
-                SourceLineModule(line, sourceExtension_, source.module);
-            } catch (const KavrelError& error) {
-                source.error = error.what();
+        // Labels waiting for a source line, lines that may be labels (their last byte above a
+        // blank is ":") and lines that may hold "//**" are few.
+        if (waiting_ < labels_.size() || marked ||
+            (length > 0 && (line[length - 1] == ':' || static_cast<unsigned char>(line[length - 1]) <= 32)))
+            Look(line, index, marked && !markerFound_, start, firstMarked);
+        ++index;
+        start = end + 1;
+    };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a bit mask of the line breaks' ends among them (every LF, and every
+    // CR that no LF follows), of their "/" too, which any "//**" begins with; then one step per line.
+    const __m128i lineFeeds = _mm_set1_epi8('\n');
+    const __m128i carriageReturns = _mm_set1_epi8('\r');
+    const __m128i slashes = _mm_set1_epi8('/');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const unsigned lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeeds)));
+        const unsigned cr = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, carriageReturns)));
+        const unsigned slash =
+            markerFound_ ? 0u : unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, slashes)));
+        if ((lf | cr) != 0) {
+            const unsigned nextIsLf = (lf >> 1) | (i + 16 < size && data[i + 16] == '\n' ? 0x8000u : 0u);
+            for (unsigned mask = lf | (cr & ~nextIsLf); mask != 0; mask &= mask - 1) {
+                const unsigned at = unsigned(__builtin_ctz(mask));
+                // A "/" of this line: in this block before its break, or before the block.
+                const unsigned before = slash & ((1u << at) - 1);
+                const bool marked =
+                    (before != 0 && i + 31 - unsigned(__builtin_clz(before)) >= start) || slashEnd > start;
+                lineTo(i + at, marked && !markerFound_);
             }
-            sources_.push_back(std::move(source));
-            for (; waiting_ < labels_.size(); ++waiting_)
-                labels_[waiting_].source = std::uint32_t(sources_.size() - 1);
         }
-        if (MayBeLabel(line) && LabelName(line, name_))
-            labels_.push_back(Label{std::uint32_t(i), NoSource, name_});
+        if (slash != 0) slashEnd = i + 32 - unsigned(__builtin_clz(slash));
     }
-    // Apart from the loop above, which then costs nothing more without an observer.
-    if (observer_ != nullptr) {
-        for (std::size_t i = from; i < codeEnd; ++i) observer_->CodeLine(listing.Line(i));
+#endif
+    for (; i < size; ++i) {
+        if (data[i] != '\n' && data[i] != '\r') continue;
+        if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') continue;  // ends at its LF
+        lineTo(i, !markerFound_);
+    }
+    // The file's last line, without a line break.
+    if (start < size) {
+        const std::size_t end = size;
+        std::size_t length = end - start;
+        const std::string_view line(data + start, length);
+        if (!ended) {
+            if (!CountCodeLineInto(line, tally) && IsRoutinesTitle(line))
+                ended = true;
+            else if constexpr (Observed)
+                observer_->CodeLine(line);
+        }
+        Look(line, index, !markerFound_, start, firstMarked);
+        ++index;
+    }
+    tally.Into(codePart_);
+    codePartEnded_ = ended;
+    lines_ = index;
+    return firstMarked;
+}
+
+void LabelLines::Look(std::string_view line, std::size_t index, bool marked, std::size_t offset,
+                      std::optional<LineStart>& firstMarked) {
+    // The labels waiting take the first source file line after them, this one.
+    if (waiting_ < labels_.size() && IsSourceFileLine(line, sourceExtension_)) {
+        Source source;
+        source.line = std::uint32_t(index);
+        try {
+            SourceLineModule(line, sourceExtension_, source.module);
+        } catch (const KavrelError& error) {
+            source.error = error.what();
+        }
+        sources_.push_back(std::move(source));
+        for (; waiting_ < labels_.size(); ++waiting_)
+            labels_[waiting_].source = std::uint32_t(sources_.size() - 1);
+    }
+    if (MayBeLabel(line) && LabelName(line, name_))
+        labels_.push_back(Label{std::uint32_t(index), NoSource, name_});
+    if (marked && !markerFound_ && line.find("//**") != std::string_view::npos) {
+        markerFound_ = true;
+        firstMarked = LineStart{offset, index};
     }
 }
 

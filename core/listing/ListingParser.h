@@ -6,6 +6,7 @@
 #include "core/text/ListingText.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -71,6 +72,10 @@ public:
         : sourceExtension_(std::move(sourceExtension)), observer_(observer) {}
     // Looks at the lines [from, to), which follow those looked at before.
     void Add(const ListingText& listing, std::size_t from, std::size_t to);
+    // The same for the bytes of whole lines as a file is read (see LinesRead), which follow those
+    // looked at before. Returns the first line of the listing that holds "//**" (a section's title,
+    // or whatever stands there), when it is among these: the lines from there on are the sections.
+    std::optional<LineStart> Add(std::string_view lines);
 
     struct Source {
         std::uint32_t line = 0;
@@ -89,12 +94,21 @@ public:
     const CodePartCounts& CodePart() const { return codePart_; }
 
 private:
+    template <bool Observed>
+    std::optional<LineStart> AddLines(std::string_view lines);
+    // Looks at line `index`, which begins at `offset` of the bytes looked at, for a source line,
+    // a label and, when `marked`, "//**".
+    void Look(std::string_view line, std::size_t index, bool marked, std::size_t offset,
+              std::optional<LineStart>& firstMarked);
+
     std::string sourceExtension_;
     CodeLineObserver* observer_ = nullptr;
     std::vector<Label> labels_;
     std::vector<Source> sources_;
     CodePartCounts codePart_;
+    std::size_t lines_ = 0;       // the lines looked at
     bool codePartEnded_ = false;  // the routines section's title was met
+    bool markerFound_ = false;    // a line that holds "//**" was met
     std::size_t waiting_ = 0;     // labels_ from here on wait for a source line
     std::string name_;
 };

@@ -122,13 +122,6 @@ void ListingText::EndIndex(std::size_t size) {
     if (lineStarts_.size() == 1 && firstIndexed_ == 0) lineStarts_.clear();
 }
 
-void ListingText::ForgetLinesBefore(std::size_t line, std::size_t bytes) {
-    const std::size_t forgotten = line - firstIndexed_;
-    lineStarts_.erase(lineStarts_.begin(), lineStarts_.begin() + std::ptrdiff_t(forgotten));
-    for (std::uint32_t& start : lineStarts_) start -= std::uint32_t(bytes);
-    firstIndexed_ = line;
-}
-
 std::size_t ListingText::LineOfOffset(std::size_t offset) const {
     auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), std::uint32_t(offset));
     return firstIndexed_ + std::size_t(after - lineStarts_.begin()) - 1;
@@ -136,8 +129,8 @@ std::size_t ListingText::LineOfOffset(std::size_t offset) const {
 
 std::vector<std::string> ListingText::Lines() const {
     std::vector<std::string> lines;
-    lines.reserve(LineCount() - keptFrom_);
-    for (std::size_t i = keptFrom_; i < LineCount(); ++i) lines.emplace_back(Line(i));
+    lines.reserve(LineCount() - firstIndexed_);
+    for (std::size_t i = firstIndexed_; i < LineCount(); ++i) lines.emplace_back(Line(i));
     return lines;
 }
 
@@ -145,46 +138,71 @@ ListingText ReadListingText(const std::string& path) { return ReadListingText(pa
 
 ListingText ReadListingText(const std::string& path, const LinesRead& linesRead) {
     ListingText listing;
-    std::size_t indexed = 0;     // the bytes of the buffer before this one are indexed
-    std::size_t handedOver = 0;  // the lines before this one went to linesRead
-    // Hands the lines up to `complete` over.
-    auto handOver = [&](const FileBytes& bytes, std::size_t complete) {
-        if (complete <= handedOver) return;
-        listing.view_ = bytes.view();
-        const std::size_t unused = linesRead(listing, handedOver, complete);
-        handedOver = complete;
-        if (unused > listing.keptFrom_) listing.keptFrom_ = std::min(unused, complete);
+    // Offsets in the buffer read into: the bytes before `handedOver` went to linesRead, the bytes
+    // before `searched` (but a CR at its end) hold no line break after handedOver, and, once bytes
+    // are kept, those before `indexed` are indexed.
+    std::size_t handedOver = 0;
+    std::size_t searched = 0;
+    std::size_t indexed = 0;
+    bool keeping = !linesRead;  // without linesRead the whole file is kept
+    bool started = false;
+    // Keeps the bytes from `offset` on, the first of line `line`: they move to the buffer's front.
+    auto keepFrom = [&](FileBytes& read, std::size_t offset, std::size_t line) {
+        read.DiscardBefore(offset);
+        handedOver -= offset;
+        searched = std::max(searched, offset) - offset;
+        keeping = true;
+        listing.firstIndexed_ = line;
+        listing.BeginIndex(read.capacity() - offset);
     };
-    bool started = false;  // the first piece has arrived
+    // Hands the bytes [handedOver, end) over.
+    auto handOver = [&](FileBytes& read, std::size_t end) {
+        if (end <= handedOver) return;
+        const std::optional<LineStart> kept =
+            linesRead(std::string_view(read.data() + handedOver, end - handedOver));
+        const std::size_t from = handedOver;
+        handedOver = end;
+        if (!keeping && kept) keepFrom(read, from + std::min(kept->offset, end - from), kept->line);
+    };
     FileBytes bytes = ReadWholeFileBytes(path, [&](FileBytes& read) {
-        CheckIndexable(read.size());
-        if (!started) {
-            started = true;
-            listing.BeginIndex(read.capacity());
+        if (!started && keeping) listing.BeginIndex(read.capacity());
+        started = true;
+        if (linesRead) {
+            // Up to the last line break: a CR as the last byte read may begin a CR LF, and waits.
+            std::size_t end = read.size();
+            if (read.data()[end - 1] == '\r') --end;
+            const std::size_t from = std::max(handedOver, searched);
+            while (end > from && read.data()[end - 1] != '\n' && read.data()[end - 1] != '\r') --end;
+            searched = read.size() - 1;
+            if (end > from) handOver(read, end);
+            // The bytes handed over, dropped, make room for the next pieces once they are at
+            // least as many as those after them: no byte is moved more than a few times, and the
+            // buffer is used over and over, its pages already the program's and its newest piece
+            // still in the processor's cache.
+            if (!keeping && handedOver >= read.size() - handedOver) {
+                read.DiscardBefore(handedOver);
+                searched = std::max(searched, handedOver) - handedOver;
+                handedOver = 0;
+            }
         }
-        // Every byte but the last read so far: a CR there waits for the byte after it.
-        if (read.size() > indexed + 1) {
-            IndexBreaks(listing.lineStarts_, read.data(), indexed, read.size() - 1, read.size());
-            indexed = read.size() - 1;
-        }
-        if (!linesRead) return;
-        // Every line but the last begun is complete.
-        handOver(read, listing.LineCount());
-        // The offset of the first line still needed.
-        const std::size_t needed = listing.lineStarts_[listing.keptFrom_ - listing.firstIndexed_];
-        // The bytes no longer needed make room for the next pieces, once they are at least as many
-        // as those kept: no byte is moved more than a few times, and the buffer is used over and
-        // over, its pages already the program's and its piece still in the processor's cache.
-        if (needed > 0 && needed >= read.size() - needed) {
-            read.DiscardBefore(needed);
-            listing.ForgetLinesBefore(listing.keptFrom_, needed);
-            indexed -= needed;
+        if (keeping) {
+            CheckIndexable(read.size());
+            // Every byte but the last read so far: a CR there waits for the byte after it.
+            if (read.size() > indexed + 1) {
+                IndexBreaks(listing.lineStarts_, read.data(), indexed, read.size() - 1, read.size());
+                indexed = read.size() - 1;
+            }
         }
     });
-    if (!started) listing.BeginIndex(bytes.size());
-    IndexBreaks(listing.lineStarts_, bytes.data(), indexed, bytes.size(), bytes.size());
-    listing.EndIndex(bytes.size());
-    if (linesRead) handOver(bytes, listing.LineCount());
+    if (linesRead) handOver(bytes, bytes.size());
+    if (keeping) {
+        CheckIndexable(bytes.size());
+        if (!started) listing.BeginIndex(bytes.size());
+        IndexBreaks(listing.lineStarts_, bytes.data(), indexed, bytes.size(), bytes.size());
+        listing.EndIndex(bytes.size());
+    } else {
+        bytes = FileBytes();  // nothing kept
+    }
     listing.file_ = std::move(bytes);
     listing.view_ = listing.file_.view();
     return listing;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +18,19 @@ namespace kavrel {
 // One allocation for the bytes and four bytes of index per line: no string per line.
 class ListingText;
 
-// Called as a file's lines arrive: linesRead(listing, from, to) may look at the lines [from, to)
-// of the listing read so far, which are complete, and at every line before them not given back.
-// It returns the line before which no line will be looked at again.
-using LinesRead = std::function<std::size_t(const ListingText& listing, std::size_t from, std::size_t to)>;
+// Where the bytes of a file read piece by piece start to be kept: the offset of a line's first
+// byte among the bytes handed over, and the index of that line in the file.
+struct LineStart {
+    std::size_t offset = 0;
+    std::size_t line = 0;
+};
+
+// Called as a file's bytes arrive, with the bytes of whole lines: each piece once, in the file's
+// order, each after those before it; the last line of a piece ends with its line break (or with
+// the file). Returns where the bytes start to be kept, or nothing: the bytes before are dropped
+// once the call returns (the views into them with them). Once bytes are kept every later byte is
+// kept too, and still handed over; the text read holds those lines as its lines from that line on.
+using LinesRead = std::function<std::optional<LineStart>(std::string_view lines)>;
 
 class ListingText {
 public:
@@ -37,11 +47,10 @@ public:
         file_ = std::move(other.file_);
         lineStarts_ = std::move(other.lineStarts_);
         firstIndexed_ = other.firstIndexed_;
-        keptFrom_ = other.keptFrom_;
         view_ = file_.data() != nullptr ? file_.view() : std::string_view(text_);
         other.view_ = std::string_view();
         other.lineStarts_.clear();
-        other.firstIndexed_ = other.keptFrom_ = 0;
+        other.firstIndexed_ = 0;
         return *this;
     }
     ListingText(const ListingText&) = delete;
@@ -66,10 +75,14 @@ public:
     // The bytes held: those of the whole text, or of a file read piece by piece, the bytes from
     // the first line kept on (see ReadListingText).
     std::string_view Bytes() const { return view_; }
+    // The bytes of the lines [from, to), their line breaks included.
+    std::string_view LinesBytes(std::size_t from, std::size_t to) const {
+        const std::size_t begin = lineStarts_[from - firstIndexed_];
+        return view_.substr(begin, lineStarts_[to - firstIndexed_] - begin);
+    }
 
-    // The first line that may still be looked at: 0 unless lines were given back as the file was
-    // read.
-    std::size_t FirstKeptLine() const { return keptFrom_; }
+    // The first line held: 0 unless the lines before it were dropped as the file was read.
+    std::size_t FirstKeptLine() const { return firstIndexed_; }
     bool Empty() const { return LineCount() == 0; }
 
     // The lines as separate strings, for callers that keep them (tests, small files).
@@ -83,9 +96,6 @@ private:
     void BeginIndex(std::size_t size);
     // The end of the last line, once every byte of `size` is indexed.
     void EndIndex(std::size_t size);
-    // Forgets the lines before `line` (at least FirstIndexed), whose bytes, the first `bytes` of
-    // the buffer, were dropped: the lines after them now start that much earlier.
-    void ForgetLinesBefore(std::size_t line, std::size_t bytes);
 
     // The bytes are held by one of the two, and seen through view_.
     std::string text_;
@@ -96,17 +106,15 @@ private:
     // included. The lines before firstIndexed_ were dropped while the file was read.
     std::vector<std::uint32_t> lineStarts_;
     std::size_t firstIndexed_ = 0;
-    std::size_t keptFrom_ = 0;  // the lines before it were given back (at least firstIndexed_)
 };
 
 // Reads a whole file (regular files only, see ReadWholeTextFile) into a ListingText; its lines are
 // indexed piece by piece as the file is read.
 ListingText ReadListingText(const std::string& path);
-// The same, handing the lines over as they arrive, piece by piece. The lines that linesRead no
-// longer needs are dropped as it goes, their bytes and their index, and the next pieces are read
-// into the room they leave: the file is never held whole unless linesRead keeps it, and what it
-// keeps is all that is held at the end (the lines from FirstKeptLine() on). What linesRead throws
-// ends the read and is passed on.
+// The same, handing the bytes over as they arrive, piece by piece (see LinesRead): the bytes before
+// those kept are dropped as it goes, and the next pieces are read into the room they leave, so
+// that the file is never held whole unless linesRead keeps it all, and only the lines kept are
+// indexed. What linesRead throws ends the read and is passed on.
 ListingText ReadListingText(const std::string& path, const LinesRead& linesRead);
 
 }  // namespace kavrel
