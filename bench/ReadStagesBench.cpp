@@ -7,6 +7,7 @@
 #include "core/listing/ListingParser.h"
 #include "core/reports/TextReports.h"
 #include "core/reports/VariableRows.h"
+#include "core/text/SortKeys.h"
 
 #include <benchmark/benchmark.h>
 
@@ -114,6 +115,42 @@ void BM_AnalyseSections(benchmark::State& state) {
     state.counters["variables"] = double(tables.Variables.size());
 }
 
+// The variables section's names, rewritten, in the section's order.
+const std::vector<std::string>& RewrittenNames(std::int64_t shape) {
+    static std::map<std::int64_t, std::vector<std::string>> names;
+    auto it = names.find(shape);
+    if (it == names.end()) {
+        std::vector<std::string> rewritten;
+        const std::vector<std::string>& lines = Listing(shape).generated.Lines;
+        bool inSection = false;
+        for (const std::string& line : lines) {
+            if (line.rfind("//** Variables locations **", 0) == 0) inSection = true;
+            const std::size_t bracket = line.find(']');
+            if (!inSection || bracket == std::string::npos) continue;
+            const std::size_t name = line.find_first_not_of(' ', bracket + 1);
+            if (name != std::string::npos) rewritten.push_back(RewriteVariableName(line.substr(name)));
+        }
+        it = names.emplace(shape, std::move(rewritten)).first;
+    }
+    return it->second;
+}
+
+// The variables' order by name, the listing's quicksort scheme over their rewritten names.
+void BM_VariableNameOrder(benchmark::State& state) {
+    const std::vector<std::string>& names = RewrittenNames(state.range(0));
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    for (auto _ : state) benchmark::DoNotOptimize(VariableNameOrder(views));
+    state.counters["names"] = double(views.size());
+}
+
+// The ranks of the same names, by which the scheme compares them.
+void BM_TextRanks(benchmark::State& state) {
+    const std::vector<std::string>& names = RewrittenNames(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TextRanks(
+            names.size(), [&](std::size_t i) -> std::string_view { return names[i]; }, false));
+}
+
 // The whole LoadListing.
 void BM_LoadListing(benchmark::State& state) {
     const ShapeListing& listing = Listing(state.range(0));
@@ -173,6 +210,8 @@ BENCHMARK(BM_ReadOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodePartPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWithPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseSections)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VariableNameOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextRanks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadListing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowsInOrder)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteVariablesReport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

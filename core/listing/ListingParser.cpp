@@ -10,13 +10,16 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -104,12 +107,14 @@ bool MayBeLabel(std::string_view line) {
 // where a table of nodes would follow pointers for each.
 class FirstIndexByUpperName {
 public:
+    // nameOf(i, text) appends the name of entry i to text.
     template <class NameOf>
     FirstIndexByUpperName(std::size_t count, NameOf nameOf) {
         ends_.reserve(count);
-        std::string upper;
         for (std::size_t i = 0; i < count; ++i) {
-            text_ += UpperCaseInto(nameOf(i), upper);
+            const std::size_t begin = text_.size();
+            nameOf(i, text_);
+            UpperCaseInPlace(text_.data() + begin, text_.size() - begin);
             ends_.push_back(text_.size());
         }
         std::size_t slots = 16;
@@ -195,20 +200,22 @@ std::size_t LongestPrefixMatch(const FirstIndexByUpperName& names, std::string_v
     return 0;
 }
 
-// The key of a routine among those of its unit/module: the unit's index in Modules, a byte that
-// no name holds, then the routine's Q. Routines without a unit have none.
-std::string UnitRoutineKey(std::size_t moduleIndex, std::string_view q) {
-    std::string key = std::to_string(moduleIndex);
+// The key of a routine among those of its unit/module, appended to `key`: the unit's index in
+// Modules, a byte that no name holds, then the routine's Q. Routines without a unit have none.
+void AppendUnitRoutineKey(std::size_t moduleIndex, std::string_view q, std::string& key) {
+    char digits[24];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, moduleIndex).ptr;
+    key.append(digits, std::size_t(end - digits));
     key += '\x01';
     key += q;
-    return key;
 }
 
 // The longest prefix of upperText that is, followed by "_", the Q of a routine of the unit/module
-// at moduleIndex (see UnitRoutineKey): the length of the Q and the routine, or length 0 when none.
+// at moduleIndex (see AppendUnitRoutineKey): the length of the Q and the routine, or length 0 when none.
 std::size_t LongestUnitRoutineMatch(const FirstIndexByUpperName& routinesOfUnits, std::size_t moduleIndex,
                                     std::string_view upperText, std::size_t& entry, std::string& key) {
-    key = UnitRoutineKey(moduleIndex, {});
+    key.clear();
+    AppendUnitRoutineKey(moduleIndex, {}, key);
     const std::size_t prefix = key.size();
     for (std::size_t p = upperText.size(); p-- > 1;) {
         if (upperText[p] != '_') continue;
@@ -279,28 +286,32 @@ void FindSection(const ListingText& listing, std::string_view Title, std::uint32
 namespace {
 
 // The order in which the listing's quicksort leaves `count` names, bytes compared as unsigned
-// values: place i of the result holds the index of the name that goes there. The scheme runs on
-// an index array; the first thirty-two bytes of each name decide most comparisons without a look
-// at the names (names often share their first sixteen: "FARG_" or "FLOC_", a unit and a routine).
-// nameOf(i) must allow calls from two threads at once.
+// values: place i of the result holds the index of the name that goes there. The names' ranks are
+// found first (TextRanks: equal names share one, and ranks compare as the names do), so that the
+// scheme compares integers, each a rank in the upper half of a word and its name's index in the
+// lower, which the swaps carry along. nameOf(i) must allow calls from two threads at once.
 template <class NameOf>
 std::vector<std::uint32_t> NameOrder(std::size_t count, NameOf nameOf) {
-    using Entry = TextKey<2>;
-    std::vector<Entry> order(count);
-    for (std::size_t i = 0; i < count; ++i) order[i] = Entry(nameOf(i), false, std::uint32_t(i));
+    const std::vector<std::uint32_t> ranks = TextRanks(count, nameOf, false);
+    // No two names alike: the scheme leaves them in the order of their ranks.
+    if (count == 0 || *std::max_element(ranks.begin(), ranks.end()) == count - 1) {
+        std::vector<std::uint32_t> indexes(count);
+        for (std::size_t i = 0; i < count; ++i) indexes[ranks[i]] = std::uint32_t(i);
+        return indexes;
+    }
+    std::vector<std::uint64_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = (std::uint64_t(ranks[i]) << 32) | i;
     auto compare = [&](std::ptrdiff_t a, std::ptrdiff_t b) {
-        const Entry& x = order[std::size_t(a)];
-        const Entry& y = order[std::size_t(b)];
-        if (const std::optional<int> told = CompareTextKeys(x, y)) return *told;
-        const int result = nameOf(x.index).compare(nameOf(y.index));
-        return result < 0 ? -1 : (result > 0 ? 1 : 0);
+        const std::uint64_t x = order[std::size_t(a)] >> 32;
+        const std::uint64_t y = order[std::size_t(b)] >> 32;
+        return int(x > y) - int(x < y);
     };
     auto swap = [&](std::ptrdiff_t a, std::ptrdiff_t b) {
         std::swap(order[std::size_t(a)], order[std::size_t(b)]);
     };
     if (count > 1) QuickSortSchemeOnTwoThreads(0, std::ptrdiff_t(count) - 1, compare, swap);
     std::vector<std::uint32_t> indexes(count);
-    for (std::size_t i = 0; i < count; ++i) indexes[i] = order[i].index;
+    for (std::size_t i = 0; i < count; ++i) indexes[i] = std::uint32_t(order[i]);
     return indexes;
 }
 
@@ -736,7 +747,7 @@ void ScanGatheredLabels(const ListingText& listing, std::uint32_t first, const L
                         std::size_t& currentLine, ProgressTicker& ticker) {
     if (listing.Empty()) return;
     const FirstIndexByUpperName routineIndex(
-        RoutineNames.size(), [&](std::size_t i) -> const std::string& { return RoutineNames[i]; });
+        RoutineNames.size(), [&](std::size_t i, std::string& text) { text += RoutineNames[i]; });
     const std::size_t lastLine = listing.LineCount() - 1;
     const std::size_t limit = std::min<std::size_t>(first, lastLine);
     std::string upperLabel;
@@ -873,7 +884,7 @@ struct PrefixIndexes {
     explicit PrefixIndexes(const AnalysisTables& tables) : PrefixIndexes(tables, UnitIndexes(tables)) {}
     FirstIndexByUpperName modules;
     FirstIndexByUpperName routines;
-    // Each routine's Q under its unit/module (UnitRoutineKey), for the routines named after their
+    // Each routine's Q under its unit/module (AppendUnitRoutineKey), for the routines named after their
     // unit: "_DS1820_TempToString" of unit DS1820 owns "DS1820_TempToString_Minus".
     FirstIndexByUpperName routinesOfUnits;
 
@@ -887,19 +898,19 @@ private:
     }
     PrefixIndexes(const AnalysisTables& tables, const UnitIndexMap& units)
         : modules(tables.Modules.size(),
-                  [&](std::size_t i) -> const std::string& { return tables.Modules[i].Name; }),
+                  [&](std::size_t i, std::string& text) { text += tables.Modules[i].Name; }),
           // A routine's Q is its Name less the first character; one of one character never matches.
           routines(tables.Procedures.size(),
-                   [&](std::size_t i) {
+                   [&](std::size_t i, std::string& text) {
                        const std::string& name = tables.Procedures[i].Name;
-                       return name.empty() ? std::string() : name.substr(1);
+                       if (!name.empty()) text.append(name, 1);
                    }),
-          routinesOfUnits(tables.Procedures.size(), [&](std::size_t i) {
+          routinesOfUnits(tables.Procedures.size(), [&](std::size_t i, std::string& text) {
               const ProcedureItem& procedure = tables.Procedures[i];
+              if (procedure.Name.size() < 2 || procedure.Module.empty()) return;
               const auto unit = units.find(procedure.Module);
-              if (procedure.Name.size() < 2 || procedure.Module.empty() || unit == units.end())
-                  return std::string();
-              return UnitRoutineKey(unit->second, std::string_view(procedure.Name).substr(1));
+              if (unit != units.end())
+                  AppendUnitRoutineKey(unit->second, std::string_view(procedure.Name).substr(1), text);
           }) {}
 };
 
@@ -1054,6 +1065,14 @@ public:
     ~VariablesReader() {
         if (thread_.joinable()) thread_.join();
     }
+    // Waits until the section is read (the records are then ordered by name meanwhile): the
+    // number of its records, 0 when the read failed (Take tells why). The listing's lines are not
+    // looked at after it.
+    std::size_t RecordCount() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        read_.wait(lock, [this] { return recordCount_.has_value(); });
+        return *recordCount_;
+    }
     // Waits for the thread; rethrows what stopped it.
     VariableRecords Take() {
         thread_.join();
@@ -1068,6 +1087,11 @@ private:
              const std::vector<std::string>& registerNames) {
         constexpr std::size_t NoLine = std::numeric_limits<std::size_t>::max();
         std::size_t currentLine = NoLine;
+        struct Told {
+            VariablesReader& reader;
+            std::size_t count = 0;
+            ~Told() { reader.TellRecordCount(count); }
+        } told{*this};
         try {
             ProgressTicker ticker(options_);  // the cancel flag only: progress is the caller's
             if (first != 0 && last != 0) {
@@ -1076,6 +1100,8 @@ private:
                               workingRegisterLines_, currentLine, ticker);
             }
             currentLine = NoLine;
+            told.count = variables_.records.size();
+            TellRecordCount(told.count);
             variables_.byName = NameOrder(variables_.records.size(), [this](std::size_t i) {
                 return variables_.NameOf(variables_.records[i]);
             });
@@ -1091,11 +1117,24 @@ private:
         }
     }
 
+    // Once: the section is read (or its read failed, with count 0).
+    void TellRecordCount(std::size_t count) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (recordCount_) return;
+            recordCount_ = count;
+        }
+        read_.notify_all();
+    }
+
     AnalysisOptions options_;
     WorkingRegisterNames workingRegisters_;
     VariableRecords variables_;
     std::vector<AddressRange> workingRegisterLines_;
     std::exception_ptr error_;
+    std::mutex mutex_;
+    std::condition_variable read_;
+    std::optional<std::size_t> recordCount_;
     std::thread thread_;  // last: it starts once everything above is there
 };
 
@@ -1171,17 +1210,21 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
         currentLine = NoLine;
 
         ticker.BeginPhase(0.8, 0.2, 1);
+        // Once the variables section is read, nothing reads the listing's lines: its bytes go
+        // before the tables grow further. While the records are ordered by name, the names that
+        // variables' and constants' names may start with are indexed, and the variables' table is
+        // made.
+        const std::size_t recordCount = variablesReader.RecordCount();
+        if (releaseWhenRead != nullptr) *releaseWhenRead = ListingText();
+        std::optional<PrefixIndexes> indexes;
+        if (recordCount > 0 || !tables.Constants.empty()) indexes.emplace(tables);
+        tables.Variables.resize(recordCount);
         // The records, once their variables are made, go before the tables grow further.
         VariableRecords variables = variablesReader.Take();
         tables.WorkingRegisterLines = variablesReader.TakeWorkingRegisterLines();
         tables.CodePart = codeLabels->CodePart();
-        // Nothing below reads the listing's lines: its bytes go before the tables grow further.
-        if (releaseWhenRead != nullptr) *releaseWhenRead = ListingText();
-        if (!variables.records.empty() || !tables.Constants.empty()) {
-            const PrefixIndexes indexes(tables);
-            if (!variables.records.empty()) AttributeVariables(tables, variables, indexes);
-            if (!tables.Constants.empty()) AttributeConstants(tables, indexes);
-        }
+        if (!variables.records.empty()) AttributeVariables(tables, variables, *indexes);
+        if (!tables.Constants.empty()) AttributeConstants(tables, *indexes);
         variables = VariableRecords();
         // The address use and the ranks of the variables' texts need nothing of each other.
         BothAtOnceFor(

@@ -1,6 +1,7 @@
 // The one quicksort scheme behind every ordering of the listing's tables and grids.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <system_error>
 #include <thread>
@@ -21,9 +22,12 @@ void PartitionOfScheme(std::ptrdiff_t low, std::ptrdiff_t high, std::ptrdiff_t& 
     std::ptrdiff_t i = low;
     std::ptrdiff_t j = high;
     std::ptrdiff_t pivot = (low + high) / 2;
-    constexpr std::ptrdiff_t Block = 64;
-    unsigned char leftStops[Block];   // offsets from leftBase of the left scan's stops
-    unsigned char rightStops[Block];  // offsets down from rightBase of the right scan's stops
+    // Blocks of a quarter of the range, from 8 to 64 positions: the deep parts of the sort, which
+    // are short, take blocks too.
+    constexpr std::ptrdiff_t MostBlock = 64;
+    const std::ptrdiff_t Block = std::clamp<std::ptrdiff_t>((high - low + 1) / 4, 8, MostBlock);
+    unsigned char leftStops[MostBlock];   // offsets from leftBase of the left scan's stops
+    unsigned char rightStops[MostBlock];  // offsets down from rightBase of the right scan's stops
     int leftCount = 0, leftNext = 0, rightCount = 0, rightNext = 0;
     std::ptrdiff_t leftBase = low, leftEnd = low;            // the left blocks scanned: [low, leftEnd)
     std::ptrdiff_t rightBase = high, rightStart = high + 1;  // the right blocks scanned: [rightStart, high]
