@@ -97,6 +97,22 @@ void BM_ReadWithPass(benchmark::State& state) {
     Bytes(state, listing);
 }
 
+// The same in two halves at once, as LoadListing reads a large file.
+void BM_ReadWithPassInHalves(benchmark::State& state) {
+    const ShapeListing& listing = Listing(state.range(0));
+    for (auto _ : state) {
+        LabelLines labels(listing.generated.SourceExtension);
+        LabelLines following(listing.generated.SourceExtension, LabelLines::Following{});
+        const ListingText text = ReadListingTextInHalves(
+            listing.path, [&labels](std::string_view lines) { return labels.Add(lines); },
+            [&following](std::string_view lines) { return following.Add(lines); },
+            [&labels] { return labels.LineCount(); });
+        labels.Join(following);
+        benchmark::DoNotOptimize(text.Bytes().data());
+    }
+    Bytes(state, listing);
+}
+
 // The analysis after the read: the sections, the label scan, the variables made and attributed,
 // the address use and the ranks.
 void BM_AnalyseSections(benchmark::State& state) {
@@ -209,6 +225,7 @@ void BM_WriteVariablesReport(benchmark::State& state) {
 BENCHMARK(BM_ReadOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodePartPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWithPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWithPassInHalves)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseSections)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VariableNameOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextRanks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

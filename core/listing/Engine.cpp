@@ -69,14 +69,30 @@ ListingAnalysis LoadListing(const DiscoveryResult& discovery, const AnalysisOpti
     // there): the sections are read from the listing afterwards, the code part never again, so
     // that the whole file is never held at once.
     LabelLines labels(discovery.Project.SourceExtension, options.codeLines);
-    auto linesRead = [&](std::string_view lines) -> std::optional<LineStart> {
+    auto cancelled = [&options] {
         if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed))
             throw AnalysisCancelled();
+    };
+    auto linesRead = [&](std::string_view lines) -> std::optional<LineStart> {
+        cancelled();
         return labels.Add(lines);
+    };
+    // A large file is read in two halves at once, the second half's lines looked at by a pass of
+    // their own joined to the first's; not with an observer, which sees the lines in their order.
+    LabelLines following(discovery.Project.SourceExtension, LabelLines::Following{});
+    auto followingRead = [&](std::string_view lines) -> std::optional<LineStart> {
+        cancelled();
+        return following.Add(lines);
     };
     ListingText listing;
     try {
-        listing = ReadListingText(discovery.ListingFileName, linesRead);
+        if (options.codeLines != nullptr) {
+            listing = ReadListingText(discovery.ListingFileName, linesRead);
+        } else {
+            listing = ReadListingTextInHalves(discovery.ListingFileName, linesRead, followingRead,
+                                              [&labels] { return labels.LineCount(); });
+            if (following.LineCount() > 0) labels.Join(following);
+        }
     } catch (const AnalysisCancelled&) {
         throw;
     } catch (const std::exception&) {

@@ -588,6 +588,40 @@ std::optional<LineStart> LabelLines::Add(std::string_view lines) {
     return observer_ != nullptr ? AddLines<true>(lines) : AddLines<false>(lines);
 }
 
+void LabelLines::Join(const LabelLines& following) {
+    const std::size_t lineBase = lines_;
+    const std::uint32_t sourceBase = std::uint32_t(sources_.size());
+    // The labels waiting here take the following lines' first source file line, which the
+    // following pass noted whether or not a label of its own waited for it.
+    if (!following.sources_.empty()) {
+        for (; waiting_ < labels_.size(); ++waiting_) labels_[waiting_].source = sourceBase;
+    }
+    for (const Source& source : following.sources_) {
+        sources_.push_back(source);
+        sources_.back().line += std::uint32_t(lineBase);
+    }
+    const std::size_t labelBase = labels_.size();
+    for (const Label& label : following.labels_) {
+        labels_.push_back(label);
+        labels_.back().line += std::uint32_t(lineBase);
+        if (label.source != NoSource) labels_.back().source += sourceBase;
+    }
+    if (!following.sources_.empty()) waiting_ = labelBase + following.waiting_;
+    // The following lines' code lines count while the code part went on up to them.
+    if (!codePartEnded_) {
+        codePart_.InstructionLines += following.codePart_.InstructionLines;
+        codePart_.DataLines += following.codePart_.DataLines;
+        codePart_.InstructionDigits += following.codePart_.InstructionDigits;
+        codePart_.DataDigits += following.codePart_.DataDigits;
+        codePart_.BootDigits += following.codePart_.BootDigits;
+        if (ShapeRank(following.codePart_.ShapeFamily) > ShapeRank(codePart_.ShapeFamily))
+            codePart_.ShapeFamily = following.codePart_.ShapeFamily;
+        codePartEnded_ = following.codePartEnded_;
+    }
+    markerFound_ = markerFound_ || following.markerFound_;
+    lines_ += following.lines_;
+}
+
 template <bool Observed>
 std::optional<LineStart> LabelLines::AddLines(std::string_view lines) {
     std::optional<LineStart> firstMarked;
@@ -618,7 +652,7 @@ std::optional<LineStart> LabelLines::AddLines(std::string_view lines) {
         }
         // Labels waiting for a source line, lines that may be labels (their last byte above a
         // blank is ":") and lines that may hold "//**" are few.
-        if (waiting_ < labels_.size() || marked ||
+        if (waiting_ < labels_.size() || sourceWanted_ || marked ||
             (length > 0 && (line[length - 1] == ':' || static_cast<unsigned char>(line[length - 1]) <= 32)))
             Look(line, index, marked && !markerFound_, start, firstMarked);
         ++index;
@@ -679,7 +713,8 @@ std::optional<LineStart> LabelLines::AddLines(std::string_view lines) {
 void LabelLines::Look(std::string_view line, std::size_t index, bool marked, std::size_t offset,
                       std::optional<LineStart>& firstMarked) {
     // The labels waiting take the first source file line after them, this one.
-    if (waiting_ < labels_.size() && IsSourceFileLine(line, sourceExtension_)) {
+    if ((waiting_ < labels_.size() || sourceWanted_) && IsSourceFileLine(line, sourceExtension_)) {
+        sourceWanted_ = false;
         Source source;
         source.line = std::uint32_t(index);
         try {

@@ -76,6 +76,17 @@ public:
     // looked at before. Returns the first line of the listing that holds "//**" (a section's title,
     // or whatever stands there), when it is among these: the lines from there on are the sections.
     std::optional<LineStart> Add(std::string_view lines);
+    // A pass over the lines that follow another pass's (a file's second half, looked at while the
+    // other pass looks at the first), to be joined to it (Join): its first source file line is
+    // noted even where no label of its own waits for it, for the other's waiting labels.
+    struct Following {};
+    LabelLines(std::string sourceExtension, Following) : LabelLines(std::move(sourceExtension)) {
+        sourceWanted_ = true;
+    }
+    // Adds what a following pass found, as this pass would have found it going on over its lines.
+    void Join(const LabelLines& following);
+    // The lines looked at.
+    std::size_t LineCount() const { return lines_; }
 
     struct Source {
         std::uint32_t line = 0;
@@ -110,6 +121,8 @@ private:
     bool codePartEnded_ = false;  // the routines section's title was met
     bool markerFound_ = false;    // a line that holds "//**" was met
     std::size_t waiting_ = 0;     // labels_ from here on wait for a source line
+    // The first source file line is wanted as if a label waited for it (a following pass).
+    bool sourceWanted_ = false;
     std::string name_;
 };
 

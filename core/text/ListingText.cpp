@@ -3,6 +3,7 @@
 
 #include "core/text/KavrelError.h"
 #include "core/text/TextFile.h"
+#include "core/text/TwoThreads.h"
 
 #include <algorithm>
 #if defined(__SSE2__)
@@ -11,8 +12,13 @@
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #endif
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 namespace kavrel {
 
@@ -136,76 +142,231 @@ std::vector<std::string> ListingText::Lines() const {
 
 ListingText ReadListingText(const std::string& path) { return ReadListingText(path, nullptr); }
 
-ListingText ReadListingText(const std::string& path, const LinesRead& linesRead) {
-    ListingText listing;
-    // Offsets in the buffer read into: the bytes before `handedOver` went to linesRead, the bytes
-    // before `searched` (but a CR at its end) hold no line break after handedOver, and, once bytes
-    // are kept, those before `indexed` are indexed.
-    std::size_t handedOver = 0;
-    std::size_t searched = 0;
-    std::size_t indexed = 0;
-    bool keeping = !linesRead;  // without linesRead the whole file is kept
-    bool started = false;
-    // Keeps the bytes from `offset` on, the first of line `line`: they move to the buffer's front.
-    auto keepFrom = [&](FileBytes& read, std::size_t offset, std::size_t line) {
-        read.DiscardBefore(offset);
-        handedOver -= offset;
-        searched = std::max(searched, offset) - offset;
-        keeping = true;
-        listing.firstIndexed_ = line;
-        listing.BeginIndex(read.capacity() - offset);
-    };
-    // Hands the bytes [handedOver, end) over.
-    auto handOver = [&](FileBytes& read, std::size_t end) {
-        if (end <= handedOver) return;
-        const std::optional<LineStart> kept =
-            linesRead(std::string_view(read.data() + handedOver, end - handedOver));
-        const std::size_t from = handedOver;
-        handedOver = end;
-        if (!keeping && kept) keepFrom(read, from + std::min(kept->offset, end - from), kept->line);
-    };
-    FileBytes bytes = ReadWholeFileBytes(path, [&](FileBytes& read) {
-        if (!started && keeping) listing.BeginIndex(read.capacity());
-        started = true;
-        if (linesRead) {
-            // Up to the last line break: a CR as the last byte read may begin a CR LF, and waits.
+// One read of a file's lines piece by piece, from a line's start on (see ReadListingText): the
+// whole lines handed over, the bytes before those kept dropped, the lines kept indexed. The
+// read's buffer holds the file's bytes from fileOffset_ on.
+class PieceLines {
+public:
+    // With `keep`, the bytes from the line that linesRead names on are kept; without, that line is
+    // only noted (Noted()). Without linesRead every byte is kept, as line `firstLine` on.
+    PieceLines(ListingText& listing, const LinesRead& linesRead, bool keep, std::uint64_t start,
+               std::size_t firstLine = 0)
+        : listing_(listing), linesRead_(linesRead), keep_(keep), fileOffset_(start), keeping_(!linesRead) {
+        listing_.firstIndexed_ = firstLine;
+    }
+
+    // After a read: hands the whole lines before the file's byte `limit` over and drops what is not
+    // kept. False once the bytes before the limit are all handed over.
+    bool Read(FileBytes& read, std::uint64_t limit) {
+        if (!started_ && keeping_) listing_.BeginIndex(read.capacity());
+        started_ = true;
+        bool more = true;
+        if (linesRead_) {
             std::size_t end = read.size();
-            if (read.data()[end - 1] == '\r') --end;
-            const std::size_t from = std::max(handedOver, searched);
-            while (end > from && read.data()[end - 1] != '\n' && read.data()[end - 1] != '\r') --end;
-            searched = read.size() - 1;
-            if (end > from) handOver(read, end);
+            if (fileOffset_ + end >= limit) {
+                // The limit begins a line: the bytes before it are whole lines.
+                end = std::size_t(limit - fileOffset_);
+                more = false;
+            } else {
+                // Up to the last line break: a CR as the last byte read may begin a CR LF, and
+                // waits.
+                if (read.data()[end - 1] == '\r') --end;
+                const std::size_t from = std::max(handedOver_, searched_);
+                while (end > from && read.data()[end - 1] != '\n' && read.data()[end - 1] != '\r') --end;
+                searched_ = read.size() - 1;
+                if (end == from) end = handedOver_;  // no line break among the new bytes
+            }
+            if (end > handedOver_) HandOver(read, end);
             // The bytes handed over, dropped, make room for the next pieces once they are at
             // least as many as those after them: no byte is moved more than a few times, and the
             // buffer is used over and over, its pages already the program's and its newest piece
             // still in the processor's cache.
-            if (!keeping && handedOver >= read.size() - handedOver) {
-                read.DiscardBefore(handedOver);
-                searched = std::max(searched, handedOver) - handedOver;
-                handedOver = 0;
-            }
+            if (!keeping_ && handedOver_ >= read.size() - handedOver_) Drop(read, handedOver_);
         }
-        if (keeping) {
+        if (keeping_) {
             CheckIndexable(read.size());
             // Every byte but the last read so far: a CR there waits for the byte after it.
-            if (read.size() > indexed + 1) {
-                IndexBreaks(listing.lineStarts_, read.data(), indexed, read.size() - 1, read.size());
-                indexed = read.size() - 1;
+            if (read.size() > indexed_ + 1) {
+                IndexBreaks(listing_.lineStarts_, read.data(), indexed_, read.size() - 1, read.size());
+                indexed_ = read.size() - 1;
             }
         }
-    });
-    if (linesRead) handOver(bytes, bytes.size());
-    if (keeping) {
-        CheckIndexable(bytes.size());
-        if (!started) listing.BeginIndex(bytes.size());
-        IndexBreaks(listing.lineStarts_, bytes.data(), indexed, bytes.size(), bytes.size());
-        listing.EndIndex(bytes.size());
-    } else {
-        bytes = FileBytes();  // nothing kept
+        return more;
     }
-    listing.file_ = std::move(bytes);
-    listing.view_ = listing.file_.view();
+
+    // At the file's end or the limit: the rest handed over, the index ended, the bytes kept taken.
+    void End(FileBytes& bytes, std::uint64_t limit) {
+        if (fileOffset_ + bytes.size() > limit) bytes.Shorten(std::size_t(limit - fileOffset_));
+        if (linesRead_) HandOver(bytes, bytes.size());
+        if (keeping_) {
+            CheckIndexable(bytes.size());
+            if (!started_) listing_.BeginIndex(bytes.size());
+            IndexBreaks(listing_.lineStarts_, bytes.data(), indexed_, bytes.size(), bytes.size());
+            listing_.EndIndex(bytes.size());
+        } else {
+            bytes = FileBytes();  // nothing kept
+        }
+        listing_.file_ = std::move(bytes);
+        listing_.view_ = listing_.file_.view();
+    }
+
+    // Without keep: the line linesRead named, its offset the file's.
+    const std::optional<LineStart>& Noted() const { return noted_; }
+
+private:
+    // Hands the bytes [handedOver_, end) over.
+    void HandOver(FileBytes& read, std::size_t end) {
+        if (end <= handedOver_) return;
+        listing_.view_ = read.view();
+        const std::optional<LineStart> kept =
+            linesRead_(std::string_view(read.data() + handedOver_, end - handedOver_));
+        const std::size_t from = handedOver_;
+        handedOver_ = end;
+        if (keeping_ || noted_ || !kept) return;
+        const std::size_t offset = from + std::min(kept->offset, end - from);
+        if (!keep_) {
+            noted_ = LineStart{std::size_t(fileOffset_ + offset), kept->line};
+            return;
+        }
+        // The bytes from there on are kept: they move to the buffer's front.
+        Drop(read, offset);
+        keeping_ = true;
+        listing_.firstIndexed_ = kept->line;
+        listing_.BeginIndex(read.capacity());
+    }
+    // Drops the bytes before `offset` of the buffer.
+    void Drop(FileBytes& read, std::size_t offset) {
+        read.DiscardBefore(offset);
+        fileOffset_ += offset;
+        handedOver_ -= offset;
+        searched_ = std::max(searched_, offset) - offset;
+    }
+
+    ListingText& listing_;
+    const LinesRead linesRead_;
+    const bool keep_;
+    std::uint64_t fileOffset_;  // the file's offset of the buffer's first byte
+    bool keeping_;
+    bool started_ = false;
+    // Offsets in the buffer: the bytes before handedOver_ went to linesRead, the bytes before
+    // searched_ (but a CR at its end) hold no line break after handedOver_, and, once bytes are
+    // kept, those before indexed_ are indexed.
+    std::size_t handedOver_ = 0;
+    std::size_t searched_ = 0;
+    std::size_t indexed_ = 0;
+    std::optional<LineStart> noted_;
+};
+
+ListingText ReadListingText(const std::string& path, const LinesRead& linesRead) {
+    ListingText listing;
+    constexpr std::uint64_t NoLimit = std::numeric_limits<std::uint64_t>::max();
+    PieceLines lines(listing, linesRead, true, 0);
+    FileBytes bytes = ReadWholeFileBytes(path, [&](FileBytes& read) { lines.Read(read, NoLimit); });
+    lines.End(bytes, NoLimit);
     return listing;
+}
+
+namespace {
+
+// From this size on, a file may be read in two halves at once.
+constexpr std::uint64_t TwoHalvesFrom = std::uint64_t(4) << 20;
+
+// The first line that begins at or after `middle` of a file, or nothing when no line break comes
+// after the byte before it.
+std::optional<std::uint64_t> LineStartFrom(const std::string& path, std::uint64_t middle) {
+    std::optional<std::uint64_t> start;
+    std::uint64_t offset = middle - 1;  // the buffer's first byte
+    bool carriageReturn = false;        // the buffer's last byte looked at was a CR
+    ReadFileBytesFrom(path, offset, std::size_t(64) << 10, [&](FileBytes& read) {
+        const char* const data = read.data();
+        std::size_t i = 0;
+        if (carriageReturn) {
+            start = offset + (data[0] == '\n' ? 1 : 0);
+            return false;
+        }
+        for (; i < read.size(); ++i) {
+            if (data[i] == '\n') {
+                start = offset + i + 1;
+                return false;
+            }
+            if (data[i] == '\r') {
+                if (i + 1 == read.size()) break;  // a CR LF or a CR alone: the next byte tells
+                start = offset + i + 1 + (data[i + 1] == '\n' ? 1 : 0);
+                return false;
+            }
+        }
+        carriageReturn = i < read.size();
+        offset += read.size();
+        read.DiscardBefore(read.size());
+        return true;
+    });
+    if (!start && carriageReturn) start = offset;  // a CR alone ends the file
+    return start;
+}
+
+}  // namespace
+
+ListingText ReadListingTextInHalves(const std::string& path, const LinesRead& first, const LinesRead& second,
+                                    const std::function<std::size_t()>& firstHalfLines) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size < TwoHalvesFrom || !SecondProcessor()) return ReadListingText(path, first);
+    const std::optional<std::uint64_t> middle = LineStartFrom(path, size / 2);
+    if (!middle || *middle >= size) return ReadListingText(path, first);
+    // The second half on a thread of its own, from that line on, keeping from the line that
+    // `second` names; it stops early when the first half fails.
+    ListingText later;
+    std::exception_ptr laterError;
+    std::atomic<bool> stop{false};
+    auto readLater = [&] {
+        try {
+            constexpr std::uint64_t NoLimit = std::numeric_limits<std::uint64_t>::max();
+            PieceLines lines(later, second, true, *middle);
+            FileBytes bytes =
+                ReadFileBytesFrom(path, *middle, std::size_t(size - *middle) + 1, [&](FileBytes& read) {
+                    lines.Read(read, NoLimit);
+                    return !stop.load(std::memory_order_relaxed);
+                });
+            lines.End(bytes, NoLimit);
+        } catch (...) {
+            laterError = std::current_exception();
+        }
+    };
+    std::thread thread;
+    try {
+        thread = std::thread(readLater);
+    } catch (const std::system_error&) {
+        return ReadListingText(path, first);  // no thread to be had: one read
+    }
+    // The first half here, up to that line; the line that `first` names is only noted.
+    std::optional<LineStart> noted;
+    try {
+        ListingText none;
+        PieceLines lines(none, first, false, 0);
+        FileBytes bytes = ReadFileBytesFrom(path, 0, std::size_t(512) << 10,
+                                            [&](FileBytes& read) { return lines.Read(read, *middle); });
+        lines.End(bytes, *middle);
+        noted = lines.Noted();
+    } catch (...) {
+        stop = true;
+        thread.join();
+        throw;
+    }
+    thread.join();
+    if (laterError) std::rethrow_exception(laterError);
+    if (noted) {
+        // The first half holds the first line to keep: the bytes from there on are read again.
+        ListingText kept;
+        constexpr std::uint64_t NoLimit = std::numeric_limits<std::uint64_t>::max();
+        PieceLines lines(kept, nullptr, true, noted->offset, noted->line);
+        FileBytes bytes = ReadFileBytesFrom(path, noted->offset, std::size_t(size - noted->offset) + 1,
+                                            [&](FileBytes& read) { return lines.Read(read, NoLimit); });
+        lines.End(bytes, NoLimit);
+        return kept;
+    }
+    // The second half's lines are numbered from the first half's count on.
+    if (!later.lineStarts_.empty()) later.firstIndexed_ += firstHalfLines();
+    return later;
 }
 
 }  // namespace kavrel

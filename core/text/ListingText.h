@@ -89,7 +89,10 @@ public:
     std::vector<std::string> Lines() const;
 
 private:
-    friend ListingText ReadListingText(const std::string& path, const LinesRead& linesRead);
+    friend class PieceLines;
+    friend ListingText ReadListingTextInHalves(const std::string& path, const LinesRead& first,
+                                               const LinesRead& second,
+                                               const std::function<std::size_t()>& firstHalfLines);
 
     void IndexLines();
     // Room in the index for the lines of `size` bytes; the first line's start.
@@ -116,5 +119,16 @@ ListingText ReadListingText(const std::string& path);
 // that the file is never held whole unless linesRead keeps it all, and only the lines kept are
 // indexed. What linesRead throws ends the read and is passed on.
 ListingText ReadListingText(const std::string& path, const LinesRead& linesRead);
+// The same, a large file read in two halves at once where a second processor is there: `first`
+// is handed the lines from the file's start, `second`, on a thread of its own, those from the
+// first line that begins at or after the middle, each half piece by piece into a buffer of its
+// own; the two must allow that. The bytes kept are those from the line that `first` names on
+// (read once more after the halves), or else those from the line that `second` names on, which
+// numbers its lines from the half's first: firstHalfLines(), asked once the halves are read,
+// gives the count of the first half's lines. A small file, or one read with no second processor
+// or thread to be had, is read as ReadListingText(path, first) reads it. What either throws ends
+// the read and is passed on, the first half's error before the second's.
+ListingText ReadListingTextInHalves(const std::string& path, const LinesRead& first, const LinesRead& second,
+                                    const std::function<std::size_t()>& firstHalfLines);
 
 }  // namespace kavrel

@@ -1,6 +1,8 @@
 // The one quicksort scheme behind every ordering of the listing's tables and grids.
 #pragma once
 
+#include "core/text/TwoThreads.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <system_error>
@@ -108,7 +110,7 @@ void QuickSortScheme(std::ptrdiff_t low, std::ptrdiff_t high, Compare& compare, 
 template <class Compare, class Swap>
 void QuickSortSchemeOnTwoThreads(std::ptrdiff_t low, std::ptrdiff_t high, Compare& compare, Swap& swap) {
     constexpr std::ptrdiff_t TwoThreadsFrom = 20000;
-    if (high - low < TwoThreadsFrom) {
+    if (high - low < TwoThreadsFrom || !SecondProcessor()) {
         QuickSortScheme(low, high, compare, swap);
         return;
     }

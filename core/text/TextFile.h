@@ -1,6 +1,7 @@
 // Reading a whole text file into lines, and testing that a file exists.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -40,6 +41,8 @@ public:
     char* End() { return data_.get() + size_; }
     std::size_t Room() const { return capacity_ - size_; }
     void Grow(std::size_t added) { size_ += added; }
+    // Forgets the bytes from `size` on.
+    void Shorten(std::size_t size) { size_ = std::min(size_, size); }
 
 private:
     struct Free {
@@ -67,6 +70,12 @@ FileBytes ReadWholeFileBytes(const std::string& path);
 // afterRead(bytes) sees every byte read so far, while the newest are still in the cache. What
 // afterRead throws ends the read and is passed on.
 FileBytes ReadWholeFileBytes(const std::string& path, const std::function<void(FileBytes&)>& afterRead);
+
+// The bytes of a regular file from `offset` on (opened as ReadWholeTextFile opens it), read piece
+// by piece as ReadWholeFileBytes(path, afterRead) reads them into room for `capacity` bytes (more
+// as they need it), until afterRead returns false or the file ends.
+FileBytes ReadFileBytesFrom(const std::string& path, std::uint64_t offset, std::size_t capacity,
+                            const std::function<bool(FileBytes&)>& afterRead);
 
 std::vector<std::string> SplitLines(std::string_view text);
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,84 @@ TEST(ListingTextTest, AFileReadInPiecesIsHandedOverInWholeLinesAndKeptFromALine)
         }
 }
 
+TEST(ListingTextTest, AFileReadInTwoHalvesIsHandedOverInWholeLinesAndKeptFromALine) {
+    // Four megabytes and more, read as two halves at once: the halves' bytes, each in whole lines,
+    // make the file; the second begins with the first line that begins at or after the middle, a
+    // CR LF on the middle included. Kept from no line, from a line of the first half (read once
+    // more), from one of the second; the kept lines are those of the whole text, numbered alike.
+    const char alphabet[] = {'\r', '\n', 'x', 'y', 'z', '\r', '\n', 'x', 'y', 'z', 'w'};
+    std::uint32_t state = 13;
+    struct Case {
+        const char* title;
+        const char* atMiddle;  // the bytes from the middle's byte before on
+    };
+    for (const Case& c : {Case{"random bytes", ""}, Case{"a CR LF on the middle", "\r\n"},
+                          Case{"a CR alone before the middle", "\rx"}, Case{"an LF before the middle", "\nx"},
+                          Case{"a long line over the middle", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"}}) {
+        std::string bytes;
+        const std::size_t size = (std::size_t(9) << 19) + 7;
+        for (std::size_t i = 0; i < size; ++i) {
+            state = state * 1103515245u + 12345u;
+            bytes += alphabet[(state >> 16) % sizeof alphabet];
+        }
+        const std::string middleBytes = c.atMiddle;
+        bytes.replace(size / 2 - 1, middleBytes.size(), middleBytes);
+        TemporaryFolder folder;
+        const std::string path = folder.Write("P.lst", bytes);
+        const ListingText whole{std::string(bytes)};
+        auto startOf = [&](std::size_t line) {
+            return std::size_t(whole.Line(line).data() - whole.Bytes().data());
+        };
+        const std::size_t middleLine = whole.LineOfOffset(size / 2 - 1) + 1;  // the second half's first
+        for (const std::size_t keptLine : {whole.LineCount(), middleLine / 2, middleLine + 100, middleLine}) {
+            SCOPED_TRACE(std::string(c.title) + ", kept from line " + std::to_string(keptLine));
+            std::string firstHalf;
+            std::string secondHalf;
+            std::size_t firstLines = 0;
+            auto wholeLines = [&](const std::string& handed, std::string_view lines) {
+                EXPECT_TRUE(lines.back() == '\n' || lines.back() == '\r');
+                EXPECT_TRUE(handed.empty() || handed.back() == '\n' || handed.back() == '\r');
+            };
+            const ListingText read = ReadListingTextInHalves(
+                path,
+                [&](std::string_view lines) {
+                    wholeLines(firstHalf, lines);
+                    const std::size_t offset = firstHalf.size();
+                    firstHalf += lines;
+                    std::optional<LineStart> kept;
+                    if (keptLine < middleLine && startOf(keptLine) >= offset &&
+                        startOf(keptLine) < firstHalf.size())
+                        kept = LineStart{startOf(keptLine) - offset, keptLine};
+                    return kept;
+                },
+                [&](std::string_view lines) {
+                    const std::size_t offset = startOf(middleLine) + secondHalf.size();
+                    secondHalf += lines;
+                    std::optional<LineStart> kept;
+                    if (keptLine >= middleLine && keptLine < whole.LineCount() &&
+                        startOf(keptLine) >= offset && startOf(keptLine) < offset + lines.size())
+                        kept = LineStart{startOf(keptLine) - offset, keptLine - middleLine};
+                    return kept;
+                },
+                [&] {
+                    firstLines = ListingText(std::string(firstHalf)).LineCount();
+                    return firstLines;
+                });
+            EXPECT_EQ(firstHalf.size(), startOf(middleLine));
+            EXPECT_TRUE(firstHalf + secondHalf == bytes);
+            if (keptLine == whole.LineCount()) {
+                EXPECT_TRUE(read.Empty());
+                continue;
+            }
+            EXPECT_EQ(read.FirstKeptLine(), keptLine);
+            EXPECT_EQ(read.LineCount(), whole.LineCount());
+            EXPECT_TRUE(read.Bytes() == std::string_view(bytes).substr(startOf(keptLine)));
+            for (std::size_t i = keptLine; i < whole.LineCount(); ++i)
+                ASSERT_EQ(read.Line(i), whole.Line(i)) << "line " << i;
+        }
+    }
+}
+
 TEST(ListingTextTest, AFileReadInPiecesHoldsOnlyTheLinesKept) {
     // Ten megabytes dropped as they are read, then two lines kept: the text holds those two, as the
     // file's lines 7 and 8 of its count, and none of the bytes before them.
@@ -198,6 +278,51 @@ TEST(ListingTextTest, AFileReadInPiecesHoldsOnlyTheLinesKept) {
     EXPECT_EQ(read.FirstKeptLine(), 7u);
     EXPECT_EQ(read.LineCount(), 9u);
     EXPECT_EQ(read.LineOfOffset(6), 8u);
+}
+
+TEST(ListingTextTest, AFileCutShortOrRewrittenWhileItIsReadEndsTheRead) {
+    // The next build rewrites the listing while it is read: cut to a few bytes, or cut and written
+    // anew. The read then ends where the file ends, with whole lines, and no crash, read in one
+    // go or in two halves; where the system keeps the file from being written meanwhile (Windows,
+    // which shares it for reading only), the read takes it whole. Once the read is over, the file
+    // is no longer held: it can be written.
+    std::string bytes;
+    for (std::size_t i = 0; bytes.size() < (std::size_t(6) << 20); ++i)
+        bytes += "line " + std::to_string(i) + (i % 3 == 0 ? "\r\n" : "\n");
+    for (const bool inHalves : {false, true})
+        for (const bool rewritten : {false, true}) {
+            SCOPED_TRACE(std::string(inHalves ? "in two halves" : "in one go") +
+                         (rewritten ? ", rewritten" : ", cut"));
+            TemporaryFolder folder;
+            const std::string path = folder.Write("P.lst", bytes);
+            bool cut = false;
+            std::size_t handed = 0;
+            std::size_t brokenOff = 0;  // pieces that end within a line: only a half's last may
+            auto cutOnce = [&](std::string_view lines) -> std::optional<LineStart> {
+                if (lines.back() != '\n' && lines.back() != '\r') ++brokenOff;
+                handed += lines.size();
+                if (!cut) {
+                    cut = true;
+                    std::error_code error;
+                    std::filesystem::resize_file(path, 100, error);
+                    if (!error && rewritten) {
+                        std::ofstream again(path, std::ios::binary | std::ios::app);
+                        again << "written anew\n";
+                    }
+                }
+                return std::nullopt;
+            };
+            const ListingText read =
+                inHalves ? ReadListingTextInHalves(path, cutOnce, cutOnce, [] { return std::size_t(0); })
+                         : ReadListingText(path, cutOnce);
+            EXPECT_TRUE(read.Empty());
+            EXPECT_LE(brokenOff, inHalves ? 2u : 1u);
+            EXPECT_GT(handed, 0u);
+            EXPECT_LE(handed, bytes.size() + 20);
+            std::error_code error;
+            std::filesystem::resize_file(path, 0, error);
+            EXPECT_FALSE(error) << error.message();
+        }
 }
 
 TEST(ListingTextTest, AnErrorWhileTheLinesAreHandedOverEndsTheRead) {
