@@ -14,6 +14,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -414,7 +417,8 @@ struct CodeTally {
     // Counts a code line whose parts were found: its address of `addressDigits` digits, its
     // opcode of `digits` digits, and whether a data comment (";") stands in place of an
     // instruction.
-    void Add(std::string_view line, std::size_t addressDigits, std::size_t digits, bool data) {
+    __attribute__((always_inline)) void Add(std::string_view line, std::size_t addressDigits,
+                                            std::size_t digits, bool data) {
         dataLines += data;
         instructionLines += !data;
         (data ? dataDigits : instructionDigits) += digits;
@@ -472,33 +476,14 @@ bool CountCodeLineInto(std::string_view line, CodeTally& tally) {
     return true;
 }
 
-// The same for a line of which 32 bytes may be read from its start (the bytes past its end are
-// not looked at): its hexadecimal digits and blanks are found at once, and its parts are runs of
-// set bits in those masks; where a part runs up to the 32 bytes' end, the line is read byte by byte.
-inline bool CountCodeLineInWindow(std::string_view line, CodeTally& tally) {
-#if defined(__SSE2__)
+// The same for a line whose hexadecimal digits and blanks among its first 32 bytes are the set bits
+// of `hex` and `blank` (bit i for byte i, none at or past the line's end): its parts are runs of
+// set bits; where a part runs up to the 32 bytes' end, the line is read byte by byte.
+__attribute__((always_inline)) inline bool CountCodeLineFromMasks(std::string_view line, std::uint64_t hex,
+                                                                  std::uint64_t blank, CodeTally& tally) {
     const std::size_t size = line.size();
     if (size < 3 || line[0] != '0' || line[1] != 'x') return false;
-    auto classify = [](const char* bytes, std::uint32_t& hex, std::uint32_t& blank) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-        // Bytes from 0x80 up are negative here and fall outside every range.
-        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('0' - 1)),
-                                            _mm_cmpgt_epi8(_mm_set1_epi8('9' + 1), block));
-        const __m128i lower = _mm_or_si128(block, _mm_set1_epi8(0x20));
-        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
-                                             _mm_cmpgt_epi8(_mm_set1_epi8('f' + 1), lower));
-        const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')),
-                                           _mm_cmpeq_epi8(block, _mm_set1_epi8('\t')));
-        hex = std::uint32_t(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
-        blank = std::uint32_t(_mm_movemask_epi8(space));
-    };
-    std::uint32_t hexLow = 0, blankLow = 0, hexHigh = 0, blankHigh = 0;
-    classify(line.data(), hexLow, blankLow);
-    classify(line.data() + 16, hexHigh, blankHigh);
     constexpr std::size_t Window = 32;
-    const std::uint64_t inLine = (std::uint64_t(1) << std::min(size, Window)) - 1;
-    const std::uint64_t hex = (std::uint64_t(hexLow) | (std::uint64_t(hexHigh) << 16)) & inLine;
-    const std::uint64_t blank = (std::uint64_t(blankLow) | (std::uint64_t(blankHigh) << 16)) & inLine;
     // The length of the run of set bits of `mask` from `at` on (at most 32: the bits above are 0).
     auto run = [](std::uint64_t mask, std::size_t at) { return std::size_t(__builtin_ctzll(~(mask >> at))); };
     // A run that reaches the window's end may go on in the line.
@@ -518,10 +503,133 @@ inline bool CountCodeLineInWindow(std::string_view line, CodeTally& tally) {
     if (longer && at >= Window) return CountCodeLineInto(line, tally);
     tally.Add(line, addressDigits, digits, at < size && line[at] == ';');
     return true;
+}
+
+// The bits of the first `size` of 32 bytes.
+inline std::uint64_t FirstBits(std::size_t size) {
+    return size >= 32 ? 0xFFFFFFFFu : (std::uint64_t(1) << size) - 1;
+}
+
+// CountCodeLine for a line of which 32 bytes may be read from its start (the bytes past its end
+// are not looked at): its digits and blanks are found sixteen bytes at a time.
+inline bool CountCodeLineInWindow(std::string_view line, CodeTally& tally) {
+#if defined(__SSE2__)
+    if (line.size() < 3 || line[0] != '0' || line[1] != 'x') return false;
+    auto classify = [](const char* bytes, std::uint32_t& hex, std::uint32_t& blank) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        // Bytes from 0x80 up are negative here and fall outside every range.
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('0' - 1)),
+                                            _mm_cmpgt_epi8(_mm_set1_epi8('9' + 1), block));
+        const __m128i lower = _mm_or_si128(block, _mm_set1_epi8(0x20));
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                             _mm_cmpgt_epi8(_mm_set1_epi8('f' + 1), lower));
+        const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')),
+                                           _mm_cmpeq_epi8(block, _mm_set1_epi8('\t')));
+        hex = std::uint32_t(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
+        blank = std::uint32_t(_mm_movemask_epi8(space));
+    };
+    std::uint32_t hexLow = 0, blankLow = 0, hexHigh = 0, blankHigh = 0;
+    classify(line.data(), hexLow, blankLow);
+    classify(line.data() + 16, hexHigh, blankHigh);
+    const std::uint64_t inLine = FirstBits(line.size());
+    return CountCodeLineFromMasks(line, (std::uint64_t(hexLow) | (std::uint64_t(hexHigh) << 16)) & inLine,
+                                  (std::uint64_t(blankLow) | (std::uint64_t(blankHigh) << 16)) & inLine,
+                                  tally);
 #else
     return CountCodeLineInto(line, tally);
 #endif
 }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define KAVREL_PASS_WITH_AVX2 1
+const bool PassWithAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+
+bool IsRoutinesTitle(std::string_view line);
+
+// The line breaks (LF or CR) among 32 bytes, as bits.
+__attribute__((target("avx2"))) inline std::uint32_t BreaksAmong(const __m256i& block) {
+    return std::uint32_t(_mm256_movemask_epi8(_mm256_or_si256(
+        _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\r')))));
+}
+
+// The code part's pass over whole lines, 64 bytes at a time from each line's start where the
+// processor has AVX2: the first line break among them ends the line (a longer line's break is
+// looked for further), and the digits and blanks among its first 32 make the code line's masks,
+// with no step per byte. The counts, the line's index and whether the code part has ended stay in
+// registers; look(line, index, marked, start) looks at the few lines that may be more (labels,
+// lines that source lines may be waited for in, while waiting() says so, and the line with the
+// "//**" at `marker`). The pass stops where fewer than 65 bytes are left, and returns the start of
+// the first line not looked at.
+template <class Waiting, class Look>
+__attribute__((target("avx2,bmi"))) std::size_t PassOverLinesWithAvx2(
+    std::string_view lines, std::size_t marker, bool& endedSoFar, std::size_t& indexSoFar,
+    CodeTally& tallySoFar, const Waiting& waiting, const Look& look) {
+    const char* const data = lines.data();
+    const std::size_t size = lines.size();
+    bool ended = endedSoFar;
+    std::size_t index = indexSoFar;
+    CodeTally tally = tallySoFar;
+    std::size_t start = 0;
+    while (start + 64 < size) {
+        const char* const line = data + start;
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 32));
+        const std::uint64_t breaks =
+            std::uint64_t(BreaksAmong(first)) | (std::uint64_t(BreaksAmong(second)) << 32);
+        std::size_t length = 0;
+        if (breaks != 0) {
+            length = std::size_t(__builtin_ctzll(breaks));
+        } else {
+            // A long line: its break further on, 32 bytes at a time.
+            std::size_t at = start + 64;
+            std::uint32_t more = 0;
+            for (; at + 32 < size; at += 32) {
+                more = BreaksAmong(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at)));
+                if (more != 0) break;
+            }
+            if (more == 0) break;  // near the end: the careful loop goes on from here
+            length = at - start + std::size_t(__builtin_ctz(more));
+        }
+        // After its break: an LF, a CR alone, or a CR LF.
+        const std::size_t next =
+            start + length + 1 + (line[length] == '\r' && line[length + 1] == '\n' ? 1 : 0);
+        const std::string_view text(line, length);
+        if (!ended) {
+            bool code = false;
+            if (line[0] == '0' && line[1] == 'x') {
+                const __m256i lower = _mm256_or_si256(first, _mm256_set1_epi8(0x20));
+                // Bytes from 0x80 up are negative here and fall outside every range.
+                const __m256i digit = _mm256_and_si256(_mm256_cmpgt_epi8(first, _mm256_set1_epi8('0' - 1)),
+                                                       _mm256_cmpgt_epi8(_mm256_set1_epi8('9' + 1), first));
+                const __m256i letter = _mm256_and_si256(_mm256_cmpgt_epi8(lower, _mm256_set1_epi8('a' - 1)),
+                                                        _mm256_cmpgt_epi8(_mm256_set1_epi8('f' + 1), lower));
+                const __m256i space = _mm256_or_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8(' ')),
+                                                      _mm256_cmpeq_epi8(first, _mm256_set1_epi8('\t')));
+                const std::uint64_t inLine = FirstBits(length);
+                code = CountCodeLineFromMasks(
+                    text,
+                    std::uint64_t(std::uint32_t(_mm256_movemask_epi8(_mm256_or_si256(digit, letter)))) &
+                        inLine,
+                    std::uint64_t(std::uint32_t(_mm256_movemask_epi8(space))) & inLine, tally);
+            }
+            // Only the lines that begin with a blank or "/" can be the section's title.
+            if (!code && length > 0 && (line[0] == '/' || static_cast<unsigned char>(line[0]) <= 32) &&
+                IsRoutinesTitle(text))
+                ended = true;
+        }
+        const bool marked = start <= marker && marker < start + length;
+        if (marked || waiting() ||
+            (length > 0 && (line[length - 1] == ':' || static_cast<unsigned char>(line[length - 1]) <= 32)))
+            look(text, index, marked, start);
+        ++index;
+        start = next;
+    }
+    endedSoFar = ended;
+    indexSoFar = index;
+    tallySoFar = tally;
+    return start;
+}
+#endif
 
 }  // namespace
 
@@ -631,19 +739,16 @@ std::optional<LineStart> LabelLines::AddLines(std::string_view lines) {
     CodeTally tally;
     bool ended = codePartEnded_;
     std::size_t index = lines_;
-    std::size_t start = 0;     // the first byte of the next line
-    std::size_t slashEnd = 0;  // just after the last "/" met before the bytes looked at, or 0
-    // The line from `start` up to `end`, the last byte of its line break (its LF, or a CR alone);
-    // `marked`: it may hold "//**".
-    auto lineTo = [&](std::size_t end, bool marked) {
-        std::size_t length = end - start;
-        if (data[end] == '\n' && length > 0 && data[end - 1] == '\r') --length;  // a CR LF
+    std::size_t start = 0;  // the first byte of the next line
+    // The first "//**" among these bytes, found at once: the line that holds it is the first such
+    // line of them.
+    const std::size_t marker = markerFound_ ? std::string_view::npos : lines.find("//**");
+    // Looks at the line of `length` bytes from `start` that the code line count or the section's
+    // title (`code`: counted as a code line) have been looked for in, up to the next line's start.
+    auto looked = [&](std::size_t length, std::size_t next, bool code) {
         const std::string_view line(data + start, length);
         if (!ended) {
-            // Most lines of the code part are code lines: read 32 bytes at once where the bytes
-            // allow, and only the lines that begin with a blank or "/" can be the section's title.
-            const bool code =
-                start + 32 <= size ? CountCodeLineInWindow(line, tally) : CountCodeLineInto(line, tally);
+            // Only the lines that begin with a blank or "/" can be the section's title.
             if (!code && length > 0 && (line[0] == '/' || static_cast<unsigned char>(line[0]) <= 32) &&
                 IsRoutinesTitle(line))
                 ended = true;
@@ -651,58 +756,65 @@ std::optional<LineStart> LabelLines::AddLines(std::string_view lines) {
                 observer_->CodeLine(line);
         }
         // Labels waiting for a source line, lines that may be labels (their last byte above a
-        // blank is ":") and lines that may hold "//**" are few.
+        // blank is ":") and the line with the "//**" are few.
+        const bool marked = marker != std::string_view::npos && start <= marker && marker < start + length;
         if (waiting_ < labels_.size() || sourceWanted_ || marked ||
             (length > 0 && (line[length - 1] == ':' || static_cast<unsigned char>(line[length - 1]) <= 32)))
-            Look(line, index, marked && !markerFound_, start, firstMarked);
+            Look(line, index, marked, start, firstMarked);
         ++index;
-        start = end + 1;
+        start = next;
     };
-    std::size_t i = 0;
+    // The line from `start` up to `end`, the last byte of its line break (its LF, or a CR alone).
+    auto lineTo = [&](std::size_t end) {
+        std::size_t length = end - start;
+        if (data[end] == '\n' && length > 0 && data[end - 1] == '\r') --length;  // a CR LF
+        const std::string_view line(data + start, length);
+        // Most lines of the code part are code lines: read 32 bytes at once where the bytes allow.
+        const bool code = !ended && (start + 32 <= size ? CountCodeLineInWindow(line, tally)
+                                                        : CountCodeLineInto(line, tally));
+        looked(length, end + 1, code);
+    };
+#if defined(KAVREL_PASS_WITH_AVX2)
+    if constexpr (!Observed) {
+        if (PassWithAvx2) {
+            start = PassOverLinesWithAvx2(
+                lines, marker, ended, index, tally,
+                [this] { return waiting_ < labels_.size() || sourceWanted_; },
+                [&](std::string_view line, std::size_t lineIndex, bool marked, std::size_t lineStart) {
+                    Look(line, lineIndex, marked, lineStart, firstMarked);
+                });
+        }
+    }
+#endif
+    std::size_t i = start;
 #if defined(__SSE2__)
     // Sixteen bytes at a time: a bit mask of the line breaks' ends among them (every LF, and every
-    // CR that no LF follows), of their "/" too, which any "//**" begins with; then one step per line.
+    // CR that no LF follows), then one step per line.
     const __m128i lineFeeds = _mm_set1_epi8('\n');
     const __m128i carriageReturns = _mm_set1_epi8('\r');
-    const __m128i slashes = _mm_set1_epi8('/');
     for (; i + 16 <= size; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
         const unsigned lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeeds)));
         const unsigned cr = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, carriageReturns)));
-        const unsigned slash =
-            markerFound_ ? 0u : unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, slashes)));
-        if ((lf | cr) != 0) {
-            const unsigned nextIsLf = (lf >> 1) | (i + 16 < size && data[i + 16] == '\n' ? 0x8000u : 0u);
-            for (unsigned mask = lf | (cr & ~nextIsLf); mask != 0; mask &= mask - 1) {
-                const unsigned at = unsigned(__builtin_ctz(mask));
-                // A "/" of this line: in this block before its break, or before the block.
-                const unsigned before = slash & ((1u << at) - 1);
-                const bool marked =
-                    (before != 0 && i + 31 - unsigned(__builtin_clz(before)) >= start) || slashEnd > start;
-                lineTo(i + at, marked && !markerFound_);
-            }
+        if ((lf | cr) == 0) continue;
+        const unsigned nextIsLf = (lf >> 1) | (i + 16 < size && data[i + 16] == '\n' ? 0x8000u : 0u);
+        for (unsigned mask = lf | (cr & ~nextIsLf); mask != 0; mask &= mask - 1) {
+            const std::size_t at = i + unsigned(__builtin_ctz(mask));
+            if (at < start) continue;  // a break the pass before has passed (its CR LF's LF)
+            lineTo(at);
         }
-        if (slash != 0) slashEnd = i + 32 - unsigned(__builtin_clz(slash));
     }
 #endif
     for (; i < size; ++i) {
         if (data[i] != '\n' && data[i] != '\r') continue;
         if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') continue;  // ends at its LF
-        lineTo(i, !markerFound_);
+        if (i < start) continue;
+        lineTo(i);
     }
     // The file's last line, without a line break.
     if (start < size) {
-        const std::size_t end = size;
-        std::size_t length = end - start;
-        const std::string_view line(data + start, length);
-        if (!ended) {
-            if (!CountCodeLineInto(line, tally) && IsRoutinesTitle(line))
-                ended = true;
-            else if constexpr (Observed)
-                observer_->CodeLine(line);
-        }
-        Look(line, index, !markerFound_, start, firstMarked);
-        ++index;
+        const std::string_view line(data + start, size - start);
+        looked(size - start, size, !ended && CountCodeLineInto(line, tally));
     }
     tally.Into(codePart_);
     codePartEnded_ = ended;
@@ -728,7 +840,7 @@ void LabelLines::Look(std::string_view line, std::size_t index, bool marked, std
     }
     if (MayBeLabel(line) && LabelName(line, name_))
         labels_.push_back(Label{std::uint32_t(index), NoSource, name_});
-    if (marked && !markerFound_ && line.find("//**") != std::string_view::npos) {
+    if (marked && !markerFound_) {
         markerFound_ = true;
         firstMarked = LineStart{offset, index};
     }

@@ -107,8 +107,8 @@ public:
 private:
     template <bool Observed>
     std::optional<LineStart> AddLines(std::string_view lines);
-    // Looks at line `index`, which begins at `offset` of the bytes looked at, for a source line,
-    // a label and, when `marked`, "//**".
+    // Looks at line `index`, which begins at `offset` of the bytes looked at, for a source line
+    // and a label; `marked`: it holds the bytes' first "//**".
     void Look(std::string_view line, std::size_t index, bool marked, std::size_t offset,
               std::optional<LineStart>& firstMarked);
 

@@ -116,7 +116,7 @@ TEST(CodeLines, TheCodePartsPassCountsEachLineAsCountCodeLineDoes) {
         for (const bool last : {false, true}) {
             if (last && line.empty()) continue;  // no line at all
             LabelLines pass(".vpas");
-            pass.Add(ListingText(line + (last ? "" : "\n" + std::string(40, 'y'))), 0, 1);
+            pass.Add(ListingText(line + (last ? "" : "\n" + std::string(100, 'y'))), 0, 1);
             EXPECT_EQ(pass.CodePart(), expected) << (code ? "code line" : "no code line");
         }
     }
