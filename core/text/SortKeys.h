@@ -55,6 +55,29 @@ struct PrefixKey16 {
     }
 };
 
+// Sorts 64-bit keys upwards by radix passes of eight bits, the lowest first, each pass skipped
+// where all the keys share its digit: equal keys are alike, so any sort leaves the same.
+inline void RadixSortKeys(std::vector<std::uint64_t>& keys) {
+    if (keys.size() < 2) return;
+    std::uint64_t same = ~std::uint64_t(0);  // the bits all keys share
+    for (const std::uint64_t key : keys) same &= ~(key ^ keys[0]);
+    std::vector<std::uint64_t> spare(keys.size());
+    std::array<std::uint32_t, 256> counts;
+    for (int shift = 0; shift < 64; shift += 8) {
+        if (((~same >> shift) & 0xFF) == 0) continue;  // one digit for all
+        counts.fill(0);
+        for (const std::uint64_t key : keys) ++counts[(key >> shift) & 0xFF];
+        std::uint32_t offset = 0;
+        for (std::uint32_t& slot : counts) {
+            const std::uint32_t here = slot;
+            slot = offset;
+            offset += here;
+        }
+        for (const std::uint64_t key : keys) spare[counts[(key >> shift) & 0xFF]++] = key;
+        keys.swap(spare);
+    }
+}
+
 // Dense ranks of `count` texts in the order of their bytes, unsigned (with `upperCase`, the
 // letters a to z as upper case), a text before the longer ones that begin with it: equal texts share
 // a rank, and ranks compare as the texts do. Found eight bytes at a time: the texts are put in

@@ -96,3 +96,20 @@ TEST(SortKeysTest, TextRanksCompareAsTheTextsDo) {
         }
     }
 }
+
+TEST(SortKeysTest, RadixSortedKeysAreInOrder) {
+    // Keys that agree in some bytes (the passes of those are left out) and differ in others, with
+    // equal keys among them, as std::sort orders them.
+    std::mt19937_64 random(29);
+    for (const std::uint64_t varying :
+         {std::uint64_t(0xFFFFFFFFFFFFFFFFu), std::uint64_t(0x0000FF00FF0000FFu),
+          std::uint64_t(0x8000000000000001u), std::uint64_t(0)}) {
+        std::vector<std::uint64_t> keys(3000);
+        for (std::uint64_t& key : keys)
+            key = (0x0123456789ABCDEFu & ~varying) | (random() % 997 * 0x9E3779B97F4A7C15u & varying);
+        std::vector<std::uint64_t> expected = keys;
+        std::sort(expected.begin(), expected.end());
+        RadixSortKeys(keys);
+        EXPECT_EQ(keys, expected) << std::hex << varying;
+    }
+}
