@@ -704,14 +704,18 @@ void LabelLines::Join(const LabelLines& following) {
     if (!following.sources_.empty()) {
         for (; waiting_ < labels_.size(); ++waiting_) labels_[waiting_].source = sourceBase;
     }
+    const std::size_t textBase = texts_.size();
+    texts_ += following.texts_;
     for (const Source& source : following.sources_) {
         sources_.push_back(source);
         sources_.back().line += std::uint32_t(lineBase);
+        sources_.back().text.begin += textBase;
     }
     const std::size_t labelBase = labels_.size();
     for (const Label& label : following.labels_) {
         labels_.push_back(label);
         labels_.back().line += std::uint32_t(lineBase);
+        labels_.back().name.begin += textBase;
         if (label.source != NoSource) labels_.back().source += sourceBase;
     }
     if (!following.sources_.empty()) waiting_ = labelBase + following.waiting_;
@@ -830,16 +834,21 @@ void LabelLines::Look(std::string_view line, std::size_t index, bool marked, std
         Source source;
         source.line = std::uint32_t(index);
         try {
-            SourceLineModule(line, sourceExtension_, source.module);
+            SourceLineModule(line, sourceExtension_, name_);
         } catch (const KavrelError& error) {
-            source.error = error.what();
+            source.failed = true;
+            name_ = error.what();
         }
-        sources_.push_back(std::move(source));
+        source.text = Text{texts_.size(), name_.size()};
+        texts_ += name_;
+        sources_.push_back(source);
         for (; waiting_ < labels_.size(); ++waiting_)
             labels_[waiting_].source = std::uint32_t(sources_.size() - 1);
     }
-    if (MayBeLabel(line) && LabelName(line, name_))
-        labels_.push_back(Label{std::uint32_t(index), NoSource, name_});
+    if (MayBeLabel(line) && LabelName(line, name_)) {
+        labels_.push_back(Label{std::uint32_t(index), NoSource, Text{texts_.size(), name_.size()}});
+        texts_ += name_;
+    }
     if (marked && !markerFound_) {
         markerFound_ = true;
         firstMarked = LineStart{offset, index};
@@ -904,19 +913,21 @@ void ScanGatheredLabels(const ListingText& listing, std::uint32_t first, const L
         if (label.line >= first || label.line > lastLine) break;
         ticker.Step(label.line);
         currentLine = label.line;
-        const std::ptrdiff_t routine = routineIndex.Find(UpperCaseInto(label.name, upperLabel));
+        const std::ptrdiff_t routine =
+            routineIndex.Find(UpperCaseInto(labelLines.TextOf(label.name), upperLabel));
         if (routine < 0) continue;
         // No source file line up to the limit: the scan ends here.
         if (label.source == LabelLines::NoSource) break;
         const LabelLines::Source& source = labelLines.Sources()[label.source];
         if (source.line > limit) break;
         currentLine = source.line;
-        if (!source.error.empty()) throw KavrelError(source.error);
+        const std::string_view module = labelLines.TextOf(source.text);
+        if (source.failed) throw KavrelError(std::string(module));
         ProcedureItem& procedure = tables.Procedures[std::size_t(routine)];
-        procedure.Module = source.module;
-        tables.AddModule(source.module);
-        if (!source.module.empty() && StartsWith(procedure.Name, source.module)) {
-            procedure.Name.erase(0, source.module.size());
+        procedure.Module = module;
+        tables.AddModule(procedure.Module);
+        if (!module.empty() && StartsWith(procedure.Name, module)) {
+            procedure.Name.erase(0, module.size());
         }
         next = std::size_t(source.line) + 1;
     }

@@ -88,19 +88,28 @@ public:
     // The lines looked at.
     std::size_t LineCount() const { return lines_; }
 
+    // The texts of labels and sources stand one after the other in one buffer (TextOf): no string
+    // for each.
+    struct Text {
+        std::size_t begin = 0;
+        std::size_t length = 0;
+    };
     struct Source {
         std::uint32_t line = 0;
-        std::string module;  // its unit/module, when error is empty
-        std::string error;   // why the unit/module could not be had
+        bool failed = false;  // its unit/module could not be had
+        Text text;            // its unit/module, or why it could not be had
     };
     struct Label {
         std::uint32_t line = 0;
         std::uint32_t source = NoSource;  // index into Sources(), or NoSource: none after it
-        std::string name;
+        Text name;
     };
     static constexpr std::uint32_t NoSource = 0xFFFFFFFFu;
     const std::vector<Label>& Labels() const { return labels_; }
     const std::vector<Source>& Sources() const { return sources_; }
+    std::string_view TextOf(const Text& text) const {
+        return std::string_view(texts_).substr(text.begin, text.length);
+    }
     // The code lines of the code part.
     const CodePartCounts& CodePart() const { return codePart_; }
 
@@ -116,6 +125,7 @@ private:
     CodeLineObserver* observer_ = nullptr;
     std::vector<Label> labels_;
     std::vector<Source> sources_;
+    std::string texts_;  // the labels' names and the sources' units/modules or errors
     CodePartCounts codePart_;
     std::size_t lines_ = 0;       // the lines looked at
     bool codePartEnded_ = false;  // the routines section's title was met

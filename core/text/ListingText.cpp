@@ -149,9 +149,15 @@ class PieceLines {
 public:
     // With `keep`, the bytes from the line that linesRead names on are kept; without, that line is
     // only noted (Noted()). Without linesRead every byte is kept, as line `firstLine` on.
+    // `fileSize`, where known (0: not), sizes the buffer of the bytes kept.
     PieceLines(ListingText& listing, const LinesRead& linesRead, bool keep, std::uint64_t start,
-               std::size_t firstLine = 0)
-        : listing_(listing), linesRead_(linesRead), keep_(keep), fileOffset_(start), keeping_(!linesRead) {
+               std::size_t firstLine = 0, std::uint64_t fileSize = 0)
+        : listing_(listing),
+          linesRead_(linesRead),
+          keep_(keep),
+          fileOffset_(start),
+          fileSize_(fileSize),
+          keeping_(!linesRead) {
         listing_.firstIndexed_ = firstLine;
     }
 
@@ -228,10 +234,21 @@ private:
             noted_ = LineStart{std::size_t(fileOffset_ + offset), kept->line};
             return;
         }
-        // The bytes from there on are kept: they move to the buffer's front.
+        // The bytes from there on are kept: they move to the buffer's front, or, where the file's
+        // size tells how many they will be, to a buffer of that size, and the piece's buffer goes.
         Drop(read, offset);
         keeping_ = true;
         listing_.firstIndexed_ = kept->line;
+        if (fileSize_ > fileOffset_) {
+            const std::size_t needed = std::max(std::size_t(fileSize_ - fileOffset_), read.size()) + 1;
+            if (read.capacity() < needed || read.capacity() / 2 > needed) {
+                FileBytes keptBytes;
+                keptBytes.Reserve(needed);
+                std::memcpy(keptBytes.End(), read.data(), read.size());
+                keptBytes.Grow(read.size());
+                read = std::move(keptBytes);
+            }
+        }
         listing_.BeginIndex(read.capacity());
     }
     // Drops the bytes before `offset` of the buffer.
@@ -246,6 +263,7 @@ private:
     const LinesRead linesRead_;
     const bool keep_;
     std::uint64_t fileOffset_;  // the file's offset of the buffer's first byte
+    const std::uint64_t fileSize_;
     bool keeping_;
     bool started_ = false;
     // Offsets in the buffer: the bytes before handedOver_ went to linesRead, the bytes before
@@ -260,7 +278,10 @@ private:
 ListingText ReadListingText(const std::string& path, const LinesRead& linesRead) {
     ListingText listing;
     constexpr std::uint64_t NoLimit = std::numeric_limits<std::uint64_t>::max();
-    PieceLines lines(listing, linesRead, true, 0);
+    // The buffer is as large as the file: the bytes kept move to one of their own size.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    PieceLines lines(listing, linesRead, true, 0, 0, error ? 0 : std::uint64_t(size));
     FileBytes bytes = ReadWholeFileBytes(path, [&](FileBytes& read) { lines.Read(read, NoLimit); });
     lines.End(bytes, NoLimit);
     return listing;
@@ -270,6 +291,8 @@ namespace {
 
 // From this size on, a file may be read in two halves at once.
 constexpr std::uint64_t TwoHalvesFrom = std::uint64_t(4) << 20;
+// The room a half's buffer starts with: a piece read and the line the piece before left begun.
+constexpr std::size_t PieceRoom = std::size_t(512) << 10;
 
 // The first line that begins at or after `middle` of a file, or nothing when no line break comes
 // after the byte before it.
@@ -321,12 +344,11 @@ ListingText ReadListingTextInHalves(const std::string& path, const LinesRead& fi
     auto readLater = [&] {
         try {
             constexpr std::uint64_t NoLimit = std::numeric_limits<std::uint64_t>::max();
-            PieceLines lines(later, second, true, *middle);
-            FileBytes bytes =
-                ReadFileBytesFrom(path, *middle, std::size_t(size - *middle) + 1, [&](FileBytes& read) {
-                    lines.Read(read, NoLimit);
-                    return !stop.load(std::memory_order_relaxed);
-                });
+            PieceLines lines(later, second, true, *middle, 0, size);
+            FileBytes bytes = ReadFileBytesFrom(path, *middle, PieceRoom, [&](FileBytes& read) {
+                lines.Read(read, NoLimit);
+                return !stop.load(std::memory_order_relaxed);
+            });
             lines.End(bytes, NoLimit);
         } catch (...) {
             laterError = std::current_exception();
@@ -343,8 +365,8 @@ ListingText ReadListingTextInHalves(const std::string& path, const LinesRead& fi
     try {
         ListingText none;
         PieceLines lines(none, first, false, 0);
-        FileBytes bytes = ReadFileBytesFrom(path, 0, std::size_t(512) << 10,
-                                            [&](FileBytes& read) { return lines.Read(read, *middle); });
+        FileBytes bytes =
+            ReadFileBytesFrom(path, 0, PieceRoom, [&](FileBytes& read) { return lines.Read(read, *middle); });
         lines.End(bytes, *middle);
         noted = lines.Noted();
     } catch (...) {

@@ -715,13 +715,14 @@ namespace {
 std::string PassText(const LabelLines& pass) {
     std::string text;
     for (const LabelLines::Label& label : pass.Labels()) {
-        text += std::to_string(label.line) + " " + label.name + " -> ";
+        text += std::to_string(label.line) + " " + std::string(pass.TextOf(label.name)) + " -> ";
         if (label.source == LabelLines::NoSource) {
             text += "none\n";
             continue;
         }
         const LabelLines::Source& source = pass.Sources()[label.source];
-        text += std::to_string(source.line) + " " + source.module + " " + source.error + "\n";
+        text += std::to_string(source.line) + (source.failed ? " failed " : " ") +
+                std::string(pass.TextOf(source.text)) + "\n";
     }
     const CodePartCounts& counts = pass.CodePart();
     text += "code " + std::to_string(counts.InstructionLines) + " " + std::to_string(counts.DataLines) + " " +
