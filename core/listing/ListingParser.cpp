@@ -27,7 +27,6 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace kavrel {
@@ -139,6 +138,8 @@ public:
             }
         }
     }
+    // Whether a name of `length` bytes is among them.
+    bool MayHold(std::size_t length) const { return length < lengths_.size() && lengths_[length]; }
     // The index of the first entry whose upper-cased name equals upperName, or -1.
     std::ptrdiff_t Find(std::string_view upperName) const {
         // No name of that length: no need to hash the text.
@@ -938,19 +939,20 @@ void ScanGatheredLabels(const ListingText& listing, std::uint32_t first, const L
 // compilers name them.
 class WorkingRegisterNames {
 public:
-    explicit WorkingRegisterNames(const std::vector<std::string>& names) {
-        for (const std::string& name : names) names_.insert(UpperCase(name));
-    }
+    explicit WorkingRegisterNames(const std::vector<std::string>& names)
+        : given_(!names.empty()),
+          names_(names.size(), [&](std::size_t i, std::string& text) { text += names[i]; }) {}
     bool Holds(std::string_view name, std::string& upperName) const {
-        if (names_.empty()) {
+        if (!given_) {
             if (name.size() < 2 || (name[0] != 'R' && name[0] != 'r')) return false;
             return std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; });
         }
-        return names_.count(std::string(UpperCaseInto(name, upperName))) != 0;
+        return names_.MayHold(name.size()) && names_.Find(UpperCaseInto(name, upperName)) >= 0;
     }
 
 private:
-    std::unordered_set<std::string> names_;
+    bool given_;
+    FirstIndexByUpperName names_;
 };
 
 // A working register's addresses, when its line's numbers read; a line that does not read is
@@ -995,9 +997,10 @@ void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_
                    const WorkingRegisterNames& workingRegisters, VariableRecords& variables,
                    std::vector<AddressRange>& workingRegisterLines, std::size_t& currentLine,
                    ProgressTicker& ticker) {
-    std::unordered_set<std::string> registers;
-    registers.reserve(RegisterNames.size());
-    for (const std::string& name : RegisterNames) registers.insert(UpperCase(name));
+    // The device's registers, looked up without regard to letter case: most names have a length
+    // no register has, and are passed over without a look at their bytes.
+    const FirstIndexByUpperName registers(RegisterNames.size(),
+                                          [&](std::size_t i, std::string& text) { text += RegisterNames[i]; });
     const std::size_t bound = EntryBound(listing, first, last);
     variables.records.reserve(bound);
     variables.names.reserve(bound * 24);
@@ -1012,7 +1015,7 @@ void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_
         if (!ReadDataLine(line, data)) continue;
         const std::string_view name = DataLineName(line, data);
         if (workingRegisters.Holds(name, upperName)) RecordWorkingRegister(line, data, workingRegisterLines);
-        if (!registers.empty() && registers.count(std::string(UpperCaseInto(name, upperName))) != 0) continue;
+        if (registers.MayHold(name.size()) && registers.Find(UpperCaseInto(name, upperName)) >= 0) continue;
 
         const std::string_view sizeText = DataLineSizeText(line, data);
         const std::int64_t size = NumberOf(sizeText);
