@@ -53,6 +53,60 @@ std::string DataLine(std::uint32_t address, std::uint32_t size, const std::strin
     return Join({text, name});
 }
 
+struct Routine {
+    std::string Name;
+    std::size_t Unit;
+};
+
+// The instruction of line `at` replaced by `instruction`; its address and opcode stay.
+void Rewrite(std::vector<std::string>& out, std::size_t at, bool pic32, std::string_view instruction) {
+    std::string& line = out[at];
+    const std::size_t start = pic32 ? line.find("  ") + 2 : line.rfind('\t') + 1;
+    line.replace(start, std::string::npos, instruction);
+}
+
+// Calls, frames and the interrupt routine, written over some of a routine's instructions: the lines,
+// their addresses and the random choices stay those of a listing without them. A routine calls two
+// others of lower number (at about half and a third of its own), so that the deepest chain grows with
+// the logarithm of the routines. PIC18-like: routine 0 holds the vectors (a GOTO to the last routine,
+// main, at 0x0000; a GOTO to routine 1 at 0x0008), routine 1 is the interrupt routine (RETFIE 1).
+// PIC32-like: every routine has an ADDIU SP frame, freed in its return's delay slot; routine 0 is the
+// interrupt routine (ERET).
+void WriteCalls(std::vector<std::string>& out, const std::vector<std::size_t>& instructions,
+                const std::vector<Routine>& routines, std::size_t r, bool pic32) {
+    const std::size_t count = instructions.size();
+    auto name = [&routines](std::size_t routine) -> const std::string& { return routines[routine].Name; };
+    if (pic32) {
+        if (count < 6) return;
+        const std::string frame = std::to_string(8 + 8 * (r % 4));
+        Rewrite(out, instructions[0], true, "ADDIU\tSP, SP, -" + frame);
+        if (r == 0 && routines.size() > 1)
+            Rewrite(out, instructions[1], true, Join({"JAL\t", name(1), "+0"}));
+        if (r >= 2) Rewrite(out, instructions[1], true, Join({"JAL\t", name(r / 2), "+0"}));
+        if (r >= 3) Rewrite(out, instructions[4], true, Join({"JAL\t", name(r / 3), "+0"}));
+        if (r == 0) {
+            Rewrite(out, instructions[count - 2], true, "ADDIU\tSP, SP, " + frame);
+            Rewrite(out, instructions[count - 1], true, "ERET\t");
+        } else {
+            Rewrite(out, instructions[count - 2], true, "JR\tRA");
+            Rewrite(out, instructions[count - 1], true, "ADDIU\tSP, SP, " + frame);
+        }
+        return;
+    }
+    if (count < 10) return;
+    if (r == 0) {
+        // The reset's and the high-priority vector's jumps, at the instructions of address 0 and 8.
+        Rewrite(out, instructions[0], false, "GOTO        " + name(routines.size() - 1));
+        if (routines.size() > 1) Rewrite(out, instructions[8], false, "GOTO        " + name(1));
+        return;
+    }
+    if (r == 1 && routines.size() > 2)
+        Rewrite(out, instructions[0], false, Join({"CALL        ", name(2), ", 0"}));
+    if (r >= 4) Rewrite(out, instructions[0], false, Join({"CALL        ", name(r / 2), ", 0"}));
+    if (r >= 6) Rewrite(out, instructions[3], false, "RCALL       " + name(r / 3));
+    if (r == 1) Rewrite(out, instructions[count - 1], false, "RETFIE      1");
+}
+
 }  // namespace
 
 ListingShape ShapeForLines(std::size_t lines, ListingStyle style) {
@@ -78,10 +132,6 @@ GeneratedListing GenerateListing(const ListingShape& shape, unsigned seed) {
         units.push_back(std::string(UnitStems[u % std::size(UnitStems)]) + std::to_string(u));
     }
     // Routines: every other one carries its unit's name in front, as library routines do.
-    struct Routine {
-        std::string Name;
-        std::size_t Unit;
-    };
     std::vector<Routine> routines;
     for (std::size_t r = 0; r < shape.Routines; ++r) {
         const std::size_t unit = random.Below(std::uint32_t(units.size()));
@@ -100,10 +150,12 @@ GeneratedListing GenerateListing(const ListingShape& shape, unsigned seed) {
     const std::size_t codeLines = shape.Lines > sectionLines + 5 ? shape.Lines - sectionLines - 5 : 0;
     const std::size_t perRoutine = shape.Routines ? codeLines / shape.Routines : 0;
     std::uint32_t address = 0;
+    std::vector<std::size_t> instructions;  // the lines of the routine's instructions
     for (std::size_t r = 0; r < routines.size(); ++r) {
         const Routine& routine = routines[r];
         const std::string& unit = units[routine.Unit];
         std::size_t written = 0;
+        instructions.clear();
         out.push_back(routine.Name + ":");
         ++written;
         std::uint32_t sourceLine = 10 + random.Below(500);
@@ -117,11 +169,13 @@ GeneratedListing GenerateListing(const ListingShape& shape, unsigned seed) {
             } else if (pic32) {
                 const char* const mnemonic =
                     Pic32Mnemonics[random.Below(std::uint32_t(std::size(Pic32Mnemonics)))];
+                instructions.push_back(out.size());
                 out.push_back(Join({Hex(0x9D000000u + address * 4, 8), "\t", Hex(random.Next(), 8), "  ",
                                     mnemonic, "\tR", std::to_string(2 + random.Below(24)), ", ",
                                     std::to_string(random.Below(256))}));
                 ++address;
             } else {
+                instructions.push_back(out.size());
                 out.push_back(Hex(address, 4) + "\t" + Hex(random.Below(0x4000), 4) +
                               "      \tMOVF       FARG_" + routine.Name + "_p, 0");
                 ++address;
@@ -132,6 +186,7 @@ GeneratedListing GenerateListing(const ListingShape& shape, unsigned seed) {
                 ++written;
             }
         }
+        WriteCalls(out, instructions, routines, r, pic32);
         out.push_back("; end of " + routine.Name);
     }
 

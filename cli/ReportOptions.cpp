@@ -67,7 +67,8 @@ std::uint64_t ParseRomSize(const std::string& option, const std::string& text) {
 ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bool& help, bool& version) {
     ReportOptions options;
     std::string order, format, maxRam, maxGrowth, compare, unit, maxRamPercent, ramSize;
-    std::string maxRomPercent, romSize, maxRomGrowth, treemap;
+    std::string maxRomPercent, romSize, maxRomGrowth, treemap, maxStackPercent;
+    std::vector<std::string> callTargets;
     bool routines = false, constants = false;
     std::vector<std::string> projects;
     CLI::App app;
@@ -95,6 +96,13 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
     CLI::Option* maxRamPercentOption = option("--max-ram-percent", maxRamPercent);
     CLI::Option* ramSizeOption = option("--ram-size", ramSize);
     CLI::Option* treemapOption = option("--treemap", treemap);
+    app.add_flag("--calls", options.calls);
+    CLI::Option* maxStackPercentOption = option("--max-stack-percent", maxStackPercent);
+    // Every --call-target counts, in the order given.
+    app.add_option("--call-target", callTargets)
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("project", projects);
 
     // CLI11 takes the arguments last first.
@@ -127,9 +135,22 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
     if (routines && constants) throw UsageProblem("--routines and --constants are two reports: give one");
     if (routines) options.programTable = ProgramTable::Routines;
     if (constants) options.programTable = ProgramTable::Constants;
+    if (options.calls && (options.units || options.programTable)) {
+        throw UsageProblem(std::string("--calls and ") +
+                           (options.units ? "--units"
+                            : routines    ? "--routines"
+                                          : "--constants") +
+                           " are two reports: give one");
+    }
     if (orderOption->count()) {
         options.orderText = order;
-        if (options.programTable) {
+        if (options.calls) {
+            const std::optional<CallOrder> callOrder = CallOrderFromText(order);
+            if (!callOrder)
+                throw UsageProblem("unknown order '" + order +
+                                   "' for --calls: give 0 to 2, or one of name, stack, unit");
+            options.callOrder = *callOrder;
+        } else if (options.programTable) {
             const std::optional<ProgramOrder> programOrder = ProgramOrderFromText(order);
             if (!programOrder) {
                 throw UsageProblem("unknown order '" + order + "' for " +
@@ -160,6 +181,17 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
         options.ramSize = ParseBytes("--ram-size", ramSize);
         if (*options.ramSize == 0) throw UsageProblem("--ram-size needs a number of bytes above 0");
     }
+    if (maxStackPercentOption->count())
+        options.maxStackHundredths = ParsePercent("--max-stack-percent", maxStackPercent);
+    // Read last first, as every argument is.
+    std::reverse(callTargets.begin(), callTargets.end());
+    for (const std::string& text : callTargets) {
+        CallTarget target;
+        std::string error;
+        if (!ParseCallTarget(text, target, error))
+            throw UsageProblem("--call-target needs ROUTINE=TARGET: " + error);
+        options.callTargets.push_back(std::move(target));
+    }
     if (treemapOption->count()) {
         if (treemap != "rom") throw UsageProblem("unknown treemap '" + treemap + "': give rom");
         options.treemap = true;
@@ -171,6 +203,7 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
     if (options.treemap) {
         const char* other = options.units          ? "--units"
                             : options.programTable ? (routines ? "--routines" : "--constants")
+                            : options.calls        ? "--calls"
                             : options.compare      ? "--compare"
                             : options.summary      ? "--summary"
                                                    : nullptr;
@@ -181,9 +214,11 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
             throw UsageProblem("--treemap lays its items out largest first: leave out --order");
         options.format = "svg";
     }
-    if (options.compare && (options.units || options.unit || options.orderText || options.programTable)) {
+    if (options.compare &&
+        (options.units || options.unit || options.orderText || options.programTable || options.calls)) {
         throw UsageProblem(
-            "--compare makes its own report: leave out --units, --routines, --constants, --unit and --order");
+            "--compare makes its own report: leave out --units, --routines, --constants, --calls, --unit and "
+            "--order");
     }
     if (options.units && options.programTable) {
         throw UsageProblem(std::string("--units and ") + (routines ? "--routines" : "--constants") +
@@ -199,23 +234,33 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
     if (options.maxGrowth && !options.compare) throw UsageProblem("--max-growth needs --compare BASELINE");
     if (options.maxRomGrowth && !options.compare)
         throw UsageProblem("--max-rom-growth needs --compare BASELINE");
-    if (options.summary &&
-        (options.units || options.unit || options.orderText || options.compare || options.programTable)) {
+    if (options.summary && (options.units || options.unit || options.orderText || options.compare ||
+                            options.programTable || options.calls)) {
         throw UsageProblem(
-            "--summary makes its own report: leave out --units, --routines, --constants, --unit, --order and "
-            "--compare");
+            "--summary makes its own report: leave out --units, --routines, --constants, --calls, --unit, "
+            "--order and --compare");
     }
     if (options.summary && options.format == "svg")
         throw UsageProblem("--summary writes text, csv or json, not svg");
+    if (options.calls && options.format == "svg")
+        throw UsageProblem("--calls writes text, csv or json, not svg");
+    // Named targets change the stack's figures only: a report that shows none and no stack budget
+    // would pass them over without a word.
+    if (!options.callTargets.empty() && !options.ShowsStack()) {
+        throw UsageProblem(
+            "--call-target names where calls through pointers go, for the stack: give it with --calls, "
+            "--summary, --compare, --max-stack-percent or --format json");
+    }
     return options;
 }
 
 std::string ReportToolUsage() {
-    return "Usage: kavrel-report [--units | --routines | --constants | --summary | --treemap rom]\n"
+    return "Usage: kavrel-report [--units | --routines | --constants | --calls | --summary | --treemap rom]\n"
            "                     [--unit NAME] [--order ORDER] [--format text|csv|json|svg]\n"
            "                     [--compare BASELINE] [--max-ram BYTES] [--max-growth BYTES]\n"
            "                     [--max-ram-percent P] [--ram-size BYTES] [--max-rom-percent P]\n"
-           "                     [--rom-size N] [--max-rom-growth N] PROJECT_FILE\n"
+           "                     [--rom-size N] [--max-rom-growth N] [--max-stack-percent P]\n"
+           "                     [--call-target ROUTINE=TARGET]... PROJECT_FILE\n"
            "\n"
            "Shows how the RAM and program memory of a microcontroller program are used, from the compiler's "
            "listing\n"
@@ -225,19 +270,24 @@ std::string ReportToolUsage() {
            "                      each unit's variables, bytes, RAM in use and code size)\n"
            "  --routines          the routines of the unit/module instead of its variables\n"
            "  --constants         the constants of the unit/module instead of its variables\n"
+           "  --calls             every routine of the program (or of --unit) with its unit/module, own\n"
+           "                      frame, the stack it needs at its deepest, its callers and callees\n"
            "  --treemap rom       the program memory of the unit/module as an SVG treemap: a rectangle\n"
            "                      per unit/module, routine and constant, area = size\n"
            "  --unit NAME         the variables of this unit/module (default: the first in the list)\n"
            "  --order ORDER       0 to 5, or name, size, address, unit, procedure, overlaid (default name);\n"
-           "                      with --routines or --constants 0 to 3, or name, size, address, unit\n"
+           "                      with --routines or --constants 0 to 3, or name, size, address, unit;\n"
+           "                      with --calls 0 to 2, or name, stack (the deepest first), unit\n"
            "  --format FORMAT     text (the viewer's report, default), csv (the grid), json, or\n"
            "                      svg (the memory map of the unit/module, rows of 32 bytes)\n"
            "  --compare BASELINE  what changed since BASELINE: an earlier project file, its listing\n"
            "                      (.lst), or the JSON of kavrel-report --unit All__ --format json\n"
            "  --max-ram BYTES     fail (exit code 3) when the program's RAM in use exceeds BYTES\n"
            "  --max-growth BYTES  with --compare: fail (exit code 3) when RAM in use grew by more\n"
-           "  --summary           the device, its fill (from the build log, PROJECT_FILE with .log) and\n"
-           "                      the RAM figures: in use, in working registers, the compiler's (UTF-8)\n"
+           "  --summary           the device, its fill (from the build log, PROJECT_FILE with .log), the\n"
+           "                      RAM figures: in use, in working registers, the compiler's, and the\n"
+           "                      stack: from main, in each interrupt, all nested, against its capacity\n"
+           "                      (UTF-8)\n"
            "  --max-ram-percent P fail (exit code 3) when the RAM used is more than P% of the device's\n"
            "                      RAM: the compiler's used RAM from the build log, or RAM in use less\n"
            "                      the working registers; the RAM's size is the log's or --ram-size's\n"
@@ -247,6 +297,15 @@ std::string ReportToolUsage() {
            "  --rom-size N        the device's program memory where there is no build log, in the\n"
            "                      compiler's units (program words on PIC10/12/16, bytes otherwise)\n"
            "  --max-rom-growth N  with --compare: fail (exit code 3) when ROM used grew by more than N\n"
+           "  --max-stack-percent P\n"
+           "                      fail (exit code 3) when the stack's worst (every interrupt nested) is\n"
+           "                      more than P% of its capacity (the hardware stack's levels, or the build\n"
+           "                      log's dynamic RAM), or cannot be checked: no bound, or no capacity; a\n"
+           "                      bound is checked as if the calls through pointers reached any routine\n"
+           "                      whose address the code takes, with a note\n"
+           "  --call-target ROUTINE=TARGET\n"
+           "                      the calls through pointers in ROUTINE may go to TARGET (repeatable;\n"
+           "                      after those of PROJECT_FILE with .calls, one ROUTINE=TARGET a line)\n"
            "  --help              this text\n"
            "  --version           the version\n"
            "\n"
@@ -259,7 +318,7 @@ std::string ReportToolUsage() {
            "Exit codes: 0 report written, 1 listing or baseline missing, unreadable, not a listing or\n"
            "not analysable, or a budget asked of a listing older than the last, failed build, 2 usage\n"
            "error, 3 a budget (--max-ram, --max-growth, --max-ram-percent, --max-rom-percent,\n"
-           "--max-rom-growth) exceeded or not checkable.\n";
+           "--max-rom-growth, --max-stack-percent) exceeded or not checkable.\n";
 }
 
 }  // namespace kavrel

@@ -1,6 +1,8 @@
 // kavrel-report's command line: its options, read with CLI11, and its usage text.
 #pragma once
 
+#include "core/calls/CallTargets.h"
+#include "core/reports/CallReports.h"
 #include "core/reports/ProgramRows.h"
 #include "core/reports/VariableRows.h"
 
@@ -40,9 +42,23 @@ struct ReportOptions {
     bool summary = false;
     std::optional<std::uint64_t> maxRamHundredths;  // the RAM budget in hundredths of a percent
     std::optional<std::uint64_t> ramSize;
+    // The call graph: the --calls report in its order, the stack budget in hundredths of a percent of
+    // the stack's capacity, and the named targets of calls through pointers (after the .calls file's).
+    bool calls = false;
+    CallOrder callOrder = CallOrder::Name;
+    std::optional<std::uint64_t> maxStackHundredths;
+    std::vector<CallTarget> callTargets;
+
+    // Whether the report shows or checks the stack, and so needs the call graph: --calls, the
+    // summary, a comparison, the stack budget, the JSON report of a unit.
+    bool ShowsStack() const {
+        return calls || summary || compare || maxStackHundredths ||
+               (format == "json" && !programTable && !treemap);
+    }
     // Whether any budget is asked for: none is checked on a listing older than a failed build.
     bool AnyBudget() const {
-        return maxRam || maxGrowth || maxRamHundredths || maxRomHundredths || maxRomGrowth;
+        return maxRam || maxGrowth || maxRamHundredths || maxRomHundredths || maxRomGrowth ||
+               maxStackHundredths;
     }
 };
 

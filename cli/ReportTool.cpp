@@ -10,6 +10,7 @@
 #include "core/map/TreemapSvg.h"
 #include "core/project/Baseline.h"
 #include "core/project/ProjectLoad.h"
+#include "core/reports/CallReports.h"
 #include "core/reports/CapacityTexts.h"
 #include "core/reports/ProgramReports.h"
 #include "core/reports/ProgramRows.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <optional>
 #include <sstream>
 
@@ -54,19 +56,47 @@ void WriteLines(const std::vector<std::string>& lines, std::ostream& out) {
     for (const std::string& line : lines) out << line << '\n';
 }
 
-// The summary for CI logs, in UTF-8 as CI logs are read (the middle dot of the capacity line).
+// The summary for CI logs, in UTF-8 as CI logs are read (the middle dot of the capacity line), with
+// the stack's figures after the chip's fill.
 void WriteSummary(const ReportOptions& options, const CapacitySummary& summary, ListingStaleness staleness,
-                  std::ostream& out) {
+                  const CallGraph& calls, std::ostream& out) {
+    const SummaryStack stack = StackSummaryOf(calls);
     if (options.format == "json") {
-        WriteJsonDocument(SummaryJson(options.project, summary, staleness), out);
+        WriteJsonDocument(SummaryJson(options.project, summary, staleness, &stack), out);
     } else if (options.format == "csv") {
         std::ostringstream csv;
-        WriteSummaryCsv(options.project, summary, staleness, csv);
+        WriteSummaryCsv(options.project, summary, staleness, csv, &stack);
         out << Latin1ToUtf8(csv.str());
     } else {
-        for (const std::string& line : SummaryReport(options.project, summary, staleness).Lines)
+        for (const std::string& line : SummaryReport(options.project, summary, staleness, &stack).Lines)
             out << Latin1ToUtf8(line) << '\n';
     }
+}
+
+// The --calls report of the selected unit: every routine with its frame, the worst below it, its
+// callers and callees, in the order asked for.
+void WriteCalls(const ReportOptions& options, const ProjectAnalysis& analysis, const std::string& selected,
+                std::ostream& out) {
+    const CallGraph& graph = *analysis.Calls();
+    std::vector<CallRow> rows = CallRowsOf(graph, selected);
+    SortCallRows(rows, graph, options.callOrder);
+    if (options.format == "json") {
+        WriteJsonDocument(CallsJson(options.project, analysis.discovery.Project.DeviceName, graph,
+                                    options.callOrder, rows, selected),
+                          out);
+    } else if (options.format == "csv") {
+        WriteCallsCsv(graph, rows, out);
+    } else {
+        WriteLines(CallsReport(options.project, graph, rows, selected).Lines, out);
+    }
+}
+
+// The stack budget: exit 3 above it, or where it cannot be checked (no bound, no capacity).
+int CheckStackPercent(const ReportOptions& options, const CallGraph& calls, std::ostream& err) {
+    if (!options.maxStackHundredths) return ReportWritten;
+    const StackBudgetCheck check = CheckStackBudget(calls, *options.maxStackHundredths);
+    for (const std::string& line : check.Lines) err << "kavrel-report: " << line << '\n';
+    return check.Fails ? BudgetExceeded : ReportWritten;
 }
 
 // "72", "72.5" or "72.25": a budget in hundredths of a percent as it was given.
@@ -193,8 +223,10 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     return RunReportTool(arguments, out, err, analysis);
 }
 
-int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-                  ProjectAnalysis& analysis) {
+namespace {
+
+int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                 ProjectAnalysis& analysis) {
     ReportOptions options;
     bool help = false, version = false;
     try {
@@ -221,6 +253,11 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     load.unitTotals =
         !options.summary && !options.programTable &&
         (options.compare || options.format == "json" || (options.units && options.format == "csv"));
+    analysis.projectFileName = options.project;  // for the message of memory that runs out
+    load.callTargets = options.callTargets;
+    // The call graph only for what shows or checks the stack: the variables report (text, CSV, SVG),
+    // the units, the routines, the constants and the treemap leave it out.
+    load.callGraph = options.ShowsStack();
     analysis = LoadProject(options.project, load);
     for (const std::string& warning : analysis.Warnings())
         err << "kavrel-report: warning: " << warning << '\n';
@@ -244,22 +281,32 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         err << "kavrel-report: warning: " << StalenessText(staleness, analysis.buildLog) << '\n';
     }
     // The device's RAM, where the log gives none, as --ram-size states it.
-    const CapacitySummary capacity =
+    CapacitySummary capacity =
         options.ramSize ? SummariseCapacity(analysis.discovery, listing, analysis.buildLog, options.ramSize)
                         : analysis.capacity;
+    capacity.LogNotUsed = analysis.capacity.LogNotUsed;
     const ProgramMemoryUse programMemory = ProgramMemoryOf(listing.tables, analysis.discovery.Family);
     const RomBudgetFigures romBudget = RomBudget(options, analysis.buildLog, programMemory);
     // A budget in percent needs the device's memory: from the log, or stated.
-    const std::string missingLog =
-        analysis.buildLog ? "the build log \"" + analysis.buildLog->FileName + "\" does not give it"
-                          : "there is no build log \"" + analysis.discovery.BuildLogFileName + "\"";
+    auto missingLog = [&](bool ram) -> std::string {
+        if (!analysis.buildLog) {
+            return capacity.LogNotUsed == UnusedLog::None
+                       ? "there is no build log \"" + analysis.discovery.BuildLogFileName + "\""
+                       : UnusedLogText(capacity.LogNotUsed, analysis.discovery.BuildLogFileName);
+        }
+        const std::string file = "the build log \"" + analysis.buildLog->FileName + "\"";
+        // The figures the capacity line leaves out, for the same reason.
+        if (ram ? analysis.buildLog->RamFiguresLeftOut : analysis.buildLog->RomFiguresLeftOut)
+            return file + " gives " + (ram ? "RAM" : "ROM") + " figures beyond any device";
+        return file + " does not give it";
+    };
     if (options.maxRamHundredths && !capacity.RamAvailable) {
-        err << "kavrel-report: --max-ram-percent needs the device's RAM: " << missingLog
+        err << "kavrel-report: --max-ram-percent needs the device's RAM: " << missingLog(true)
             << "; give --ram-size BYTES (see kavrel-report --help)\n";
         return UsageError;
     }
     if (options.maxRomHundredths && !romBudget.capacity) {
-        err << "kavrel-report: --max-rom-percent needs the device's program memory: " << missingLog
+        err << "kavrel-report: --max-rom-percent needs the device's program memory: " << missingLog(false)
             << "; give --rom-size N (see kavrel-report --help)\n";
         return UsageError;
     }
@@ -267,11 +314,15 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         const int bytes = CheckBudgets(options, listing.tables.AddressUse.AddressesInUse(), comparison, err);
         const int percent = CheckRamPercent(options, capacity, err);
         const int rom = CheckRomBudgets(options, romBudget.use, romBudget.capacity, comparison, err);
-        return bytes != ReportWritten ? bytes : percent != ReportWritten ? percent : rom;
+        const int stack = options.maxStackHundredths ? CheckStackPercent(options, *analysis.Calls(), err)
+                                                     : int(ReportWritten);
+        for (const int exit : {bytes, percent, rom})
+            if (exit != ReportWritten) return exit;
+        return stack;
     };
 
     if (options.summary) {
-        WriteSummary(options, capacity, staleness, out);
+        WriteSummary(options, capacity, staleness, *analysis.Calls(), out);
         out.flush();
         return budgets(nullptr);
     }
@@ -320,6 +371,12 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
         out.flush();
         return budgets(nullptr);
     }
+    if (options.calls) {
+        // The whole program unless a unit is named.
+        WriteCalls(options, analysis, options.unit ? selected : AllModules, out);
+        out.flush();
+        return budgets(nullptr);
+    }
     std::vector<VariableRow> rows;
     if (!options.units || options.format == "json") {
         rows = VariableRowsOf(listing.tables, selected);
@@ -332,7 +389,7 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     } else if (options.format == "json") {
         WriteReportJson(
             ReportJsonSource{analysis.projectFileName, analysis.discovery, listing, analysis.buildLog,
-                             selected, options.order, rows, *analysis.unitTotals},
+                             selected, options.order, rows, *analysis.unitTotals, analysis.Calls().get()},
             out);
     } else if (options.format == "csv") {
         if (options.units) {
@@ -347,6 +404,23 @@ int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, 
     }
     out.flush();
     return budgets(nullptr);
+}
+
+}  // namespace
+
+int RunReportTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                  ProjectAnalysis& analysis) {
+    // Memory that runs out anywhere, on either thread of the analysis, ends the run with a message.
+    try {
+        return RunUnguarded(arguments, out, err, analysis);
+    } catch (const std::bad_alloc&) {
+        const std::string& project = analysis.projectFileName;
+        err << "kavrel-report: "
+            << OutOfMemoryMessage(project.empty() ? std::string("the report")
+                                                  : "the report on project \"" + project + "\"")
+            << '\n';
+        return ListingFailed;
+    }
 }
 
 }  // namespace kavrel

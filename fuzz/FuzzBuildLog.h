@@ -67,6 +67,18 @@ inline void FuzzBuildLog(const std::uint8_t* data, std::size_t size) {
         RequireOfLog(log.RamCapacity() == log.RamAvailable, "the RAM capacity is not the log's");
     if (log.RamUsed)
         RequireOfLog(log.CompilerRamUsed() == log.RamUsed, "the compiler's RAM is not its used RAM");
+    // No figure that no device has is kept, and the left-out ones are named.
+    for (const std::optional<std::uint64_t>* figure :
+         {&log.RamAvailable, &log.RomAvailable, &log.RamUsed, &log.RamFree, &log.StaticRam, &log.DynamicRam,
+          &log.RomUsed, &log.RomFree, &log.WorkingRegistersUsed, &log.WorkingRegistersFree, &log.BootRomUsed,
+          &log.BootRomFree})
+        RequireOfLog(!*figure || **figure <= MostDeviceMemory, "a figure beyond any device is kept");
+    if (log.CompilerRamUsed() && log.RamCapacity())
+        RequireOfLog(*log.CompilerRamUsed() <= *log.RamCapacity(), "more RAM used than there is");
+    if (log.RomUsed && log.RomAvailable)
+        RequireOfLog(*log.RomUsed <= *log.RomAvailable, "more ROM used than there is");
+    RequireOfLog(!(log.RamFiguresLeftOut || log.RomFiguresLeftOut) || !log.FiguresLeftOut.empty(),
+                 "figures left out without their names");
 
     // Every LF as CR LF: a CR LF already there becomes CR and CR LF, an empty line more.
     std::string crlf;
@@ -85,7 +97,9 @@ inline void FuzzBuildLog(const std::uint8_t* data, std::size_t size) {
     const BuildLogReading whole = ReadBuildLog(scratch.Path());
     RequireOfLog(whole.Log.has_value() == (log.MessageLines > 0),
                  "a log read from disk differs from its bytes");
-    RequireOfLog(whole.Log.has_value() != (whole.Problems.size() == 1), "a log and a problem, or neither");
+    // No log and its one problem, or the log and one problem only for figures that it left out.
+    RequireOfLog(whole.Problems.size() == (whole.Log ? (whole.Log->FiguresLeftOut.empty() ? 0u : 1u) : 1u),
+                 "a log and a problem, or neither");
     if (whole.Log) RequireOfLog(SameFigures(*whole.Log, log), "the figures read from disk differ");
     const BuildLogReading cut = ReadBuildLog(scratch.Path(), 256);
     if (cut.Log && size > 256) RequireOfLog(!cut.Log->Complete, "a log past the bound read whole");

@@ -413,6 +413,24 @@ inline void FuzzBaseline(const std::uint8_t* data, std::size_t size) {
     WriteComparisonCsv(self, out);
     WriteComparisonJson(self, out);
     Require(ComparisonTextReport(self).Lines.size() == 1, "an unchanged build's report is one line");
+
+    // The same build with some of its variables listed twice, as a listing lists some registers:
+    // a repeat is the same variable, whichever side has it and however often.
+    BuildSnapshot repeated = baseline;
+    repeated.Variables.clear();
+    InputBytes choices(data, size);
+    for (const BuildVariable& variable : baseline.Variables) {
+        repeated.Variables.push_back(variable);
+        if (choices.Byte() % 2 == 0) repeated.Variables.push_back(variable);
+    }
+    for (const auto& [before, after] : {std::pair{&repeated, &baseline}, std::pair{&baseline, &repeated},
+                                        std::pair{&repeated, &repeated}}) {
+        const BuildComparison comparison = CompareBuilds(*before, *after);
+        Require(comparison.Removed.empty() && comparison.Added.empty(),
+                "a variable repeated on one side is removed or added");
+        Require(comparison.NothingChanged(),
+                "a build with repeated variables compared with itself shows a change");
+    }
 }
 
 }  // namespace kavrel_fuzz

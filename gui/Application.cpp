@@ -1,12 +1,15 @@
 // The application object of the window program, the message sink and the Latin-1 conversions.
 #include "gui/Application.h"
 
+#include "core/text/KavrelError.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 
 #include <exception>
+#include <new>
 
 namespace kavrel {
 
@@ -17,6 +20,8 @@ KavrelApplication::KavrelApplication(int& argc, char** argv) : QApplication(argc
 bool KavrelApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+        ShowMessageBox(activeWindow(), OutOfMemoryMessage("what was asked"));
     } catch (const std::exception& error) {
         ShowMessageBox(activeWindow(), error.what());
     } catch (...) {

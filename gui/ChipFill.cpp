@@ -2,6 +2,7 @@
 // above the tables that flags a listing of an earlier build and a build log that cannot be used.
 #include "gui/ChipFill.h"
 
+#include "core/reports/CallReports.h"
 #include "core/reports/CapacityTexts.h"
 #include "gui/Application.h"
 
@@ -79,15 +80,17 @@ void CapacityIndicator::clearParts() {
     parts_.clear();
 }
 
-void CapacityIndicator::setCapacity(const std::optional<CapacitySummary>& summary) {
+void CapacityIndicator::setCapacity(const std::optional<CapacitySummary>& summary, SharedCallGraph calls) {
     clearParts();
+    calls_ = summary ? std::move(calls) : nullptr;
     if (!summary) {
         setToolTip({});
         hide();
         updateGeometry();
         return;
     }
-    const std::vector<CapacityLinePart> parts = CapacityLineParts(*summary);
+    std::vector<CapacityLinePart> parts = CapacityLineParts(*summary);
+    if (calls_) parts.push_back(StackCapacityPart(*calls_));
     for (const CapacityLinePart& line : parts) {
         Part part;
         part.text = line.Text;
@@ -103,13 +106,20 @@ void CapacityIndicator::setCapacity(const std::optional<CapacitySummary>& summar
             part.bar->setPercent(*line.Percent);
             part.bar->show();
         }
-        // RAM first, then ROM, the device last.
+        // RAM first, then the stack, then ROM, the device last.
         part.keep = int(line.Weight);
         parts_.push_back(part);
     }
     // The whole line heads the tooltip: a part left out for want of room is still there.
-    QString tip = ToQt(CapacityLine(*summary));
+    std::string whole;
+    for (const CapacityLinePart& line : parts) whole += (whole.empty() ? "" : CapacitySeparator) + line.Text;
+    QString tip = ToQt(whole);
     for (const std::string& line : CapacityTooltipLines(*summary)) tip += QLatin1Char('\n') + ToQt(line);
+    if (calls_) {
+        tip += QStringLiteral("\n\nThe stack:");
+        for (const std::string& line : StackTooltipLines(*calls_, summary->Device))
+            tip += QLatin1Char('\n') + ToQt(line);
+    }
     setToolTip(tip);
     show();
     updateGeometry();
@@ -260,7 +270,15 @@ std::vector<std::string> BuildLogStripLines(const ProjectAnalysis& project) {
     if (!problem.empty()) lines.push_back(problem);
     const std::string stale = StalenessText(project.staleness, project.buildLog);
     if (!stale.empty()) lines.push_back(stale);
+    // The listing's own problems (a routine's number that cannot be read): every reload would
+    // repeat a message box.
+    if (project.listing)
+        lines.insert(lines.end(), project.listing->tables.Warnings.begin(),
+                     project.listing->tables.Warnings.end());
     lines.insert(lines.end(), project.buildLogProblems.begin(), project.buildLogProblems.end());
+    lines.insert(lines.end(), project.callTargetProblems.begin(), project.callTargetProblems.end());
+    if (project.namedCallTargets > 0 && project.Calls())
+        lines.insert(lines.end(), project.Calls()->Warnings.begin(), project.Calls()->Warnings.end());
     return lines;
 }
 

@@ -16,9 +16,20 @@ public:
     // line per row ending in "\n", cells separated by tabs, cells outside the selection empty.
     QString selectedCellsText() const;
     void copySelectedCells() const;
+    // Whether the cell's text is too long for its column: then it shows shortened in the
+    // middle, with the whole text in its tooltip. Copies always take the whole text.
+    bool isCut(const QModelIndex& index) const;
+    // What the table says in its middle while it has no rows (empty: nothing).
+    void setEmptyText(const QString& text);
+    QString emptyText() const { return emptyText_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString emptyText_;
 };
 
 }  // namespace kavrel

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <exception>
+#include <new>
 
 namespace kavrel {
 
@@ -17,6 +18,8 @@ LoadOutcome OutcomeOfLoad(const std::string& projectFileName, std::optional<Disc
         load.analysis = options;
         outcome.project = std::make_shared<const ProjectAnalysis>(LoadProject(projectFileName, load));
         const std::optional<ListingFailure>& failure = outcome.project->failure;
+        // The call graph is finished on this thread's time, not the window's: the window never waits.
+        if (!failure) outcome.project->Calls();
         if (!failure) {
             outcome.kind = LoadOutcome::Kind::Loaded;
             return outcome;
@@ -36,6 +39,11 @@ LoadOutcome OutcomeOfLoad(const std::string& projectFileName, std::optional<Disc
         }
     } catch (const AnalysisCancelled&) {
         outcome.kind = LoadOutcome::Kind::Cancelled;
+    } catch (const std::bad_alloc&) {
+        // Whatever the load held is given back with its outcome: the window goes on without it.
+        outcome = LoadOutcome();
+        outcome.kind = LoadOutcome::Kind::Failed;
+        outcome.message = OutOfMemoryMessage("the project \"" + projectFileName + "\"");
     } catch (const std::exception& error) {
         outcome.kind = LoadOutcome::Kind::Failed;
         outcome.message = error.what();
@@ -119,7 +127,22 @@ unsigned LoadWorker::start(const std::string& projectFileName, std::optional<Dis
         }
         outcome.load = generation;
         // A load replaced by a newer one says nothing.
-        if (generation == generation_) emit finished(outcome);
+        if (generation != generation_) return;
+        try {
+            emit finished(outcome);
+        } catch (const std::bad_alloc&) {
+            // Not even the outcome's copy for the window could be had: its memory goes, and a small
+            // one says why, so that the window is not left waiting.
+            const std::string message = OutOfMemoryMessage("the project \"" + projectFileName + "\"");
+            outcome = LoadOutcome();
+            outcome.kind = LoadOutcome::Kind::Failed;
+            outcome.load = generation;
+            outcome.message = message;
+            try {
+                emit finished(outcome);
+            } catch (const std::bad_alloc&) {
+            }
+        }
     });
     thread_->start();
     return generation;

@@ -67,6 +67,7 @@ DeviceRam ProjectRam(const SharedProject& project) {
 // The window's size on a first start, as far as the screen allows.
 const QSize FirstSize(1024, 640);
 constexpr int FirstUnitListWidth = 280;
+constexpr int LeastFirstUnitListWidth = 190;
 // The status texts of the busy protocol.
 const std::string LoadingVariableInfo = "Loading Variable info...";
 const std::string Comparing = "Comparing...";
@@ -253,6 +254,9 @@ void MainWindow::buildMenus() {
         viewActions_[std::size_t(index)] = action;
     }
     viewMenu_->addSeparator();
+    // Ctrl+F goes to the filter wherever the focus is in the window (the viewer has its own find).
+    filterAction_ =
+        MenuAction(viewMenu_, "&Filter Names", "filterAction", QKeySequence(Qt::CTRL | Qt::Key_F));
     memoryMapAction_ =
         MenuAction(viewMenu_, "&Memory Map", "memoryMapAction", QKeySequence(Qt::CTRL | Qt::Key_M));
     viewMenu_->addSeparator();
@@ -266,7 +270,7 @@ void MainWindow::buildMenus() {
     aboutAction_ = MenuAction(helpMenu_, "&About Kavrel", "aboutAction");
 
     // The window holds the actions too, so their keys work wherever the focus is in it.
-    addActions({openAction_, reloadAction_, compareAction_, quitAction_, memoryMapAction_});
+    addActions({openAction_, reloadAction_, compareAction_, quitAction_, filterAction_, memoryMapAction_});
     for (QAction* action : viewActions_) addAction(action);
 
     connect(openAction_, &QAction::triggered, this, &MainWindow::chooseProject);
@@ -275,6 +279,12 @@ void MainWindow::buildMenus() {
     connect(compareAction_, &QAction::triggered, this, &MainWindow::compareWithBaseline);
     connect(quitAction_, &QAction::triggered, this, &MainWindow::close);
     connect(memoryMapAction_, &QAction::triggered, this, &MainWindow::openMemoryMap);
+    connect(filterAction_, &QAction::triggered, this, [this] {
+        QLineEdit* filter = tablePane_->filterEdit();
+        if (!filter->isVisible() || !filter->isEnabled()) return;
+        filter->setFocus(Qt::ShortcutFocusReason);
+        filter->selectAll();
+    });
     connect(unitsReportAction_, &QAction::triggered, this, &MainWindow::showUnitsReport);
     connect(variablesReportAction_, &QAction::triggered, this, &MainWindow::showVariablesReport);
     connect(shortcutsAction_, &QAction::triggered, this, &MainWindow::showShortcuts);
@@ -386,6 +396,7 @@ void MainWindow::updateControlState() {
     recentMenu_->setEnabled(!busy);
     compareAction_->setEnabled(!busy && hasAnalysis && !isComparing());
     memoryMapAction_->setEnabled(!busy && hasAnalysis);
+    filterAction_->setEnabled(!busy && session_->hasProject());
     unitsReportAction_->setEnabled(unitsReportButton()->isVisible());
     variablesReportAction_->setEnabled(variablesReportButton()->isVisible());
     for (QAction* action : viewActions_) action->setEnabled(!busy);
@@ -402,25 +413,26 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::placeOnScreen() {
-    // The last size and place, kept inside the screen it lies on; centred the first time.
+    // The last size and place, kept inside the screen it lies on; centred the first time. The
+    // place kept is the client area's, which is what the window system is told: the frame comes
+    // back where it was under any window manager. A kept place was inside the screen with its
+    // frame, so it is taken as it is until the window system tells the frame.
     const std::optional<StoredPlacement> stored = settings_.placement();
-    QRect outer;
-    QScreen* screen = nullptr;
-    if (stored) {
-        outer = QRect(stored->left, stored->top, stored->width, stored->height);
-        screen = QGuiApplication::screenAt(outer.center());
-    }
-    if (!screen) screen = ScreenOf(*this);
-    if (!screen) return;
-    const QRect available = screen->availableGeometry();
-    const QSize frame = FrameExtent(*this);
-    if (!stored) {
-        outer = QRect(QPoint(), size() + frame);
-        outer.moveCenter(available.center());
-    }
-    outer = FittedInside(outer, available);
-    resize(outer.size() - frame);
-    move(outer.topLeft());
+    std::optional<QRect> kept;
+    if (stored) kept = QRect(stored->left, stored->top, stored->width, stored->height);
+    PlaceWindow(
+        *this,
+        [this, kept](const QMargins& frame) {
+            QScreen* screen = kept ? QGuiApplication::screenAt(kept->center()) : nullptr;
+            if (!screen) screen = ScreenOf(*this);
+            if (!screen) return geometry();
+            const QRect available = screen->availableGeometry();
+            if (kept) return KeptInside(*this, *kept, frame, available);
+            QRect outer(QPoint(), FirstSize.grownBy(frame));
+            outer.moveCenter(available.center());
+            return KeptInside(*this, WithoutFrame(FittedInside(outer, available), frame), frame, available);
+        },
+        kept ? QMargins() : TypicalFrameMargins());
     if (stored && stored->maximized) setWindowState(windowState() | Qt::WindowMaximized);
     restoreSplitter();
 }
@@ -429,9 +441,14 @@ void MainWindow::restoreSplitter() {
     // Once, when the panes are first on screen: a hidden splitter has no sizes to share out.
     if (splitterRestored_ || !splitter_->isVisible()) return;
     splitterRestored_ = true;
-    if (const std::optional<int> width = settings_.unitListWidth()) {
-        const int total = std::max(splitter_->width(), *width + 1);
-        splitter_->setSizes({*width, total - *width});
+    if (const std::optional<int> kept = settings_.unitListWidth()) {
+        const int total = std::max(splitter_->width(), *kept + 1);
+        splitter_->setSizes({*kept, total - *kept});
+    } else {
+        // A first start: on a small screen the unit list leaves the table the larger share.
+        const int total = std::max(splitter_->width(), width() - 16);
+        const int unitList = std::clamp(total * 3 / 10, LeastFirstUnitListWidth, FirstUnitListWidth);
+        splitter_->setSizes({unitList, total - unitList});
     }
 }
 
@@ -440,11 +457,8 @@ void MainWindow::rememberPlacement() {
     // window is going away and keeps quiet.
     try {
         const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-        const QSize frame = frameGeometry().size() - size();
-        const QPoint frameTopLeft = normal.topLeft() - (geometry().topLeft() - frameGeometry().topLeft());
-        settings_.setPlacement(StoredPlacement{frameTopLeft.x(), frameTopLeft.y(),
-                                               normal.width() + frame.width(),
-                                               normal.height() + frame.height(), isMaximized()});
+        settings_.setPlacement(
+            StoredPlacement{normal.left(), normal.top(), normal.width(), normal.height(), isMaximized()});
         // The splitter's place as the user left it; one never shown has none.
         if (splitterRestored_ && !splitter_->sizes().isEmpty())
             settings_.setUnitListWidth(splitter_->sizes().front());
@@ -465,11 +479,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::startUp(std::shared_ptr<EarlyLoad> early) {
     startUpTimer_->stop();
     // The command line's project, as it stands (without one the window waits with its hint).
-    if (!startProject_.empty() && !session_->hasProject()) {
-        // The recent list holds whole paths, whatever folder the program starts in next time.
-        rememberProject(FromQt(QDir::toNativeSeparators(QFileInfo(ToQt(startProject_)).absoluteFilePath())));
-        session_->open(startProject_, std::move(early));
-    }
+    if (!startProject_.empty() && !session_->hasProject()) session_->open(startProject_, std::move(early));
+    // A settings file left alone is said once, at the start, while the project loads: nothing is
+    // kept from then on.
+    if (!settings_.problem().empty()) message(settings_.problem());
 }
 
 bool MainWindow::openProject(const QString& fileName) {
@@ -485,10 +498,7 @@ bool MainWindow::openProject(const QString& fileName) {
         message("Project file \"" + project + "\" does not exist.");
         return false;
     }
-    rememberProject(project);
-    // Another project starts with all its variables shown.
-    tablePane_->filterEdit()->clear();
-    tablePane_->clearAddressFilter();
+    // It becomes the window's project once its listing was read (the one open stays until then).
     session_->open(project);
     return true;
 }
@@ -561,6 +571,11 @@ void MainWindow::reload() {
 
 void MainWindow::projectChanged() {
     unitPane_->clear();
+    // Another project starts with all its variables shown.
+    tablePane_->filterEdit()->clear();
+    tablePane_->clearAddressFilter();
+    // Kept among the recent ones once its load has ended, where a message may be shown.
+    rememberOpened_ = session_->hasProject();
     updateCaption();
     pages_->setCurrentIndex(session_->hasProject() ? 1 : 0);
     restoreSplitter();
@@ -578,15 +593,30 @@ void MainWindow::analysisArrived(const SharedProject& project) {
 }
 
 void MainWindow::showBuildState(const ProjectAnalysis* project) {
-    // The fill and the strip follow the analysis: a load that leaves the last tables leaves these.
-    statusPane_->setCapacity(project ? std::optional<CapacitySummary>(project->capacity) : std::nullopt);
-    buildLogStrip_->setLines(project ? BuildLogStripLines(*project) : std::vector<std::string>());
+    // The fill and the strip follow the analysis: a load that leaves the last tables leaves these,
+    // and the strip says first why the listing as it stands could not be read.
+    statusPane_->setCapacity(project ? std::optional<CapacitySummary>(project->capacity) : std::nullopt,
+                             project ? project->Calls() : nullptr);
+    std::vector<std::string> lines;
+    std::string problem = session_->listingProblem();
+    if (!problem.empty() && project) {
+        if (problem.back() != '.') problem += '.';
+        problem += " The tables show the listing as it was last read.";
+    }
+    if (!problem.empty()) lines.push_back(problem);
+    if (project) {
+        const std::vector<std::string> build = BuildLogStripLines(*project);
+        lines.insert(lines.end(), build.begin(), build.end());
+    }
+    buildLogStrip_->setLines(lines);
 }
 
 void MainWindow::unitSelected(const QString& unit) {
     const std::string previous = tablePane_->unit();
-    // The rows are made from the analysis the unit list shows, whatever the table showed.
-    tablePane_->show(unitModel()->analysis(), FromQt(unit));
+    // The rows are made from the analysis the unit list shows, whatever the table showed, and the
+    // routines' stack from the call graph of the same load.
+    const SharedProject& project = unitModel()->project();
+    tablePane_->show(unitModel()->analysis(), FromQt(unit), project ? project->Calls() : nullptr);
     if (tablePane_->unit() != previous) emit selectedUnitChanged(unit);
 }
 
@@ -603,20 +633,21 @@ void MainWindow::loadEnded(const LoadOutcome& outcome, const LoadCause& cause) {
             break;
         case LoadOutcome::Kind::Missing:
         case LoadOutcome::Kind::Unreadable:
-            // The compiler may still be writing it: a reload by itself tries again on the next
-            // change and says so quietly; the tables of the last load stay.
-            if (automatic)
-                setStatus(outcome.message);
-            else
-                problem = outcome.message;
-            break;
         case LoadOutcome::Kind::Failed:
-            problem = outcome.message;
+            // The compiler may still be writing it, or a build was stopped: a reload by itself
+            // says so in the strip above the tables it keeps, and tries again on the next change;
+            // every other load says it in a message (an open beside the project shown keeps that).
+            if (!automatic) problem = outcome.message;
             break;
         case LoadOutcome::Kind::Cancelled:
             break;
     }
+    showBuildState(session_->project().get());
     updateControlState();
+    // The recent list holds whole paths, whatever folder the program starts in next time.
+    if (std::exchange(rememberOpened_, false))
+        rememberProject(FromQt(
+            QDir::toNativeSeparators(QFileInfo(ToQt(session_->projectFileName())).absoluteFilePath())));
     if (!problem.empty()) message(problem);
     emit loadFinished();
 }
@@ -696,8 +727,11 @@ void MainWindow::openMemoryMap() {
                 [this](ProgramTable table, std::string_view name) {
                     if (!isBusy()) tablePane_->selectProgramItem(table, name);
                 });
-        // The first time beside the main window, inside its screen; later where the user left it.
+        // The first time beside the main window, inside its screen.
         PlaceBeside(*memoryMap_, *this);
+    } else if (!memoryMap_->isVisible()) {
+        // Later where the user left it, but never off an edge of the screen.
+        KeepInsideScreen(*memoryMap_);
     }
     showProjectInMap();
     memoryMap_->setUnit(selectedUnit());
@@ -764,6 +798,7 @@ void MainWindow::showShortcuts() {
             {"Up, Down", "Step through the units (in the unit list)"},
             {"Tab", "Next control"},
             {"Alt+letter", "The control whose caption has that letter underlined"},
+            {"Ctrl+F", "Go to the filter (part of a name)"},
             {"Ctrl+C", "Copy the selected cells as tab-separated text"},
             {"Escape", "Empty the filter; remove the address filter"},
             {"In the viewer", ""},

@@ -115,7 +115,8 @@ public:
     StatusPane* statusPane() const { return statusPane_; }
     QSplitter* splitter() const { return splitter_; }
     QLabel* openHint() const { return openHint_; }
-    // Above the tables: a listing of an earlier build, a build log that cannot be used.
+    // Above the tables: a listing that could not be read, a listing of an earlier build, a build
+    // log that cannot be used.
     BuildLogStrip* buildLogStrip() const { return buildLogStrip_; }
     QPushButton* reloadButton() const;
     QLabel* statusLabel() const;
@@ -144,6 +145,7 @@ public:
     QAction* compareAction() const { return compareAction_; }
     QAction* quitAction() const { return quitAction_; }
     QAction* memoryMapAction() const { return memoryMapAction_; }
+    QAction* filterAction() const { return filterAction_; }
     QAction* unitsReportAction() const { return unitsReportAction_; }
     // The report of the view shown ("Variables Report", "Routines Report", "Constants Report").
     QAction* variablesReportAction() const { return variablesReportAction_; }
@@ -213,6 +215,7 @@ private:
     int busyDepth_ = 0;
     bool shown_ = false;
     bool recentWriteReported_ = false;
+    bool rememberOpened_ = false;  // the project opened goes into the recent list when its load ends
     bool splitterRestored_ = false;
     QPointer<QWidget> focusBeforeBusy_;
     std::unique_ptr<class BusyScope> loadBusy_;
@@ -233,6 +236,7 @@ private:
     QAction* compareAction_;
     QAction* quitAction_;
     QAction* memoryMapAction_;
+    QAction* filterAction_;
     QAction* unitsReportAction_;
     QAction* variablesReportAction_;
     std::array<QAction*, TableViewCount> viewActions_{};

@@ -107,6 +107,12 @@ void PaintMapScene(QPainter& painter, const MemoryMap& map, const MapScene& scen
                 painter.drawRect(box);
                 if (highlighted && row.mapRow.variable == highlighted) outline.push_back(box);
                 break;
+            case MapRowKind::Heading:
+                // The band opened: its colour, paler, above its rows.
+                painter.setPen(QPen(QColor(64, 64, 64), 1));
+                painter.setBrush(ToColor(row.colour).lighter(125));
+                painter.drawRect(box);
+                break;
             case MapRowKind::Bytes:
                 painter.setPen(QPen(QColor(200, 200, 200), 1));
                 painter.setBrush(QColor(250, 250, 250));
@@ -171,7 +177,20 @@ void PaintMapScene(QPainter& painter, const MemoryMap& map, const MapScene& scen
                 painter.setPen(Qt::black);
                 break;
         }
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, ToQt(text.text));
+        // The scene placed the text by the engine's measure; a font that runs wider on this
+        // system is narrowed to the box rather than drawn over its neighbours.
+        const QString shown = ToQt(text.text);
+        const double drawn = QFontMetricsF(painter.font()).horizontalAdvance(shown);
+        if (drawn > box.width() && box.width() > 0) {
+            painter.save();
+            painter.translate(box.left(), 0);
+            painter.scale(box.width() / drawn, 1);
+            painter.drawText(QRectF(0, box.top(), drawn, box.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, shown);
+            painter.restore();
+        } else {
+            painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, shown);
+        }
     }
 
     // The highlighted variable: a thick outline over everything else.
@@ -185,7 +204,9 @@ void PaintMapScene(QPainter& painter, const MemoryMap& map, const MapScene& scen
     painter.restore();
 }
 
-MemoryMapView::MemoryMapView(QWidget* parent) : QAbstractScrollArea(parent), textWidth_(QtTextWidth()) {
+// The window places its texts by the same measure as the pictures, so that it labels the bars
+// they label.
+MemoryMapView::MemoryMapView(QWidget* parent) : QAbstractScrollArea(parent), textWidth_(EstimatedTextWidth) {
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -318,6 +339,14 @@ void MemoryMapView::expandVariable(const VariableItem* variable) {
     relayout();
 }
 
+void MemoryMapView::collapseVariable(const VariableItem* variable) {
+    const auto found = std::find(expanded_.begin(), expanded_.end(), variable);
+    if (found == expanded_.end()) return;
+    expanded_.erase(found);
+    for (auto& map : maps_) map.reset();
+    relayout();
+}
+
 void MemoryMapView::highlightVariable(const VariableItem* variable) {
     const MemoryMap& current = map();
     const bool shown = std::any_of(rows_.begin(), rows_.end(),
@@ -401,6 +430,9 @@ QString MemoryMapView::toolTipAt(const QPoint& point) const {
     } else if (row.kind == MapRowKind::VariableBand) {
         lines.push_back(VariableBandText(*row.variable));
         lines.push_back("Click to show its rows");
+    } else if (row.kind == MapRowKind::Heading) {
+        lines.push_back(VariableBandText(*row.variable));
+        lines.push_back("Click to fold its rows into one band again");
     } else if (map().SharedAt(*hit->address)) {
         lines = map().HoverLines(*hit->address, MaxHoverLines - 1);
         lines.push_back(SharedClickHint);
@@ -492,6 +524,10 @@ void MemoryMapView::mousePressEvent(QMouseEvent* event) {
     const std::optional<Hit> hit = hitAt(point);
     if (hit && hit->mapRow.kind == MapRowKind::VariableBand) {
         expandVariable(hit->mapRow.variable);
+        return;
+    }
+    if (hit && hit->mapRow.kind == MapRowKind::Heading) {
+        collapseVariable(hit->mapRow.variable);
         return;
     }
     if (hit && hit->address) {

@@ -51,8 +51,10 @@ public:
     // removes the outline.
     void highlightVariable(const VariableItem* variable);
     const VariableItem* highlightedVariable() const { return highlighted_; }
-    // Shows the rows of a variable's band (a click on the band does this); the top row stays.
+    // Shows the rows of a variable's band (a click on the band does this) under a heading; the
+    // top row stays. A click on the heading folds them into the band again (collapseVariable).
     void expandVariable(const VariableItem* variable);
+    void collapseVariable(const VariableItem* variable);
 
     void zoomIn();
     void zoomOut();

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -43,6 +44,13 @@ QString LegendUnitName(const LegendEntry& entry) {
     return entry.unit.empty() ? QStringLiteral("(none)") : ToQt(entry.unit);
 }
 
+// The legend beside the map: at most this wide, and folded away where it would be narrower
+// than the least.
+constexpr int MaxLegendWidth = 480;
+constexpr int LeastLegendWidth = 170;
+// The most of the page's width the legend takes: the map keeps the rest.
+constexpr int LegendShare = 40;
+
 // What a click on a variable's band does, said in the window's legend.
 const std::string BandClickNote = VariableBandCaption + " Click it to show its rows.";
 
@@ -57,16 +65,10 @@ std::string AreaNotes(const MemoryMap& map) {
 }  // namespace
 
 QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int maxHeight) {
-    constexpr int Margin = 16, HeaderHeight = 78, LegendGap = 28, LegendWidth = 420, LegendLine = 18;
+    constexpr int Margin = int(PictureMargin), LegendGap = 28, LegendWidth = 420, LegendLine = 18;
     const TextWidth measure = QtTextWidth();
-    MapSceneGeometry g;
-    g.left = Margin;
-    g.rowHeight = 30;  // as the SVG's
-    g.bankWidth = BankColumnWidth(map, g.rowHeight, measure);
-    g.addressWidth = AddressColumnWidth(map, g.rowHeight, measure);
-    g.cellWidth = 28;
-    g.top = Margin + HeaderHeight;
-    g.maxNameSize = 12;
+    // The rows laid out as in the SVG, by the same measure of their texts.
+    const MapSceneGeometry g = PictureGeometry(map);
     const double bytesWidth = g.cellWidth * map.RowWidth();
     const int legendX = int(g.BytesLeft() + bytesWidth) + LegendGap;
     const int width = legendX + LegendWidth + Margin;
@@ -164,7 +166,7 @@ QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int 
         painter.drawText(QPointF(g.BytesLeft() + offset * g.cellWidth + 2, g.top - 6),
                          QStringLiteral("+%1").arg(offset));
     }
-    PaintMapScene(painter, map, SceneOfRows(map, g, 0, rows, measure), g, nullptr);
+    PaintMapScene(painter, map, PictureScene(map, 0, rows), g, nullptr);
     if (cut) {
         painter.setPen(Qt::black);
         painter.setFont(SceneFont(noteStyle));
@@ -185,14 +187,16 @@ MemoryMapWindow::MemoryMapWindow(QWidget* parent, MessageSink messages)
     view_ = new MemoryMapView(ramPage);
     totals_ = new QLabel(ramPage);
     totals_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    totals_->setWordWrap(true);
     legend_ = new QTreeWidget(ramPage);
     legend_->setRootIsDecorated(false);
     legend_->setHeaderLabels({QStringLiteral("Unit/Module"), QStringLiteral("Variables"),
                               QStringLiteral("Bytes"), QStringLiteral("Addresses")});
+    // The figures keep their width; a long name is elided where the legend is narrow.
     legend_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    legend_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     legend_->header()->setStretchLastSection(false);
-    legend_->setMinimumWidth(380);
-    legend_->setMaximumWidth(480);
+    legend_->setTextElideMode(Qt::ElideMiddle);
     auto* sharedNote = new QLabel(ToQt(SharedCaption), ramPage);
     sharedNote->setWordWrap(true);
     bankNote_ = new QLabel(ramPage);
@@ -203,15 +207,19 @@ MemoryMapWindow::MemoryMapWindow(QWidget* parent, MessageSink messages)
     areaNote_->setWordWrap(true);
     saveButton_ = new QPushButton(QStringLiteral("Save as..."), this);
 
-    auto* side = new QVBoxLayout;
+    ramPage->installEventFilter(this);
+    side_ = new QWidget(ramPage);
+    side_->setObjectName(QStringLiteral("mapLegendSide"));
+    auto* side = new QVBoxLayout(side_);
+    side->setContentsMargins(0, 0, 0, 0);
     side->addWidget(legend_, 1);
     side->addWidget(sharedNote);
     side->addWidget(bankNote_);
     side->addWidget(bandNote_);
     side->addWidget(areaNote_);
     auto* middle = new QHBoxLayout;
-    middle->addWidget(view_, 4);
-    middle->addLayout(side, 1);
+    middle->addWidget(view_, 1);
+    middle->addWidget(side_, 1);
     auto* ramLayout = new QVBoxLayout(ramPage);
     ramLayout->addWidget(totals_);
     ramLayout->addLayout(middle, 1);
@@ -300,6 +308,47 @@ void MemoryMapWindow::rebuild() {
     }
     legend_->addTopLevelItems(items);
     saveButton_->setEnabled(analysis_ != nullptr);
+    fitLegend();
+}
+
+void MemoryMapWindow::fitLegend() {
+    // The legend as wide as its names and figures, up to a limit; but the map keeps the larger
+    // part of the page: a narrow legend leaves out its column of addresses (the hover tells
+    // them), and where it would be too narrow to read it folds away.
+    const QFontMetrics metrics(legend_->font());
+    std::vector<int> columns;
+    for (int column = 0; column < legend_->columnCount(); ++column) {
+        int widest = legend_->header()->sectionSizeHint(column);
+        for (int row = 0; row < legend_->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = legend_->topLevelItem(row);
+            const int icon = item->icon(column).isNull() ? 0 : legend_->iconSize().width() + 6;
+            widest = std::max(widest, metrics.horizontalAdvance(item->text(column)) + icon + 12);
+        }
+        columns.push_back(widest);
+    }
+    const int frame = 2 * legend_->frameWidth() +
+                      legend_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, legend_) + 4;
+    int content = frame;
+    for (int widest : columns) content += widest;
+    const QWidget* page = side_->parentWidget();
+    const QMargins margins = page->layout()->contentsMargins();
+    const int room =
+        (page->width() - margins.left() - margins.right()) * LegendShare / 100 - page->layout()->spacing();
+    const bool withoutAddresses = content > room && !columns.empty();
+    legend_->setColumnHidden(legend_->columnCount() - 1, withoutAddresses);
+    if (withoutAddresses) content -= columns.back();
+    const int width = std::min({content, MaxLegendWidth, room});
+    // The legend takes no more than it is given here, so that the window can still be made
+    // narrower than what the two have now.
+    side_->setVisible(width >= LeastLegendWidth);
+    side_->setMinimumWidth(LeastLegendWidth);
+    side_->setMaximumWidth(std::max(width, LeastLegendWidth));
+}
+
+bool MemoryMapWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The page's width, once its layout has given it, decides the legend's.
+    if (side_ && watched == side_->parentWidget() && event->type() == QEvent::Resize) fitLegend();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool MemoryMapWindow::saveAs(const QString& fileName) {

@@ -84,8 +84,12 @@ signals:
     // analysis's tables (the very view its row holds).
     void programItemClicked(kavrel::ProgramTable table, std::string_view name);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuild();
+    void fitLegend();
     void showTitle();
     void chooseFileAndSave();
 
@@ -103,6 +107,7 @@ private:
     QLabel* bandNote_ = nullptr;
     QLabel* areaNote_ = nullptr;
     QTreeWidget* legend_ = nullptr;
+    QWidget* side_ = nullptr;  // the legend and its notes
     QPushButton* saveButton_ = nullptr;
 };
 

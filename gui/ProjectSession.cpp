@@ -2,6 +2,7 @@
 // and build log, and the comparisons with a baseline.
 #include "gui/ProjectSession.h"
 
+#include "core/calls/CallTargets.h"
 #include "core/project/Baseline.h"
 #include "gui/Application.h"
 
@@ -12,6 +13,8 @@
 #include <QTimer>
 
 #include <exception>
+#include <new>
+#include <utility>
 
 namespace kavrel {
 
@@ -21,6 +24,9 @@ namespace {
 constexpr int ProgressDelayMs = 300;
 // The next build rewrites the listing: once it has stayed unchanged this long it is read again.
 constexpr int SettleMs = 500;
+
+QString BuildSignatureOf(const std::string& listingFileName, const std::string& buildLogFileName,
+                         const std::string& callsFileName);
 
 }  // namespace
 
@@ -47,6 +53,7 @@ ProjectSession::~ProjectSession() { stop(); }
 void ProjectSession::stop() {
     // The load goes first: its thread must not report to a session half destroyed.
     currentLoad_ = 0;
+    opening_.clear();
     worker_->abandon();
     reloadTimer_->stop();
     if (comparison_) {
@@ -72,8 +79,30 @@ void ProjectSession::show(SharedProject project) {
 }
 
 void ProjectSession::open(const std::string& projectFileName, std::shared_ptr<EarlyLoad> early) {
+    // A reload given up leaves the listing to be read again.
+    if (isLoading() && opening_.empty()) loadedSignature_.clear();
     worker_->abandon();
     currentLoad_ = 0;
+    opening_.clear();
+    if (hasProject() && !projectFileName.empty()) {
+        // Loaded beside the project open, which stays watched meanwhile: a project whose listing
+        // cannot be had is said and leaves the window on the one it shows.
+        opening_ = projectFileName;
+        const ProjectFile named = ProjectFileNamed(opening_);
+        openingSignature_ = BuildSignatureOf(named.ListingFileName(), named.BuildLogFileName(),
+                                             CallTargetsFileNameFor(opening_));
+        cause_ = LoadCause{};
+        loadClock_.start();
+        emit loadStarted(cause_);
+        currentLoad_ = worker_->start(opening_, std::nullopt, std::move(early));
+        return;
+    }
+    adopt(projectFileName);
+    if (shown_) show(nullptr);
+    if (hasProject()) startLoad(false, std::move(early));
+}
+
+void ProjectSession::adopt(const std::string& projectFileName) {
     reloadTimer_->stop();
     // The watch of the last project's listing ends; a comparison of it says nothing any more.
     if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
@@ -84,12 +113,12 @@ void ProjectSession::open(const std::string& projectFileName, std::shared_ptr<Ea
     const ProjectFile named = ProjectFileNamed(projectFileName_);
     listingFileName_ = hasProject() ? named.ListingFileName() : std::string();
     buildLogFileName_ = named.BuildLogFileName();
+    callsFileName_ = CallTargetsFileNameFor(projectFileName_);
     lastLoad_.reset();
+    listingProblem_.clear();
     loadedOnce_ = false;
     loadedSignature_.clear();
     emit projectChanged(ToQt(projectFileName_));
-    if (shown_) show(nullptr);
-    if (hasProject()) startLoad(false, std::move(early));
 }
 
 bool ProjectSession::reload() {
@@ -118,18 +147,35 @@ void ProjectSession::loadEnded(const LoadOutcome& outcome) {
     currentLoad_ = 0;
     const LoadCause cause = cause_;
     loadClock_.invalidate();
+    if (!opening_.empty()) {
+        const std::string opened = std::exchange(opening_, std::string());
+        if (outcome.kind != LoadOutcome::Kind::Loaded) {
+            // The project open stays as it was; a build of it meanwhile is read now.
+            if (hasProject() && buildSignature() != loadedSignature_) reloadTimer_->start();
+            emit loadFinished(outcome, cause);
+            return;
+        }
+        adopt(opened);
+        loadedOnce_ = true;
+        loadedSignature_ = openingSignature_;
+    }
     if (outcome.project) lastLoad_ = outcome.project;
     switch (outcome.kind) {
         case LoadOutcome::Kind::Loaded:
+            listingProblem_.clear();
             show(outcome.project);
             break;
         case LoadOutcome::Kind::Failed:
-            // Nothing half-filled stays on screen.
-            show(nullptr);
+            listingProblem_ = outcome.message;
+            // The next build's reload keeps the tables of the last listing read, as for one that
+            // cannot be read; F5 and the first load leave nothing of a listing that failed.
+            if (!cause.automatic) show(nullptr);
             break;
         case LoadOutcome::Kind::Missing:
         case LoadOutcome::Kind::Unreadable:
             // The tables of the last load stay: the compiler may still be writing the listing.
+            listingProblem_ = outcome.message;
+            break;
         case LoadOutcome::Kind::Cancelled:
             break;
     }
@@ -153,6 +199,8 @@ bool ProjectSession::compare(const std::string& baselinePath) {
         std::string failure;
         try {
             report = ComparisonReport(baselinePath, *now);
+        } catch (const std::bad_alloc&) {
+            failure = OutOfMemoryMessage("the comparison with baseline \"" + baselinePath + "\"");
         } catch (const std::exception& error) {
             failure = error.what();
         } catch (...) {
@@ -191,11 +239,19 @@ QString FileSignature(const std::string& fileName) {
            QString::number(file.lastModified().toMSecsSinceEpoch());
 }
 
+// The sizes and times of a listing and its build log: a change of either is the next build.
+QString BuildSignatureOf(const std::string& listingFileName, const std::string& buildLogFileName,
+                         const std::string& callsFileName) {
+    return FileSignature(listingFileName) + QLatin1Char('|') + FileSignature(buildLogFileName) +
+           QLatin1Char('|') + FileSignature(callsFileName);
+}
+
 }  // namespace
 
 QString ProjectSession::buildSignature() const {
-    // A failed build writes the log alone: its change reloads too, so the strip says so at once.
-    return FileSignature(listingFileName_) + QLatin1Char('|') + FileSignature(buildLogFileName_);
+    // A failed build writes the log alone: its change reloads too, so the strip says so at once. So does
+    // a change of the named call targets, which the stack's figures follow.
+    return BuildSignatureOf(listingFileName_, buildLogFileName_, callsFileName_);
 }
 
 void ProjectSession::watchListing() {
@@ -206,9 +262,13 @@ void ProjectSession::watchListing() {
     const QString folder = QFileInfo(listing).absolutePath();
     if (QFileInfo(folder).isDir() && !watcher_->directories().contains(folder)) watcher_->addPath(folder);
     if (QFileInfo::exists(listing) && !watcher_->files().contains(listing)) watcher_->addPath(listing);
-    // The build log too, also one that appears later (the folder's watch sees it come).
-    const QString log = ToQt(buildLogFileName_);
-    if (!log.isEmpty() && QFileInfo(log).isFile() && !watcher_->files().contains(log)) watcher_->addPath(log);
+    // The build log and the named call targets too, also files that appear later (the folder's watch
+    // sees them come).
+    for (const std::string& fileName : {buildLogFileName_, callsFileName_}) {
+        const QString file = ToQt(fileName);
+        if (!file.isEmpty() && QFileInfo(file).isFile() && !watcher_->files().contains(file))
+            watcher_->addPath(file);
+    }
 }
 
 void ProjectSession::listingMayHaveChanged() {

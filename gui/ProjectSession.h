@@ -1,5 +1,5 @@
-// The project the window shows: the one value its load made, the load, the watch of its listing
-// and build log, and the comparisons with a baseline.
+// The project the window shows: the one value its load made, the load, the watch of its listing,
+// build log and named call targets, and the comparisons with a baseline.
 #pragma once
 
 #include "core/listing/Discovery.h"
@@ -37,9 +37,12 @@ public:
     explicit ProjectSession(QObject* parent = nullptr);
     ~ProjectSession() override;
 
-    // Opens a project (a running load is cancelled): the analysis goes, the discovery is made
-    // anew, the listing is loaded and watched. An empty name closes the project. A load of
-    // the same project started with the program is taken over.
+    // Opens a project (a running load is cancelled). With no project open it is the project at
+    // once: the analysis goes, the discovery is made anew, the listing is loaded and watched.
+    // With one open, the other is loaded beside it and becomes the project only once its listing
+    // was read; one whose listing cannot be had leaves the project open as it was (its analysis,
+    // its watch, its comparisons), and its load's end says why. An empty name closes the project.
+    // A load of the same project started with the program is taken over.
     void open(const std::string& projectFileName, std::shared_ptr<EarlyLoad> early = nullptr);
     // Reads the listing again at once (F5, Reload); false when there is no project or a load runs.
     bool reload();
@@ -52,14 +55,20 @@ public:
 
     const std::string& projectFileName() const { return projectFileName_; }
     bool hasProject() const { return !projectFileName_.empty(); }
-    // The project shown: the last load that analysed its listing (null before one, after an error
-    // that emptied the tables, and for another project). Its analysis, discovery, build log, fill,
-    // staleness and unit totals belong together.
+    // The project shown: the last load that analysed its listing (null before one, after F5 or a
+    // first load whose listing could not be analysed, and for another project opened at once).
+    // Its analysis, discovery, build log, fill, staleness and unit totals belong together.
     const SharedProject& project() const { return shown_; }
     // The analysis of the project shown (null with it).
     SharedAnalysis analysis() const { return shown_ ? shown_->listing : nullptr; }
     // The discovery of the last load, whatever it ended in (empty before it).
     const DiscoveryResult& discovery() const;
+    // Why the project shown is not the listing as it stands: the message of the last load of the
+    // project open that could not read or analyse its listing (project() then holds the last load
+    // that could, if any); empty once a load could, and for another project.
+    const std::string& listingProblem() const { return listingProblem_; }
+    // The project whose load runs to open it beside the project open; empty for none.
+    const std::string& openingProjectFileName() const { return opening_; }
     bool isLoading() const;
     bool isComparing() const { return comparison_ != nullptr; }
 
@@ -68,7 +77,8 @@ public:
     QFileSystemWatcher* watcher() const { return watcher_; }
 
 signals:
-    // Another project was opened (or none): its name, and no analysis yet.
+    // Another project was opened (or none): its name. Opened at once, it has no analysis yet;
+    // opened beside the one before, analysisChanged follows with its analysis.
     void projectChanged(const QString& projectFileName);
     // A load began, for the reason given.
     void loadStarted(kavrel::LoadCause cause);
@@ -78,6 +88,8 @@ signals:
     // project.
     void analysisChanged(const kavrel::SharedProject& project);
     // A load ended; `outcome` says how (its message is the user's), `cause` as for loadStarted.
+    // An open beside the project open whose listing could not be had ends here too, with the
+    // project open unchanged.
     void loadFinished(const kavrel::LoadOutcome& outcome, kavrel::LoadCause cause);
     // A problem that did not stop the load (a definition file that cannot be read).
     void warning(const QString& text);
@@ -87,6 +99,9 @@ signals:
 
 private:
     void startLoad(bool automatic, std::shared_ptr<EarlyLoad> early = nullptr);
+    // Makes `projectFileName` the project open: the watch, the discovery and the comparison of
+    // the one before end.
+    void adopt(const std::string& projectFileName);
     void show(SharedProject project);
     void loadEnded(const LoadOutcome& outcome);
     void watchListing();
@@ -98,11 +113,17 @@ private:
     std::string projectFileName_;
     std::string listingFileName_;   // the project's path with ".lst", known before any discovery
     std::string buildLogFileName_;  // and with ".log"
+    std::string callsFileName_;     // and with ".calls": the named targets of its pointer calls
     SharedProject shown_;           // the project shown
     SharedProject lastLoad_;   // the last load's value, whatever it ended in: its discovery serves reloads
     bool loadedOnce_ = false;  // a load of this project has started: every later one is a reload
     LoadCause cause_;          // of the load running
     QString loadedSignature_;
+    std::string listingProblem_;
+    // The project loaded beside the one open, to open once its listing was read; empty for none.
+    std::string opening_;
+    // Its listing's and build log's signature when its load began.
+    QString openingSignature_;
     QElapsedTimer loadClock_;
     unsigned currentLoad_ = 0;  // the load whose result is awaited; 0 for none
     LoadWorker* worker_;

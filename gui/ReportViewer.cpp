@@ -318,37 +318,23 @@ int ReportViewer::widthForLines() const {
     return std::max(minimumSizeHint().width(), box + RightStrip);
 }
 
-void ReportViewer::fitWidth() {
-    QScreen* screen = parentWidget() ? ScreenOf(*parentWidget()) : ScreenOf(*this);
-    int width = widthForLines();
-    if (screen) width = std::min(width, screen->availableGeometry().width() - FrameExtent(*this).width());
-    resize(std::max(width, InitialClientWidth), height());
-}
-
 void ReportViewer::showText() {
-    const bool opening = !isVisible();
-    fitWidth();
-    if (opening) {
-        if (parentWidget()) {
+    // As wide as the longest line, never narrower than a first viewer; the placement below
+    // takes off what the frame leaves no room for.
+    int width = std::max({widthForLines(), InitialClientWidth, minimumSizeHint().width()});
+    if (QScreen* screen = ScreenOf(parentWidget() ? *parentWidget() : static_cast<QWidget&>(*this)))
+        width = std::min(width, std::max(screen->availableGeometry().width(), minimumSizeHint().width()));
+    resize(width, height());
+    if (!isVisible()) {
+        // From hidden: beside the main window, inside its screen, frame included.
+        if (parentWidget())
             PlaceBeside(*this, *parentWidget());
-        } else if (QScreen* screen = ScreenOf(*this)) {
-            const QSize frame = FrameExtent(*this);
-            const QRect inside =
-                FittedInside(QRect(frameGeometry().topLeft(), size() + frame), screen->availableGeometry());
-            resize(inside.size() - frame);
-            move(inside.topLeft());
-        }
+        else
+            KeepInsideScreen(*this);
         show();  // closes the find bar and clears its status through showEvent
-        // The window system may tell the frame only now.
-        fitWidth();
-    }
-    // A wider report keeps the window where it is, still inside the screen.
-    if (QScreen* screen = ScreenOf(*this)) {
-        const QRect inside = FittedInside(frameGeometry(), screen->availableGeometry());
-        if (inside != frameGeometry()) {
-            resize(inside.size() - FrameExtent(*this));
-            move(inside.topLeft());
-        }
+    } else {
+        // A wider report keeps the window where it is, still inside the screen.
+        KeepInsideScreen(*this);
     }
     raise();
     activateWindow();

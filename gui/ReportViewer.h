@@ -104,7 +104,6 @@ private:
     void onCharacter(int characterCode);
     void search(bool forward, bool fromSelectionStart);
     void setSearchStatus(const QString& status);
-    void fitWidth();
 
     ReportTextBox* reportText_;
     QWidget* findBar_;

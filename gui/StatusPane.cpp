@@ -30,8 +30,8 @@ StatusPane::StatusPane(QWidget* parent) : QStatusBar(parent) {
     capacity_->hide();  // until an analysis brings its figures
 }
 
-void StatusPane::setCapacity(const std::optional<CapacitySummary>& summary) {
-    capacity_->setCapacity(summary);
+void StatusPane::setCapacity(const std::optional<CapacitySummary>& summary, SharedCallGraph calls) {
+    capacity_->setCapacity(summary, std::move(calls));
 }
 
 void StatusPane::setStatus(const std::string& text) {

@@ -1,6 +1,7 @@
 // The main window's status bar: the status text and the progress of a load or a comparison.
 #pragma once
 
+#include "core/calls/CallGraph.h"
 #include "core/listing/Capacity.h"
 
 #include <QStatusBar>
@@ -27,8 +28,9 @@ public:
     // The share done, 0 to 1; a negative share shows work whose length is unknown.
     void showProgress(double share);
     void hideProgress();
-    // The capacity line of the analysis shown; none hides it.
-    void setCapacity(const std::optional<CapacitySummary>& summary);
+    // The capacity line of the analysis shown, with its stack where the call graph is given; none
+    // hides it.
+    void setCapacity(const std::optional<CapacitySummary>& summary, SharedCallGraph calls = nullptr);
 
     QLabel* statusLabel() const { return statusLabel_; }
     QProgressBar* progressBar() const { return progressBar_; }

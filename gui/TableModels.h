@@ -1,6 +1,7 @@
 // Item models of the main window's tables: the unit list and the views of the selected unit.
 #pragma once
 
+#include "core/calls/CallGraph.h"
 #include "core/listing/Engine.h"
 #include "core/project/ProjectLoad.h"
 #include "core/reports/ProgramRows.h"
@@ -84,12 +85,17 @@ public:
     // The report of the rows shown, which are of `unit`, its title naming the filters in force.
     virtual TextReport report(const std::string& projectFileName, const std::string& unit) const = 0;
     virtual const SharedAnalysis& analysis() const = 0;
-    // For the columns' widths: the longest text of a column of names among the unit's rows (all
-    // of them, not only those the filters leave, so the columns do not jump while typing); empty
-    // for a column of figures. And the columns of names after the first that give up room, in
-    // the order they do, when the table is short of it.
+    // For the columns' widths: the longest text of a column among the unit's rows (all of them,
+    // not only those the filters leave, so the columns do not jump while typing); for sizes and
+    // addresses the widest their texts can be; empty where the header says enough. And the
+    // columns of names after the first that give up room, in the order they do, when the table
+    // is short of it.
     virtual std::string longestText(int column) const = 0;
     virtual std::vector<int> yieldingColumns() const = 0;
+    // What an empty view says of itself: why it shows no row (the listing has no such section,
+    // the section has no entries for the unit, the filter leaves none); empty while it shows
+    // rows or has no analysis.
+    virtual std::string emptyText() const = 0;
 
 signals:
     // The rows shown changed (a new unit, analysis, order or filter); emitted after the reset.
@@ -117,6 +123,7 @@ public:
     const SharedAnalysis& analysis() const override { return unitRows_.analysis(); }
     std::string longestText(int column) const override;
     std::vector<int> yieldingColumns() const override { return {ProcedureColumn, UnitColumn}; }
+    std::string emptyText() const override;
 
     // The unit's rows in the order, and the rows shown (those under the filters).
     const AnalysisRows<VariableRow>& unitRows() const { return unitRows_; }
@@ -147,16 +154,25 @@ private:
     AnalysisRows<VariableRow> shown_;
 };
 
-// The routines or the constants of the selected unit: the four columns of the engine's rows, in
-// one of the engine's four orders (a reversed order is the same sequence backwards), under a name
-// filter. They lie in program memory, so the address filter (a RAM address) leaves them all.
+// The Routines view's columns after those of the engine's rows: the routine's own frame and the stack
+// its deepest calls need, from the program's call graph.
+enum RoutineStackColumns { RoutineFrameColumn = ProgramColumnCount, RoutineStackColumn, RoutineColumnCount };
+
+// The routines or the constants of the selected unit: the four columns of the engine's rows (the
+// routines' with their frame and stack beside them), in one of the engine's orders (a reversed order
+// is the same sequence backwards), under a name filter. They lie in program memory, so the address
+// filter (a RAM address) leaves them all.
 class ProgramTableModel : public UnitViewModel {
     Q_OBJECT
 public:
-    // The columns of the engine's rows: ProgramColumn (ProgramNameColumn ... ProgramUnitColumn).
+    // The columns of the engine's rows: ProgramColumn (ProgramNameColumn ... ProgramUnitColumn), and
+    // for the routines RoutineFrameColumn and RoutineStackColumn.
     explicit ProgramTableModel(ProgramTable table, QObject* parent = nullptr);
 
+    // The rows of `unit` of `analysis`; the routines' stack columns from `calls`, the graph of the
+    // same load (empty without one).
     void show(SharedAnalysis analysis, const std::string& unit) override;
+    void show(SharedAnalysis analysis, SharedCallGraph calls, const std::string& unit);
     void setOrder(int column, bool reversed) override;
     Qt::SortOrder usualDirection(int column) const override;
     void setNameFilter(const std::string& text) override;
@@ -168,8 +184,16 @@ public:
     const SharedAnalysis& analysis() const override { return unitRows_.analysis(); }
     std::string longestText(int column) const override;
     std::vector<int> yieldingColumns() const override { return {ProgramUnitColumn}; }
+    std::string emptyText() const override;
 
     ProgramTable table() const { return table_; }
+    const SharedCallGraph& callGraph() const { return calls_; }
+    // Whether the routines have frames to show: on dsPIC/PIC24 and PIC32, and on PIC18 where a routine
+    // pushes onto the return stack itself; the hardware stack's routines have none otherwise.
+    bool showsFrames() const;
+    // The call graph's node of a row shown; the row that shows a node (-1 when none does).
+    std::optional<std::uint32_t> nodeAt(int row) const;
+    int rowOfNode(std::uint32_t node) const;
     const AnalysisRows<ProgramRow>& unitRows() const { return unitRows_; }
     const std::vector<ProgramRow>& rows() const { return shown_.rows(); }
     ProgramOrder order() const { return order_; }
@@ -190,10 +214,12 @@ private:
 
     ProgramTable table_;
     ProgramOrder order_ = ProgramOrder::Name;
+    int orderColumn_ = ProgramNameColumn;  // the order's column: one of the engine's four, or frame or stack
     bool reversed_ = false;
     std::string nameFilter_;
     AnalysisRows<ProgramRow> unitRows_;
     AnalysisRows<ProgramRow> shown_;
+    SharedCallGraph calls_;
 };
 
 }  // namespace kavrel

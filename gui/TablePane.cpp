@@ -5,6 +5,7 @@
 #include "core/reports/ProgramRows.h"
 #include "core/reports/VariableRows.h"
 #include "gui/Application.h"
+#include "gui/CallsPane.h"
 #include "gui/GridView.h"
 #include "gui/PaneControls.h"
 #include "gui/RadioGroup.h"
@@ -18,9 +19,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -35,6 +38,8 @@ namespace {
 const std::vector<std::string> VariableOrderCaptions = {
     "&Name", "&Size", "&Address", "Unit/Mo&dule", "&Procedure/Function", "&Overlaid"};
 const std::vector<std::string> ProgramOrderCaptions = {"&Name", "&Size", "&Address", "Unit/Mo&dule"};
+const std::vector<std::string> RoutineOrderCaptions = {"&Name",        "&Size",  "&Address",
+                                                       "Unit/Mo&dule", "Fram&e", "Stac&k"};
 constexpr std::array<TableView, TableViewCount> Views = {TableView::Variables, TableView::Routines,
                                                          TableView::Constants};
 const char* const TableNames[TableViewCount] = {"variableTable", "routineTable", "constantTable"};
@@ -100,11 +105,25 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
     viewBar_->setAcceptDrops(false);
     tableStack_ = new QStackedWidget(this);
     tableStack_->setObjectName(QStringLiteral("tableStack"));
+    // The routines share their page with the pane of the selected routine's calls, below them.
+    routineSplit_ = new QSplitter(Qt::Vertical, tableStack_);
+    routineSplit_->setObjectName(QStringLiteral("routineSplitter"));
+    routineSplit_->setChildrenCollapsible(false);
+    callsPane_ = new CallsPane(routineSplit_);
     for (TableView view : Views) {
         const std::size_t index = std::size_t(view);
-        tables_[index] = ViewTable(TableNames[index], models_[index], tableStack_);
-        tableStack_->addWidget(tables_[index]);
+        if (view == TableView::Routines) {
+            tables_[index] = ViewTable(TableNames[index], models_[index], routineSplit_);
+            routineSplit_->insertWidget(0, tables_[index]);
+            routineSplit_->setStretchFactor(0, 1);
+            routineSplit_->setStretchFactor(1, 0);
+            tableStack_->addWidget(routineSplit_);
+        } else {
+            tables_[index] = ViewTable(TableNames[index], models_[index], tableStack_);
+            tableStack_->addWidget(tables_[index]);
+        }
         contentWidths_[index].assign(std::size_t(models_[index]->columnCount()), 0);
+        chosenWidths_[index].assign(std::size_t(models_[index]->columnCount()), 0);
         viewBar_->addTab(ToQt(ViewName(view)));
         viewBar_->setTabToolTip(int(index), QStringLiteral("The selected unit's %1 (Ctrl+%2)")
                                                 .arg(ToQt(ViewName(view)).toLower())
@@ -136,12 +155,16 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
     variableOrders_ = new RadioGroup(QStringLiteral("Order by"), VariableOrderCaptions, this);
     variableOrders_->setObjectName(QStringLiteral("orderGroup"));
     variableOrders_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    routineOrders_ = new RadioGroup(QStringLiteral("Order by"), RoutineOrderCaptions, this);
+    routineOrders_->setObjectName(QStringLiteral("routineOrderGroup"));
+    routineOrders_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     programOrders_ = new RadioGroup(QStringLiteral("Order by"), ProgramOrderCaptions, this);
     programOrders_->setObjectName(QStringLiteral("programOrderGroup"));
     programOrders_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     orderStack_ = new QStackedWidget(this);
     orderStack_->setObjectName(QStringLiteral("orderStack"));
     orderStack_->addWidget(OrderPage(variableOrders_, orderStack_));
+    orderStack_->addWidget(OrderPage(routineOrders_, orderStack_));
     orderStack_->addWidget(OrderPage(programOrders_, orderStack_));
     orderStack_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
@@ -204,7 +227,7 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
     };
     for (GridView* table : tables_) chain(table);
     chain(filterEdit_);
-    for (RadioGroup* group : {variableOrders_, programOrders_}) {
+    for (RadioGroup* group : {variableOrders_, routineOrders_, programOrders_}) {
         for (int item = 0; item < group->itemCount(); ++item) chain(group->button(item));
     }
     for (QPushButton* button : {reportButton_, memoryMapButton_, compareButton_}) chain(button);
@@ -217,12 +240,21 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
         connect(table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, view](int column) {
             if (view == view_) chooseOrder(column);
         });
+        connect(table->horizontalHeader(), &QHeaderView::sectionResized, this,
+                [this, view](int column, int, int width) {
+                    std::vector<int>& chosen = chosenWidths_[std::size_t(view)];
+                    if (fitting_ || column < 0 || std::size_t(column) >= chosen.size()) return;
+                    chosen[std::size_t(column)] = width;
+                    // The name column gives or takes what the user's column took or gave, once
+                    // the header has finished with this resize.
+                    QTimer::singleShot(0, this, [this, view] { fitColumns(view); });
+                });
         connect(models_[std::size_t(view)], &UnitViewModel::rowsChanged, this,
                 [this, view] { rowsShown(view); });
         table->installEventFilter(this);
         table->viewport()->installEventFilter(this);
     }
-    for (RadioGroup* group : {variableOrders_, programOrders_}) {
+    for (RadioGroup* group : {variableOrders_, routineOrders_, programOrders_}) {
         connect(group, &RadioGroup::itemClicked, this, [this, group] {
             if (group == orderGroup() && group->itemIndex() >= 0) chooseOrder(group->itemIndex());
         });
@@ -237,6 +269,11 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
             [this] { emit currentVariableChanged(currentVariable()); });
     connect(variableTable()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { emit currentVariableChanged(currentVariable()); });
+    connect(table(TableView::Routines)->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TablePane::describeCurrentRoutine);
+    connect(callsPane_, &CallsPane::nodeChosen, this, &TablePane::selectRoutineNode);
+    connect(routineSplit_, &QSplitter::splitterMoved, this, [this] { splitMoved_ = true; });
+    routineSplit_->installEventFilter(this);
     connect(reportButton_, &QPushButton::clicked, this, &TablePane::reportRequested);
     connect(memoryMapButton_, &QPushButton::clicked, this, &TablePane::memoryMapRequested);
     connect(compareButton_, &QPushButton::clicked, this, &TablePane::compareRequested);
@@ -250,8 +287,9 @@ TablePane::TablePane(QWidget* parent) : QWidget(parent) {
     setView(TableView::Variables);
 }
 
-void TablePane::show(SharedAnalysis analysis, const std::string& unit) {
+void TablePane::show(SharedAnalysis analysis, const std::string& unit, SharedCallGraph calls) {
     analysis_ = std::move(analysis);
+    calls_ = analysis_ ? std::move(calls) : nullptr;
     unit_ = unit;
     // The view shown makes its rows now; the others let go of the analysis they held and make
     // theirs when chosen, so a new unit or a reload costs one view's rows.
@@ -259,10 +297,41 @@ void TablePane::show(SharedAnalysis analysis, const std::string& unit) {
         const std::size_t index = std::size_t(view);
         current_[index] = view == view_;
         if (view == view_)
-            models_[index]->show(analysis_, unit_);
+            showRows(view);
         else if (models_[index]->analysis())
             models_[index]->show(nullptr, unit_);
     }
+}
+
+void TablePane::showRows(TableView view) {
+    if (view == TableView::Routines)
+        routineModel_->show(analysis_, calls_, unit_);
+    else
+        models_[std::size_t(view)]->show(analysis_, unit_);
+}
+
+void TablePane::describeCurrentRoutine() {
+    const QModelIndex current = table(TableView::Routines)->currentIndex();
+    callsPane_->showNode(calls_, current.isValid() ? routineModel_->nodeAt(current.row()) : std::nullopt);
+}
+
+bool TablePane::selectRoutineNode(std::uint32_t node) {
+    if (view_ != TableView::Routines) setView(TableView::Routines);
+    int row = routineModel_->rowOfNode(node);
+    if (row < 0 && !filterEdit_->text().isEmpty()) {
+        filterEdit_->clear();
+        row = routineModel_->rowOfNode(node);
+    }
+    if (row < 0) {
+        // A library label, code outside routines, or a routine of another unit: described all the same.
+        table(TableView::Routines)->selectionModel()->clearCurrentIndex();
+        callsPane_->showNode(calls_, node);
+        return false;
+    }
+    const QModelIndex index = routineModel_->index(row, ProgramNameColumn);
+    table(TableView::Routines)->setCurrentIndex(index);
+    table(TableView::Routines)->scrollTo(index);
+    return true;
 }
 
 void TablePane::setView(TableView view) {
@@ -274,14 +343,14 @@ void TablePane::setView(TableView view) {
         viewBar_->setCurrentIndex(int(index));
     }
     tableStack_->setCurrentIndex(int(index));
-    orderStack_->setCurrentIndex(view == TableView::Variables ? 0 : 1);
+    orderStack_->setCurrentIndex(int(index));
     applyOrder(view);
     reportButton_->setToolTip(
         QStringLiteral("Put the %1 report on the clipboard and show it").arg(ToQt(ViewName(view)).toLower()));
     showAddressChip();
     if (!current_[index]) {
         current_[index] = true;
-        models_[index]->show(analysis_, unit_);  // rowsShown follows
+        showRows(view);  // rowsShown follows
     } else {
         rowsShown(view);
     }
@@ -289,7 +358,15 @@ void TablePane::setView(TableView view) {
 }
 
 RadioGroup* TablePane::orderGroup() const {
-    return view_ == TableView::Variables ? variableOrders_ : programOrders_;
+    switch (view_) {
+        case TableView::Variables:
+            return variableOrders_;
+        case TableView::Routines:
+            return routineOrders_;
+        case TableView::Constants:
+            break;
+    }
+    return programOrders_;
 }
 
 void TablePane::setOrder(TableView view, const StoredOrder& order) {
@@ -311,8 +388,7 @@ void TablePane::chooseOrder(int column) {
 void TablePane::applyOrder(TableView view) {
     const StoredOrder& order = orders_[std::size_t(view)];
     UnitViewModel* viewModel = model(view);
-    // The order group and the header show the same order; setting them tells nobody. The
-    // routines and the constants share a group, which shows the order of the one shown.
+    // The order group and the header show the same order; setting them tells nobody.
     if (view == view_) {
         const QSignalBlocker blockGroup(orderGroup());
         orderGroup()->setItemIndex(order.column);
@@ -408,21 +484,27 @@ void TablePane::fitColumns(TableView view) {
     // Every column is as wide as its header; the name column takes the rest. When the table is
     // short of room, the other columns of names give up what their texts do not need before the
     // names are cut, and the names keep enough to be read: the table scrolls sideways rather
-    // than cutting them to a few letters.
+    // than cutting them to a few letters. A column whose width the user chose keeps it.
     GridView* viewTable = table(view);
     QHeaderView* header = viewTable->horizontalHeader();
     const std::vector<int>& content = contentWidths_[std::size_t(view)];
+    const std::vector<int>& chosen = chosenWidths_[std::size_t(view)];
     const int columns = int(content.size());
     std::vector<int> widths(content.size(), 0);
     int others = 0;
     for (int column = 1; column < columns; ++column) {
-        widths[std::size_t(column)] = std::max(header->sectionSizeHint(column), content[std::size_t(column)]);
+        if (header->isSectionHidden(column)) continue;
+        widths[std::size_t(column)] =
+            chosen[std::size_t(column)] > 0
+                ? chosen[std::size_t(column)]
+                : std::max(header->sectionSizeHint(column), content[std::size_t(column)]);
         others += widths[std::size_t(column)];
     }
     const int nameNeeds = std::max(header->sectionSizeHint(0), content[0]);
     int shortOf = nameNeeds + others - viewTable->viewport()->width();
     for (int column : model(view)->yieldingColumns()) {
         if (shortOf <= 0) break;
+        if (chosen[std::size_t(column)] > 0) continue;
         int& width = widths[std::size_t(column)];
         const int least = std::max(LeastTextColumnWidth, content[std::size_t(column)]);
         const int given = std::clamp(width - least, 0, shortOf);
@@ -431,16 +513,30 @@ void TablePane::fitColumns(TableView view) {
     }
     int rest = viewTable->viewport()->width();
     for (int column = 1; column < columns; ++column) rest -= widths[std::size_t(column)];
-    widths[0] = std::max(rest, std::min(nameNeeds, std::max(LeastNameWidth, header->sectionSizeHint(0))));
+    widths[0] =
+        chosen[0] > 0
+            ? chosen[0]
+            : std::max(rest, std::min(nameNeeds, std::max(LeastNameWidth, header->sectionSizeHint(0))));
+    fitting_ = true;
     for (int column = 0; column < columns; ++column) {
+        if (header->isSectionHidden(column)) continue;
         if (header->sectionSize(column) != widths[std::size_t(column)])
             header->resizeSection(column, widths[std::size_t(column)]);
     }
+    fitting_ = false;
 }
 
 void TablePane::rowsShown(TableView view) {
+    if (view == TableView::Routines) {
+        // Frames only where the program has them; without them their order has nothing to order by.
+        const bool frames = routineModel_->showsFrames();
+        table(view)->setColumnHidden(RoutineFrameColumn, !frames);
+        routineOrders_->button(RoutineFrameColumn)->setEnabled(frames);
+    }
     measureContents(view);
     fitColumns(view);
+    table(view)->setEmptyText(ToQt(model(view)->emptyText()));
+    if (view == TableView::Routines) describeCurrentRoutine();
     if (view != view_) return;
     countLabel_->setText(ToQt(model(view)->countText()));
     updateButtons(!isEnabled());
@@ -452,6 +548,14 @@ void TablePane::rowsShown(TableView view) {
 bool TablePane::eventFilter(QObject* watched, QEvent* event) {
     for (TableView view : Views) {
         if (watched == table(view)->viewport() && event->type() == QEvent::Resize) fitColumns(view);
+    }
+    // Until the user moves the split, the pane of calls takes a share of the page that leaves the
+    // routines most of it: six lines in a tall window, down to two in a short one.
+    if (watched == routineSplit_ && event->type() == QEvent::Resize && !splitMoved_) {
+        const int height = routineSplit_->height() - routineSplit_->handleWidth();
+        const int pane =
+            std::clamp(height / 4, callsPane_->minimumSizeHint().height(), callsPane_->sizeHint().height());
+        if (height > pane) routineSplit_->setSizes({height - pane, pane});
     }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
         static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {

@@ -2,6 +2,7 @@
 // constants) with their tab bar, orders, filters, count and buttons.
 #pragma once
 
+#include "core/calls/CallGraph.h"
 #include "core/reports/ProgramRows.h"
 #include "core/reports/TextReports.h"
 #include "gui/AnalysisRows.h"
@@ -20,12 +21,14 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
 
 namespace kavrel {
 
+class CallsPane;
 class GridView;
 class ProgramTableModel;
 class RadioGroup;
@@ -38,15 +41,17 @@ struct VariableItem;
 // the view, and the pane's controls act on the view shown. Every view has its own order: a header
 // click chooses that column's order, the same as the order group, and a second click on the same
 // header reverses it. The name filter holds for every view; the address filter (a RAM address)
-// for the variables only.
+// for the variables only. Under the routines, a pane of the selected routine's callers and callees and
+// the deepest path through it (CallsPane), in a split the user may move.
 class TablePane : public QWidget {
     Q_OBJECT
 public:
     explicit TablePane(QWidget* parent = nullptr);
 
     // Shows the rows of `unit` of `analysis` (none for null) in the view shown; the other views
-    // make theirs from the same analysis when they are chosen.
-    void show(SharedAnalysis analysis, const std::string& unit);
+    // make theirs from the same analysis when they are chosen. The routines' stack and the pane under
+    // them come from `calls`, the call graph of the same load.
+    void show(SharedAnalysis analysis, const std::string& unit, SharedCallGraph calls = nullptr);
     // The unit whose rows the views show.
     const std::string& unit() const { return unit_; }
 
@@ -77,6 +82,10 @@ public:
     // name filter is emptied when it hides the row); `name` is the very view of the tables that its
     // row holds. False when the rows do not hold it.
     bool selectProgramItem(ProgramTable table, std::string_view name);
+    // Makes the row of a node of the call graph current in the Routines view, which it shows (the name
+    // filter is emptied when it hides the row); without such a row, the pane under the routines
+    // describes the node all the same. False when no row shows it.
+    bool selectRoutineNode(std::uint32_t node);
     // The variable of the variables' current row, when the row is selected too; null otherwise.
     const VariableItem* currentVariable() const;
     // The report of the rows the view shown holds (its title names the filters).
@@ -94,11 +103,14 @@ public:
     VariableTableModel* variableModel() const { return variableModel_; }
     ProgramTableModel* routineModel() const { return routineModel_; }
     ProgramTableModel* constantModel() const { return constantModel_; }
-    // The order group of the view shown (the variables' six orders, or the four of the routines
-    // and the constants).
+    // The order group of the view shown (the variables' six orders, the routines' six, the four of
+    // the constants).
     RadioGroup* orderGroup() const;
     RadioGroup* variableOrderGroup() const { return variableOrders_; }
+    RadioGroup* routineOrderGroup() const { return routineOrders_; }
     RadioGroup* programOrderGroup() const { return programOrders_; }
+    CallsPane* callsPane() const { return callsPane_; }
+    QSplitter* routineSplitter() const { return routineSplit_; }
     QLineEdit* filterEdit() const { return filterEdit_; }
     QLabel* countLabel() const { return countLabel_; }
     QFrame* addressFilterChip() const { return addressChip_; }
@@ -125,6 +137,9 @@ protected:
 
 private:
     void applyOrder(TableView view);
+    // The view's model makes its rows from the analysis (and, for the routines, the call graph) shown.
+    void showRows(TableView view);
+    void describeCurrentRoutine();
     void rowsShown(TableView view);
     void showAddressChip();
     void measureContents(TableView view);
@@ -134,10 +149,15 @@ private:
     std::array<StoredOrder, TableViewCount> orders_{};
     // The analysis and unit shown, and which views made their rows from them.
     SharedAnalysis analysis_;
+    SharedCallGraph calls_;
     std::string unit_;
     std::array<bool, TableViewCount> current_{};
     // The widths the longest texts of the unit's rows need, per view and column (0: not measured).
     std::array<std::vector<int>, TableViewCount> contentWidths_;
+    // The widths the user gave columns by dragging their edges (0: none), kept through reloads
+    // and resizes; and whether the pane itself is sizing them.
+    std::array<std::vector<int>, TableViewCount> chosenWidths_;
+    bool fitting_ = false;
     std::array<GridView*, TableViewCount> tables_{};
     std::array<UnitViewModel*, TableViewCount> models_{};
     VariableTableModel* variableModel_;
@@ -150,7 +170,11 @@ private:
     QLabel* addressLabel_;
     QToolButton* addressClear_;
     RadioGroup* variableOrders_;
+    RadioGroup* routineOrders_;
     RadioGroup* programOrders_;
+    QSplitter* routineSplit_;
+    CallsPane* callsPane_;
+    bool splitMoved_ = false;  // the user chose the split's place
     QLabel* filterLabel_;
     QLineEdit* filterEdit_;
     QLabel* countLabel_;

@@ -5,8 +5,12 @@
 #include "core/reports/ProgramRows.h"
 #include "core/reports/VariableRows.h"
 
+#include "core/text/FileBounds.h"
+
 #include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <system_error>
 
 namespace kavrel {
 
@@ -19,7 +23,15 @@ const std::string& OrderSection(TableView view) {
 }
 
 int OrderCount(TableView view) {
-    return view == TableView::Variables ? VariableOrderCount : ProgramOrderCount;
+    switch (view) {
+        case TableView::Variables:
+            return VariableOrderCount;
+        case TableView::Routines:
+            return ProgramOrderCount + 2;  // and the frame and the stack
+        case TableView::Constants:
+            break;
+    }
+    return ProgramOrderCount;
 }
 
 const std::string RecentSection = "Recent";
@@ -34,11 +46,22 @@ int ClampedInt(std::int64_t value, int least, int most) {
 
 }  // namespace
 
-WindowSettings::WindowSettings(std::string fileName) : ini_(std::move(fileName)) {}
+WindowSettings::WindowSettings(std::string fileName) : ini_(std::move(fileName), SettingsFileBound.Bytes) {
+    // Each read and write goes through the whole file: one far beyond any settings file (a
+    // mistake, a disk image) would hold the window up at every step, and could not be kept.
+    std::error_code error;
+    const std::filesystem::path path(ini_.FileName());
+    if (ini_.FileName().empty() || !std::filesystem::is_regular_file(path, error)) return;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > SettingsFileBound.Bytes)
+        problem_ =
+            TooLargeMessage(SettingsFileBound, ini_.FileName(), size, "it is neither read nor written");
+}
 
 StoredOrder WindowSettings::order(TableView view) const {
     const std::string& section = OrderSection(view);
     StoredOrder order;
+    if (!used()) return order;
     // An index beyond the items is the last one, below them the first.
     order.column = ClampedInt(ini_.ReadInteger(section, "Index", 0), 0, OrderCount(view) - 1);
     order.reversed = ini_.ReadBool(section, "Reversed", false);
@@ -46,6 +69,7 @@ StoredOrder WindowSettings::order(TableView view) const {
 }
 
 void WindowSettings::setOrder(const StoredOrder& order, TableView view) {
+    if (!used()) return;
     const std::string& section = OrderSection(view);
     const StoredOrder before = this->order(view);
     if (before.column != order.column || ini_.ReadString(section, "Index", "").empty())
@@ -56,6 +80,7 @@ void WindowSettings::setOrder(const StoredOrder& order, TableView view) {
 
 std::vector<std::string> WindowSettings::recentProjects() const {
     std::vector<std::string> projects;
+    if (!used()) return projects;
     for (std::size_t index = 0; index < RecentProjectCount; ++index) {
         std::string project = ini_.ReadString(RecentSection, RecentKey(index), "");
         if (!project.empty() && std::find(projects.begin(), projects.end(), project) == projects.end())
@@ -82,6 +107,7 @@ void WindowSettings::removeRecentProject(const std::string& projectFileName) {
 }
 
 void WindowSettings::writeRecent(const std::vector<std::string>& projects) {
+    if (!used()) return;
     for (std::size_t index = 0; index < RecentProjectCount; ++index) {
         const std::string value = index < projects.size() ? projects[index] : std::string();
         // Keys that are not there and stay empty are not written.
@@ -91,6 +117,7 @@ void WindowSettings::writeRecent(const std::vector<std::string>& projects) {
 }
 
 std::optional<StoredPlacement> WindowSettings::placement() const {
+    if (!used()) return std::nullopt;
     StoredPlacement placement;
     placement.width = ClampedInt(ini_.ReadInteger(WindowSection, "Width", 0), 0, INT_MAX);
     placement.height = ClampedInt(ini_.ReadInteger(WindowSection, "Height", 0), 0, INT_MAX);
@@ -102,7 +129,7 @@ std::optional<StoredPlacement> WindowSettings::placement() const {
 }
 
 void WindowSettings::setPlacement(const StoredPlacement& placement) {
-    if (this->placement() == placement) return;
+    if (!used() || this->placement() == placement) return;
     ini_.WriteInteger(WindowSection, "Left", placement.left);
     ini_.WriteInteger(WindowSection, "Top", placement.top);
     ini_.WriteInteger(WindowSection, "Width", placement.width);
@@ -111,19 +138,22 @@ void WindowSettings::setPlacement(const StoredPlacement& placement) {
 }
 
 std::optional<int> WindowSettings::unitListWidth() const {
+    if (!used()) return std::nullopt;
     const std::int64_t width = ini_.ReadInteger(WindowSection, "UnitListWidth", 0);
     if (width <= 0) return std::nullopt;
     return ClampedInt(width, 1, INT_MAX);
 }
 
 void WindowSettings::setUnitListWidth(int width) {
-    if (unitListWidth() != width) ini_.WriteInteger(WindowSection, "UnitListWidth", width);
+    if (used() && unitListWidth() != width) ini_.WriteInteger(WindowSection, "UnitListWidth", width);
 }
 
-std::string WindowSettings::baseline() const { return ini_.ReadString(CompareSection, "Baseline", ""); }
+std::string WindowSettings::baseline() const {
+    return used() ? ini_.ReadString(CompareSection, "Baseline", "") : std::string();
+}
 
 void WindowSettings::setBaseline(const std::string& baseline) {
-    ini_.WriteString(CompareSection, "Baseline", baseline);
+    if (used()) ini_.WriteString(CompareSection, "Baseline", baseline);
 }
 
 }  // namespace kavrel

@@ -15,15 +15,16 @@ namespace kavrel {
 enum class TableView { Variables = 0, Routines, Constants };
 inline constexpr int TableViewCount = 3;
 
-// A view's order as kept: a column (the order group's items: 0 to 5 for the variables, 0 to 3 for
-// the routines and the constants) and whether its usual direction is reversed.
+// A view's order as kept: a column (the order group's items: 0 to 5 for the variables and the
+// routines, 0 to 3 for the constants) and whether its usual direction is reversed.
 struct StoredOrder {
     int column = 0;
     bool reversed = false;
     bool operator==(const StoredOrder&) const = default;
 };
 
-// The main window's place and size (outer frame, in screen pixels) and whether it was maximised.
+// The main window's place and size (its client area, as the window system is told it, in screen
+// pixels: the frame comes back where it was under any window manager) and whether it was maximised.
 struct StoredPlacement {
     int left = 0, top = 0, width = 0, height = 0;
     bool maximized = false;
@@ -35,12 +36,15 @@ inline constexpr std::size_t RecentProjectCount = 8;
 
 // Typed access to the settings file. Reads never fail (a missing or unreadable value gives the
 // default); every write reaches the file at once and throws KavrelError("Unable to write to
-// <path>") when it cannot.
+// <path>") when it cannot. A settings file beyond SettingsFileBound when the window starts is
+// left alone: every read gives the default and nothing is written, and problem() says so.
 class WindowSettings {
 public:
     explicit WindowSettings(std::string fileName);
 
     const std::string& fileName() const { return ini_.FileName(); }
+    // Why the settings file is neither read nor written (it is too large); empty when it is used.
+    const std::string& problem() const { return problem_; }
 
     // The order of a view: [VariableOrder], [RoutineOrder] or [ConstantOrder], each with Index
     // (clamped to the view's columns; what cannot be read is 0) and Reversed.
@@ -67,8 +71,10 @@ public:
 
 private:
     void writeRecent(const std::vector<std::string>& projects);
+    bool used() const { return problem_.empty(); }
 
     IniFile ini_;
+    std::string problem_;
 };
 
 }  // namespace kavrel

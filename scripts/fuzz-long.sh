@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A long fuzz run of one target, with a corpus that grows from run to run.
-# Usage: scripts/fuzz-long.sh TARGET SECONDS    (TARGET: listing, definition, ini, wine_registry, baseline, build_log)
+# Usage: scripts/fuzz-long.sh TARGET SECONDS    (TARGET: listing, definition, ini, wine_registry, baseline, build_log, calls)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

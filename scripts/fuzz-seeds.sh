@@ -9,7 +9,7 @@ output=${1:?usage: scripts/fuzz-seeds.sh OUTPUT_FOLDER}
 corpus=${KAVREL_CORPUS_DIR:-$PWD/../shared/corpus}
 
 rm -rf "$output"
-for target in listing definition ini wine_registry baseline build_log; do
+for target in listing definition ini wine_registry baseline build_log calls; do
   mkdir -p "$output/$target"
   cp fuzz/seeds/$target/* "$output/$target/" 2>/dev/null || true
   cp tests/fixtures/fuzz/$target/* "$output/$target/" 2>/dev/null || true
@@ -76,6 +76,6 @@ if [[ -x $report ]]; then
   done
 fi
 
-for target in listing definition ini wine_registry baseline build_log; do
+for target in listing definition ini wine_registry baseline build_log calls; do
   echo "seeds for $target: $(ls "$output/$target" | wc -l)"
 done

@@ -23,6 +23,7 @@ targets=(
   "wine_registry 40000   8192 fuzz/wine_registry.dict"
   "baseline      10000  16384 fuzz/baseline.dict"
   "build_log      4000  16384 fuzz/build_log.dict"
+  "calls          6000  16384 fuzz/calls.dict"
 )
 
 status=0

@@ -8,10 +8,10 @@ packages=(
   qt6-base-dev libxkbcommon-dev libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
-  time
+  time util-linux python3
   clang-format git
   dpkg-dev file
-  xvfb xdotool x11-utils
+  xvfb xdotool x11-utils openbox
   "$@"
 )
 

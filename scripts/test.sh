@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a normal build and its Debian package, one with AddressSanitizer and UBSan, the Windows build under Wine, and a short fuzz run.
+# Builds and runs every test: a normal build and its Debian package, hostile files under an address-space limit, one with AddressSanitizer and UBSan, the Windows build under Wine, and a short fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,8 +16,17 @@ cmake -S . -B build -G "$generator" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVREL_W
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# Files far beyond any real one, memory that runs out and standard output that takes no report,
+# under an address-space limit; and generated listings of 64 MB, measured.
+echo "== hostile files"
+bash scripts/hostile-large.sh 64
+
 # The window program under a real X server, driven by xdotool (KAVREL_SKIP_SMOKE=1 skips).
 bash scripts/smoke-test.sh build
+
+# The windows' places under a real window manager: frame inside the screen at 640 x 400 and
+# 1280 x 1024, the same frame start after start (KAVREL_SKIP_PLACEMENT=1 skips).
+bash scripts/window-placement-test.sh build
 
 # The Debian package from the normal build, and its checks (KAVREL_SKIP_PACKAGE=1 skips).
 bash scripts/package-check.sh

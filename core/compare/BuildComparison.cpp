@@ -15,7 +15,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace kavrel {
 
@@ -162,12 +165,36 @@ BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileN
         return KavrelError(BaselineName(fileName) + " is not " + JsonBaselineShape + ": " + reason + ".");
     };
     if (content.unit != AllModules) throw wrongShape("it shows unit \"" + content.unit + "\", not \"All__\"");
+    // A unit's totals twice, or a variable twice with other figures, would be compared as
+    // whichever came first: no report of Kavrel's holds either. A variable repeated as it was
+    // (a real listing lists some registers twice) is kept: the comparison pairs repeats.
+    std::unordered_set<std::string_view> unitNames;
+    for (const UnitTotals& unit : content.unitTotals) {
+        if (!unitNames.insert(unit.Name).second)
+            throw wrongShape("its \"unitTotals\" names unit \"" + unit.Name + "\" twice");
+    }
+    std::unordered_map<std::string, const VariableItem*> variablesByKey;
+    variablesByKey.reserve(content.variables.size());
+    for (const VariableItem& item : content.variables) {
+        const std::string key = std::to_string(item.Module.size()) + ':' + item.Module +
+                                std::to_string(item.Procedure.size()) + ':' + item.Procedure + item.Name;
+        const auto [first, added] = variablesByKey.emplace(key, &item);
+        const VariableItem& other = *first->second;
+        if (added || (other.Size == item.Size && other.Address == item.Address)) continue;
+        const std::string procedure(ProcedureText(item.Procedure));
+        throw wrongShape("its variables list \"" + item.Name + "\" (unit \"" + item.Module + "\"" +
+                         (procedure.empty() ? std::string() : ", procedure \"" + procedure + "\"") +
+                         ") twice with different figures: size " + std::to_string(other.Size) + " at " +
+                         AddressText(other.Address) + ", size " + std::to_string(item.Size) + " at " +
+                         AddressText(item.Address));
+    }
     BuildSnapshot snapshot;
     snapshot.FileName = fileName;
     snapshot.Units = UnitTotalsTable(std::move(content.unitTotals));
     const UnitTotals* all = snapshot.Units.Find(AllModules);
     if (all == nullptr) throw wrongShape("its \"unitTotals\" has no All__");
     snapshot.Capacity = CapacityOfBuild(content.buildLog, all->RamInUse, content.ramInWorkingRegisters);
+    snapshot.Stack = content.stack;
     // A report written since ROM used was counted holds Kavrel's count, as the other build shows it.
     if (content.romUsed) {
         SetRomUsed(snapshot.Capacity,
@@ -204,9 +231,16 @@ bool IsJsonBaseline(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return false;
     std::ifstream in(path, std::ios::binary);
-    char c = 0;
-    while (in.get(c)) {
-        if (static_cast<unsigned char>(c) > 32) return c == '{';
+    // No further than a JSON baseline may be long: a file of nothing but blanks (or zeros, as a
+    // disk image) is not read to its end.
+    char piece[4096];
+    for (std::uint64_t looked = 0; looked <= JsonBaselineBound.Bytes && in;) {
+        in.read(piece, sizeof piece);
+        const std::streamsize got = in.gcount();
+        for (std::streamsize i = 0; i < got; ++i) {
+            if (static_cast<unsigned char>(piece[i]) > 32) return piece[i] == '{';
+        }
+        looked += std::uint64_t(got);
     }
     return false;
 }
@@ -214,7 +248,9 @@ bool IsJsonBaseline(const std::string& path) {
 BuildSnapshot ReadJsonBaseline(const std::string& path) {
     std::string bytes;
     try {
-        bytes = ReadWholeTextFile(path);
+        bytes = ReadWholeTextFile(path, JsonBaselineBound);
+    } catch (const FileTooLarge&) {
+        throw;
     } catch (const KavrelError& error) {
         throw KavrelError(BaselineName(path) + " could not be read: " + error.what());
     }
@@ -230,7 +266,7 @@ bool BuildComparison::NothingChanged() const {
     for (const FillChange& fill : FillChanges(CapacityBefore, CapacityAfter)) {
         if (fill.UsedBefore != fill.UsedAfter || fill.AvailableBefore != fill.AvailableAfter) return false;
     }
-    return true;
+    return !StackBefore || !StackAfter || *StackBefore == *StackAfter;
 }
 
 BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot& project) {
@@ -245,6 +281,8 @@ BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot
     comparison.After = whole(project.Units);
     comparison.CapacityBefore = baseline.Capacity;
     comparison.CapacityAfter = project.Capacity;
+    comparison.StackBefore = baseline.Stack;
+    comparison.StackAfter = project.Stack;
     // Two reports written before routines were reported (a baseline compared with itself) have no
     // program memory to compare: nothing changed there.
     if (baseline.Program || project.Program) {
@@ -278,24 +316,41 @@ BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot
         return byName != 0 ? byName < 0 : a.Name < b.Name;
     });
 
-    // Variables with the same (unit, procedure, name) pair in table order; of the rest, those
-    // whose name occurs once among the leftovers of each side changed their owner.
+    // A variable listed more than once as it was (a listing gives some registers twice) is one
+    // variable repeated: each side's repeats are paired once, so that one more or one fewer repeat
+    // is no change, and a repeat never stands alone as removed or added.
     auto key = [](const BuildVariable& v) {
         return std::to_string(v.Unit.size()) + ':' + v.Unit + std::to_string(v.Procedure.size()) + ':' +
                v.Procedure + v.Name;
     };
-    const ItemPairing pairing =
-        PairItems(baseline.Variables, project.Variables, key, [](const BuildVariable& v) { return v.Name; });
+    auto withoutRepeats = [&key](const std::vector<BuildVariable>& variables) {
+        std::vector<const BuildVariable*> distinct;
+        distinct.reserve(variables.size());
+        std::unordered_set<std::string> seen;
+        seen.reserve(variables.size());
+        for (const BuildVariable& v : variables) {
+            if (seen.insert(key(v) + '\0' + std::to_string(v.Size) + ':' + std::to_string(v.Address)).second)
+                distinct.push_back(&v);
+        }
+        return distinct;
+    };
+    const std::vector<const BuildVariable*> before = withoutRepeats(baseline.Variables);
+    const std::vector<const BuildVariable*> after = withoutRepeats(project.Variables);
+    // Variables with the same (unit, procedure, name) pair in table order; of the rest, those
+    // whose name occurs once among the leftovers of each side changed their owner.
+    const ItemPairing pairing = PairItems(
+        before, after, [&key](const BuildVariable* v) { return key(*v); },
+        [](const BuildVariable* v) { return v->Name; });
     for (const auto& [i, j] : pairing.byKey) {
-        const BuildVariable& before = baseline.Variables[i];
-        const BuildVariable& after = project.Variables[j];
-        if (before.Size != after.Size) comparison.Resized.push_back(VariableChange{before, after});
-        if (before.Address != after.Address) comparison.Moved.push_back(VariableChange{before, after});
+        if (before[i]->Size != after[j]->Size)
+            comparison.Resized.push_back(VariableChange{*before[i], *after[j]});
+        if (before[i]->Address != after[j]->Address)
+            comparison.Moved.push_back(VariableChange{*before[i], *after[j]});
     }
     for (const auto& [i, j] : pairing.byName)
-        comparison.Reowned.push_back(VariableChange{baseline.Variables[i], project.Variables[j]});
-    for (std::size_t i : pairing.removed) comparison.Removed.push_back(baseline.Variables[i]);
-    for (std::size_t j : pairing.added) comparison.Added.push_back(project.Variables[j]);
+        comparison.Reowned.push_back(VariableChange{*before[i], *after[j]});
+    for (std::size_t i : pairing.removed) comparison.Removed.push_back(*before[i]);
+    for (std::size_t j : pairing.added) comparison.Added.push_back(*after[j]);
     return comparison;
 }
 
@@ -340,6 +395,8 @@ TextReport ComparisonTextReport(const BuildComparison& comparison) {
     const std::vector<std::string> fill =
         FillChangeLines(comparison.CapacityBefore, comparison.CapacityAfter);
     if (!fill.empty()) section("Fill of the chip", fill);
+    if (comparison.StackAfter)
+        section("Worst case of the stack", StackChangeLines(comparison.StackBefore, *comparison.StackAfter));
 
     if (!comparison.Units.empty()) {
         std::vector<std::vector<std::string>> rows;
@@ -470,6 +527,25 @@ void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out) {
                       std::to_string(fill.AvailableAfter), std::to_string(fill.PercentAfter), fill.Unit},
                      out);
     }
+
+    // The stack: one row where the project has one (the baseline's side empty where it has none).
+    out << "\r\n";
+    WriteCsvLine({"Stack unit", "Worst before", "Certainty before", "Capacity before", "Worst after",
+                  "Certainty after", "Capacity after"},
+                 out);
+    if (comparison.StackAfter) {
+        const std::optional<StackTotals>& b = comparison.StackBefore;
+        const StackTotals& a = *comparison.StackAfter;
+        auto capacity = [](const std::optional<std::uint64_t>& value) {
+            return value ? std::to_string(*value) : std::string();
+        };
+        WriteCsvLine({a.Unit == StackUnit::Levels ? "levels" : "bytes",
+                      b ? std::to_string(b->Worst.Value) : std::string(),
+                      b ? std::string(StackCertaintyKey(b->Worst.Certainty)) : std::string(),
+                      b ? capacity(b->Capacity) : std::string(), std::to_string(a.Worst.Value),
+                      std::string(StackCertaintyKey(a.Worst.Certainty)), capacity(a.Capacity)},
+                     out);
+    }
 }
 
 void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
@@ -564,6 +640,21 @@ void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
         entry["before"] = side(change.UsedBefore, change.AvailableBefore, change.PercentBefore);
         entry["after"] = side(change.UsedAfter, change.AvailableAfter, change.PercentAfter);
     }
+    // The stack's worst of each build: null for a side without one.
+    auto stack = [](const std::optional<StackTotals>& totals) {
+        if (!totals) return Json(nullptr);
+        Json json = Json::object();
+        json["unit"] = totals->Unit == StackUnit::Levels ? "levels" : "bytes";
+        json["capacity"] = totals->Capacity ? Json(*totals->Capacity) : Json(nullptr);
+        json["worst"] = totals->Worst.Value;
+        json["certainty"] = std::string(StackCertaintyKey(totals->Worst.Certainty));
+        json["boundWithAddressTaken"] =
+            totals->Worst.WithAddressTaken ? Json(*totals->Worst.WithAddressTaken) : Json(nullptr);
+        return json;
+    };
+    Json& stackChange = document["stack"] = Json::object();
+    stackChange["before"] = stack(comparison.StackBefore);
+    stackChange["after"] = stack(comparison.StackAfter);
     WriteJsonDocument(document, out);
 }
 

@@ -5,10 +5,12 @@
 #include "core/listing/Capacity.h"
 #include "core/listing/Discovery.h"
 #include "core/listing/Engine.h"
+#include "core/reports/CallReports.h"
 #include "core/reports/TextReports.h"
 #include "core/reports/UnitTotals.h"
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -36,6 +38,8 @@ struct BuildSnapshot {
     // The chip's fill: with the build log's figures where the build has a log beside it (or in
     // its JSON report).
     CapacitySummary Capacity;
+    // The stack's figures; none for a JSON report written before the stack was counted.
+    std::optional<StackTotals> Stack;
 };
 
 // A build's listing analysed; `family` is the project's, for ROM used (see ProgramMemoryOf), and
@@ -51,7 +55,9 @@ std::string NoKindOfBaselineMessage(const std::string& path);
 // Whether a baseline file is a JSON report: named ".json", or its first byte above a blank is "{"
 // (a listing never starts so, and a project file starts with its "[DEVICE]" section).
 bool IsJsonBaseline(const std::string& path);
-// A JSON baseline file read (BaselineFromJson). Throws KavrelError naming the file.
+// A JSON baseline file read (BaselineFromJson), within JsonBaselineBound. Throws KavrelError naming
+// the file (FileTooLarge beyond the bound), also for a report whose "unitTotals" names a unit twice
+// or that lists a variable twice with other figures.
 BuildSnapshot ReadJsonBaseline(const std::string& path);
 // The JSON report's text (UTF-8) as a baseline. Throws KavrelError naming fileName.
 BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileName);
@@ -84,20 +90,27 @@ struct BuildComparison {
     // The fill of the chip in each build; shown where both builds have a log's capacity.
     CapacitySummary CapacityBefore;
     CapacitySummary CapacityAfter;
+    // The stack's figures of each build (none for a baseline written before the stack was counted).
+    std::optional<StackTotals> StackBefore;
+    std::optional<StackTotals> StackAfter;
 
-    // Nothing in the listings changed, nor the fill of the chip where both logs give it.
+    // Nothing in the listings changed, nor the fill of the chip where both logs give it, nor the
+    // stack where both builds have one.
     bool NothingChanged() const;
     // The change of the whole program's RAM in use (negative when it shrank).
     std::int64_t RamGrowth() const { return std::int64_t(After.RamInUse) - std::int64_t(Before.RamInUse); }
 };
 
 // Pairs the variables on (unit, procedure, name) in table order, then the leftovers whose name
-// occurs once among the leftovers of each side as re-owned; the rest are added or removed.
+// occurs once among the leftovers of each side as re-owned; the rest are added or removed. A
+// variable that a side lists more than once as it was (the same unit, procedure, name, size and
+// address) counts once there: repeats are never a change.
 BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot& project);
 
 // "Comparison of project "<name>" with baseline "<file>"": totals, the fill of the chip where
-// both builds have a log ("RAM 72% -> 74% of 2027 bytes"), changed units/modules and variables;
-// a single line when nothing changed.
+// both builds have a log ("RAM 72% -> 74% of 2027 bytes"), the stack's worst before and after
+// ("Stack 7 -> 8 of 31 levels", or that the baseline has none), changed units/modules and
+// variables; a single line when nothing changed.
 TextReport ComparisonTextReport(const BuildComparison& comparison);
 // One section per table, each with its own header row; an empty line between sections.
 void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out);

@@ -27,13 +27,20 @@ std::vector<BuildProgramItem> ItemsOf(const std::vector<ProgramRow>& rows) {
 
 const std::vector<std::string> ItemHeader = {"Name", "Size", "Address", "Unit/Module"};
 std::vector<std::string> ItemCells(const BuildProgramItem& item) {
-    return {item.Name, std::to_string(item.Size), AddressText(item.Address), item.Unit};
+    return {item.Name, ProgramSizeText(item.Size), ProgramAddressText(item.Address), item.Unit};
 }
+
+// The change of a size, "-" where one of them is unknown.
+std::string SizeChangeText(const ProgramItemChange& c) {
+    return c.Before.Size && c.After.Size ? SignedText(Change(*c.Before.Size, *c.After.Size)) : "-";
+}
+
+Json OptionalJson(const std::optional<std::uint64_t>& value) { return value ? Json(*value) : Json(nullptr); }
 
 const std::vector<std::string> ResizedHeader = {"Name", "Unit/Module", "Size before", "Size after", "Change"};
 std::vector<std::string> ResizedCells(const ProgramItemChange& c) {
-    return {c.After.Name, c.After.Unit, std::to_string(c.Before.Size), std::to_string(c.After.Size),
-            SignedText(Change(c.Before.Size, c.After.Size))};
+    return {c.After.Name, c.After.Unit, ProgramSizeText(c.Before.Size), ProgramSizeText(c.After.Size),
+            SizeChangeText(c)};
 }
 
 const char* const NotInBaseline =
@@ -200,8 +207,8 @@ void AddProgramComparisonJson(const ProgramComparison& comparison, Json& documen
     auto item = [](const BuildProgramItem& item) {
         Json json = Json::object();
         json["name"] = JsonText(item.Name);
-        json["size"] = item.Size;
-        json["address"] = item.Address;
+        json["size"] = OptionalJson(item.Size);
+        json["address"] = item.Address ? Json(*item.Address) : Json(nullptr);
         json["unit"] = JsonText(item.Unit);
         return json;
     };
@@ -221,8 +228,8 @@ void AddProgramComparisonJson(const ProgramComparison& comparison, Json& documen
         for (const ProgramItemChange& c : changes->Resized) {
             Json resized = item(c.After);
             resized.erase("size");
-            resized["sizeBefore"] = c.Before.Size;
-            resized["sizeAfter"] = c.After.Size;
+            resized["sizeBefore"] = OptionalJson(c.Before.Size);
+            resized["sizeAfter"] = OptionalJson(c.After.Size);
             json["resized"].push_back(std::move(resized));
         }
         document[key] = std::move(json);

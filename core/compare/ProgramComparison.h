@@ -18,8 +18,8 @@ namespace kavrel {
 struct BuildProgramItem {
     std::string Unit;
     std::string Name;
-    std::uint64_t Size = 0;
-    std::uint32_t Address = 0;
+    std::optional<std::uint64_t> Size;  // unknown where its listing gives no number in range
+    std::optional<std::uint32_t> Address;
 
     bool operator==(const BuildProgramItem&) const = default;
 };

@@ -176,9 +176,11 @@ void AnalysisTables::Clear() {
     AddressUse.Clear();
     RoutinesTitleFound = false;
     VariablesTitleFound = false;
+    ConstantsTitleFound = false;
     WorkingRegisterLines.clear();
     VariableNameRanks.clear();
     VariableProcedureRanks.clear();
+    Warnings.clear();
 }
 
 std::vector<std::string> UnitListOf(const AnalysisTables& tables) {

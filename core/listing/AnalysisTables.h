@@ -13,10 +13,12 @@
 namespace kavrel {
 
 struct ProcedureItem {
-    std::string Name;            // the routine's name, less its unit/module prefix once that is found
-    std::string Module;          // the unit/module whose source holds the routine's code; may stay empty
-    std::uint64_t CodeSize = 0;  // the size between its brackets, in program-memory units; 0 when no number
-    std::uint32_t Address = 0;   // its first address in program memory, as listed; 0 when no number
+    std::string Name;    // the routine's name, less its unit/module prefix once that is found
+    std::string Module;  // the unit/module whose source holds the routine's code; may stay empty
+    // The size between its brackets, in program-memory units, and its first address in program
+    // memory, as listed; unknown where the listing's text there is no number, or one out of range.
+    std::optional<std::uint64_t> CodeSize;
+    std::optional<std::uint32_t> Address;
 };
 
 // One entry of the listing's constants section (string literals, tables): program memory, not RAM.
@@ -136,6 +138,8 @@ struct AnalysisTables {
     // is no listing.
     bool RoutinesTitleFound = false;
     bool VariablesTitleFound = false;
+    // Whether the listing holds a constants section (older compilers write none).
+    bool ConstantsTitleFound = false;
     // The addresses of the variables section's lines that name a working register (R0, R1, ...
     // or the definition file's names), in the section's order, whether or not the register is
     // left out of the variables.
@@ -144,6 +148,9 @@ struct AnalysisTables {
     // comparison (equal texts share a rank): the variable table's sorts compare these.
     std::vector<std::uint32_t> VariableNameRanks;
     std::vector<std::uint32_t> VariableProcedureRanks;
+    // What the listing holds that could not be read but did not stop the analysis (a routine's
+    // size or address that is no number in range), each naming its listing line.
+    std::vector<std::string> Warnings;
 
     // Makes the ranks above, once the variables are complete.
     void RankVariableTexts();

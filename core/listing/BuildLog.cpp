@@ -187,11 +187,69 @@ void ReadPiece(std::string_view bytes, bool cutAtStart, bool cutAtEnd, BuildLog&
 
 }  // namespace
 
+void LeaveOutFiguresBeyondAnyDevice(BuildLog& log) {
+    auto beyond = [&](std::optional<std::uint64_t>& figure, const char* name, bool& memory) {
+        if (!figure || *figure <= MostDeviceMemory) return;
+        log.FiguresLeftOut.push_back(std::string(name) + " " + std::to_string(*figure));
+        figure.reset();
+        memory = true;
+    };
+    bool other = false;
+    beyond(log.RamAvailable, "Available RAM", log.RamFiguresLeftOut);
+    beyond(log.RamUsed, "Used RAM", log.RamFiguresLeftOut);
+    beyond(log.RamFree, "Free RAM", log.RamFiguresLeftOut);
+    beyond(log.StaticRam, "Static RAM", log.RamFiguresLeftOut);
+    beyond(log.DynamicRam, "Dynamic RAM", log.RamFiguresLeftOut);
+    beyond(log.RomAvailable, "Available ROM", log.RomFiguresLeftOut);
+    beyond(log.RomUsed, "Used ROM", log.RomFiguresLeftOut);
+    beyond(log.RomFree, "Free ROM", log.RomFiguresLeftOut);
+    beyond(log.WorkingRegistersUsed, "Used RX", other);
+    beyond(log.WorkingRegistersFree, "Free RX", other);
+    beyond(log.BootRomUsed, "Used BOOTROM", other);
+    beyond(log.BootRomFree, "Free BOOTROM", other);
+    if (!log.RomUsed) log.RomFiguresUnit.reset();
+    // More used than the device has: one of the two is wrong, and neither can be told from the other.
+    const std::optional<std::uint64_t> ramUsed = log.CompilerRamUsed(), ramCapacity = log.RamCapacity();
+    if (ramUsed && ramCapacity && *ramUsed > *ramCapacity) {
+        log.FiguresLeftOut.push_back((log.RamUsed ? "Used RAM " : "Static RAM ") + std::to_string(*ramUsed) +
+                                     " of Available RAM " + std::to_string(*ramCapacity));
+        log.RamUsed.reset();
+        log.RamFree.reset();
+        log.StaticRam.reset();
+        log.DynamicRam.reset();
+        log.RamAvailable.reset();
+        log.RamFiguresLeftOut = true;
+    }
+    if (log.RomUsed && log.RomAvailable && *log.RomUsed > *log.RomAvailable) {
+        log.FiguresLeftOut.push_back("Used ROM " + std::to_string(*log.RomUsed) + " of Available ROM " +
+                                     std::to_string(*log.RomAvailable));
+        log.RomUsed.reset();
+        log.RomFree.reset();
+        log.RomAvailable.reset();
+        log.RomFiguresUnit.reset();
+        log.RomFiguresLeftOut = true;
+    }
+}
+
+std::string UnusedLogText(UnusedLog why, const std::string& fileName) {
+    const std::string log = fileName.empty() ? "the build log" : "the build log \"" + fileName + "\"";
+    switch (why) {
+        case UnusedLog::Unreadable:
+            return log + " could not be read";
+        case UnusedLog::NoCompilerMessage:
+            return log + " holds no compiler message";
+        case UnusedLog::None:
+            break;
+    }
+    return {};
+}
+
 BuildLog ParseBuildLog(std::string_view bytes) {
     BuildLog log;
     // A log of 4 GiB or more cannot be indexed; the reading bound keeps every real read far below.
     if (bytes.size() >= 0xFFFFFFFFu) bytes = bytes.substr(0, 0xFFFFFFFEu);
     ReadPiece(bytes, false, false, log);
+    LeaveOutFiguresBeyondAnyDevice(log);
     return log;
 }
 
@@ -208,6 +266,7 @@ BuildLogReading ReadBuildLog(const std::string& logFileName, std::size_t limit) 
     try {
         excerpt = ReadFileExcerpt(logFileName, limit);
     } catch (const KavrelError& error) {
+        reading.NotUsed = UnusedLog::Unreadable;
         reading.Problems.push_back(std::string("The build log could not be read: ") + error.what());
         return reading;
     }
@@ -220,9 +279,19 @@ BuildLogReading ReadBuildLog(const std::string& logFileName, std::size_t limit) 
         log.Complete = false;
     }
     if (log.MessageLines == 0) {
-        reading.Problems.push_back("The build log \"" + logFileName +
-                                   "\" holds no compiler message: it is not used.");
+        // The capacity line gives the same reason.
+        reading.NotUsed = UnusedLog::NoCompilerMessage;
+        reading.Problems.push_back("T" + UnusedLogText(reading.NotUsed, logFileName).substr(1) +
+                                   ": it is not used.");
         return reading;
+    }
+    LeaveOutFiguresBeyondAnyDevice(log);
+    if (!log.FiguresLeftOut.empty()) {
+        std::string figures;
+        for (const std::string& figure : log.FiguresLeftOut)
+            figures += (figures.empty() ? "" : ", ") + figure;
+        reading.Problems.push_back("The build log \"" + logFileName +
+                                   "\" gives figures beyond any device: " + figures + "; they are not used.");
     }
     if (!log.Complete) {
         reading.Problems.push_back("The build log \"" + logFileName + "\" is larger than " +

@@ -62,6 +62,11 @@ struct BuildLog {
     bool Complete = true;
     // When the log was last written, where that could be had.
     std::optional<std::filesystem::file_time_type> Modified;
+    // The figures the log gave that no device has, as the log names them ("Used ROM
+    // 18446744073709551615"): read as not given (see LeaveOutFiguresBeyondAnyDevice).
+    std::vector<std::string> FiguresLeftOut;
+    bool RamFiguresLeftOut = false;  // some of them are of RAM
+    bool RomFiguresLeftOut = false;  // some of them are of ROM
 
     // The compiler's used RAM: "Used RAM", or the static RAM where the log gives that instead.
     std::optional<std::uint64_t> CompilerRamUsed() const;
@@ -74,8 +79,16 @@ struct BuildLog {
 
 // Reads the log's lines: by the messages' text, never their numeric codes, which differ from
 // one compiler to the next. A line that cannot be read is passed over; a figure given twice
-// keeps its last value. Never throws for any bytes.
+// keeps its last value; figures beyond any device are left out. Never throws for any bytes.
 BuildLog ParseBuildLog(std::string_view bytes);
+
+// The most memory of any kind a device has: a 32-bit address space.
+inline constexpr std::uint64_t MostDeviceMemory = std::uint64_t(1) << 32;
+
+// Leaves out, as if the log did not give them, the figures that no device has: each one beyond
+// MostDeviceMemory, and the used and available RAM (or ROM) where more is used than there is.
+// They are kept as text in FiguresLeftOut, so that every text of the fill can say why.
+void LeaveOutFiguresBeyondAnyDevice(BuildLog& log);
 
 // The most of a log that is read: a larger one is read at its start and its end.
 inline constexpr std::size_t BuildLogReadLimit = std::size_t(2) << 20;
@@ -86,9 +99,18 @@ std::string BuildLogFileNameFor(const std::string& projectFileName);
 // A build log read from its file, and what went wrong on the way. No log at all (no file) is
 // no problem; a log that cannot be read, or that holds no compiler message, gives no log and
 // the message to show; a log beyond the bound is read at its start and end, with a message.
+// Why a log file beside the project gives no log.
+enum class UnusedLog { None, Unreadable, NoCompilerMessage };
+// The reason as every text of the fill gives it: "the build log could not be read", "the build
+// log holds no compiler message"; with the file's name "the build log "P.log" holds ...". Empty
+// for None.
+std::string UnusedLogText(UnusedLog why, const std::string& fileName = {});
+
 struct BuildLogReading {
     std::optional<BuildLog> Log;
     std::vector<std::string> Problems;
+    // Why there is a file but no log, for the capacity line (CapacitySummary::LogNotUsed).
+    UnusedLog NotUsed = UnusedLog::None;
 };
 BuildLogReading ReadBuildLog(const std::string& logFileName, std::size_t limit = BuildLogReadLimit);
 

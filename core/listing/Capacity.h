@@ -77,6 +77,9 @@ struct CapacitySummary {
 
     // The build log, where there is one (its figures as the compiler wrote them).
     std::optional<BuildLog> Log;
+    // Why a log beside the project is not used (BuildLogReading::NotUsed), for the texts that
+    // would otherwise say there is none; None without a file, or with Log.
+    UnusedLog LogNotUsed = UnusedLog::None;
     // Whether the listing is the log's build. A log of an earlier build (LogOlderThanListing) gives
     // the device's capacity only: the RAM used is then Kavrel's own count.
     ListingStaleness Staleness = ListingStaleness::Current;

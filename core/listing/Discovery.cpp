@@ -108,8 +108,12 @@ std::string DefinitionFilePath(const std::string& CompilerFolder, const std::str
     return NativePathForWindowsPath(WindowsDefinitionPath(CompilerFolder, DeviceName, SourceExtension));
 }
 
-std::vector<std::string> RegisterNamesFromDefinition(const std::vector<std::string>& lines,
-                                                     const std::string& SourceExtension) {
+namespace {
+
+// The two readings of a definition file's lines, whether they are strings (a file split into
+// lines) or views into its text; forEachLine(visit) calls visit(line) until it returns false.
+template <class ForEachLine>
+std::vector<std::string> RegisterNamesIn(const ForEachLine& forEachLine, const std::string& SourceExtension) {
     std::string language = UpperCase(SourceExtension);
     // Each rule tells whether the line gives a name; the C rule also takes an empty one.
     bool (*rule)(const std::string&, std::string&) = nullptr;
@@ -122,28 +126,30 @@ std::vector<std::string> RegisterNamesFromDefinition(const std::vector<std::stri
 
     std::vector<std::string> names;
     bool started = false;
-    for (const std::string& line : lines) {
+    forEachLine([&](std::string_view line) {
         if (started) {
             std::string text = LowerCase(Trim(line));
-            if (StartsWith(text, "// start ")) break;
+            if (StartsWith(text, "// start ")) return false;
             std::string name;
             if (rule != nullptr && rule(text, name)) names.push_back(UpperCase(name));
         }
         // The marker line itself is never read for a name; a second one is read like any other.
         if (Contains(LowerCase(line), "working space registers")) started = true;
-    }
+        return true;
+    });
     return names;
 }
 
-std::vector<std::string> WorkingRegisterNamesFromDefinition(const std::vector<std::string>& lines,
-                                                            const std::string& SourceExtension) {
+template <class ForEachLine>
+std::vector<std::string> WorkingRegisterNamesIn(const ForEachLine& forEachLine,
+                                                const std::string& SourceExtension) {
     const std::string language = UpperCase(SourceExtension);
     std::vector<std::string> names;
     bool started = false;
-    for (const std::string& line : lines) {
+    forEachLine([&](std::string_view line) {
         if (!started) {
             started = Contains(LowerCase(line), "working space registers");
-            continue;
+            return true;
         }
         const std::string text = LowerCase(Trim(line));
         std::string name;
@@ -156,10 +162,35 @@ std::vector<std::string> WorkingRegisterNamesFromDefinition(const std::vector<st
         } else if (language == ".VBAS") {
             declares = StartsWith(text, "dim ") && !Contains(text, "sfr") && BasicName(text, name);
         }
-        if (!declares) break;
+        if (!declares) return false;
         names.push_back(UpperCase(name));
-    }
+        return true;
+    });
     return names;
+}
+
+auto LinesOf(const std::vector<std::string>& lines) {
+    return [&lines](const auto& visit) {
+        for (const std::string& line : lines) {
+            if (!visit(std::string_view(line))) return;
+        }
+    };
+}
+
+auto LinesOf(std::string_view text) {
+    return [text](const auto& visit) { ForEachLine(text, visit); };
+}
+
+}  // namespace
+
+std::vector<std::string> RegisterNamesFromDefinition(const std::vector<std::string>& lines,
+                                                     const std::string& SourceExtension) {
+    return RegisterNamesIn(LinesOf(lines), SourceExtension);
+}
+
+std::vector<std::string> WorkingRegisterNamesFromDefinition(const std::vector<std::string>& lines,
+                                                            const std::string& SourceExtension) {
+    return WorkingRegisterNamesIn(LinesOf(lines), SourceExtension);
 }
 
 std::string CollectRegisterNames(const std::string& CompilerFolder, const std::string& DeviceName,
@@ -173,16 +204,19 @@ std::string CollectRegisterNames(const std::string& CompilerFolder, const std::s
         return "Cannot open file \"" + WindowsDefinitionPath(CompilerFolder, DeviceName, SourceExtension) +
                "\". The folder is not on a drive letter.";
     }
-    std::vector<std::string> lines;
+    // Read within its bound and looked at line by line where it lies: a file of a great many short
+    // lines costs no string per line.
+    FileBytes bytes;
     try {
-        lines = LoadTextFile(path);
+        bytes = ReadWholeFileBytes(path, DefinitionFileBound, nullptr);
     } catch (const KavrelError& error) {
         return error.what();
     }
-    std::vector<std::string> names = RegisterNamesFromDefinition(lines, SourceExtension);
+    const std::string_view text = bytes.view();
+    std::vector<std::string> names = RegisterNamesIn(LinesOf(text), SourceExtension);
     RegisterNames.insert(RegisterNames.end(), names.begin(), names.end());
     if (WorkingRegisterNames != nullptr) {
-        std::vector<std::string> working = WorkingRegisterNamesFromDefinition(lines, SourceExtension);
+        std::vector<std::string> working = WorkingRegisterNamesIn(LinesOf(text), SourceExtension);
         WorkingRegisterNames->insert(WorkingRegisterNames->end(), working.begin(), working.end());
     }
     return {};
@@ -200,13 +234,15 @@ DiscoveryResult DiscoverProject(ProjectFile project, const Registry* registry) {
 
     std::unique_ptr<Registry> machineRegistry;
     if (registry == nullptr) {
-        machineRegistry = OpenMachineRegistry();
+        machineRegistry = OpenMachineRegistry({CompilerMakerKey});
         registry = machineRegistry.get();
     }
     result.CompilerFolder = FindCompilerFolder(*registry, file.Compiler);
     result.DefinitionError =
         CollectRegisterNames(result.CompilerFolder, file.DeviceName, file.SourceExtension,
                              result.RegisterNames, &result.WorkingRegisterNames);
+    // A registry that could not be read leads to no definition file: that is why there is none.
+    if (result.DefinitionError.empty()) result.DefinitionError = registry->ReadProblem();
     return result;
 }
 

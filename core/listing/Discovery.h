@@ -54,9 +54,9 @@ std::vector<std::string> WorkingRegisterNamesFromDefinition(const std::vector<st
 
 // Reads the device definition file and appends its register names to RegisterNames (and its
 // working registers' to WorkingRegisterNames, when given). Does nothing when DeviceName or
-// CompilerFolder is empty, or the device name is not safe. A definition file that is missing or
-// cannot be read appends nothing and gives the message to show (naming the file and the
-// system's reason); otherwise the result is empty.
+// CompilerFolder is empty, or the device name is not safe. A definition file that is missing,
+// beyond DefinitionFileBound or cannot be read appends nothing and gives the message to show
+// (naming the file and the system's reason, or its size); otherwise the result is empty.
 std::string CollectRegisterNames(const std::string& CompilerFolder, const std::string& DeviceName,
                                  const std::string& SourceExtension, std::vector<std::string>& RegisterNames,
                                  std::vector<std::string>* WorkingRegisterNames = nullptr);
@@ -73,7 +73,9 @@ struct DiscoveryResult {
     // The definition file's working registers (R0, R1, ...); empty without one, and the listing's
     // own R<n> lines tell them then.
     std::vector<std::string> WorkingRegisterNames;
-    std::string DefinitionError;   // a definition file that is missing or cannot be read
+    // A definition file that is missing, too large or cannot be read, or a registry too large to
+    // be read (which leads to none): the message, the analysis going on without register names.
+    std::string DefinitionError;
     std::string BuildLogFileName;  // "<project without its extension>.log", whether it exists or not
 };
 

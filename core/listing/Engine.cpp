@@ -5,6 +5,7 @@
 #include "core/text/TextFile.h"
 
 #include <atomic>
+#include <new>
 #include <string_view>
 
 namespace kavrel {
@@ -95,6 +96,10 @@ ListingAnalysis LoadListing(const DiscoveryResult& discovery, const AnalysisOpti
         }
     } catch (const AnalysisCancelled&) {
         throw;
+    } catch (const FileTooLarge&) {
+        throw;  // its own message, which names the listing
+    } catch (const std::bad_alloc&) {
+        throw;  // no memory is no fault of the file
     } catch (const std::exception&) {
         throw ListingUnavailable(ListingUnavailable::Reason::Unreadable, discovery.ListingFileName);
     }

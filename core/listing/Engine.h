@@ -54,7 +54,8 @@ ListingAnalysis AnalyseListingBytes(std::string bytes, const std::vector<std::st
 
 // Reads and analyses the listing that a discovery found, with its register names and source
 // extension (the one load of a project, core/project, calls it). Throws ListingUnavailable (also
-// for a file with neither section title), KavrelError or AnalysisCancelled.
+// for a file with neither section title), FileTooLarge (a listing beyond ListingBound or
+// ListingLineBound), KavrelError, AnalysisCancelled, or std::bad_alloc when memory runs out.
 ListingAnalysis LoadListing(const DiscoveryResult& discovery, const AnalysisOptions& options = {});
 
 }  // namespace kavrel

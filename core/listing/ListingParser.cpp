@@ -876,9 +876,38 @@ std::uint32_t ProgramAddressOf(std::string_view line, const DataLine& data) {
     return std::uint32_t(address);
 }
 
+// The most warnings of the routines section told one by one; the rest are counted.
+constexpr std::size_t MostRoutineWarnings = 10;
+
+// A routine's size or address, read by the variables' number rules; a text that is no number,
+// or one out of range, is unknown and told as a warning that names the listing line. Only the
+// routines' names are needed to attribute the variables: this never stops the analysis.
+template <class Number>
+std::optional<Number> RoutineNumber(std::string_view text, const char* what, std::string_view routine,
+                                    std::size_t lineIndex, std::vector<std::string>& warnings,
+                                    std::size_t& untold) {
+    std::int64_t value = 0;
+    std::string problem;
+    if (!TryParseInteger(text, value)) {
+        problem = "'" + std::string(text) + "' is not a valid integer value";
+    } else if (value < 0 || value > MaxStoredNumber) {
+        problem = "The " + std::string(what) + " " + std::string(text) + " is out of range (0 to 4294967295)";
+    } else {
+        return Number(value);
+    }
+    if (warnings.size() < MostRoutineWarnings) {
+        warnings.push_back(WithListingLine(
+            problem + ": the " + what + " of routine " + std::string(routine) + " is unknown", lineIndex));
+    } else {
+        ++untold;
+    }
+    return std::nullopt;
+}
+
 void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t last, AnalysisTables& tables,
                   std::size_t& currentLine, ProgressTicker& ticker) {
     tables.Procedures.reserve(EntryBound(listing, first, last));
+    std::size_t untold = 0;
     for (std::size_t i = first; i <= last && i < listing.LineCount(); ++i) {
         ticker.Step(i - first);
         currentLine = i;
@@ -888,11 +917,17 @@ void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t
         if (tables.Procedures.size() >= AnalysisTables::MaxEntries) {
             throw KavrelError("The listing has more than 65536 routines.");
         }
-        // The size is for the totals only: a text that is not a number must not stop the parse.
-        std::int64_t codeSize = 0;
-        if (!TryParseInteger(DataLineSizeText(line, data), codeSize) || codeSize < 0) codeSize = 0;
-        tables.Procedures.push_back(ProcedureItem{std::string(DataLineName(line, data)), std::string(),
-                                                  std::uint64_t(codeSize), ProgramAddressOf(line, data)});
+        const std::string_view name = DataLineName(line, data);
+        const std::optional<std::uint64_t> size = RoutineNumber<std::uint64_t>(
+            DataLineSizeText(line, data), "size", name, i, tables.Warnings, untold);
+        const std::optional<std::uint32_t> address = RoutineNumber<std::uint32_t>(
+            DataLineAddressText(line, data), "address", name, i, tables.Warnings, untold);
+        tables.Procedures.push_back(ProcedureItem{std::string(name), std::string(), size, address});
+    }
+    if (untold > 0) {
+        tables.Warnings.push_back("And " + std::to_string(untold) + " more " +
+                                  (untold == 1 ? "size or address" : "sizes or addresses") +
+                                  " of routines that cannot be read: unknown too.");
     }
 }
 
@@ -1367,6 +1402,7 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
         // The variables section's problems come after those of the parts above, as they are met
         // in the listing's order of work.
         FindSectionAfter(listing, ConstantsTitle, haveRoutines ? last : 0, first, last);
+        tables.ConstantsTitleFound = first != 0;
         if (first != 0 && last != 0) ReadConstants(listing, first, last, tables, currentLine);
         currentLine = NoLine;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/listing/AnalysisTables.h"
+#include "core/listing/CodeLineObserver.h"
 #include "core/listing/Progress.h"
 #include "core/text/ListingText.h"
 
@@ -49,15 +50,6 @@ bool CountCodeLine(std::string_view line, CodePartCounts& counts);
 
 // Routine label of a code-part line ("_main:" gives "_main"), or false when it is no label.
 bool LabelName(std::string_view line, std::string& name);
-
-// Sees every line of the code part (the lines before the routines section's title) once, in the
-// listing's order, as the label scan gathers them: while the file is read (on the thread that
-// reads it, see LoadListing) or, for listing bytes, before the sections are read.
-class CodeLineObserver {
-public:
-    virtual ~CodeLineObserver() = default;
-    virtual void CodeLine(std::string_view line) = 0;
-};
 
 // The code part's lines that may be routine labels, each with the first source file line after it,
 // and the code part's code lines counted, gathered in one pass over the lines in their order

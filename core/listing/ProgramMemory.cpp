@@ -35,7 +35,12 @@ DeviceFamily ProgramMemoryFamily(const AnalysisTables& tables, DeviceFamily proj
 ProgramMemoryUse ProgramMemoryOf(const AnalysisTables& tables, DeviceFamily projectFamily) {
     ProgramMemoryUse use;
     use.Family = ProgramMemoryFamily(tables, projectFamily);
-    for (const ProcedureItem& procedure : tables.Procedures) use.RoutinesSize += procedure.CodeSize;
+    for (const ProcedureItem& procedure : tables.Procedures) {
+        if (procedure.CodeSize)
+            use.RoutinesSize += *procedure.CodeSize;
+        else
+            ++use.RoutinesOfUnknownSize;
+    }
     for (const ConstantItem& constant : tables.Constants) use.ConstantsSize += constant.Size;
 
     const CodePartCounts& code = tables.CodePart;

@@ -19,6 +19,7 @@ inline constexpr std::string_view RomUnitBytes = "bytes";
 struct ProgramMemoryUse {
     DeviceFamily Family = DeviceFamily::Unknown;  // the family the figures are counted for
     std::uint64_t RoutinesSize = 0;               // the routines section's sizes added up
+    std::uint64_t RoutinesOfUnknownSize = 0;      // the routines left out of that: no size known
     std::uint64_t ConstantsSize = 0;              // the constants section's sizes added up
     // The code part's instructions that no routine holds: vectors, start-up code, the copying of
     // initial values. The listed instructions less the routines' sizes (0 when those claim more).

@@ -99,6 +99,18 @@ double EstimatedTextWidth(std::string_view text, const TextStyle& style) {
     return units / 2048.0 * style.size * (style.bold && !style.mono ? 1.12 : 1.0) * 1.05;
 }
 
+MapSceneGeometry PictureGeometry(const MemoryMap& map, const TextWidth& width) {
+    MapSceneGeometry g;
+    g.left = PictureMargin;
+    g.rowHeight = 30;  // three lanes fit above a shared strip
+    g.bankWidth = BankColumnWidth(map, g.rowHeight, width);
+    g.addressWidth = AddressColumnWidth(map, g.rowHeight, width);
+    g.cellWidth = 28;
+    g.top = PictureMargin + PictureHeaderHeight;
+    g.maxNameSize = 12;
+    return g;
+}
+
 TextStyle AddressStyle(double rowHeight) {
     return {std::clamp(rowHeight / 2, 7.0, 14.0), false, false, true};
 }
@@ -200,7 +212,8 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
         const double top = rowTop(index);
         const MapBox rowBox{bytesLeft, top + 1, bytesWidth, g.rowHeight - 2};
         SceneRow frame{index, row, rowBox, {}};
-        if (row.kind == MapRowKind::VariableBand) frame.colour = map.ColourOf(row.variable->Module);
+        if (row.kind == MapRowKind::VariableBand || row.kind == MapRowKind::Heading)
+            frame.colour = map.ColourOf(row.variable->Module);
         scene.rows.push_back(frame);
 
         // The row's address, right-aligned in its column.
@@ -226,7 +239,7 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
         }
 
         if (row.kind != MapRowKind::Bytes) {
-            // A band: its words in its middle, shorter where the whole do not fit.
+            // A band or a heading: its words in its middle, shorter where the whole do not fit.
             const bool empty = row.kind == MapRowKind::Band;
             const TextStyle style = BandStyle(g.rowHeight, empty);
             std::vector<std::string> choices;
@@ -355,6 +368,18 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
                 style.size = std::min(largest, std::max(ReadableNameSize + 1, MinNameSize));
                 text = FittingText(name, style, room, width, w);
             }
+            if (text.empty()) {
+                // A bar too small even for a cut name at a readable size (a register of one byte)
+                // takes a smaller font, down to MinNameSize, so that every painter labels the
+                // same bars where its bytes have some room.
+                style.size = std::min(largest, smallest);
+                w = width(name, style);
+                while (w > room && style.size > MinNameSize) {
+                    style.size = std::max(style.size - 1, MinNameSize);
+                    w = width(name, style);
+                }
+                text = w <= room ? name : FittingText(name, style, room, width, w);
+            }
             if (text.empty()) continue;
             const double h = TextHeight(style, bar.height);
             placer.Place({{bar.x + 3, bar.y + (bar.height - h) / 2, w, h}, text, style, SceneTextKind::Name});
@@ -362,6 +387,12 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
     }
 
     return scene;
+}
+
+MapScene PictureScene(const MemoryMap& map, std::size_t first, std::size_t end) {
+    MapSceneGeometry g = PictureGeometry(map, EstimatedTextWidth);
+    g.top += double(first) * g.rowHeight;
+    return SceneOfRows(map, g, first, end, EstimatedTextWidth);
 }
 
 }  // namespace kavrel

@@ -46,6 +46,13 @@ struct MapSceneGeometry {
     double BytesLeft() const { return left + bankWidth + addressWidth; }
 };
 
+// The map's pictures, the PNG and the SVG alike, have a margin and a header (title, totals, byte
+// offsets) above the rows.
+inline constexpr double PictureMargin = 16;
+inline constexpr double PictureHeaderHeight = 78;
+// The geometry of the rows in both pictures; the label columns as wide as this map needs.
+MapSceneGeometry PictureGeometry(const MemoryMap& map, const TextWidth& width = EstimatedTextWidth);
+
 // The fonts of the row addresses, the bank labels, the bands' texts.
 TextStyle AddressStyle(double rowHeight);
 TextStyle BankStyle(double rowHeight);
@@ -138,5 +145,10 @@ MapColour AreaColour(RamKind kind);
 // The scene of the rows [first, end) of the map, row `first` at geometry.top.
 MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& geometry, std::size_t first,
                      std::size_t end, const TextWidth& width);
+
+// What both pictures draw for the rows [first, end), each row at its place in the picture. One
+// layout with one measure of the texts (EstimatedTextWidth), so that the PNG and the SVG label
+// the same bars whatever fonts either is shown with.
+MapScene PictureScene(const MemoryMap& map, std::size_t first, std::size_t end);
 
 }  // namespace kavrel

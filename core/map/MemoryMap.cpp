@@ -244,8 +244,14 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
         const std::uint64_t endLine = block.firstLine + block.lines;
         for (; h < held.size() && held[h].firstLine < endLine; ++h) {
             if (held[h].firstLine > line) AddBlock({line, held[h].firstLine - line, BlockKind::Bytes});
-            AddBlock({held[h].firstLine, held[h].endLine - held[h].firstLine, BlockKind::VariableBand, 0,
-                      held[h].variable});
+            if (held[h].expanded) {
+                // Its rows, under a heading that covers no line of its own.
+                AddBlock({held[h].firstLine, 0, BlockKind::Heading, 0, held[h].variable});
+                AddBlock({held[h].firstLine, held[h].endLine - held[h].firstLine, BlockKind::Bytes});
+            } else {
+                AddBlock({held[h].firstLine, held[h].endLine - held[h].firstLine, BlockKind::VariableBand, 0,
+                          held[h].variable});
+            }
             line = held[h].endLine;
         }
         if (line < endLine) AddBlock({line, endLine - line, BlockKind::Bytes});
@@ -465,7 +471,7 @@ std::vector<MemoryMap::Held> MemoryMap::HeldRuns(const std::vector<const Variabl
 
     std::vector<Held> held;
     auto addStretch = [&](std::uint64_t begin, std::uint64_t end, const VariableItem* owner) {
-        if (std::find(expanded.begin(), expanded.end(), owner) != expanded.end()) return;
+        const bool shownAsRows = std::find(expanded.begin(), expanded.end(), owner) != expanded.end();
         // Whole lines only, and none with a shared byte or a small variable's byte in it.
         std::vector<Interval> cuts;
         auto cut = [&](std::uint64_t from, std::uint64_t to) {
@@ -483,7 +489,8 @@ std::vector<MemoryMap::Held> MemoryMap::HeldRuns(const std::vector<const Variabl
         std::uint64_t line = (begin + rowWidth_ - 1) / rowWidth_;
         const std::uint64_t endLine = end / rowWidth_;
         auto take = [&](std::uint64_t upTo) {
-            if (upTo > line && upTo - line > MaxHeldRowsShown) held.push_back({line, upTo, owner});
+            if (upTo > line && upTo - line > MaxHeldRowsShown)
+                held.push_back({line, upTo, owner, shownAsRows});
         };
         for (const Interval& blocked : cuts) {
             if (blocked.begin >= endLine) break;
@@ -534,6 +541,11 @@ MapRow MemoryMap::Row(std::size_t index) const {
         case BlockKind::VariableBand:
             return {MapRowKind::VariableBand, block.firstLine * rowWidth_, block.lines * rowWidth_,
                     block.variable};
+        case BlockKind::Heading: {
+            // The bytes of the rows below it that the variable holds alone.
+            const Block& rows = blocks_[BlockOfRow(index) + 1];
+            return {MapRowKind::Heading, rows.firstLine * rowWidth_, rows.lines * rowWidth_, block.variable};
+        }
         case BlockKind::Bytes:
             break;
     }
@@ -677,6 +689,8 @@ std::vector<BankMark> MemoryMap::BankMarksInRows(std::size_t firstRow, std::size
     if (bankSize_ == 0) return marks;
     for (std::size_t index = firstRow; index < endRow; ++index) {
         const MapRow row = Row(index);
+        // A heading's bank starts are marked on its rows.
+        if (row.kind == MapRowKind::Heading) continue;
         const std::uint64_t firstStart = (row.address + bankSize_ - 1) / bankSize_;  // bank numbers
         const std::uint64_t lastStart = (row.address + row.bytes - 1) / bankSize_;
         if (firstStart <= lastStart) {

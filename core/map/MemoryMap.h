@@ -22,6 +22,7 @@ enum class MapRowKind {
     Bytes,         // a row of addresses
     Band,          // a run of empty rows
     VariableBand,  // a run of rows that one variable holds alone
+    Heading,       // over the rows of a variable's band that the window expanded: a click folds them
 };
 
 // What the rows of a band (a run of rows without a variable shown) are, where the device's RAM is
@@ -41,7 +42,7 @@ struct MapRow {
     MapRowKind kind = MapRowKind::Bytes;
     std::uint64_t address = 0;               // the first address of the row or band
     std::uint64_t bytes = 0;                 // the row width, or the bytes the band stands for
-    const VariableItem* variable = nullptr;  // the variable of a VariableBand
+    const VariableItem* variable = nullptr;  // the variable of a VariableBand or a Heading
     MapBandKind band = MapBandKind::NoVariable;
     std::uint64_t freeBytes = 0;  // of a Band's bytes, those of free RAM (where the RAM is known)
 };
@@ -185,7 +186,7 @@ public:
     const MapTotals& Totals() const { return totals_; }
 
 private:
-    enum class BlockKind { Bytes, Band, VariableBand };
+    enum class BlockKind { Bytes, Band, VariableBand, Heading };
     struct Block {
         std::uint64_t firstLine = 0;  // address / row width of its first row
         std::uint64_t lines = 0;      // rows of addresses it covers
@@ -205,6 +206,7 @@ private:
     struct Held {
         std::uint64_t firstLine = 0, endLine = 0;
         const VariableItem* variable = nullptr;
+        bool expanded = false;  // shown as rows, under a heading
     };
 
     void AddBlock(Block block);

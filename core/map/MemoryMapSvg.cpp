@@ -10,14 +10,11 @@ namespace kavrel {
 
 namespace {
 
-// Geometry in SVG user units (pixels at 100 %).
-constexpr double Margin = 16;
-constexpr double CellWidth = 24;
-constexpr double RowHeight = 30;  // three lanes fit above a shared strip
+// Geometry in SVG user units (pixels at 100 %); the rows are laid out as in the PNG.
+constexpr double Margin = PictureMargin;
 constexpr double LegendGap = 28;
 constexpr double LegendWidth = 420;
 constexpr double LegendLine = 18;
-constexpr double HeaderHeight = 78;      // title, totals, offsets above the rows
 constexpr std::size_t RowsAtOnce = 512;  // rows laid out per pass: memory stays small on huge maps
 const char* const BankBlue = "#2f5fb3";
 
@@ -112,14 +109,8 @@ std::string XmlText(std::string_view latin1) {
 
 void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostream& out) {
     const TextWidth measure = EstimatedTextWidth;
-    MapSceneGeometry g;
-    g.left = Margin;
-    g.bankWidth = BankColumnWidth(map, RowHeight, measure);
-    g.addressWidth = AddressColumnWidth(map, RowHeight, measure);
-    g.cellWidth = CellWidth;
-    g.rowHeight = RowHeight;
-    g.top = Margin + HeaderHeight;
-    g.maxNameSize = 11;
+    const MapSceneGeometry g = PictureGeometry(map, measure);
+    const double CellWidth = g.cellWidth, RowHeight = g.rowHeight;
     const double bytesWidth = CellWidth * map.RowWidth();
     const double legendX = g.BytesLeft() + bytesWidth + LegendGap;
     const double width = legendX + LegendWidth + Margin;
@@ -235,9 +226,7 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
 
     for (std::size_t first = 0; first < map.RowCount(); first += RowsAtOnce) {
         const std::size_t end = std::min(map.RowCount(), first + RowsAtOnce);
-        MapSceneGeometry part = g;
-        part.top = g.top + double(first) * RowHeight;
-        const MapScene scene = SceneOfRows(map, part, first, end, measure);
+        const MapScene scene = PictureScene(map, first, end);
         out << "<g class=\"rows\">\n";
         for (const SceneRow& row : scene.rows) {
             switch (row.mapRow.kind) {
@@ -254,6 +243,7 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
                         << "</title></rect>\n";
                     break;
                 case MapRowKind::VariableBand:
+                case MapRowKind::Heading:  // only a window expands a band: the SVG has none
                     out << "<rect class=\"variable-band\" " << Rect(row.box) << " fill=\""
                         << ColourHex(row.colour)
                         << "\" stroke=\"#404040\" stroke-width=\"0.8\" stroke-dasharray=\"6 3\"><title>"

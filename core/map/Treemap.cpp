@@ -168,11 +168,15 @@ Treemap::Treemap(const AnalysisTables& tables, std::string_view selectedUnit, De
         const ProgramRow& row = routines[i];
         if (listings[i] == 0) {
             ++totals_.repeatedRoutines;
-            totals_.repeatedSize += row.Size;
+            totals_.repeatedSize += row.Size.value_or(0);
             continue;
         }
-        distinctRoutines += row.Size;
-        if (row.Size == 0) {
+        if (!row.Size) {
+            ++totals_.routinesOfUnknownSize;
+            continue;
+        }
+        distinctRoutines += *row.Size;
+        if (*row.Size == 0) {
             ++totals_.emptyRoutines;
             continue;
         }
@@ -180,13 +184,13 @@ Treemap::Treemap(const AnalysisTables& tables, std::string_view selectedUnit, De
         item.kind = TreemapItemKind::Routine;
         item.name = row.Name;
         item.unit = row.Module;
-        item.size = row.Size;
+        item.size = *row.Size;
         item.address = row.Address;
         item.listings = listings[i];
         leaves.push_back(item);
     }
     for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Constants, selectedUnit)) {
-        if (row.Size == 0) {
+        if (row.Size.value_or(0) == 0) {
             ++totals_.emptyConstants;
             continue;
         }
@@ -194,7 +198,7 @@ Treemap::Treemap(const AnalysisTables& tables, std::string_view selectedUnit, De
         item.kind = TreemapItemKind::Constant;
         item.name = row.Name;
         item.unit = row.Module;
-        item.size = row.Size;
+        item.size = *row.Size;
         item.address = row.Address;
         leaves.push_back(item);
     }
@@ -357,6 +361,9 @@ std::string TreemapTotalsText(const TreemapTotals& totals) {
         text += "; " + Plural(totals.emptyRoutines, " routine", " routines") + " of size 0 not drawn";
     if (totals.emptyConstants > 0)
         text += "; " + Plural(totals.emptyConstants, " constant", " constants") + " of size 0 not drawn";
+    if (totals.routinesOfUnknownSize > 0)
+        text += "; " + Plural(totals.routinesOfUnknownSize, " routine", " routines") +
+                " of unknown size not drawn";
     if (totals.repeatedRoutines > 0)
         text += "; " + Plural(totals.repeatedRoutines, " routine", " routines") + " listed again drawn once";
     return text;
@@ -385,7 +392,7 @@ std::vector<std::string> TreemapHoverLines(const Treemap& treemap, std::size_t i
                             (item.kind == TreemapItemKind::Routine ? " (routine)" : " (constant)"));
             lines.push_back("Unit/Module: " + std::string(item.unit));
             lines.push_back(size);
-            lines.push_back("Address: " + AddressText(item.address));
+            lines.push_back("Address: " + ProgramAddressText(item.address));
             if (item.listings > 1)
                 lines.push_back("Listed " + std::to_string(item.listings) +
                                 " times in the routines section: drawn once");

@@ -33,9 +33,10 @@ struct TreemapItem {
     // routine's or a constant's is the very view its row in the table holds); empty for the code
     // outside routines.
     std::string_view name;
-    std::string_view unit;      // its unit/module ("_Unknown__" for a routine whose unit was not found)
-    std::uint64_t size = 0;     // in the listing's program-memory units; the sum of its items for a unit
-    std::uint32_t address = 0;  // a routine's or a constant's
+    std::string_view unit;   // its unit/module ("_Unknown__" for a routine whose unit was not found)
+    std::uint64_t size = 0;  // in the listing's program-memory units; the sum of its items for a unit
+    std::optional<std::uint32_t>
+        address;  // a routine's or a constant's; unknown where the listing gives none
     std::size_t parent = NoTreemapParent;  // the unit of a routine or a constant
     // A unit's routines and constants: the items [firstChild, firstChild + childCount).
     std::size_t firstChild = 0, childCount = 0;
@@ -52,6 +53,8 @@ struct TreemapTotals {
     std::size_t routines = 0, constants = 0, units = 0;                      // drawn
     // Items of size 0 (or of no size listed): not drawn.
     std::size_t emptyRoutines = 0, emptyConstants = 0;
+    // Routines whose size the listing does not give (no number in range): not drawn either.
+    std::size_t routinesOfUnknownSize = 0;
     // Routines listed more than once (the same name, address and size): drawn once, as their code
     // is in program memory once. How many entries were left out, and their sizes.
     std::size_t repeatedRoutines = 0;

@@ -124,10 +124,12 @@ KeyLocation FindKey(const std::string& bytes, const std::vector<IniLine>& lines,
     return location;
 }
 
-// The whole file, or nothing when it is missing or cannot be read.
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+// The whole file, or nothing when it is missing, cannot be read or holds more than `bound` bytes.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::uint64_t bound) {
     std::error_code error;
     if (path.empty() || !fs::is_regular_file(path, error)) return std::nullopt;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error || size > bound) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream content;
@@ -136,9 +138,9 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return content.str();
 }
 
-std::optional<std::string> RawValue(const std::string& path, const std::string& section,
+std::optional<std::string> RawValue(const std::string& path, std::uint64_t bound, const std::string& section,
                                     const std::string& ident) {
-    const std::optional<std::string> bytes = ReadWholeFile(path);
+    const std::optional<std::string> bytes = ReadWholeFile(path, bound);
     if (!bytes) return std::nullopt;
     KeyLocation location = FindKey(*bytes, SplitIniLines(*bytes), section, ident);
     if (!location.keyLine) return std::nullopt;
@@ -205,14 +207,15 @@ std::atomic<unsigned> temporaryCounter{0};
 
 }  // namespace
 
-IniFile::IniFile(const std::string& FileName) : fileName_(FileName) {}
+IniFile::IniFile(const std::string& FileName, std::uint64_t byteBound)
+    : fileName_(FileName), byteBound_(byteBound) {}
 
 // Every write is already in the file; there is nothing left to flush.
 IniFile::~IniFile() = default;
 
 std::string IniFile::ReadString(const std::string& Section, const std::string& Ident,
                                 const std::string& Default) const {
-    const std::optional<std::string> raw = RawValue(fileName_, Section, Ident);
+    const std::optional<std::string> raw = RawValue(fileName_, byteBound_, Section, Ident);
     return raw ? ReturnedValue(*raw) : Default;
 }
 
@@ -250,7 +253,7 @@ void IniFile::WriteString(const std::string& Section, const std::string& Ident, 
             (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
             throw refused;
         }
-        const std::optional<std::string> current = ReadWholeFile(target.string());
+        const std::optional<std::string> current = ReadWholeFile(target.string(), byteBound_);
         if (!current) throw refused;  // its content could not be kept
         bytes = *current;
     }
@@ -295,7 +298,7 @@ bool ParseProfileInteger(const std::string& text, std::int64_t& value) {
 
 std::int64_t IniFile::ReadInteger(const std::string& Section, const std::string& Ident,
                                   std::int64_t Default) const {
-    const std::optional<std::string> raw = RawValue(fileName_, Section, Ident);
+    const std::optional<std::string> raw = RawValue(fileName_, byteBound_, Section, Ident);
     if (!raw) return Default;
     std::int64_t value = 0;
     return ParseProfileInteger(ReturnedValue(*raw), value) ? value : Default;
@@ -326,7 +329,7 @@ void IniFile::WriteStrings(const std::string& Section, const std::string& Ident,
 
 void IniFile::ReadStrings(const std::string& Section, const std::string& Ident,
                           std::vector<std::string>& List) const {
-    const std::optional<std::string> raw = RawValue(fileName_, Section, Ident);
+    const std::optional<std::string> raw = RawValue(fileName_, byteBound_, Section, Ident);
     std::string value = raw ? ReturnedValue(*raw) : std::string();
     // A value that WriteStrings enclosed in single quotes gets its doubled single quotes back
     // as single ones, so that an item with a single quote comes back unchanged.

@@ -15,10 +15,11 @@ std::string ComputeDefaultIniFileName(const std::string& workingDirectory, const
 // Section and key names match without regard to case; a missing file, section or key gives the
 // caller's default; a value in a matching pair of single or double quotes comes back without
 // them; at most 2047 characters of a value are returned. Every write reaches the file at once;
-// a write that fails throws KavrelError("Unable to write to <path>").
+// a write that fails throws KavrelError("Unable to write to <path>"). A file of more than
+// `byteBound` bytes is read as a missing one, and refused to a write, whose every byte it must keep.
 class IniFile {
 public:
-    explicit IniFile(const std::string& FileName);
+    explicit IniFile(const std::string& FileName, std::uint64_t byteBound = UINT64_MAX);
     ~IniFile();
 
     const std::string& FileName() const { return fileName_; }
@@ -40,6 +41,7 @@ public:
 
 private:
     std::string fileName_;
+    std::uint64_t byteBound_;
 };
 
 // What the text of an INI file holds for one key, by the rules of IniFile::ReadString: whether it

@@ -9,11 +9,12 @@
 
 namespace kavrel {
 
-std::unique_ptr<Registry> OpenMachineRegistry() {
+std::unique_ptr<Registry> OpenMachineRegistry(const std::vector<std::string>& keys) {
 #ifdef _WIN32
+    (void)keys;
     return std::make_unique<RegistryWin32>();
 #else
-    return std::make_unique<RegistryWineFile>(WinePrefixFolder() + "/system.reg");
+    return std::make_unique<RegistryWineFile>(WinePrefixFolder() + "/system.reg", keys);
 #endif
 }
 

@@ -18,9 +18,14 @@ public:
     // The key's default value as text (empty when it has none or it is not text);
     // nullopt when the key cannot be opened.
     virtual std::optional<std::string> DefaultValue(const std::string& keyPath) const = 0;
+    // What kept the registry from being read (a file beyond its bound), for the user; empty when
+    // nothing did. A registry that is simply not there is no problem.
+    virtual std::string ReadProblem() const { return {}; }
 };
 
 // The registry of this platform: Windows' own, or the Wine prefix's ($WINEPREFIX, else ~/.wine).
-std::unique_ptr<Registry> OpenMachineRegistry();
+// `keys` are the only keys that will be asked for, with their subkeys (and their 32-bit views):
+// a registry read from a file keeps no other. Empty: every key.
+std::unique_ptr<Registry> OpenMachineRegistry(const std::vector<std::string>& keys = {});
 
 }  // namespace kavrel

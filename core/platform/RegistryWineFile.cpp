@@ -31,7 +31,7 @@ void AppendCodeUnit(std::string& out, unsigned value) { out += value < 256 ? sta
 // consumed. Returns false when the text ends before it (a line cut short).
 // Escapes as Wine writes them: \\ \" \[ \] (any other character after a backslash stands for
 // itself), \a \b \t \n \v \f \r \e, \x with up to four hex digits, \ with up to three octal digits.
-bool ReadEscaped(const std::string& text, std::size_t& pos, char closing, std::string& out) {
+bool ReadEscaped(std::string_view text, std::size_t& pos, char closing, std::string& out) {
     while (pos < text.size()) {
         char c = text[pos++];
         if (c == closing) return true;
@@ -97,7 +97,7 @@ bool ReadEscaped(const std::string& text, std::size_t& pos, char closing, std::s
 }
 
 // Bytes written as "xx,xx,..." (blanks and line joins allowed between them).
-std::string HexBytes(const std::string& text, std::size_t pos) {
+std::string HexBytes(std::string_view text, std::size_t pos) {
     std::string bytes;
     int high = -1;
     for (; pos < text.size(); ++pos) {
@@ -168,10 +168,24 @@ bool WineOrderLess(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-RegistryWineFile::RegistryWineFile(const std::string& systemRegPath) {
-    // Read as the listing is: only a regular file, never a pipe or a device that has no end.
+RegistryWineFile::RegistryWineFile(const std::string& systemRegPath,
+                                   const std::vector<std::string>& keptKeys) {
+    for (const std::string& key : keptKeys) {
+        const std::vector<std::string> components = SplitKeyPath(key);
+        keptKeys_.push_back(JoinLowerPath(components, components.size()));
+        // "Software\<maker>" lies at "Software\Wow6432Node\<maker>" in a win64 prefix's 32-bit view.
+        if (components.size() >= 2 && EqualsIgnoringCase(components[0], "Software")) {
+            std::vector<std::string> redirected = components;
+            redirected.insert(redirected.begin() + 1, "Wow6432Node");
+            keptKeys_.push_back(JoinLowerPath(redirected, redirected.size()));
+        }
+    }
+    // Read as the listing is: only a regular file, never a pipe or a device that has no end, and
+    // not one beyond the bound of a registry.
     try {
-        Parse(ReadWholeTextFile(systemRegPath));
+        Parse(ReadWholeFileBytes(systemRegPath, WineRegistryBound, nullptr).view());
+    } catch (const FileTooLarge& error) {
+        problem_ = error.what();
     } catch (const KavrelError&) {
         // A missing or unreadable file means no keys.
     }
@@ -200,36 +214,56 @@ RegistryWineFile::Key& RegistryWineFile::MakeKey(const std::vector<std::string>&
     return *key;
 }
 
-void RegistryWineFile::Parse(const std::string& text) {
-    std::vector<std::string> lines = SplitLines(text);
-    if (lines.empty() || Trim(lines[0]) != "WINE REGISTRY Version 2") return;
+void RegistryWineFile::Parse(std::string_view text) {
+    // The lines are looked at where they lie, one after the other: a file of a great many lines
+    // costs no string per line.
+    std::size_t next = 0;
+    auto nextLine = [&](std::string_view& line) {
+        if (next >= text.size()) return false;
+        std::size_t end = text.find_first_of("\r\n", next);
+        if (end == std::string_view::npos) end = text.size();
+        line = text.substr(next, end - next);
+        next = end == text.size()
+                   ? end
+                   : end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+        return true;
+    };
+    std::string_view header;
+    if (!nextLine(header) || Trim(header) != "WINE REGISTRY Version 2") return;
     keys_[""];
 
     Key* current = nullptr;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        std::string line = lines[i];
-        if (line.empty()) continue;
-        if (line[0] == '[') {
+    std::string_view view;
+    std::string line;
+    while (nextLine(view)) {
+        if (view.empty()) continue;
+        if (view[0] == '[') {
             current = nullptr;
             std::string name;
             std::size_t pos = 1;
-            if (!ReadEscaped(line, pos, ']', name)) continue;
+            if (!ReadEscaped(view, pos, ']', name)) continue;
             std::vector<std::string> components = SplitKeyPath(name);
-            if (components.empty()) continue;
+            if (components.empty() || !Kept(JoinLowerPath(components, components.size()))) continue;
             current = &MakeKey(components);
             continue;
         }
-        if (line[0] == '#') {
-            if (StartsWith(line, "#arch=")) win64_ = Trim(line.substr(6)) == "win64";
+        if (view[0] == '#') {
+            if (StartsWith(view, "#arch=")) win64_ = Trim(view.substr(6)) == "win64";
             continue;
         }
-        if (line[0] == ';') continue;
+        if (view[0] == ';') continue;
 
         // A value written over several lines ends each but the last with a backslash.
-        while (!line.empty() && line.back() == '\\' && i + 1 < lines.size() && !lines[i + 1].empty() &&
-               lines[i + 1][0] != '[') {
+        line.assign(view);
+        while (!line.empty() && line.back() == '\\') {
+            const std::size_t before = next;
+            std::string_view more;
+            if (!nextLine(more) || more.empty() || more[0] == '[') {
+                next = before;
+                break;
+            }
             line.pop_back();
-            line += Trim(lines[++i]);
+            line += Trim(more);
         }
         if (current == nullptr || !StartsWith(line, "@=")) continue;
 
@@ -259,6 +293,16 @@ void RegistryWineFile::Parse(const std::string& text) {
             current->defaultIsText = false;
         }
     }
+}
+
+bool RegistryWineFile::Kept(const std::string& lowerPath) const {
+    if (keptKeys_.empty()) return true;
+    for (const std::string& kept : keptKeys_) {
+        if (StartsWith(lowerPath, kept) &&
+            (lowerPath.size() == kept.size() || lowerPath[kept.size()] == '\\'))
+            return true;
+    }
+    return false;
 }
 
 std::string RegistryWineFile::ViewPath(const std::string& keyPath) const {

@@ -6,19 +6,23 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kavrel {
 
-// Reads the whole file once. A missing or unreadable file, or one without the
-// "WINE REGISTRY Version 2" header, means no keys; a file cut short or holding garbage keeps
-// what parsed before and around the damage. The 32-bit view of "Software\<maker>\..." is
-// "Software\Wow6432Node\<maker>\..." in a #arch=win64 prefix; when the maker's key is missing
-// from that view, the native view is read. Subkeys are listed in Wine's order (names compared
+// Reads the whole file once. A missing or unreadable file, one beyond WineRegistryBound (which
+// ReadProblem() tells), or one without the "WINE REGISTRY Version 2" header, means no keys; a
+// file cut short or holding garbage keeps what parsed before and around the damage. The 32-bit view of
+// "Software\<maker>\..." is "Software\Wow6432Node\<maker>\..." in a #arch=win64 prefix; when the maker's key
+// is missing from that view, the native view is read. Subkeys are listed in Wine's order (names compared
 // without regard to case, a shorter name before a longer one that begins with it).
 class RegistryWineFile : public Registry {
 public:
-    explicit RegistryWineFile(const std::string& systemRegPath);
+    // Keeps only `keptKeys` and their subkeys (each also in its 32-bit view) where some are given:
+    // a prefix's other keys, however many, cost nothing but their read.
+    explicit RegistryWineFile(const std::string& systemRegPath,
+                              const std::vector<std::string>& keptKeys = {});
     // Parses the text of a system.reg directly (tests, fuzzing).
     static RegistryWineFile FromText(const std::string& text);
 
@@ -26,10 +30,14 @@ public:
     std::optional<std::string> DefaultValue(const std::string& keyPath) const override;
 
     bool IsWin64() const { return win64_; }
+    // A system.reg beyond WineRegistryBound is not read: its message; empty otherwise.
+    std::string ReadProblem() const override { return problem_; }
 
 private:
     RegistryWineFile() = default;
-    void Parse(const std::string& text);
+    void Parse(std::string_view text);
+    // Whether a key of this lower-case full path is kept.
+    bool Kept(const std::string& lowerPath) const;
     // The lower-case full path of the key that a path of the 32-bit view reads.
     std::string ViewPath(const std::string& keyPath) const;
     // The key of a lower-case full path, made with its parents when missing.
@@ -43,7 +51,9 @@ private:
         std::vector<std::string> children;  // lower-case full paths of the direct subkeys
     };
     bool win64_ = false;
-    std::map<std::string, Key> keys_;  // by lower-case full path; the root is ""
+    std::string problem_;
+    std::vector<std::string> keptKeys_;  // lower-case full paths; none: every key
+    std::map<std::string, Key> keys_;    // by lower-case full path; the root is ""
 };
 
 // The folder of the Wine prefix: $WINEPREFIX, else $HOME/.wine.

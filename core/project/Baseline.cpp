@@ -39,6 +39,7 @@ BuildSnapshot SnapshotOf(const ProjectAnalysis& project) {
     BuildSnapshot snapshot = SnapshotOf(project.projectFileName, *project.listing, project.discovery.Family,
                                         project.unitTotals.get());
     snapshot.Capacity = project.capacity;
+    if (project.Calls()) snapshot.Stack = StackTotalsOf(*project.Calls());
     return snapshot;
 }
 

@@ -1,9 +1,15 @@
 // The one load of a project: from its project file to everything kavrel-report and the window show.
 #include "core/project/ProjectLoad.h"
 
+#include "core/calls/CallGraphBuilder.h"
+#include "core/calls/CodeLineRelay.h"
 #include "core/listing/ProjectFile.h"
 
 #include <exception>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <utility>
 
 namespace kavrel {
 
@@ -34,13 +40,86 @@ ListingFailure::Kind KindOf(ListingUnavailable::Reason reason) {
     return ListingFailure::Kind::NotAListing;
 }
 
+// Hands each code line to two observers: the load's call graph and the caller's own.
+class BothObservers final : public CodeLineObserver {
+public:
+    BothObservers(CodeLineObserver& first, CodeLineObserver& second) : first_(first), second_(second) {}
+    void CodeLine(std::string_view line) override {
+        first_.CodeLine(line);
+        second_.CodeLine(line);
+    }
+    void CodeLines(const ListingText& listing, std::size_t from, std::size_t to) override {
+        first_.CodeLines(listing, from, to);
+        second_.CodeLines(listing, from, to);
+    }
+
+private:
+    CodeLineObserver& first_;
+    CodeLineObserver& second_;
+};
+
+// The call graph of one load: its builder, fed by a relay on a thread of its own (the reading thread
+// only copies the lines), then finished with the rest of the load on a thread of its own.
+struct CallGraphLoad {
+    CallGraphBuilder builder;
+    CodeLineRelay relay{builder};
+    CallGraphContext context;
+    SharedAnalysis listing;  // holds the routines the context points to
+
+    SharedCallGraph Finish() {
+        relay.Close();
+        context.Procedures = &listing->tables.Procedures;
+        return std::make_shared<const CallGraph>(builder.Finish(context));
+    }
+};
+
+// Starts the finish of the call graph: the family (the code lines' shape where the project's does
+// not tell), the device, the log's dynamic RAM, the named targets of the .calls file and then those
+// given. Its result is had through the future; without a thread to be had it is made here.
+std::shared_future<SharedCallGraph> FinishCallGraph(std::shared_ptr<CallGraphLoad> calls,
+                                                    ProjectAnalysis& project,
+                                                    const std::vector<CallTarget>& given) {
+    CallGraphContext& context = calls->context;
+    calls->listing = project.listing;
+    context.Family = project.discovery.Family;
+    if (context.Family == DeviceFamily::Unknown)
+        context.Family = project.listing->tables.CodePart.ShapeFamily;
+    context.DeviceName = project.discovery.Project.DeviceName;
+    if (project.buildLog) context.DynamicRam = project.buildLog->DynamicRam;
+    project.callTargetsFileName = CallTargetsFileNameFor(project.projectFileName);
+    CallTargetsReading file = ReadCallTargets(project.callTargetsFileName);
+    context.NamedTargets = std::move(file.Targets);
+    context.NamedTargets.insert(context.NamedTargets.end(), given.begin(), given.end());
+    project.namedCallTargets = context.NamedTargets.size();
+    project.callTargetProblems = std::move(file.Warnings);
+    try {
+        return std::async(std::launch::async, [calls] { return calls->Finish(); }).share();
+    } catch (const std::system_error&) {
+        std::promise<SharedCallGraph> made;
+        made.set_value(calls->Finish());
+        return made.get_future().share();
+    }
+}
+
 }  // namespace
+
+const SharedCallGraph& ProjectAnalysis::Calls() const {
+    static const SharedCallGraph none;
+    return callGraph.valid() ? callGraph.get() : none;
+}
 
 std::vector<std::string> ProjectAnalysis::Warnings() const {
     std::vector<std::string> warnings;
     if (!discovery.Project.ProblemText.empty()) warnings.push_back(discovery.Project.ProblemText);
     if (!discovery.DefinitionError.empty()) warnings.push_back(discovery.DefinitionError);
+    if (listing)
+        warnings.insert(warnings.end(), listing->tables.Warnings.begin(), listing->tables.Warnings.end());
     warnings.insert(warnings.end(), buildLogProblems.begin(), buildLogProblems.end());
+    warnings.insert(warnings.end(), callTargetProblems.begin(), callTargetProblems.end());
+    if (namedCallTargets > 0 && Calls()) {
+        const std::vector<std::string>& unused = Calls()->Warnings;
+        warnings.insert(warnings.end(), unused.begin(), unused.end());
+    }
     return warnings;
 }
 
@@ -54,13 +133,26 @@ ProjectAnalysis LoadProject(const std::string& projectFileName, const ProjectLoa
         project.discovery = DiscoverProject(ReadProjectFile(projectFileName), options.registry);
         project.discoveredAnew = true;
     }
+    // The call graph sees every line of the code part as the listing is read.
+    std::shared_ptr<CallGraphLoad> calls = options.callGraph ? std::make_shared<CallGraphLoad>() : nullptr;
+    AnalysisOptions analysis = options.analysis;
+    std::optional<BothObservers> both;
+    if (calls && analysis.codeLines != nullptr) {
+        both.emplace(calls->relay, *analysis.codeLines);
+        analysis.codeLines = &*both;
+    } else if (calls) {
+        analysis.codeLines = &calls->relay;
+    }
     try {
-        project.listing =
-            std::make_shared<const ListingAnalysis>(LoadListing(project.discovery, options.analysis));
+        project.listing = std::make_shared<const ListingAnalysis>(LoadListing(project.discovery, analysis));
     } catch (const AnalysisCancelled&) {
         throw;
     } catch (const ListingUnavailable& unavailable) {
         project.failure = ListingFailure{KindOf(unavailable.reason()), unavailable.what()};
+        return project;
+    } catch (const std::bad_alloc&) {
+        project.failure = ListingFailure{ListingFailure::Kind::Unanalysable,
+                                         OutOfMemoryMessage("the project \"" + projectFileName + "\"")};
         return project;
     } catch (const std::exception& error) {
         // A conversion or range error naming its listing line, or memory that ran out.
@@ -74,7 +166,10 @@ ProjectAnalysis LoadProject(const std::string& projectFileName, const ProjectLoa
     project.buildLog = std::move(log.Log);
     project.buildLogProblems = std::move(log.Problems);
     project.capacity = SummariseCapacity(project.discovery, listing, project.buildLog);
+    project.capacity.LogNotUsed = log.NotUsed;
     project.staleness = StalenessOf(project.buildLog, listing.listingModified);
+    // Finished meanwhile: the unit totals, and whatever the caller does next without the graph.
+    if (calls) project.callGraph = FinishCallGraph(std::move(calls), project, options.callTargets);
     if (options.unitTotals)
         project.unitTotals = std::make_shared<const UnitTotalsTable>(listing.tables, listing.unitList);
     return project;

@@ -33,6 +33,12 @@ std::string RomPart(const CapacitySummary& summary) {
            Number(*summary.RomPercent()) + "%)";
 }
 
+// A reason as the start of a sentence.
+std::string Capitalised(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = char(text[0] - 'a' + 'A');
+    return text;
+}
+
 std::string Joined(const std::vector<std::string>& parts, const std::string& separator) {
     std::string text;
     for (const std::string& part : parts) {
@@ -73,14 +79,22 @@ Json OptionalNumber(const std::optional<std::uint64_t>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
+// The capacity line, with the stack's part where it is given.
+std::string SummaryCapacityLine(const CapacitySummary& summary, const SummaryStack* stack) {
+    std::string line = CapacityLine(summary);
+    if (stack) line += CapacitySeparator + stack->Part.Text;
+    return line;
+}
+
 // The summary's rows: label and value, in the report's order.
 std::vector<std::pair<std::string, std::string>> SummaryRows(const CapacitySummary& summary,
-                                                             ListingStaleness staleness) {
+                                                             ListingStaleness staleness,
+                                                             const SummaryStack* stack) {
     std::vector<std::pair<std::string, std::string>> rows;
     const std::string family(DeviceFamilyName(summary.Family));
     rows.emplace_back(
         "Device", summary.Device.empty() ? "unknown (" + family + ")" : summary.Device + " (" + family + ")");
-    rows.emplace_back("Capacity", CapacityLine(summary));
+    rows.emplace_back("Capacity", SummaryCapacityLine(summary, stack));
     rows.emplace_back("RAM in use", Bytes(summary.RamInUse));
     rows.emplace_back("In working registers", Bytes(summary.RamInWorkingRegisters));
     rows.emplace_back("RAM in use less working registers",
@@ -88,11 +102,13 @@ std::vector<std::pair<std::string, std::string>> SummaryRows(const CapacitySumma
     if (summary.RamReserved != 0) rows.emplace_back("RAM the compiler reserves", Bytes(summary.RamReserved));
     const std::optional<BuildLog>& log = summary.Log;
     if (!log) {
-        rows.emplace_back("Compiler's used RAM", "no build log next to the project");
+        rows.emplace_back("Compiler's used RAM", CapacityUnknownReason(summary, true));
     } else {
         const std::optional<std::uint64_t> compilers = log->CompilerRamUsed();
         rows.emplace_back(log->RamUsed || !log->StaticRam ? "Compiler's used RAM" : "Compiler's static RAM",
-                          compilers ? Bytes(*compilers) : "not in the build log");
+                          compilers                ? Bytes(*compilers)
+                          : log->RamFiguresLeftOut ? "beyond any device in the build log"
+                                                   : "not in the build log");
         rows.emplace_back("Build", BuildEnd(*log) + "; " + Count(log->Errors, "error", "errors") + ", " +
                                        Count(log->Warnings, "warning", "warnings"));
     }
@@ -103,22 +119,31 @@ std::vector<std::pair<std::string, std::string>> SummaryRows(const CapacitySumma
 
 }  // namespace
 
+std::string CapacityUnknownReason(const CapacitySummary& summary, bool ram) {
+    if (!summary.Log) {
+        return summary.LogNotUsed == UnusedLog::None ? "no build log next to the project"
+                                                     : UnusedLogText(summary.LogNotUsed);
+    }
+    if (ram ? summary.Log->RamFiguresLeftOut : summary.Log->RomFiguresLeftOut)
+        return std::string("the build log's ") + (ram ? "RAM" : "ROM") + " figures are beyond any device";
+    return "the build log does not give it";
+}
+
 std::vector<CapacityLinePart> CapacityLineParts(const CapacitySummary& summary) {
     std::vector<CapacityLinePart> parts;
     if (!summary.Device.empty()) parts.push_back({summary.Device, std::nullopt, 0});
     if (!summary.RamAvailable || !summary.RamPercent()) {
         // What is known without the device's RAM: the device, RAM in use and ROM used.
-        parts.push_back(
-            {"RAM in use " + Bytes(summary.RamInUse) + "; capacity unknown: " +
-                 (summary.Log ? "the build log does not give it" : "no build log next to the project"),
-             std::nullopt, 3});
+        parts.push_back({"RAM in use " + Bytes(summary.RamInUse) +
+                             "; capacity unknown: " + CapacityUnknownReason(summary, true),
+                         std::nullopt, 3});
         if (summary.Rom)
-            parts.push_back({"ROM " + InUnit(summary.Rom->Used, summary.Rom->Unit), std::nullopt, 2});
+            parts.push_back({"ROM " + InUnit(summary.Rom->Used, summary.Rom->Unit), std::nullopt, 1});
         return parts;
     }
     parts.push_back({RamPart(summary), summary.RamPercent(), 3});
     if (summary.Rom)
-        parts.push_back({RomPart(summary), summary.RomAvailable ? summary.RomPercent() : std::nullopt, 2});
+        parts.push_back({RomPart(summary), summary.RomAvailable ? summary.RomPercent() : std::nullopt, 1});
     return parts;
 }
 
@@ -132,7 +157,8 @@ std::vector<std::string> CapacityTooltipLines(const CapacitySummary& summary) {
     std::vector<std::string> lines;
     const std::optional<BuildLog>& log = summary.Log;
     if (!log) {
-        lines.push_back("No build log next to the project: the device's capacity is unknown.");
+        const std::string reason = CapacityUnknownReason(summary, true);
+        lines.push_back(Capitalised(reason) + ": the device's capacity is unknown.");
         if (summary.RamAvailableStated)
             lines.push_back("RAM size as stated: " + Bytes(*summary.RamAvailable));
     } else {
@@ -160,6 +186,8 @@ std::vector<std::string> CapacityTooltipLines(const CapacitySummary& summary) {
         if (log->WorkingRegistersUsed) {
             lines.push_back(compiler + "working registers " + Bytes(*log->WorkingRegistersUsed) + " used");
         }
+        if (!log->FiguresLeftOut.empty())
+            lines.push_back("Compiler: beyond any device, not used: " + Joined(log->FiguresLeftOut, ", "));
     }
     std::string kavrel =
         "Kavrel: RAM in use " + Bytes(summary.RamInUse) + ", " + Bytes(summary.RamInWorkingRegisters) +
@@ -260,15 +288,18 @@ std::optional<BuildLog> BuildLogFromJson(const nlohmann::json& json) {
     log.DynamicRam = number("dynamicRam");
     log.WorkingRegistersUsed = number("workingRegistersUsed");
     log.BootRomUsed = number("bootRomUsed");
+    // As a log read from its file: a report written by hand may hold figures no device has.
+    LeaveOutFiguresBeyondAnyDevice(log);
     return log;
 }
 
 TextReport SummaryReport(const std::string& projectFileName, const CapacitySummary& summary,
-                         ListingStaleness staleness) {
+                         ListingStaleness staleness, const SummaryStack* stack) {
     TextReport report;
     report.Title = "Summary of project \"" + ReportProjectName(projectFileName) + "\"";
     report.Lines.push_back(report.Title);
-    const auto rows = SummaryRows(summary, staleness);
+    auto rows = SummaryRows(summary, staleness, stack);
+    if (stack) rows.insert(rows.end(), stack->Rows.begin(), stack->Rows.end());
     std::size_t width = 0;
     for (const auto& row : rows) width = std::max(width, row.first.size());
     for (const auto& [label, value] : rows) {
@@ -278,7 +309,12 @@ TextReport SummaryReport(const std::string& projectFileName, const CapacitySumma
 }
 
 void WriteSummaryCsv(const std::string& projectFileName, const CapacitySummary& summary,
-                     ListingStaleness staleness, std::ostream& out) {
+                     ListingStaleness staleness, std::ostream& out, const SummaryStack* stack) {
+    static const std::vector<std::string> none;
+    auto with = [](std::vector<std::string> fields, const std::vector<std::string>& more) {
+        fields.insert(fields.end(), more.begin(), more.end());
+        return fields;
+    };
     auto optional = [](const std::optional<std::uint64_t>& value) {
         return value ? Number(*value) : std::string();
     };
@@ -286,32 +322,37 @@ void WriteSummaryCsv(const std::string& projectFileName, const CapacitySummary& 
         return value ? Number(*value) : std::string();
     };
     const std::optional<BuildLog>& log = summary.Log;
-    WriteCsvLine({"Project", "Device", "Family", "RAM used", "RAM available", "RAM %", "ROM used",
-                  "ROM available", "ROM unit", "ROM %", "RAM in use", "RAM in working registers",
-                  "Compiler's RAM used", "Build", "Finished", "Errors", "Warnings", "Listing", "Capacity"},
-                 out);
+    WriteCsvLine(
+        with({"Project", "Device", "Family", "RAM used", "RAM available", "RAM %", "ROM used",
+              "ROM available", "ROM unit", "ROM %", "RAM in use", "RAM in working registers",
+              "Compiler's RAM used", "Build", "Finished", "Errors", "Warnings", "Listing", "Capacity"},
+             stack ? stack->CsvHeaders : none),
+        out);
     std::string build = "no log";
     if (log) build = !log->Succeeded ? "not finished" : (*log->Succeeded ? "succeeded" : "failed");
     WriteCsvLine(
-        {ReportProjectName(projectFileName), summary.Device, std::string(DeviceFamilyName(summary.Family)),
-         Number(summary.RamUsed), optional(summary.RamAvailable), optionalPercent(summary.RamPercent()),
-         summary.Rom ? Number(summary.Rom->Used) : std::string(), optional(summary.RomAvailable),
-         summary.Rom ? std::string(RomUnitName(summary.Rom->Unit)) : std::string(),
-         optionalPercent(summary.RomPercent()), Number(summary.RamInUse),
-         Number(summary.RamInWorkingRegisters), optional(log ? log->CompilerRamUsed() : std::nullopt), build,
-         log ? log->Finished : std::string(), log ? Number(log->Errors) : std::string(),
-         log ? Number(log->Warnings) : std::string(), StalenessKey(staleness), CapacityLine(summary)},
+        with({ReportProjectName(projectFileName), summary.Device,
+              std::string(DeviceFamilyName(summary.Family)), Number(summary.RamUsed),
+              optional(summary.RamAvailable), optionalPercent(summary.RamPercent()),
+              summary.Rom ? Number(summary.Rom->Used) : std::string(), optional(summary.RomAvailable),
+              summary.Rom ? std::string(RomUnitName(summary.Rom->Unit)) : std::string(),
+              optionalPercent(summary.RomPercent()), Number(summary.RamInUse),
+              Number(summary.RamInWorkingRegisters), optional(log ? log->CompilerRamUsed() : std::nullopt),
+              build, log ? log->Finished : std::string(), log ? Number(log->Errors) : std::string(),
+              log ? Number(log->Warnings) : std::string(), StalenessKey(staleness),
+              SummaryCapacityLine(summary, stack)},
+             stack ? stack->CsvFields : none),
         out);
 }
 
 Json SummaryJson(const std::string& projectFileName, const CapacitySummary& summary,
-                 ListingStaleness staleness) {
+                 ListingStaleness staleness, const SummaryStack* stack) {
     auto percent = [](const std::optional<unsigned>& value) { return value ? Json(*value) : Json(nullptr); };
     Json document = Json::object();
     document["project"] = JsonText(projectFileName);
     document["device"] = JsonText(summary.Device);
     document["family"] = std::string(DeviceFamilyName(summary.Family));
-    document["capacity"] = JsonText(CapacityLine(summary));
+    document["capacity"] = JsonText(SummaryCapacityLine(summary, stack));
     Json& ram = document["ram"] = Json::object();
     ram["used"] = summary.RamUsed;
     ram["usedBy"] = summary.RamUsedIsCompilers ? "compiler" : "kavrel";
@@ -328,6 +369,7 @@ Json SummaryJson(const std::string& projectFileName, const CapacitySummary& summ
     const std::string stale = StalenessText(staleness, summary.Log);
     document["listingWarning"] = stale.empty() ? Json(nullptr) : JsonText(stale);
     document["buildLog"] = BuildLogJson(summary.Log);
+    if (stack) document["stack"] = stack->Object;
     return document;
 }
 

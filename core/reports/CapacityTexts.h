@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kavrel {
@@ -16,6 +17,12 @@ namespace kavrel {
 // The separator of the capacity line's parts: " · " (the middle dot as the program's texts hold
 // it, Latin-1).
 inline constexpr const char* CapacitySeparator = " \xB7 ";
+
+// Why the device's RAM (`ram`) or program memory is not known, as every text of the fill says it:
+// without a log "no build log next to the project" or why the one there is not used ("the build
+// log holds no compiler message"); with one "the build log does not give it", or "the build log's
+// RAM figures are beyond any device" where it gave some that no device has.
+std::string CapacityUnknownReason(const CapacitySummary& summary, bool ram);
 
 // The device and its fill at a glance: "P18F4550 · RAM 1467 of 2027 bytes (72%) · ROM 21020
 // of 32768 bytes (64%)". Without the device's RAM, what is known: "P18F4550 · RAM in use 1473
@@ -28,7 +35,8 @@ std::string CapacityLine(const CapacitySummary& summary);
 struct CapacityLinePart {
     std::string Text;
     std::optional<unsigned> Percent;
-    // Where room is short the parts of least weight go first: the device 0, ROM 2, RAM 3.
+    // Where room is short the parts of least weight go first: the device 0, ROM 1, the stack 2
+    // (StackCapacityPart), RAM 3.
     unsigned Weight = 0;
 };
 // The capacity line in its parts, in its order: CapacityLine is their texts joined by
@@ -60,13 +68,23 @@ std::optional<BuildLog> BuildLogFromJson(const nlohmann::json& json);
 
 // The summary for CI logs: the device, the capacity line, and RAM in use, in the working
 // registers and as the compiler counts it. Text: "Label: value" lines under a title.
+// With the stack's texts (made where the call graph is, StackSummaryOf): its part at the end of the
+// capacity line, as the window shows it, its rows after the others (all aligned alike), its CSV
+// columns at the end, and its JSON object as "stack".
+struct SummaryStack {
+    CapacityLinePart Part;
+    std::vector<std::pair<std::string, std::string>> Rows;
+    std::vector<std::string> CsvHeaders;
+    std::vector<std::string> CsvFields;
+    Json Object;
+};
 TextReport SummaryReport(const std::string& projectFileName, const CapacitySummary& summary,
-                         ListingStaleness staleness);
+                         ListingStaleness staleness, const SummaryStack* stack = nullptr);
 // One header row and one row of figures.
 void WriteSummaryCsv(const std::string& projectFileName, const CapacitySummary& summary,
-                     ListingStaleness staleness, std::ostream& out);
+                     ListingStaleness staleness, std::ostream& out, const SummaryStack* stack = nullptr);
 Json SummaryJson(const std::string& projectFileName, const CapacitySummary& summary,
-                 ListingStaleness staleness);
+                 ListingStaleness staleness, const SummaryStack* stack = nullptr);
 
 // The fill of two builds in a comparison (FillChanges): "RAM 72% -> 74% of 2027 bytes", the
 // capacities named apart when they differ, and the same for ROM.

@@ -30,8 +30,8 @@ Json ProgramRowsJson(const std::vector<ProgramRow>& rows) {
     for (const ProgramRow& row : rows) {
         Json json = Json::object();
         json["name"] = JsonText(row.Name);
-        json["size"] = row.Size;
-        json["address"] = row.Address;
+        json["size"] = row.Size ? Json(*row.Size) : Json(nullptr);
+        json["address"] = row.Address ? Json(*row.Address) : Json(nullptr);
         json["unit"] = JsonText(row.Module);
         list.push_back(std::move(json));
     }
@@ -47,11 +47,18 @@ Json ProgramViewJson(const std::string& project, const std::string& device, Prog
     document["unit"] = JsonText(unit);
     document["order"] = JsonText(ProgramOrderItems[std::size_t(order)]);
     document[list] = ProgramRowsJson(rows);
-    std::uint64_t size = 0;
-    for (const ProgramRow& row : rows) size += row.Size;
+    std::uint64_t size = 0, unknown = 0;
+    for (const ProgramRow& row : rows) {
+        if (row.Size)
+            size += *row.Size;
+        else
+            ++unknown;
+    }
     Json& totals = document["totals"] = Json::object();
     totals[list] = rows.size();
     totals["size"] = size;
+    // The rows whose size is unknown, left out of "size"; only where there are some.
+    if (unknown != 0) totals["unknownSizes"] = unknown;
     return document;
 }
 
@@ -59,6 +66,7 @@ void AddProgramMemoryTotals(const ProgramMemoryUse& use, Json& totals) {
     totals["romUsed"] = use.RomUsed ? Json(*use.RomUsed) : Json(nullptr);
     totals["romUnit"] = use.RomUnit.empty() ? Json(nullptr) : Json(std::string(use.RomUnit));
     totals["codeOutsideRoutines"] = use.CodeOutsideRoutines;
+    if (use.RoutinesOfUnknownSize != 0) totals["routinesOfUnknownSize"] = use.RoutinesOfUnknownSize;
 }
 
 }  // namespace kavrel

@@ -35,19 +35,22 @@ std::vector<ProgramRow> ProgramRowsOf(const AnalysisTables& tables, ProgramTable
     std::vector<ProgramRow> rows;
     if (table == ProgramTable::Routines) {
         rows.reserve(tables.Procedures.size());
-        for (const ProcedureItem& procedure : tables.Procedures) {
+        for (std::size_t entry = 0; entry < tables.Procedures.size(); ++entry) {
+            const ProcedureItem& procedure = tables.Procedures[entry];
             // A routine whose unit/module was not found is "_Unknown__"'s, as in the unit totals.
             const std::string_view module = procedure.Module.empty() ? std::string_view(UnknownModule)
                                                                      : std::string_view(procedure.Module);
             if (!IsShownIn(module, selectedUnit)) continue;
-            rows.push_back(
-                ProgramRow{ProcedureText(procedure.Name), module, procedure.CodeSize, procedure.Address});
+            rows.push_back(ProgramRow{ProcedureText(procedure.Name), module, procedure.CodeSize,
+                                      procedure.Address, std::uint32_t(entry)});
         }
     } else {
         rows.reserve(tables.Constants.size());
-        for (const ConstantItem& constant : tables.Constants) {
+        for (std::size_t entry = 0; entry < tables.Constants.size(); ++entry) {
+            const ConstantItem& constant = tables.Constants[entry];
             if (!IsShownIn(constant.Module, selectedUnit)) continue;
-            rows.push_back(ProgramRow{constant.Name, constant.Module, constant.Size, constant.Address});
+            rows.push_back(ProgramRow{constant.Name, constant.Module, std::uint64_t(constant.Size),
+                                      constant.Address, std::uint32_t(entry)});
         }
     }
     return rows;
@@ -84,14 +87,22 @@ void SortProgramRows(std::vector<ProgramRow>& rows, ProgramOrder order) {
     QuickSortScheme(0, std::ptrdiff_t(rows.size()) - 1, compare, swap);
 }
 
+std::string ProgramSizeText(const std::optional<std::uint64_t>& size) {
+    return size ? std::to_string(*size) : std::string(UnknownFigureText);
+}
+
+std::string ProgramAddressText(const std::optional<std::uint32_t>& address) {
+    return address ? AddressText(*address) : std::string(UnknownFigureText);
+}
+
 std::string ProgramCellText(const ProgramRow& row, ProgramColumn column) {
     switch (column) {
         case ProgramNameColumn:
             return std::string(row.Name);
         case ProgramSizeColumn:
-            return std::to_string(row.Size);
+            return ProgramSizeText(row.Size);
         case ProgramAddressColumn:
-            return AddressText(row.Address);
+            return ProgramAddressText(row.Address);
         case ProgramUnitColumn:
             return std::string(row.Module);
         case ProgramColumnCount:
@@ -152,8 +163,11 @@ std::uint64_t UnitRom(const UnitTotals& totals) { return totals.CodeSize + total
 std::string UnitRomText(const UnitTotals& totals) { return std::to_string(UnitRom(totals)); }
 
 std::string UnitRomToolTip(const UnitTotals& totals) {
-    return std::to_string(totals.CodeSize) + " in routines, " + std::to_string(totals.ConstantsSize) +
-           " in constants";
+    const std::uint64_t unknown = totals.RoutinesOfUnknownSize;
+    const std::string leftOut =
+        unknown == 0 ? std::string() : " (" + std::to_string(unknown) + " of unknown size left out)";
+    return std::to_string(totals.CodeSize) + " in routines" + leftOut + ", " +
+           std::to_string(totals.ConstantsSize) + " in constants";
 }
 
 }  // namespace kavrel

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,9 +41,15 @@ inline const std::array<std::string, ProgramColumnCount> ProgramTableHeaders = {
 struct ProgramRow {
     std::string_view Name;    // a routine less one leading "_", as the variables' procedures show it
     std::string_view Module;  // "_Unknown__" for a routine whose unit/module was not found
-    std::uint64_t Size = 0;   // in the listing's program-memory units
-    std::uint32_t Address = 0;
+    std::optional<std::uint64_t> Size;     // in the listing's program-memory units; unknown for a routine
+    std::optional<std::uint32_t> Address;  // whose listing line gives no number in range
+    std::uint32_t Entry = 0;               // its entry in its section (the tables' routines or constants)
 };
+
+// A size or address as the views show it: the number, or "unknown".
+inline constexpr const char* UnknownFigureText = "unknown";
+std::string ProgramSizeText(const std::optional<std::uint64_t>& size);
+std::string ProgramAddressText(const std::optional<std::uint32_t>& address);
 
 // The rows of the routines (or constants) the selected entry of the unit list shows, in the
 // section's order: its own for a unit/module, all for "All__", all but those of "_Unknown__" for
@@ -51,7 +58,8 @@ std::vector<ProgramRow> ProgramRowsOf(const AnalysisTables& tables, ProgramTable
                                       std::string_view selectedUnit);
 
 // Orders the rows: names and units ascending with a to z taken as upper case and bytes unsigned,
-// sizes descending, addresses ascending; ties by name, then by unit. Rows equal in all of these
+// sizes descending, addresses ascending (an unknown one below every number); ties by name, then by
+// unit. Rows equal in all of these
 // end where the listing's quicksort scheme leaves them.
 void SortProgramRows(std::vector<ProgramRow>& rows, ProgramOrder order);
 
@@ -66,7 +74,8 @@ TextReport ProgramReport(const std::string& projectFileName, ProgramTable table,
 
 // The unit list's "ROM" of a unit: its routines and its constants, in the listing's units.
 std::uint64_t UnitRom(const UnitTotals& totals);
-// The unit list's "ROM" cell ("139") and its tooltip ("120 in routines, 19 in constants").
+// The unit list's "ROM" cell ("139") and its tooltip ("120 in routines, 19 in constants"; "120 in
+// routines (2 of unknown size left out), ..." where the listing does not give every size).
 std::string UnitRomText(const UnitTotals& totals);
 std::string UnitRomToolTip(const UnitTotals& totals);
 

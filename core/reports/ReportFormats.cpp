@@ -108,6 +108,8 @@ Json TotalsJson(const UnitTotals& totals, bool withName) {
     json["ramInUse"] = totals.RamInUse;
     json["codeSize"] = totals.CodeSize;
     json["constantsSize"] = totals.ConstantsSize;
+    // Only where some routine's size is not known: the reports of every other listing stay as they were.
+    if (totals.RoutinesOfUnknownSize != 0) json["routinesOfUnknownSize"] = totals.RoutinesOfUnknownSize;
     return json;
 }
 

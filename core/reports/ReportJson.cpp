@@ -62,6 +62,30 @@ std::uint64_t NumberMember(const ReadJson& object, const char* key, const std::s
     return value.get<std::uint64_t>();
 }
 
+// A report nests its lists and objects three deep (the document, a list, its entries). Values
+// nested much deeper are no report, and each level would cost the parse a value of its own: they
+// are refused before the parse, by a look at the brackets outside the texts.
+constexpr int MostNesting = 16;
+
+void CheckNesting(std::string_view text) {
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            // A text: up to its closing quote, a backslash taking the character after it along.
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\') ++i;
+            }
+        } else if (c == '[' || c == '{') {
+            if (++depth > MostNesting)
+                throw Shape("it nests lists and objects more than " + std::to_string(MostNesting) +
+                            " deep (a report nests them three deep)");
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
+
 // The routines and constants of a report written since they were reported, and its ROM used.
 void ReadProgramMemory(const ReadJson& document, ReportJsonContent& content) {
     const bool routines = document.contains("routines"), constants = document.contains("constants");
@@ -78,10 +102,17 @@ void ReadProgramMemory(const ReadJson& document, ReportJsonContent& content) {
         for (std::size_t i = 0; i < list.size(); ++i) {
             const std::string where = std::string("its ") + label + " " + std::to_string(i + 1) + " ";
             if (!list[i].is_object()) throw Shape(where + "is not an object");
-            items->push_back(
-                ReportProgramItem{TextMember(list[i], "name", where), TextMember(list[i], "unit", where),
-                                  NumberMember(list[i], "size", where),
-                                  std::uint32_t(NumberMember(list[i], "address", where, UINT32_MAX))});
+            // A size or address that the listing did not give is null.
+            auto known = [&](const char* key, std::uint64_t limit) -> std::optional<std::uint64_t> {
+                if (const auto found = list[i].find(key); found != list[i].end() && found->is_null())
+                    return std::nullopt;
+                return NumberMember(list[i], key, where, limit);
+            };
+            const std::optional<std::uint64_t> address = known("address", UINT32_MAX);
+            items->push_back(ReportProgramItem{
+                TextMember(list[i], "name", where), TextMember(list[i], "unit", where),
+                known("size", UINT64_MAX),
+                address ? std::optional<std::uint32_t>(std::uint32_t(*address)) : std::nullopt});
         }
     }
     const auto totals = document.find("totals");
@@ -129,6 +160,10 @@ ReportJsonContent ContentOf(const ReadJson& document) {
         // Written since constants were reported; an older report has none.
         if (entry.contains("constantsSize"))
             content.unitTotals.back().ConstantsSize = NumberMember(entry, "constantsSize", where);
+        // Written only where some routine's size was not known.
+        if (entry.contains("routinesOfUnknownSize"))
+            content.unitTotals.back().RoutinesOfUnknownSize =
+                NumberMember(entry, "routinesOfUnknownSize", where);
     }
     ReadProgramMemory(document, content);
     const auto order = document.find("order");
@@ -145,6 +180,11 @@ ReportJsonContent ContentOf(const ReadJson& document) {
     if (const auto totals = document.find("totals");
         totals != document.end() && totals->is_object() && totals->contains("ramInWorkingRegisters")) {
         content.ramInWorkingRegisters = NumberMember(*totals, "ramInWorkingRegisters", "its \"totals\" ");
+    }
+    try {
+        content.stack = StackTotalsFromJson(document);
+    } catch (const std::runtime_error& error) {
+        throw Shape(std::string("its ") + error.what());
     }
     return content;
 }
@@ -210,6 +250,7 @@ Json ReportJsonDocument(const ReportJsonSource& source) {
         SortProgramRows(rows, ProgramOrder::Name);
         document[table == ProgramTable::Routines ? "routines" : "constants"] = ProgramRowsJson(rows);
     }
+    document["stack"] = source.callGraph ? StackJson(*source.callGraph) : Json(nullptr);
     return document;
 }
 
@@ -218,6 +259,7 @@ void WriteReportJson(const ReportJsonSource& source, std::ostream& out) {
 }
 
 ReportJsonContent ReadReportJson(std::string_view text) {
+    CheckNesting(text);
     ReadJson document;
     try {
         document = ReadJson::parse(text.begin(), text.end());

@@ -1,10 +1,12 @@
 // The JSON report of a unit's variables: written by kavrel-report, read back as a comparison's baseline.
 #pragma once
 
+#include "core/calls/CallGraph.h"
 #include "core/listing/AnalysisTables.h"
 #include "core/listing/BuildLog.h"
 #include "core/listing/Discovery.h"
 #include "core/listing/Engine.h"
+#include "core/reports/CallReports.h"
 #include "core/reports/ReportFormats.h"
 #include "core/reports/UnitTotals.h"
 #include "core/reports/VariableRows.h"
@@ -30,12 +32,14 @@ struct ReportJsonSource {
     VariableOrder order;
     const std::vector<VariableRow>& rows;
     const UnitTotalsTable& unitTotals;
+    // The program's call graph, for the "stack" object (null: "stack" is null).
+    const CallGraph* callGraph = nullptr;
 };
 
 // The document: project, device, compiler folder, the build log's figures ("buildLog", null
 // without a log), unit, order, the unit list, the variables, their totals (with the RAM in use in
 // working registers and the program's ROM used) and every unit's totals, then the unit's routines
-// and constants by name.
+// and constants by name, and the whole program's "stack" (StackJson).
 Json ReportJsonDocument(const ReportJsonSource& source);
 void WriteReportJson(const ReportJsonSource& source, std::ostream& out);
 
@@ -43,8 +47,8 @@ void WriteReportJson(const ReportJsonSource& source, std::ostream& out);
 struct ReportProgramItem {
     std::string name;
     std::string unit;
-    std::uint64_t size = 0;
-    std::uint32_t address = 0;
+    std::optional<std::uint64_t> size;  // null in the report where the listing gave none
+    std::optional<std::uint32_t> address;
 };
 
 // What a JSON report gives back when it is read.
@@ -64,6 +68,8 @@ struct ReportJsonContent {
     // has them.
     std::optional<BuildLog> buildLog;
     std::uint64_t ramInWorkingRegisters = 0;
+    // The stack's figures; none in a report written before the stack was counted.
+    std::optional<StackTotals> stack;
 };
 
 // Why a text cannot be read as a report: it is not JSON at all, or JSON of another shape. what()

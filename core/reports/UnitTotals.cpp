@@ -49,16 +49,23 @@ UnitTotalsTable::UnitTotalsTable(const AnalysisTables& tables, const std::vector
     }
 
     const auto unknown = index_.find(UnknownModule);
+    // A routine of unknown size adds nothing to the code sizes and is counted apart.
+    auto addCode = [](UnitTotals& totals, const ProcedureItem& procedure) {
+        if (procedure.CodeSize)
+            totals.CodeSize += *procedure.CodeSize;
+        else
+            ++totals.RoutinesOfUnknownSize;
+    };
     for (const ProcedureItem& procedure : tables.Procedures) {
-        all.CodeSize += procedure.CodeSize;
+        addCode(all, procedure);
         // A routine whose unit/module was not found has an empty Module: it is "_Unknown__"'s.
         if (procedure.Module.empty() || procedure.Module == UnknownModule) {
-            if (unknown != index_.end()) rows_[unknown->second].CodeSize += procedure.CodeSize;
+            if (unknown != index_.end()) addCode(rows_[unknown->second], procedure);
             continue;
         }
-        withoutUnknown.CodeSize += procedure.CodeSize;
+        addCode(withoutUnknown, procedure);
         auto found = index_.find(procedure.Module);
-        if (found != index_.end()) rows_[found->second].CodeSize += procedure.CodeSize;
+        if (found != index_.end()) addCode(rows_[found->second], procedure);
     }
 
     for (const ConstantItem& constant : tables.Constants) {

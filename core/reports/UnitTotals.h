@@ -25,6 +25,9 @@ struct UnitTotals {
     std::uint64_t CodeSize = 0;
     // The sum of the constants' sizes, divided among the entries as CodeSize is.
     std::uint64_t ConstantsSize = 0;
+    // The routines whose size the listing does not give (a text that is no number in range),
+    // divided as CodeSize is: CodeSize leaves them out.
+    std::uint64_t RoutinesOfUnknownSize = 0;
 
     bool operator==(const UnitTotals&) const = default;
 };

@@ -1,6 +1,7 @@
 // A listing held as one buffer of bytes with its lines as views into it.
 #include "core/text/ListingText.h"
 
+#include "core/text/FileBounds.h"
 #include "core/text/KavrelError.h"
 #include "core/text/TextFile.h"
 #include "core/text/TwoThreads.h"
@@ -14,6 +15,7 @@
 #endif
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <exception>
 #include <filesystem>
 #include <limits>
@@ -99,6 +101,35 @@ void CheckIndexable(std::size_t size) {
     }
 }
 
+// The index of a text of short lines would outgrow its bytes: beyond the bound it is refused, a
+// file read naming the file.
+void CheckLineCount(const std::vector<std::uint32_t>& starts, const std::string* path, std::uint64_t bytes) {
+    if (starts.size() <= ListingLineBound + 1) return;
+    const std::string lines = "more than " + std::to_string(ListingLineBound) + " lines";
+    if (path == nullptr) throw KavrelError("The text has " + lines + ".");
+    throw FileTooLarge(
+        ListingBound, *path, bytes,
+        std::string(ListingBound.Kind) + " \"" + *path + "\" is too large (" + lines + "): it is not read.");
+}
+
+// A file that has grown beyond the listing's bound while it is read.
+void CheckFileBytes(const std::string* path, std::uint64_t bytes) {
+    if (path != nullptr && bytes > ListingBound.Bytes) throw FileTooLarge(ListingBound, *path, bytes);
+}
+
+// The line breaks of a text indexed a piece at a time, so that a text of short lines stops at
+// the bound before its index has grown far beyond it.
+constexpr std::size_t IndexPiece = std::size_t(4) << 20;
+
+// Room in the index for the lines of `bytes` more bytes (one a byte at the most), grown before
+// the piece is indexed: never past the bound and one piece, which the check after it refuses.
+void RoomForPiece(std::vector<std::uint32_t>& starts, std::size_t bytes) {
+    if (starts.capacity() - starts.size() >= bytes) return;
+    const std::size_t most = std::size_t(ListingLineBound) + 2 + bytes;
+    if (starts.capacity() >= most) return;
+    starts.reserve(std::min(most, std::max(starts.capacity() * 2, starts.size() + bytes)));
+}
+
 }  // namespace
 
 ListingText::ListingText(std::string bytes) : text_(std::move(bytes)), view_(text_) { IndexLines(); }
@@ -108,7 +139,12 @@ ListingText::ListingText(FileBytes bytes) : file_(std::move(bytes)), view_(file_
 void ListingText::IndexLines() {
     CheckIndexable(view_.size());
     BeginIndex(view_.size());
-    IndexBreaks(lineStarts_, view_.data(), 0, view_.size(), view_.size());
+    for (std::size_t from = 0; from < view_.size(); from += IndexPiece) {
+        const std::size_t to = std::min(view_.size(), from + IndexPiece);
+        RoomForPiece(lineStarts_, to - from);
+        IndexBreaks(lineStarts_, view_.data(), from, to, view_.size());
+        CheckLineCount(lineStarts_, nullptr, view_.size());
+    }
     EndIndex(view_.size());
 }
 
@@ -117,7 +153,7 @@ void ListingText::BeginIndex(std::size_t size) {
     // where it is not used (pages never written are never taken), and a text of shorter lines
     // only costs a regrowth.
     lineStarts_.clear();
-    lineStarts_.reserve(size / 20 + 2);
+    lineStarts_.reserve(std::min<std::size_t>(size / 20, ListingLineBound) + 2);
     lineStarts_.push_back(0);
 }
 
@@ -150,9 +186,10 @@ public:
     // With `keep`, the bytes from the line that linesRead names on are kept; without, that line is
     // only noted (Noted()). Without linesRead every byte is kept, as line `firstLine` on.
     // `fileSize`, where known (0: not), sizes the buffer of the bytes kept.
-    PieceLines(ListingText& listing, const LinesRead& linesRead, bool keep, std::uint64_t start,
-               std::size_t firstLine = 0, std::uint64_t fileSize = 0)
+    PieceLines(ListingText& listing, const std::string& path, const LinesRead& linesRead, bool keep,
+               std::uint64_t start, std::size_t firstLine = 0, std::uint64_t fileSize = 0)
         : listing_(listing),
+          path_(path),
           linesRead_(linesRead),
           keep_(keep),
           fileOffset_(start),
@@ -166,6 +203,8 @@ public:
     bool Read(FileBytes& read, std::uint64_t limit) {
         if (!started_ && keeping_) listing_.BeginIndex(read.capacity());
         started_ = true;
+        // A file that grows beyond the bound while it is read is refused as soon as it has.
+        CheckFileBytes(&path_, fileOffset_ + read.size());
         bool more = true;
         if (linesRead_) {
             std::size_t end = read.size();
@@ -193,7 +232,9 @@ public:
             CheckIndexable(read.size());
             // Every byte but the last read so far: a CR there waits for the byte after it.
             if (read.size() > indexed_ + 1) {
+                RoomForPiece(listing_.lineStarts_, read.size() - 1 - indexed_);
                 IndexBreaks(listing_.lineStarts_, read.data(), indexed_, read.size() - 1, read.size());
+                CheckLineCount(listing_.lineStarts_, &path_, fileOffset_ + read.size());
                 indexed_ = read.size() - 1;
             }
         }
@@ -207,7 +248,9 @@ public:
         if (keeping_) {
             CheckIndexable(bytes.size());
             if (!started_) listing_.BeginIndex(bytes.size());
+            RoomForPiece(listing_.lineStarts_, bytes.size() - std::min(indexed_, bytes.size()));
             IndexBreaks(listing_.lineStarts_, bytes.data(), indexed_, bytes.size(), bytes.size());
+            CheckLineCount(listing_.lineStarts_, &path_, fileOffset_ + bytes.size());
             listing_.EndIndex(bytes.size());
         } else {
             bytes = FileBytes();  // nothing kept
@@ -260,6 +303,7 @@ private:
     }
 
     ListingText& listing_;
+    const std::string& path_;
     const LinesRead linesRead_;
     const bool keep_;
     std::uint64_t fileOffset_;  // the file's offset of the buffer's first byte
@@ -281,8 +325,8 @@ ListingText ReadListingText(const std::string& path, const LinesRead& linesRead)
     // The buffer is as large as the file: the bytes kept move to one of their own size.
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
-    PieceLines lines(listing, linesRead, true, 0, 0, error ? 0 : std::uint64_t(size));
-    FileBytes bytes = ReadWholeFileBytes(path, [&](FileBytes& read) { lines.Read(read, NoLimit); });
+    PieceLines lines(listing, path, linesRead, true, 0, 0, error ? 0 : std::uint64_t(size));
+    FileBytes bytes = ReadWholeFileBytes(path, ListingBound, [&](FileBytes& read) { lines.Read(read, NoLimit); });
     lines.End(bytes, NoLimit);
     return listing;
 }
@@ -334,6 +378,8 @@ ListingText ReadListingTextInHalves(const std::string& path, const LinesRead& fi
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error || size < TwoHalvesFrom || !SecondProcessor()) return ReadListingText(path, first);
+    // Beyond the bound: refused before a byte is read, as one read refuses it.
+    if (size > ListingBound.Bytes) throw FileTooLarge(ListingBound, path, size);
     const std::optional<std::uint64_t> middle = LineStartFrom(path, size / 2);
     if (!middle || *middle >= size) return ReadListingText(path, first);
     // The second half on a thread of its own, from that line on, keeping from the line that
@@ -344,7 +390,7 @@ ListingText ReadListingTextInHalves(const std::string& path, const LinesRead& fi
     auto readLater = [&] {
         try {
             constexpr std::uint64_t NoLimit = std::numeric_limits<std::uint64_t>::max();
-            PieceLines lines(later, second, true, *middle, 0, size);
+            PieceLines lines(later, path, second, true, *middle, 0, size);
             FileBytes bytes = ReadFileBytesFrom(path, *middle, PieceRoom, [&](FileBytes& read) {
                 lines.Read(read, NoLimit);
                 return !stop.load(std::memory_order_relaxed);
@@ -364,7 +410,7 @@ ListingText ReadListingTextInHalves(const std::string& path, const LinesRead& fi
     std::optional<LineStart> noted;
     try {
         ListingText none;
-        PieceLines lines(none, first, false, 0);
+        PieceLines lines(none, path, first, false, 0);
         FileBytes bytes =
             ReadFileBytesFrom(path, 0, PieceRoom, [&](FileBytes& read) { return lines.Read(read, *middle); });
         lines.End(bytes, *middle);
@@ -380,7 +426,7 @@ ListingText ReadListingTextInHalves(const std::string& path, const LinesRead& fi
         // The first half holds the first line to keep: the bytes from there on are read again.
         ListingText kept;
         constexpr std::uint64_t NoLimit = std::numeric_limits<std::uint64_t>::max();
-        PieceLines lines(kept, nullptr, true, noted->offset, noted->line);
+        PieceLines lines(kept, path, nullptr, true, noted->offset, noted->line);
         FileBytes bytes = ReadFileBytesFrom(path, noted->offset, std::size_t(size - noted->offset) + 1,
                                             [&](FileBytes& read) { return lines.Read(read, NoLimit); });
         lines.End(bytes, NoLimit);

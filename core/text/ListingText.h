@@ -36,7 +36,8 @@ class ListingText {
 public:
     ListingText() = default;
     // Takes the bytes over. Throws KavrelError for text of 4 GiB or more (its lines could not be
-    // indexed), which no listing reaches: a listing holds at most 65,536 variables.
+    // indexed), which no listing reaches: a listing holds at most 65,536 variables; and for one of
+    // more than ListingLineBound lines, whose index would take more memory than its bytes.
     explicit ListingText(std::string bytes);
     // Takes the bytes of a file over.
     explicit ListingText(FileBytes bytes);
@@ -112,7 +113,8 @@ private:
 };
 
 // Reads a whole file (regular files only, see ReadWholeTextFile) into a ListingText; its lines are
-// indexed piece by piece as the file is read.
+// indexed piece by piece as the file is read. A file beyond ListingBound, or of more lines than
+// ListingLineBound, throws FileTooLarge naming it (the first before a byte is read).
 ListingText ReadListingText(const std::string& path);
 // The same, handing the bytes over as they arrive, piece by piece (see LinesRead): the bytes before
 // those kept are dropped as it goes, and the next pieces are read into the room they leave, so

@@ -36,6 +36,17 @@ std::string CannotOpenMessage(const std::string& path, const std::string& reason
     return "Cannot open file \"" + path + "\". " + reason;
 }
 
+// More room for a file that grew while it was read: twice the bytes so far, but no more than one
+// byte beyond its kind's bound, which tells that the bound was passed.
+void GrowWithin(FileBytes& content, const FileBound* bound, const std::string& path) {
+    std::uint64_t wanted = std::max<std::uint64_t>(content.size() * 2, 65536);
+    if (bound != nullptr) {
+        if (content.size() > bound->Bytes) throw FileTooLarge(*bound, path, content.size());
+        wanted = std::min<std::uint64_t>(wanted, bound->Bytes + 1);
+    }
+    content.Reserve(std::size_t(wanted));
+}
+
 #ifdef _WIN32
 std::string SystemReason(DWORD code) {
     char* buffer = nullptr;
@@ -67,14 +78,32 @@ HANDLE OpenRegularFile(const std::string& path) {
     return file;
 }
 
-FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBytes&)>& afterRead) {
+FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBytes&)>& afterRead,
+                        const FileBound* bound) {
     HANDLE file = OpenRegularFile(path);
     FileBytes content;
     LARGE_INTEGER fileSize{};
-    content.Reserve(
-        GetFileSizeEx(file, &fileSize) && fileSize.QuadPart > 0 ? std::size_t(fileSize.QuadPart) + 1 : 65536);
+    const std::uint64_t size =
+        GetFileSizeEx(file, &fileSize) && fileSize.QuadPart > 0 ? std::uint64_t(fileSize.QuadPart) : 0;
+    if (bound != nullptr && size > bound->Bytes) {
+        CloseHandle(file);
+        throw FileTooLarge(*bound, path, size);
+    }
+    try {
+        content.Reserve(size > 0 ? std::size_t(size) + 1 : 65536);
+    } catch (...) {
+        CloseHandle(file);
+        throw;
+    }
     for (;;) {
-        if (content.Room() == 0) content.Reserve(content.size() * 2);
+        if (content.Room() == 0) {
+            try {
+                GrowWithin(content, bound, path);
+            } catch (...) {
+                CloseHandle(file);
+                throw;
+            }
+        }
         const DWORD wanted = DWORD(std::min<std::size_t>(content.Room(), afterRead ? ReadPiece : 1u << 30));
         DWORD got = 0;
         if (!ReadFile(file, content.End(), wanted, &got, nullptr)) {
@@ -84,6 +113,10 @@ FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBy
         }
         if (got == 0) break;
         content.Grow(got);
+        if (bound != nullptr && content.size() > bound->Bytes) {
+            CloseHandle(file);
+            throw FileTooLarge(*bound, path, content.size());
+        }
         if (afterRead) {
             try {
                 afterRead(content);
@@ -159,15 +192,33 @@ int OpenRegularFile(const std::string& path, struct stat& status) {
     return file;
 }
 
-FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBytes&)>& afterRead) {
+FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBytes&)>& afterRead,
+                        const FileBound* bound) {
     struct stat status {};
     int file = OpenRegularFile(path, status);
+    const std::uint64_t size = status.st_size > 0 ? std::uint64_t(status.st_size) : 0;
+    if (bound != nullptr && size > bound->Bytes) {
+        ::close(file);
+        throw FileTooLarge(*bound, path, size);
+    }
     // Read straight into the one buffer, sized from the file's size (plus room to notice a file
     // that grows meanwhile): one copy of the bytes, no pieces appended.
     FileBytes content;
-    content.Reserve(status.st_size > 0 ? static_cast<std::size_t>(status.st_size) + 1 : 65536);
+    try {
+        content.Reserve(size > 0 ? static_cast<std::size_t>(size) + 1 : 65536);
+    } catch (...) {
+        ::close(file);
+        throw;
+    }
     for (;;) {
-        if (content.Room() == 0) content.Reserve(content.size() * 2);
+        if (content.Room() == 0) {
+            try {
+                GrowWithin(content, bound, path);
+            } catch (...) {
+                ::close(file);
+                throw;
+            }
+        }
         ssize_t got =
             ::read(file, content.End(), afterRead ? std::min(content.Room(), ReadPiece) : content.Room());
         if (got < 0) {
@@ -178,6 +229,10 @@ FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBy
         }
         if (got == 0) break;
         content.Grow(static_cast<std::size_t>(got));
+        if (bound != nullptr && content.size() > bound->Bytes) {
+            ::close(file);
+            throw FileTooLarge(*bound, path, content.size());
+        }
         if (afterRead) {
             try {
                 afterRead(content);
@@ -278,17 +333,26 @@ void FileBytes::DiscardBefore(std::size_t end) {
 }
 
 std::vector<std::string> LoadTextFile(const std::string& path) {
-    return SplitLines(ReadWholeFile(path, nullptr).view());
+    return SplitLines(ReadWholeFile(path, nullptr, nullptr).view());
 }
 
 std::string ReadWholeTextFile(const std::string& path) {
-    return std::string(ReadWholeFile(path, nullptr).view());
+    return std::string(ReadWholeFile(path, nullptr, nullptr).view());
 }
 
-FileBytes ReadWholeFileBytes(const std::string& path) { return ReadWholeFile(path, nullptr); }
+std::string ReadWholeTextFile(const std::string& path, const FileBound& bound) {
+    return std::string(ReadWholeFile(path, nullptr, &bound).view());
+}
+
+FileBytes ReadWholeFileBytes(const std::string& path) { return ReadWholeFile(path, nullptr, nullptr); }
 
 FileBytes ReadWholeFileBytes(const std::string& path, const std::function<void(FileBytes&)>& afterRead) {
-    return ReadWholeFile(path, afterRead);
+    return ReadWholeFile(path, afterRead, nullptr);
+}
+
+FileBytes ReadWholeFileBytes(const std::string& path, const FileBound& bound,
+                             const std::function<void(FileBytes&)>& afterRead) {
+    return ReadWholeFile(path, afterRead, &bound);
 }
 
 FileBytes ReadFileBytesFrom(const std::string& path, std::uint64_t offset, std::size_t capacity,

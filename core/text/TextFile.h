@@ -1,6 +1,9 @@
 // Reading a whole text file into lines, and testing that a file exists.
 #pragma once
 
+#include "core/text/FileBounds.h"
+#include "core/text/KavrelError.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +56,26 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// A file beyond the bound of its kind: refused before its bytes are read, or, for one that grows
+// while it is read, as soon as more than the bound has arrived. what() is TooLargeMessage()'s.
+class FileTooLarge : public KavrelError {
+public:
+    FileTooLarge(const FileBound& bound, const std::string& path, std::uint64_t size)
+        : FileTooLarge(bound, path, size, TooLargeMessage(bound, path, size)) {}
+    // With a message of its own (a file bounded by another measure than its bytes).
+    FileTooLarge(const FileBound& bound, const std::string& path, std::uint64_t size,
+                 const std::string& message)
+        : KavrelError(message), bound_(bound), path_(path), size_(size) {}
+    const FileBound& Bound() const { return bound_; }
+    const std::string& Path() const { return path_; }
+    std::uint64_t Size() const { return size_; }
+
+private:
+    FileBound bound_;
+    std::string path_;
+    std::uint64_t size_;
+};
+
 // True for an existing file; a folder is not a file.
 bool FileExists(const std::string& path);
 
@@ -64,12 +87,17 @@ std::vector<std::string> LoadTextFile(const std::string& path);
 // The same read without the split into lines. Only a regular file is read: a pipe or a device
 // is refused with KavrelError, since it may never end.
 std::string ReadWholeTextFile(const std::string& path);
+// The same for a file of a kind with a bound: a larger one throws FileTooLarge, its bytes unread.
+std::string ReadWholeTextFile(const std::string& path, const FileBound& bound);
 // The same read into a FileBytes, for large files (listings): one copy of the bytes, no zero fill.
 FileBytes ReadWholeFileBytes(const std::string& path);
 // The same, handing the bytes over as they arrive: after each read of at most 256 KiB,
 // afterRead(bytes) sees every byte read so far, while the newest are still in the cache. What
 // afterRead throws ends the read and is passed on.
 FileBytes ReadWholeFileBytes(const std::string& path, const std::function<void(FileBytes&)>& afterRead);
+// The same within a bound: a larger file throws FileTooLarge before a byte is read.
+FileBytes ReadWholeFileBytes(const std::string& path, const FileBound& bound,
+                             const std::function<void(FileBytes&)>& afterRead);
 
 // The bytes of a regular file from `offset` on (opened as ReadWholeTextFile opens it), read piece
 // by piece as ReadWholeFileBytes(path, afterRead) reads them into room for `capacity` bytes (more
@@ -78,6 +106,19 @@ FileBytes ReadFileBytesFrom(const std::string& path, std::uint64_t offset, std::
                             const std::function<bool(FileBytes&)>& afterRead);
 
 std::vector<std::string> SplitLines(std::string_view text);
+// The lines SplitLines gives, as views into text, one call of visit(line) each until it returns
+// false: no copy and no index, for a file read once from its start.
+template <class Visit>
+void ForEachLine(std::string_view text, const Visit& visit) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", begin);
+        if (end == std::string_view::npos) end = text.size();
+        if (!visit(text.substr(begin, end - begin)) || end == text.size()) return;
+        // CR LF is one line break; a CR or an LF alone is one too.
+        begin = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+}
 
 // A file read up to a bound: the whole of it when it holds at most `limit` bytes, otherwise its
 // first and its last limit / 2 bytes (a log's start and its end, where the last messages are).

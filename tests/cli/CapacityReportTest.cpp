@@ -131,6 +131,7 @@ TEST_F(CapacityReportTest, AFailedBuildsListingFailsEveryBudget) {
         {"--compare", baseline, "--max-growth", "1000"},
         {"--summary", "--max-ram-percent", "100", "--ram-size", "4096"},
         {"--units", "--format", "csv", "--max-ram", "1"},
+        {"--calls", "--max-stack-percent", "99"},
     };
     for (const std::vector<std::string>& options : budgets) {
         const ProgramRun run = Run(options);
@@ -201,8 +202,11 @@ TEST_F(CapacityReportTest, JsonHasTheBuildLogAndTheWorkingRegisters) {
 }
 
 TEST_F(CapacityReportTest, SummaryInEachFormat) {
+    // The capacity line as the window shows it, with the stack's part.
     const std::string line =
-        "P18F4550 \xC2\xB7 RAM 1467 of 2027 bytes (72%) \xC2\xB7 ROM 21020 of 32768 bytes (64%)";
+        "P18F4550 \xC2\xB7 RAM 1467 of 2027 bytes (72%) \xC2\xB7 ROM 21020 of 32768 bytes (64%) \xC2\xB7 "
+        "Stack "
+        "no bound (at least 7 levels)";
     ProgramRun run = Run({"--summary"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "Summary of project \"Thermostat\"");
@@ -211,7 +215,8 @@ TEST_F(CapacityReportTest, SummaryInEachFormat) {
     EXPECT_NE(run.out.find("In working registers:              6 bytes\n"), std::string::npos) << run.out;
     run = Run({"--summary", "--format", "csv"});
     EXPECT_NE(run.out.find("\r\nThermostat,P18F4550,PIC18,1467,2027,72,"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(line + "\r\n"), std::string::npos) << run.out;
+    // The stack's columns follow the capacity line.
+    EXPECT_NE(run.out.find(line + ",levels,31,4,7,,unbounded,,main -> "), std::string::npos) << run.out;
     run = Run({"--summary", "--format", "json"});
     const nlohmann::json json = nlohmann::json::parse(run.out);
     EXPECT_EQ(json["capacity"], line);
@@ -222,22 +227,90 @@ TEST_F(CapacityReportTest, SummaryInEachFormat) {
     run = Run({"--summary"});
     EXPECT_NE(
         run.out.find("P18F4550 \xC2\xB7 RAM in use 1473 bytes; capacity unknown: no build log next to the "
-                     "project \xC2\xB7 ROM 21020 bytes\n"),
+                     "project \xC2\xB7 ROM 21020 bytes \xC2\xB7 Stack no bound (at least 7 levels)\n"),
         std::string::npos)
         << run.out;
     run = Run({"--summary", "--ram-size", "2048"});
-    EXPECT_NE(run.out.find("P18F4550 \xC2\xB7 RAM 1467 of 2048 bytes (72%) \xC2\xB7 ROM 21020 bytes\n"),
+    EXPECT_NE(run.out.find(
+                  "P18F4550 \xC2\xB7 RAM 1467 of 2048 bytes (72%) \xC2\xB7 ROM 21020 bytes \xC2\xB7 Stack no "
+                  "bound (at least 7 levels)\n"),
               std::string::npos)
         << run.out;
+}
+
+// A log that is there but not used, and figures of a log that no device has, are said in the
+// same words by the warning, the capacity line, the summary and the budgets' messages, and
+// every one of them counts with the same figures.
+TEST_F(CapacityReportTest, AnUnusedLogAndFiguresNoDeviceHasAreToldAlikeEverywhere) {
+    const std::string corpusLog = ReadFileBytes(CorpusListingFolder("pas-pic18-thermostat") + "/Project.log");
+    for (const std::string& bytes : {std::string(), std::string("no compiler wrote this\n")}) {
+        WriteLog(bytes);
+        const std::string reason = "the build log holds no compiler message";
+        const std::string named = "the build log \"" + log + "\" holds no compiler message";
+        ProgramRun run = Run({"--summary"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "kavrel-report: warning: The build log \"" + log +
+                               "\" holds no compiler message: it is not used.\n");
+        EXPECT_NE(run.out.find("RAM in use 1473 bytes; capacity unknown: " + reason +
+                               " \xC2\xB7 ROM 21020 bytes \xC2\xB7 Stack no bound (at least 7 levels)\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find("Compiler's used RAM:               " + reason + "\n"), std::string::npos)
+            << run.out;
+        run = Run({"--max-ram-percent", "80"});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("--max-ram-percent needs the device's RAM: " + named + "; give --ram-size"),
+                  std::string::npos)
+            << run.err;
+    }
+
+    // "Used ROM" of 2^64 - 1: the log's ROM used is left out everywhere, Kavrel's counts.
+    std::string absurd = corpusLog;
+    const std::size_t used = absurd.find("Used ROM (bytes): ");
+    ASSERT_NE(used, std::string::npos);
+    absurd.replace(used, absurd.find(' ', used + 18) - used, "Used ROM (bytes): 18446744073709551615");
+    WriteLog(absurd);
+    ProgramRun run = Run({"--summary", "--max-rom-percent", "1"});
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    EXPECT_NE(run.err.find(
+                  "kavrel-report: warning: The build log \"" + log +
+                  "\" gives figures beyond any device: Used ROM 18446744073709551615; they are not used.\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("18446744073709551615"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("ROM used is 18446744073709551615"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("ROM 21020 of 32768 bytes (64%)"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("kavrel-report: ROM used is 21020 bytes of 32768"), std::string::npos) << run.err;
+
+    // More RAM used than available: neither figure is used, and the capacity is said to be unknown.
+    std::string overfull = corpusLog;
+    for (std::size_t at = overfull.find("Used RAM (bytes): 1467"); at != std::string::npos;
+         at = overfull.find("Used RAM (bytes): 1467", at))
+        overfull.replace(at + 18, 4, "5000");
+    WriteLog(overfull);
+    run = Run({"--summary"});
+    EXPECT_NE(run.out.find("capacity unknown: the build log's RAM figures are beyond any device \xC2\xB7 ROM "
+                           "21020 bytes \xC2\xB7 Stack no bound (at least 7 levels)\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("5000"), std::string::npos) << run.out;
+    run = Run({"--max-ram-percent", "80"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("--max-ram-percent needs the device's RAM: the build log \"" + log +
+                           "\" gives RAM figures beyond any device; give --ram-size"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST_F(CapacityReportTest, UsageErrors) {
     const std::vector<std::pair<std::vector<std::string>, std::string> > cases = {
         {{"--summary", "--units"},
-         "--summary makes its own report: leave out --units, --routines, --constants, --unit, --order and "
+         "--summary makes its own report: leave out --units, --routines, --constants, --calls, --unit, "
+         "--order and "
          "--compare"},
         {{"--summary", "--unit", "All__"},
-         "--summary makes its own report: leave out --units, --routines, --constants, --unit, --order and "
+         "--summary makes its own report: leave out --units, --routines, --constants, --calls, --unit, "
+         "--order and "
          "--compare"},
         {{"--summary", "--format", "svg"}, "--summary writes text, csv or json, not svg"},
         {{"--max-ram-percent", "101"}, "--max-ram-percent needs a percentage from 0 to 100, not '101'"},

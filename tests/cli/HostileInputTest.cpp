@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #ifdef _WIN32
@@ -47,17 +48,22 @@ struct RunResult {
     long peakKilobytes = 0;
 };
 
+// Where the tool's standard output goes: a file (what `out` holds), a full disk, nowhere (closed),
+// or a pipe whose reader takes the first bytes and goes (`out` holds what it read).
+enum class Output { File, FullDisk, Closed, ReaderGoesEarly };
+
 // Runs kavrel-report with the arguments in the folder, WINEPREFIX set to winePrefix; a run
 // that takes longer than 60 seconds is killed and counts as a hang.
 RunResult RunReport(const std::vector<std::string>& arguments, const fs::path& folder,
-                    const fs::path& winePrefix) {
+                    const fs::path& winePrefix, Output output = Output::File) {
     TemporaryFolder outputs;
     const std::string outPath = (outputs.Path() / "out").string();
     const std::string errPath = (outputs.Path() / "err").string();
     // The peak memory of a process counts what it held before exec: the forked copy of this
     // test. /usr/bin/time forks the tool from its own small process and reports the tool's alone.
     const std::string peakPath = (outputs.Path() / "peak").string();
-    const bool timed = access("/usr/bin/time", X_OK) == 0;
+    // Not for a closed output: the file time writes would take the output's place.
+    const bool timed = access("/usr/bin/time", X_OK) == 0 && output != Output::Closed;
     std::vector<std::string> argv;
     if (timed) argv = {"/usr/bin/time", "-q", "-f", "%M", "-o", peakPath};
     argv.push_back(KAVREL_REPORT_EXE);
@@ -66,19 +72,46 @@ RunResult RunReport(const std::vector<std::string>& arguments, const fs::path& f
     for (std::string& argument : argv) pointers.push_back(argument.data());
     pointers.push_back(nullptr);
 
+    int pipeEnds[2] = {-1, -1};
+    if (output == Output::ReaderGoesEarly && pipe(pipeEnds) != 0) return RunResult{};
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(folder.c_str()) != 0) _exit(127);
         setenv("WINEPREFIX", winePrefix.c_str(), 1);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out = -1;
+        switch (output) {
+            case Output::File:
+                out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                break;
+            case Output::FullDisk:
+                out = open("/dev/full", O_WRONLY);
+                break;
+            case Output::Closed:
+                break;
+            case Output::ReaderGoesEarly:
+                out = pipeEnds[1];
+                close(pipeEnds[0]);
+                break;
+        }
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0) _exit(127);
-        dup2(out, 1);
+        if ((out < 0 && output != Output::Closed) || err < 0) _exit(127);
+        if (out >= 0)
+            dup2(out, 1);
+        else
+            close(1);
         dup2(err, 2);
         execv(pointers[0], pointers.data());
         _exit(127);
     }
     RunResult result;
+    if (output == Output::ReaderGoesEarly) {
+        // Reads a little, as `head -c 100` would, and goes.
+        close(pipeEnds[1]);
+        char bytes[100];
+        const ssize_t got = read(pipeEnds[0], bytes, sizeof bytes);
+        if (got > 0) result.out.assign(bytes, std::size_t(got));
+        close(pipeEnds[0]);
+    }
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
@@ -94,7 +127,7 @@ RunResult RunReport(const std::vector<std::string>& arguments, const fs::path& f
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.peakKilobytes = timed ? std::atol(ReadFileBytes(peakPath).c_str()) : -1;
-    result.out = ReadFileBytes(outPath);
+    if (output == Output::File) result.out = ReadFileBytes(outPath);
     result.err = ReadFileBytes(errPath);
     return result;
 }
@@ -153,14 +186,17 @@ protected:
     // Runs the tool on the project and checks what every hostile input must give: an answer in
     // time, an exit code of 0 (report) or 1 (a message), a one-line message, memory in bounds,
     // and no folder changed.
-    RunResult Run(const std::string& what, std::vector<std::string> options = {}) {
+    RunResult Run(const std::string& what, std::vector<std::string> options = {},
+                  Output output = Output::File) {
         const auto before = FolderState(folder.Path());
         const auto prefixBefore = FolderState(winePrefix.Path());
         std::uintmax_t inputBytes = 0;
         std::error_code error;
-        if (fs::is_regular_file(listing, error)) inputBytes = fs::file_size(listing);
+        // A listing beyond its bound is not read: its bytes count for nothing.
+        if (fs::is_regular_file(listing, error) && fs::file_size(listing) <= ListingBound.Bytes)
+            inputBytes = fs::file_size(listing);
         options.push_back(project);
-        RunResult result = RunReport(options, folder.Path(), winePrefix.Path());
+        RunResult result = RunReport(options, folder.Path(), winePrefix.Path(), output);
         EXPECT_FALSE(result.timedOut) << what << ": no answer within 60 s";
         EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1)
             << what << ": exit " << result.exitCode << "\n"
@@ -466,6 +502,136 @@ TEST_F(HostileInputTest, ListingsThatAreNoFilesAreNotRead) {
     fs::remove(listing);
 }
 
+// Files far beyond any real one of their kind (sparse here: they take no disk) are refused by
+// their size before a byte is read. Without the listing or the baseline nothing can be shown or
+// compared: the run ends with the message.
+TEST_F(HostileInputTest, AListingOrBaselineBeyondItsBoundIsRefusedUnread) {
+    WriteProject();
+    folder.Write("P.lst", Listing({"0x0020 [1] _v"}));
+    fs::resize_file(listing, std::uintmax_t(2) << 30);
+    RunResult result = Run("a listing of 2 GiB");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Listfile \"" + listing +
+                              "\" is too large (2147483648 bytes, more than 1 GiB): it is not read.\n");
+    EXPECT_LE(result.peakKilobytes, 160 * 1024);
+
+    // Lines of nothing after the first "//**", from which on the lines are kept and indexed: the
+    // line index would take four bytes for every byte of the file.
+    folder.Write("P.lst", "//** Variables\n" + std::string(std::size_t(34) << 20, '\n'));
+    result = Run("34 Mi empty lines");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              "Listfile \"" + listing + "\" is too large (more than 33554432 lines): it is not read.\n");
+    EXPECT_LE(result.peakKilobytes, 400 * 1024);
+    // Before it, lines are counted and dropped as they are read: nothing grows with them.
+    folder.Write("P.lst", std::string(std::size_t(34) << 20, '\n'));
+    result = Run("34 Mi empty lines and no section");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Listfile \"" + listing +
+                              "\" is not a compiler listing: it has neither a routines nor a variables section.\n");
+    EXPECT_LE(result.peakKilobytes, 64 * 1024);
+
+    folder.Write("P.lst", Listing({"0x0020 [1] _v"}));
+    struct Baseline {
+        const char* name;
+        std::string start;  // the file's first bytes; zeros after them
+        std::uintmax_t size;
+        std::string message;  // after "kavrel-report: ", where <path> is the file's
+    };
+    const Baseline baselines[] = {
+        {"baseline.json", "", std::uintmax_t(1) << 30,
+         "Baseline \"<path>\" is too large (1073741824 bytes, more than 64 MiB): it is not read."},
+        // Read as JSON for its first byte.
+        {"report.txt", "{", (std::uintmax_t(64) << 20) + 1,
+         "Baseline \"<path>\" is too large (67108865 bytes, more than 64 MiB): it is not read."},
+        // Nothing but zeros: looked into no further than a JSON report may be long.
+        {"zeros.txt", "", std::uintmax_t(4) << 30, "\"<path>\" is neither a project file, a listing"},
+        // A listing is read as the project's own: its message names the listing.
+        {"old.lst", "", std::uintmax_t(2) << 30,
+         "Baseline \"<path>\": Listfile \"<path>\" is too large (2147483648 bytes, more than 1 GiB): it is "
+         "not read."},
+    };
+    for (const Baseline& baseline : baselines) {
+        const std::string path = folder.Write(baseline.name, baseline.start);
+        fs::resize_file(path, baseline.size);
+        result = Run(std::string("a baseline of ") + std::to_string(baseline.size) + " bytes",
+                     {"--compare", path});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "");
+        std::string message = baseline.message;
+        for (std::size_t at = message.find("<path>"); at != std::string::npos; at = message.find("<path>"))
+            message.replace(at, 6, path);
+        EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+        EXPECT_LE(result.peakKilobytes, 160 * 1024);
+        fs::remove(path);
+    }
+}
+
+// Standard output that takes no report (a full disk, a closed output) fails the run with the
+// reason, so that a CI baseline written to a full disk is no success; a reader that stops early
+// (a pipe into head) wanted no more and is no failure.
+TEST_F(HostileInputTest, AReportThatCannotBeWrittenIsAnErrorAReaderThatGoesIsNone) {
+    WriteProject();
+    std::vector<std::string> lines;
+    for (int i = 0; i < 2000; ++i) lines.push_back(Hex(0x20 + unsigned(i)) + " [1] _v" + std::to_string(i));
+    folder.Write("P.lst", Listing(lines));
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, {"--format", "json"}, {"--units"}, {"--help"}}) {
+        const std::string what = options.empty() ? std::string("the report") : options.front();
+        RunResult result = Run(what + " to a full disk", options, Output::FullDisk);
+        EXPECT_EQ(result.exitCode, 1) << what;
+        EXPECT_EQ(
+            result.err,
+            "kavrel-report: the report could not be written to standard output: No space left on device\n")
+            << what;
+        result = Run(what + " to a closed output", options, Output::Closed);
+        EXPECT_EQ(result.exitCode, 1) << what;
+        EXPECT_EQ(result.err,
+                  "kavrel-report: the report could not be written to standard output: Bad file descriptor\n")
+            << what;
+    }
+    // A report of some 2 MB: far more than a pipe holds, so that the reader's end is met.
+    for (int i = 2000; i < 20000; ++i)
+        lines.push_back(Hex(0x20 + unsigned(i)) + " [1] _v" + std::to_string(i));
+    folder.Write("P.lst", Listing(lines));
+    RunResult result = Run("a reader that goes after 100 bytes", {}, Output::ReaderGoesEarly);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.rfind("Variables of project \"P\"", 0), 0u) << result.out;
+    // A budget that fails is told all the same: the reader's going changes no verdict.
+    result =
+        RunReport({"--max-ram", "10", project}, folder.Path(), winePrefix.Path(), Output::ReaderGoesEarly);
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.err, "kavrel-report: RAM in use is 20000 bytes, more than --max-ram 10\n");
+}
+
+// The routines section's numbers are read by the variables' rules; one that cannot be read is a
+// warning that names its line, and unknown in the report, which goes on and compares with itself.
+TEST_F(HostileInputTest, RoutineNumbersThatCannotBeReadAreWarningsAndUnknown) {
+    WriteProject();
+    folder.Write("P.lst",
+                 Listing({"0x0020 [1] _v"}, {"0xFFFFFFFFFFFFFFFF [16] _main", "0x0040 [-5] _spare"}));
+    RunResult result = Run("routine numbers out of range", {"--routines", "--unit", "All__"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(
+        result.err,
+        "kavrel-report: warning: The address 0xFFFFFFFFFFFFFFFF is out of range (0 to 4294967295): the "
+        "address of routine _main is unknown (listing line 8)\n"
+        "kavrel-report: warning: The size -5 is out of range (0 to 4294967295): the size of routine _spare "
+        "is unknown (listing line 9)\n");
+    EXPECT_NE(result.out.find("\nmain   16        unknown   Blink\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\nspare  unknown   $0040     _Unknown__\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("$0000"), std::string::npos) << result.out;
+
+    result = Run("their JSON report", {"--unit", "All__", "--format", "json"});
+    ASSERT_EQ(result.exitCode, 0);
+    const std::string kept = (winePrefix.Path() / "kept.json").string();
+    { std::ofstream(kept, std::ios::binary) << result.out; }
+    result = Run("compared with its own report", {"--compare", kept});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("Nothing changed", 0), 0u) << result.out;
+}
+
 // A project file that cannot be used: one warning on standard error that says what is wrong, and
 // the report of the listing as for a project whose device is not known, exit 0.
 TEST_F(HostileInputTest, AnUnusableProjectFileIsAWarningAndTheReportGoesOn) {
@@ -613,6 +779,36 @@ TEST_F(WinePrefixTest, ASystemRegOrDefinitionFileThatIsNoFileIsNotRead) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(Shows(result, "R0"));
     EXPECT_NE(result.err.find("P16F887.vpas"), std::string::npos) << result.err;
+}
+
+// A definition file or a system.reg beyond its bound is not read, and said so: the analysis goes
+// on without it, as without a compiler installed (the registers stay variables).
+TEST_F(WinePrefixTest, ADefinitionFileOrRegistryBeyondItsBoundIsNotRead) {
+    MakePrefix();
+    winePrefix.Write("system.reg", SystemReg());
+    const fs::path definition =
+        winePrefix.Path() / "drive_c/Program Files (x86)/Vantorix/vantoPascal PRO for PIC/Defs/P16F887.vpas";
+    fs::resize_file(definition, std::uintmax_t(3) << 30);
+    RunResult result = Run("a definition file of 3 GiB");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(Shows(result, "R0"));
+    EXPECT_TRUE(Shows(result, "STATUS"));
+    EXPECT_EQ(result.err.rfind("kavrel-report: warning: The definition file \"", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(
+                  "P16F887.vpas\" is too large (3221225472 bytes, more than 16 MiB): it is not read.\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_LE(result.peakKilobytes, 160 * 1024);
+
+    const fs::path systemReg = winePrefix.Path() / "system.reg";
+    fs::resize_file(systemReg, std::uintmax_t(4) << 30);
+    result = Run("a system.reg of 4 GiB");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(Shows(result, "R0"));
+    EXPECT_EQ(result.err, "kavrel-report: warning: Wine's registry \"" + systemReg.string() +
+                              "\" is too large (4294967296 bytes, more than 128 MiB): it is not read.\n");
+    EXPECT_LE(result.peakKilobytes, 160 * 1024);
 }
 
 TEST_F(WinePrefixTest, ADeviceNameCannotLeaveTheDefsFolder) {

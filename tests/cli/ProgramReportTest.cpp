@@ -214,7 +214,8 @@ TEST_F(ProgramReportTest, UsageErrors) {
         {{"--constants", "--order", "4"},
          "unknown order '4' for --constants: give 0 to 3, or one of name, size, address, unit"},
         {{"--compare", "x.json", "--routines"},
-         "--compare makes its own report: leave out --units, --routines, --constants, --unit and --order"},
+         "--compare makes its own report: leave out --units, --routines, --constants, --calls, --unit and "
+         "--order"},
         {{"--max-rom-growth", "5"}, "--max-rom-growth needs --compare BASELINE"},
         {{"--max-rom-percent", "1e2"}, "--max-rom-percent needs a percentage from 0 to 100, not '1e2'"},
         {{"--max-rom-percent", "100.001"},

@@ -139,6 +139,9 @@ TEST_F(BuildComparisonTest, TextReport) {
                   "Constants                       0       0        0",
                   "ROM used (program words)        2       3       +1",
                   "",
+                  "Worst case of the stack",
+                  "Stack 0 -> 0 of 8 levels",
+                  "",
                   "Units/modules whose totals changed",
                   "Unit/Module     Variables           Bytes      RAM in use            Code   Constants",
                   "-------------------------------------------------------------------------------------",
@@ -235,6 +238,9 @@ TEST_F(BuildComparisonTest, CsvHasOneSectionPerTable) {
         {"Resized constant,Unit/Module,Size before,Size after,Change"},
         // No build log on either side: the fill's header alone.
         {"Fill,Used before,Available before,Percent before,Used after,Available after,Percent after,Unit"},
+        {"Stack unit,Worst before,Certainty before,Capacity before,Worst after,Certainty after,Capacity "
+         "after",
+         "levels,0,exact,8,0,exact,8"},
     };
     EXPECT_EQ(CsvSections(run.out), expected);
 }
@@ -321,6 +327,52 @@ TEST_F(BuildComparisonTest, ABuildComparedWithItselfSaysNothingChanged) {
     }
 }
 
+// A variable listed twice as it was (a listing lists some registers twice, and the JSON report
+// keeps both) is one variable repeated: paired as often as both sides have it, and never removed
+// or added for a repeat that one side has more often.
+TEST_F(BuildComparisonTest, VariablesRepeatedAsTheyWereArePairedAsRepeats) {
+    auto repeated = [&](const std::string& project, const std::string& file) {
+        nlohmann::json json =
+            nlohmann::json::parse(Tool({"--unit", "All__", "--format", "json", project}).out);
+        nlohmann::json variables = nlohmann::json::array();
+        for (const nlohmann::json& variable : json["variables"]) {
+            variables.push_back(variable);
+            variables.push_back(variable);
+        }
+        json["variables"] = variables;
+        return folder.Write(file, json.dump(2));
+    };
+    const std::string afterTwice = repeated(after, "after-twice.json");
+    ToolRun run = Tool({"--compare", afterTwice, after});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "Nothing changed: project \"Blink\" has the same variables, routines, constants, "
+              "units/modules and sizes as baseline \"after-twice.json\".\n");
+
+    // Against another build: the same changes as the baseline without its repeats.
+    const std::string beforeOnce =
+        folder.Write("before.json", Tool({"--unit", "All__", "--format", "json", before}).out);
+    const std::string beforeTwice = repeated(before, "before-twice.json");
+    const ToolRun once = Tool({"--compare", beforeOnce, "--format", "csv", after});
+    ASSERT_EQ(once.exit, 0) << once.err;
+    EXPECT_EQ(Tool({"--compare", beforeTwice, "--format", "csv", after}).out, once.out);
+
+    // Listings: a register listed twice on one side, once on the other, is neither removed nor
+    // added; twice on both sides, both pair.
+    const std::string head =
+        "//** Routines locations **\n//\n//\n0x0010 [4] _main\n//** Variables locations **\n//\n//\n";
+    const BuildSnapshot twice =
+        SnapshotOf("twice", Analyse(head + "0x0F [1] PORTB\n0x0F [1] PORTB\n0x20 [1] _x\n"));
+    const BuildSnapshot onceListed = SnapshotOf("once", Analyse(head + "0x0F [1] PORTB\n0x20 [1] _x\n"));
+    for (const auto& [baseline, project] : {std::pair{&twice, &onceListed}, std::pair{&onceListed, &twice}}) {
+        const BuildComparison c = CompareBuilds(*baseline, *project);
+        EXPECT_TRUE(c.Removed.empty());
+        EXPECT_TRUE(c.Added.empty());
+        EXPECT_TRUE(c.Moved.empty() && c.Resized.empty() && c.Reowned.empty());
+    }
+    EXPECT_TRUE(CompareBuilds(twice, twice).NothingChanged());
+}
+
 TEST_F(BuildComparisonTest, AReportReadBackAsABaselineMatchesItsOwnProject) {
     std::vector<std::string> projects = {std::string(KAVREL_SOURCE_DIR) + "/examples/Blink/Blink.vpxpi",
                                          after};
@@ -334,6 +386,11 @@ TEST_F(BuildComparisonTest, AReportReadBackAsABaselineMatchesItsOwnProject) {
                 CompareBuilds(BaselineFromJson(json.out, "report.json"),
                               SnapshotOf(project, *LoadProject(project).listing));
             EXPECT_TRUE(comparison.NothingChanged()) << ComparisonTextReport(comparison).Lines.size();
+            // And as CI compares: the report kept as a file, the project with its build log.
+            const std::string kept = folder.Write("kept.json", json.out);
+            const ToolRun run = Tool({"--compare", kept, project});
+            ASSERT_EQ(run.exit, 0) << run.err;
+            EXPECT_EQ(run.out.rfind("Nothing changed: project \"", 0), 0u) << run.out.substr(0, 2000);
         }
     }
 }
@@ -391,10 +448,10 @@ TEST_F(BuildComparisonTest, CommandLineFormsAndUsageErrors) {
         {{after, "--compare"}, 2, "--compare needs a value"},
         {{"--compare", before, "--units", after},
          2,
-         "leave out --units, --routines, --constants, --unit and --order"},
+         "leave out --units, --routines, --constants, --calls, --unit and --order"},
         {{"--compare", before, "--order", "size", after},
          2,
-         "leave out --units, --routines, --constants, --unit and --order"},
+         "leave out --units, --routines, --constants, --calls, --unit and --order"},
         {{"--frobnicate", after}, 2, "unknown option '--frobnicate'"},
         {{after, "--", "-x"}, 2, "'-x' is one too many"},
         {{"--unit", "Motor"}, 2, "no project file given"},
@@ -432,6 +489,15 @@ TEST_F(BuildComparisonTest, BadBaselinesAreRefusedWithAMessageAndNoOutput) {
     const std::string motorJson = Tool({"--unit", "Motor", "--format", "json", after}).out;
     nlohmann::json badSize = whole;
     badSize["variables"][1]["size"] = "two";
+    // A unit's totals given twice (the second once with other figures), and a variable twice
+    // with another size: neither could be compared, whichever entry were taken.
+    nlohmann::json unitTwice = whole;
+    unitTwice["unitTotals"].push_back(whole["unitTotals"][3]);
+    unitTwice["unitTotals"].back()["ramInUse"] = 28;
+    nlohmann::json variableTwice = whole;
+    nlohmann::json otherSize = whole["variables"][0];
+    otherSize["size"] = 3;
+    variableTwice["variables"].insert(variableTwice["variables"].begin() + 1, otherSize);
     folder.Write("orphan/Old.vpxpi", "[DEVICE]\nName=P16F887\n");
 
     struct Case {
@@ -470,11 +536,26 @@ TEST_F(BuildComparisonTest, BadBaselinesAreRefusedWithAMessageAndNoOutput) {
         {"varobject.json", With("/variables", nlohmann::json::object()), "its \"variables\" is not a list."},
         {"entry.json", With("/unitTotals/0", "All__"), "its unit total 1 is not an object."},
         {"null.json", "null", "it is not an object."},
-        {"nested.json", std::string(100000, '[') + std::string(100000, ']'), "it is not an object."},
+        {"unit twice.json", unitTwice.dump(), "its \"unitTotals\" names unit \"Motor\" twice."},
+        {"variable twice.json", variableTwice.dump(),
+         "its variables list \"baud\" (unit \"Uart\") twice with different figures: size 2 at $0044, size 3 "
+         "at "
+         "$0044."},
+        // Nesting far deeper than a report's is refused before the parse, which would make a value
+        // of each level.
+        {"nested.json", std::string(100000, '[') + std::string(100000, ']'),
+         "it nests lists and objects more than 16 deep (a report nests them three deep)."},
         {"deep.json",
          "{\"unit\": \"All__\", \"variables\": " + std::string(50000, '[') + std::string(50000, ']') +
              ", \"unitTotals\": []}",
+         "it nests lists and objects more than 16 deep"},
+        {"sixteen.json",
+         "{\"unit\": \"All__\", \"variables\": " + std::string(15, '[') + std::string(15, ']') +
+             ", \"unitTotals\": []}",
          "its variable 1 is not an object."},
+        {"brackets in texts.json",
+         "{\"unit\": \"" + std::string(100, '[') + "\\\"\", \"variables\": [], \"unitTotals\": []}",
+         "it shows unit \"" + std::string(100, '[') + "\"\", not \"All__\"."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kavrel;
 
 namespace {
@@ -42,6 +44,33 @@ TEST(ProgramComparison, PairsOnUnitAndNameThenOnAUniqueName) {
     EXPECT_EQ(changes.Resized[1].Before.Unit, "Util");
     EXPECT_EQ(changes.Resized[1].After.Unit, "Lib");
     EXPECT_TRUE(CompareProgramItems(after, after).Empty());
+}
+
+// A size that one build's listing does not give differs from every size; its change is "-".
+TEST(ProgramComparison, AnUnknownSizeIsAChangeWithoutAFigure) {
+    const Items before = {{"Main", "main", std::nullopt, 0x58}, {"Main", "Wait", 23, std::nullopt}};
+    const Items after = {{"Main", "main", 40, 0x58}, {"Main", "Wait", 23, 0x41}};
+    ProgramComparison comparison;
+    comparison.Routines = CompareProgramItems(before, after);
+    ASSERT_EQ(comparison.Routines.Resized.size(), 1u);  // a new address alone is no change
+    EXPECT_EQ(comparison.Routines.Resized[0].After.Name, "main");
+    EXPECT_TRUE(CompareProgramItems(before, before).Empty());
+    auto layout = [](const std::vector<std::string>&, const std::vector<std::vector<std::string>>& rows,
+                     const std::vector<bool>&) {
+        std::vector<std::string> lines;
+        for (const auto& row : rows) {
+            std::string line;
+            for (const std::string& cell : row) line += cell + "|";
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    const std::vector<std::string> lines = ProgramComparisonSections(comparison, layout);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "main|Main|unknown|40|-|"), lines.end());
+    Json json = Json::object();
+    AddProgramComparisonJson(comparison, json);
+    EXPECT_TRUE(json["routines"]["resized"][0]["sizeBefore"].is_null());
+    EXPECT_EQ(json["routines"]["resized"][0]["sizeAfter"], 40);
 }
 
 TEST(ProgramComparison, RomGrowthOnlyInOneUnitAndWithABaselineThatHasIt) {

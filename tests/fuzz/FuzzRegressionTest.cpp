@@ -1,5 +1,6 @@
 // Every seed and every input a fuzz target ever crashed on, fed through the same code again.
 #include "fuzz/FuzzBuildLog.h"
+#include "fuzz/FuzzCalls.h"
 #include "fuzz/FuzzTargets.h"
 #include "support/TestSupport.h"
 
@@ -27,6 +28,7 @@ const std::vector<TargetFolders> Targets = {
     {"listing", kavrel_fuzz::FuzzListing},   {"definition", kavrel_fuzz::FuzzDefinition},
     {"ini", kavrel_fuzz::FuzzIni},           {"wine_registry", kavrel_fuzz::FuzzWineRegistry},
     {"baseline", kavrel_fuzz::FuzzBaseline}, {"build_log", kavrel_fuzz::FuzzBuildLog},
+    {"calls", kavrel_fuzz::FuzzCalls},
 };
 
 // The committed seeds and the regression inputs of a target.
@@ -59,6 +61,7 @@ TEST(FuzzRegressionTest, Ini) { RunAll(Targets[2]); }
 TEST(FuzzRegressionTest, WineRegistry) { RunAll(Targets[3]); }
 TEST(FuzzRegressionTest, Baseline) { RunAll(Targets[4]); }
 TEST(FuzzRegressionTest, BuildLog) { RunAll(Targets[5]); }
+TEST(FuzzRegressionTest, Calls) { RunAll(Targets[6]); }
 
 // The checks themselves catch what they are there for.
 TEST(FuzzRegressionTest, TheChecksFail) {

@@ -101,14 +101,16 @@ TEST_F(ChipFillWindowTest, RealBuildsShowTheirFillAndAFailedBuildIsFlagged) {
     };
     const Case cases[] = {
         {"pas-pic18-thermostat",
-         "P18F4550 \xB7 RAM 1467 of 2027 bytes (72%) \xB7 ROM 21020 of 32768 bytes (64%)",
+         "P18F4550 \xB7 RAM 1467 of 2027 bytes (72%) \xB7 ROM 21020 of 32768 bytes (64%) \xB7 Stack no bound "
+         "(at least 7 levels)",
          {72, 64},
          "",
          {"Compiler: used RAM 1467 bytes, free 560 bytes, available RAM 2027 bytes",
           "Kavrel: RAM in use 1473 bytes, 6 bytes of them in working registers: 1467 bytes without them"}},
         {"pas-pic12-voltmeter",
-         "P12F675 \xB7 RAM 23 of 48 bytes (48%) \xB7 ROM 467 of 1024 program words (46%)",
-         {48, 46},
+         "P12F675 \xB7 RAM 23 of 48 bytes (48%) \xB7 ROM 467 of 1024 program words (46%) \xB7 Stack 4 of 8 "
+         "levels (50%)",
+         {48, 46, 50},
          FailedBuild,
          {"Build log Project.log: finished with errors: 14 jun. 2026, 20:20:10 (2 errors, 0 warnings)"}},
     };
@@ -149,14 +151,15 @@ TEST_F(ChipFillWindowTest, WithoutABuildLogTheLineSaysWhatItKnows) {
     QApplication::processEvents();
     CapacityIndicator& line = Line(opened);
     ASSERT_TRUE(line.isVisible());
-    // The device and ROM used are known without a log.
+    // The device, ROM used and the stack are known without a log; only the stack has a bar.
     const std::string whole =
         "P16F887 \xB7 RAM in use 14 bytes; capacity unknown: no build log next to the project \xB7 ROM 1 "
-        "program words";
+        "program words \xB7 Stack 0 of 8 levels (0%)";
     EXPECT_EQ(line.shownText(), whole);
     EXPECT_EQ(FromQt(line.toolTip().split(QLatin1Char('\n')).front()), whole);
-    EXPECT_TRUE(line.shownBars().empty());
-    // Where room is short the device goes first, then ROM.
+    ASSERT_EQ(line.shownBars().size(), 1u);
+    EXPECT_EQ(line.shownBars().front()->percent(), 0u);
+    // Where room is short the device goes first, then ROM, then the stack.
     opened.resize(640, 400);
     QApplication::processEvents();
     EXPECT_EQ(line.shownText().rfind("RAM in use 14 bytes", 0), 0u) << line.shownText();
@@ -277,8 +280,10 @@ TEST_F(ChipFillWindowTest, TheNextBuildsLogIsFollowedByTheAutomaticReload) {
     // The first log appears: the capacity becomes known.
     folder.Write("proj/Blink.log", Log(368, 16));
     ASSERT_TRUE(NextLoad(opened));
-    EXPECT_EQ(Line(opened).shownText(),
-              "P16F887 \xB7 RAM 16 of 368 bytes (4%) \xB7 ROM 1 of 8192 program words (0%)");
+    // The whole line (the tooltip's first), whatever room the window gives it.
+    EXPECT_EQ(FromQt(Line(opened).toolTip().split(QLatin1Char('\n')).front()),
+              "P16F887 \xB7 RAM 16 of 368 bytes (4%) \xB7 ROM 1 of 8192 program words (0%) \xB7 Stack 0 of 8 "
+              "levels (0%)");
     EXPECT_EQ(Strip(opened), "");
 
     // A failed build writes the log alone.
@@ -319,6 +324,7 @@ TEST_F(ChipFillWindowTest, ABadBuildLogIsToldInTheStripAndTheTablesStay) {
         const char* what;
         std::string log;  // empty: a pipe in the log's place
         std::string strip;
+        std::string line;  // the capacity line where the log gives no capacity, in the strip's words
     };
     const std::string logName = (folder.Path() / "proj" / "Blink.log").string();
     const Case cases[] = {
@@ -327,11 +333,16 @@ TEST_F(ChipFillWindowTest, ABadBuildLogIsToldInTheStripAndTheTablesStay) {
                      "ELF\x01\x02\x00\x00\xff\xfe",
                      10) +
              std::string(4000, '\0'),
-         "The build log \"" + logName + "\" holds no compiler message: it is not used."},
+         "The build log \"" + logName + "\" holds no compiler message: it is not used.",
+         "RAM in use 14 bytes; capacity unknown: the build log holds no compiler message"},
+        {"empty", "\r\n", "The build log \"" + logName + "\" holds no compiler message: it is not used.",
+         "RAM in use 14 bytes; capacity unknown: the build log holds no compiler message"},
         {"huge", huge,
          FailedBuild + "\nThe build log \"" + logName +
-             "\" is larger than 2048 KiB: only its start and its end were read."},
-        {"pipe", "", "The build log could not be read: "},
+             "\" is larger than 2048 KiB: only its start and its end were read.",
+         ""},
+        {"pipe", "", "The build log could not be read: ",
+         "RAM in use 14 bytes; capacity unknown: the build log could not be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -345,6 +356,9 @@ TEST_F(ChipFillWindowTest, ABadBuildLogIsToldInTheStripAndTheTablesStay) {
             EXPECT_EQ(opened.unitModel()->rowCount(), 6);
             EXPECT_EQ(Strip(opened).substr(0, c.strip.size()), c.strip);
             EXPECT_TRUE(Line(opened).isVisible());
+            if (!c.line.empty()) {
+                EXPECT_EQ(Line(opened).shownText().substr(0, c.line.size()), c.line);
+            }
             EXPECT_TRUE(messages.empty()) << messages.front();
             ExpectUsable(opened, c.what);
             ASSERT_TRUE(Reload(opened));
@@ -371,8 +385,10 @@ TEST_F(ChipFillWindowTest, TheLineFitsTheStatusBarFrom640Up) {
         ASSERT_FALSE(line.shownBars().empty());
         const QRect bar(line.shownBars().front()->mapTo(&line, QPoint()), line.shownBars().front()->size());
         EXPECT_TRUE(line.rect().contains(bar));
-        EXPECT_EQ(FromQt(line.toolTip().split(QLatin1Char('\n')).front()),
-                  "P16F887 \xB7 RAM 16 of 368 bytes (4%) \xB7 ROM 1 of 8192 program words (0%)");
+        EXPECT_EQ(
+            FromQt(line.toolTip().split(QLatin1Char('\n')).front()),
+            "P16F887 \xB7 RAM 16 of 368 bytes (4%) \xB7 ROM 1 of 8192 program words (0%) \xB7 Stack 0 of 8 "
+            "levels (0%)");
     }
 }
 

@@ -5,7 +5,10 @@
 #include "core/platform/IniFile.h"
 #include "core/text/ByteText.h"
 #include "gui/Application.h"
+#include "gui/ChipFill.h"
+#include "gui/LoadWorker.h"
 #include "gui/RadioGroup.h"
+#include "gui/TablePane.h"
 #include "gui/WindowSettings.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestSupport.h"
@@ -13,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -20,6 +24,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <new>
 
 #include <sys/stat.h>
 
@@ -181,6 +186,89 @@ TEST_F(HostileWindowTest, ASettingsFileThatIsNoIniFileKeepsItsContent) {
         EXPECT_EQ(after, beforeOthers);
         this->window.reset();
     }
+}
+
+// A listing beyond its bound is not read: its message, and a window that goes on without it.
+TEST_F(HostileWindowTest, AListingBeyondItsBoundIsAMessageAndAUsableWindow) {
+    folder.Write("proj/P.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    const fs::path listing = folder.Path() / "proj" / "P.lst";
+    fs::resize_file(listing, std::uintmax_t(2) << 30);
+    MainWindow& window = Start("");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Listfile \"" + listing.string() +
+                               "\" is too large (2147483648 bytes, more than 1 GiB): it is not read.");
+    EXPECT_EQ(window.variableModel()->rowCount(), 0);
+    ExpectUsable(window, "a listing of 2 GiB");
+    window.orderGroup()->button(1)->click();
+    ExpectUsable(window, "a listing of 2 GiB");
+}
+
+// A routine's size or address that cannot be read is told in the strip above the tables (a reload
+// would repeat a message box), and shown as unknown in the Routines view.
+TEST_F(HostileWindowTest, RoutineNumbersThatCannotBeReadAreInTheStripAndUnknownInTheView) {
+    std::string listing = ReadFileBytes(FixturePath("two-units.lst"));
+    const std::size_t routines = listing.find("//** Routines locations **");
+    ASSERT_NE(routines, std::string::npos);
+    const std::size_t line = listing.find('\n', listing.find('\n', listing.find('\n', routines) + 1) + 1) + 1;
+    listing.insert(line, "0xFFFFFFFFFFFFFFFF [-5] _Broken\r\n");
+    MainWindow& window = Start(listing);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ASSERT_TRUE(window.buildLogStrip()->isVisibleTo(&window));
+    const std::string strip = Text(window.buildLogStrip()->textLabel());
+    EXPECT_NE(
+        strip.find("The size -5 is out of range (0 to 4294967295): the size of routine _Broken is unknown"),
+        std::string::npos)
+        << strip;
+    EXPECT_NE(strip.find("the address of routine _Broken is unknown"), std::string::npos) << strip;
+    QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);  // the Routines view
+    const QAbstractItemModel& model = *window.tablePane()->model(TableView::Routines);
+    bool shown = false;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.index(row, ProgramNameColumn).data().toString() != QStringLiteral("Broken")) continue;
+        shown = true;
+        EXPECT_EQ(model.index(row, ProgramSizeColumn).data().toString(), QStringLiteral("unknown"));
+        EXPECT_EQ(model.index(row, ProgramAddressColumn).data().toString(), QStringLiteral("unknown"));
+    }
+    EXPECT_TRUE(shown);
+    ExpectUsable(window, "routine numbers");
+}
+
+// Memory that runs out in a load ends it with a message, as any failed load: the window stays.
+TEST_F(HostileWindowTest, MemoryThatRunsOutInALoadIsAFailedLoadWithAMessage) {
+    const std::string project = folder.Write("proj/P.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+    folder.Write("proj/P.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    AnalysisOptions options;
+    options.progress = [](double) { throw std::bad_alloc(); };
+    const LoadOutcome outcome = OutcomeOfLoad(project, std::nullopt, options);
+    EXPECT_EQ(outcome.kind, LoadOutcome::Kind::Failed);
+    EXPECT_EQ(outcome.message,
+              "Out of memory: the project \"" + project + "\" needs more memory than the system gives.");
+    EXPECT_TRUE(outcome.project == nullptr || !outcome.project->Loaded());
+}
+
+// A settings file far beyond any real one (here 100 MB of zeros) is neither read nor written: the
+// window says so once, starts with its defaults, keeps nothing, and never goes through the file.
+TEST_F(HostileWindowTest, ASettingsFileBeyondItsBoundIsNeitherReadNorWritten) {
+    folder.Write("kavrel.ini", "[VariableOrder]\r\nIndex=3\r\n");
+    fs::resize_file(settings, 100u << 20);
+    const auto before = FolderState();
+    MainWindow& window = Start(ReadFileBytes(FixturePath("two-units.lst")));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+              "The settings file \"" + settings +
+                  "\" is too large (104857600 bytes, more than 1 MiB): it is neither read nor written.");
+    EXPECT_EQ(window.orderGroup()->itemIndex(), 0);  // the default, not the file's 3
+    messages.clear();
+    window.orderGroup()->button(2)->click();
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ExpectUsable(window, "a settings file of 100 MB");
+    this->window.reset();  // closing keeps no place or size either
+    auto after = FolderState();
+    after.erase("proj/P.lst");
+    after.erase("proj/P.vpxpi");
+    after.erase("proj");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(fs::file_size(settings), 100u << 20);
 }
 
 TEST_F(HostileWindowTest, ASettingsFileThatCannotBeWrittenGivesAMessageAndAUsableWindow) {

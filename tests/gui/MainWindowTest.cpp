@@ -3,6 +3,7 @@
 
 #include "cli/ReportTool.h"
 #include "core/platform/IniFile.h"
+#include "gui/ChipFill.h"
 #include "gui/GridView.h"
 #include "gui/MemoryMapView.h"
 #include "gui/MemoryMapWindow.h"
@@ -314,6 +315,90 @@ TEST_F(LoadedWindowTest, LongNamesTakeRoomTheOtherColumnsDoNotNeed) {
     QTest::qWait(20);
     for (int column = 0; column < VariableColumnCount; ++column)
         EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
+}
+
+// Ctrl+F goes to the filter from anywhere in the window; what is typed then filters the names
+// and no longer moves through the unit list.
+TEST_F(LoadedWindowTest, ControlFGoesToTheFilter) {
+    MainWindow& opened = Loaded();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&opened, 2000));
+    SelectUnit(opened, "Motor");
+    for (QWidget* from :
+         {static_cast<QWidget*>(opened.unitList()), static_cast<QWidget*>(opened.variableTable())}) {
+        from->setFocus();
+        QTRY_VERIFY(from->hasFocus());
+        QTest::keyClick(from, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(opened.filterEdit()->hasFocus());
+    }
+    QTest::keyClicks(QApplication::focusWidget(), "sp");
+    EXPECT_EQ(opened.filterEdit()->text(), "sp");
+    EXPECT_EQ(opened.selectedUnit(), "Motor");
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"speed"}));
+    // Again: the filter's text is selected, to be typed over.
+    opened.unitList()->setFocus();
+    QTest::keyClick(opened.unitList(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(opened.filterEdit()->hasFocus());
+    EXPECT_EQ(opened.filterEdit()->selectedText(), "sp");
+}
+
+// An empty view says why it is empty.
+TEST_F(LoadedWindowTest, AnEmptyViewSaysWhy) {
+    MainWindow& opened = Loaded();
+    TablePane& pane = *opened.tablePane();
+    // The fixture has no constants section.
+    pane.setView(TableView::Constants);
+    EXPECT_EQ(pane.currentTable()->model()->rowCount(), 0);
+    EXPECT_EQ(FromQt(pane.currentTable()->emptyText()), "This listing has no constants section.");
+    // A unit without routines, then a filter that leaves no name.
+    pane.setView(TableView::Routines);
+    SelectUnit(opened, "_Global__");
+    EXPECT_EQ(FromQt(pane.currentTable()->emptyText()), "The routines section has no entries for this unit.");
+    SelectUnit(opened, "All__");
+    EXPECT_EQ(FromQt(pane.currentTable()->emptyText()), "");
+    opened.filterEdit()->setText(QStringLiteral("zz"));
+    EXPECT_EQ(FromQt(pane.currentTable()->emptyText()), "No routine's name contains \"zz\".");
+    opened.filterEdit()->clear();
+    // The variables at a byte no variable of the unit occupies.
+    pane.setView(TableView::Variables);
+    SelectUnit(opened, "Motor");
+    opened.showVariablesAt(0x31);
+    EXPECT_EQ(FromQt(pane.currentTable()->emptyText()), "No variable of this unit lies at $0031.");
+}
+
+// A reload of the same listing lays the columns out as before, whichever view is shown while it
+// runs; the user's own widths stay.
+TEST_F(LoadedWindowTest, ColumnsKeepTheirWidthsAcrossReloads) {
+    MainWindow& opened = Loaded();
+    opened.resize(1024, 640);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&opened));
+    QHeaderView* header = opened.variableTable()->horizontalHeader();
+    const auto widths = [header] {
+        std::vector<int> sizes;
+        for (int column = 0; column < header->count(); ++column) sizes.push_back(header->sectionSize(column));
+        return sizes;
+    };
+    QTRY_COMPARE(header->sectionSize(NameColumn) + header->sectionSize(SizeColumn) +
+                     header->sectionSize(AddressColumn) + header->sectionSize(UnitColumn) +
+                     header->sectionSize(ProcedureColumn) + header->sectionSize(OverlaidColumn),
+                 opened.variableTable()->viewport()->width());
+    const std::vector<int> before = widths();
+    for (int column = 0; column < VariableColumnCount; ++column)
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
+    ASSERT_TRUE(Reload(opened));
+    EXPECT_EQ(widths(), before);
+    // Reloaded while another view is shown.
+    opened.tablePane()->setView(TableView::Routines);
+    ASSERT_TRUE(Reload(opened));
+    opened.tablePane()->setView(TableView::Variables);
+    QTRY_COMPARE(widths(), before);
+    // A column the user made wider keeps its width through a reload.
+    header->resizeSection(UnitColumn, before[UnitColumn] + 40);
+    // The name column makes room for it at once.
+    QTRY_COMPARE(header->sectionSize(NameColumn), before[NameColumn] - 40);
+    const std::vector<int> chosen = widths();
+    EXPECT_EQ(chosen[UnitColumn], before[UnitColumn] + 40);
+    ASSERT_TRUE(Reload(opened));
+    EXPECT_EQ(widths(), chosen);
 }
 
 // Choosing a unit leaves the focus in the list: the arrow keys step through the units and the
@@ -1086,11 +1171,11 @@ TEST_F(LoadedWindowTest, TheNextBuildIsReloadedByItselfKeepingUnitAndOrder) {
     EXPECT_EQ(Text(opened.statusLabel()).rfind("Reloaded at ", 0), 0u) << Text(opened.statusLabel());
     EXPECT_EQ(opened.orderGroup()->itemIndex(), 1);
 
-    // Gone while the compiler writes: said in the status label, no message box; the tables stay.
+    // Gone while the compiler writes: said above the tables, no message box; the tables stay.
     fs::remove(listing);
     ASSERT_TRUE(NextLoad(opened));
     EXPECT_TRUE(messages.empty()) << messages[0];
-    EXPECT_NE(Text(opened.statusLabel()).find("does not exist."), std::string::npos);
+    EXPECT_NE(Text(opened.buildLogStrip()->textLabel()).find("does not exist."), std::string::npos);
     EXPECT_EQ(opened.variableModel()->rowCount(), 3);
 
     // A new file put in its place (written aside, then renamed) is watched and read again.
@@ -1100,11 +1185,14 @@ TEST_F(LoadedWindowTest, TheNextBuildIsReloadedByItselfKeepingUnitAndOrder) {
     EXPECT_EQ(opened.selectedUnit(), "Motor");
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"speed", "i"}));
 
-    // A parse error of an automatic reload is shown as the Reload button shows it.
+    // A parse error of an automatic reload is said as a listing that cannot be read: above the
+    // tables, which stay.
     folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("bad-size.lst")));
     ASSERT_TRUE(NextLoad(opened));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("is not a valid integer value"), std::string::npos);
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    EXPECT_NE(Text(opened.buildLogStrip()->textLabel()).find("is not a valid integer value"),
+              std::string::npos);
+    EXPECT_EQ(Names(opened), (std::vector<std::string>{"speed", "i"}));
     ExpectUsable(opened, "after the automatic reloads");
 }
 

@@ -1,4 +1,5 @@
 // The memory map window offscreen: hover details, click, highlight scrolling, zoom, title and "Save as...".
+#include "core/map/MemoryMapSvg.h"
 #include "core/project/ProjectLoad.h"
 #include "gui/Application.h"
 #include "gui/MemoryMapView.h"
@@ -10,14 +11,18 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QWheelEvent>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <set>
+#include <sstream>
 
 using namespace kavrel;
 
@@ -163,6 +168,23 @@ TEST(MemoryMapViewTest, AClickOnAVariablesBandShowsItsRows) {
     EXPECT_GT(view.map().RowCount(), rowsBefore);
     EXPECT_FALSE(view.map().HasVariableBands());
     EXPECT_EQ(view.map().Row(*view.map().RowOf(0x180)).kind, MapRowKind::Bytes);
+    // A heading stands over the rows; a click on it folds them into the band again.
+    const std::size_t heading = *view.map().RowOf(0x100) - 1;
+    ASSERT_EQ(view.map().Row(heading).kind, MapRowKind::Heading);
+    const QRect headingBox = view.rowRect(heading);
+    ASSERT_FALSE(headingBox.isEmpty());
+    EXPECT_EQ(FromQt(view.toolTipAt(headingBox.center())),
+              "Big: 256 bytes, $0100 to $01FF\nClick to fold its rows into one band again");
+    QMouseEvent fold(QEvent::MouseButtonPress, QPointF(headingBox.center()),
+                     view.viewport()->mapToGlobal(QPointF(headingBox.center())), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &fold);
+    EXPECT_EQ(view.map().RowCount(), rowsBefore);
+    EXPECT_TRUE(view.map().HasVariableBands());
+    EXPECT_EQ(view.map().Row(*view.map().RowOf(0x180)).kind, MapRowKind::VariableBand);
+    // And out again.
+    QApplication::sendEvent(view.viewport(), &press);
+    EXPECT_GT(view.map().RowCount(), rowsBefore);
     // Another unit shown starts collapsed again.
     view.setMap(analysis, "U");
     EXPECT_TRUE(view.map().HasVariableBands());
@@ -389,10 +411,151 @@ TEST_F(MemoryMapWindowTest, ControlsStayInsideTheWindowWithoutOverlapping) {
             EXPECT_GE(boxes.size(), least) << parent.objectName().toStdString() << " at " << size.width();
         };
         check(window, 2);                            // the pages, "Save as..."
-        check(*window.pages()->currentWidget(), 5);  // totals, map, legend, two notes
+        check(*window.pages()->currentWidget(), 3);  // totals, map, the legend with its notes
+        QWidget* side = window.findChild<QWidget*>(QStringLiteral("mapLegendSide"));
+        ASSERT_NE(side, nullptr);
+        if (side->isVisible()) check(*side, 3);  // legend, two notes
         window.showPage(MapPage::ProgramMemory);
         Settle(window);
         check(*window.pages()->currentWidget(), 2);  // totals, the treemap beside its legend
+    }
+}
+
+// Where the window is narrow the legend gives way: the map keeps at least half of the page,
+// and a legend too narrow to read folds away.
+TEST_F(MemoryMapWindowTest, TheLegendGivesWayToTheMapOnSmallScreens) {
+    const auto analysis = Example();
+    MemoryMapWindow window(nullptr, recorder);
+    window.setAnalysis(analysis, QStringLiteral("Blink.vpxpi"), DeviceFamily::Pic16);
+    QWidget* side = window.findChild<QWidget*>(QStringLiteral("mapLegendSide"));
+    ASSERT_NE(side, nullptr);
+    const QWidget* page = window.pages()->widget(0);
+    bool folded = false, shown = false;
+    for (const int width : {1280, 900, 640, 480, 320}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 400);
+        Settle(window);
+        EXPECT_GE(window.view()->width(), page->width() / 2);
+        if (side->isVisible()) {
+            shown = true;
+            EXPECT_GE(side->width(), 150);
+            EXPECT_LE(side->geometry().right(), page->width());
+        } else {
+            folded = true;
+        }
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(folded);
+    // Wide again, the legend is back.
+    window.resize(1100, 600);
+    Settle(window);
+    EXPECT_TRUE(side->isVisible());
+}
+
+// The variables whose bars carry a name in a scene.
+std::set<const VariableItem*> Labelled(const MapScene& scene) {
+    std::set<const VariableItem*> labelled;
+    for (const SceneText& text : scene.texts) {
+        if (text.kind != SceneTextKind::Name) continue;
+        for (const SceneBar& bar : scene.bars) {
+            if (bar.box.ContainsBox(text.box)) labelled.insert(bar.variable);
+        }
+    }
+    return labelled;
+}
+
+// The texts of the rows in an SVG document (the groups of class "texts"), in document order.
+std::vector<std::string> SvgRowTexts(const std::string& svg) {
+    std::vector<std::string> texts;
+    QXmlStreamReader xml(QByteArray::fromStdString(svg));
+    int depth = 0, textsDepth = -1;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            ++depth;
+            if (xml.name() == u"g" && xml.attributes().value("class") == u"texts") textsDepth = depth;
+            if (xml.name() == u"text" && textsDepth > 0) {
+                texts.push_back(xml.readElementText().toLatin1().toStdString());
+                --depth;
+            }
+        } else if (xml.isEndElement()) {
+            if (depth == textsDepth) textsDepth = -1;
+            --depth;
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << FromQt(xml.errorString());
+    return texts;
+}
+
+// The SVG and the PNG draw one layout of the rows, so they label the same bars; the window, with
+// its bytes as wide as theirs, labels none they leave out. Registers of one byte are labelled too.
+TEST_F(MemoryMapWindowTest, TheSvgLabelsEveryBarThePngAndTheWindowLabel) {
+    struct Case {
+        std::string project;
+        std::vector<std::string> labelled;  // names the SVG must show on their bars
+    };
+    std::vector<Case> cases = {
+        {KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi", {"pattern", "speed", "FLOC"}}};
+    if (CorpusMissing().empty()) {
+        std::vector<std::string> registers = {"UIR", "UIE", "BSR"};
+        for (int r = 10; r <= 20; ++r) registers.push_back("R" + std::to_string(r));
+        cases.push_back({CorpusListingFolder("pas-pic18-thermostat") + "/Project.vpxpi", registers});
+    }
+    setenv("WINEPREFIX", KAVREL_SOURCE_DIR "/examples/wineprefix", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.project);
+        const ProjectAnalysis project = LoadProject(c.project);
+        const SharedAnalysis analysis = project.listing;
+        const DeviceFamily family = project.discovery.Family;
+        // With the device's RAM, as kavrel-report and the window draw the map.
+        const DeviceRam ram = DeviceRamOf(project.capacity, analysis->tables);
+        const MemoryMap map =
+            MemoryMapOf(analysis->tables, AllModules, MapOptionsFor(family, ram, SvgRowWidth));
+
+        // The SVG written shows the texts of the scene the PNG is drawn from, every one of them.
+        std::ostringstream svg;
+        WriteMemoryMapSvg(map, "t", svg);
+        const MapScene picture = PictureScene(map, 0, map.RowCount());
+        std::vector<std::string> sceneTexts;
+        for (const SceneText& text : picture.texts) sceneTexts.push_back(text.text);
+        EXPECT_EQ(SvgRowTexts(svg.str()), sceneTexts);
+        const std::set<const VariableItem*> labelled = Labelled(picture);
+        for (const std::string& name : c.labelled) {
+            EXPECT_TRUE(std::any_of(labelled.begin(), labelled.end(),
+                                    [&name](const VariableItem* variable) { return variable->Name == name; }))
+                << name << " has no label";
+        }
+
+        // The window, its bytes as wide as the pictures' (not a fraction of a pixel wider) in rows
+        // as wide.
+        MemoryMapView view;
+        view.setMap(analysis, AllModules, family, ram);
+        view.resize(1400, 600);
+        Settle(view);
+        const MapSceneGeometry picturing = PictureGeometry(map);
+        for (int step = 0; step < 3; ++step) {
+            const MapSceneGeometry g = view.sceneGeometry();
+            const int wanted = int(std::floor(g.BytesLeft() + picturing.cellWidth * SvgRowWidth)) + 6;
+            view.resize(view.width() + wanted - view.viewport()->width(), 600);
+            Settle(view);
+        }
+        if (map.RowCount() > view.visibleRowCount()) {
+            ASSERT_EQ(view.rowWidth(), SvgRowWidth);
+            // No wider than the pictures' bytes, and hardly narrower.
+            ASSERT_LE(view.sceneGeometry().cellWidth, picturing.cellWidth);
+            ASSERT_GT(view.sceneGeometry().cellWidth, picturing.cellWidth - 0.5);
+        }
+        std::set<const VariableItem*> shown;
+        for (std::size_t row = 0; row < view.map().RowCount(); row += view.visibleRowCount()) {
+            view.verticalScrollBar()->setValue(int(row));
+            const std::set<const VariableItem*> inView = Labelled(view.visibleScene());
+            shown.insert(inView.begin(), inView.end());
+        }
+        EXPECT_FALSE(shown.empty());
+        if (view.rowWidth() == SvgRowWidth) {
+            for (const VariableItem* variable : shown)
+                EXPECT_TRUE(labelled.count(variable)) << variable->Name << " is labelled in the window only";
+        }
     }
 }
 

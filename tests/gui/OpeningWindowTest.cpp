@@ -186,11 +186,14 @@ TEST_F(OpeningWindowTest, ADroppedProjectFileOfAnyCompilerOpens) {
 }
 
 // The window opens where it was last closed, at its size, inside the screen; the splitter too.
+// Its place is final once the window system has shown it with its frame.
 TEST_F(OpeningWindowTest, SizePlaceAndSplitterAreKeptAndTheWindowStaysInsideTheScreen) {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     const std::string blink = Project("Blink");
+    QRect closedFrame, closedInside;
     {
         MainWindow& first = OpenShown(blink);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
         ASSERT_TRUE(StartUp(first));
         // The first start: the whole window inside the screen, centred.
         EXPECT_TRUE(available.contains(first.frameGeometry()));
@@ -199,30 +202,44 @@ TEST_F(OpeningWindowTest, SizePlaceAndSplitterAreKeptAndTheWindowStaysInsideTheS
         first.move(available.topLeft() + QPoint(30, 40));
         first.splitter()->setSizes({200, 500});
         QApplication::processEvents();
+        closedFrame = first.frameGeometry();
+        closedInside = first.geometry();
         first.close();
     }
     const std::optional<StoredPlacement> stored = WindowSettings(SettingsFile()).placement();
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->left, available.left() + 30);
-    EXPECT_EQ(stored->top, available.top() + 40);
-    EXPECT_GE(stored->width, 700);  // with the frame
-    EXPECT_GE(stored->height, 450);
+    // What is kept is what the window system is told: the client area.
+    EXPECT_EQ(QRect(stored->left, stored->top, stored->width, stored->height), closedInside);
+    EXPECT_EQ(closedInside.size(), QSize(700, 450));
     EXPECT_FALSE(stored->maximized);
     window.reset();
 
+    // The same frame again, to the pixel.
     MainWindow& again = OpenShown(blink);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
     EXPECT_EQ(again.size(), QSize(700, 450));
+    EXPECT_EQ(again.frameGeometry(), closedFrame);
     EXPECT_EQ(again.frameGeometry().topLeft(), available.topLeft() + QPoint(30, 40));
     EXPECT_EQ(again.splitter()->sizes().front(), 200);
     window.reset();
 
-    // Kept somewhere no screen is any more, or larger than the screen: inside it all the same.
-    folder.Write("kavrel.ini", "[Window]\nLeft=5000\nTop=-3000\nWidth=4000\nHeight=300\n");
-    MainWindow& moved = OpenShown("");
-    EXPECT_TRUE(available.contains(moved.frameGeometry()))
-        << moved.frameGeometry().x() << "," << moved.frameGeometry().y() << " "
-        << moved.frameGeometry().width();
-    EXPECT_EQ(moved.frameGeometry().width(), available.width());
+    // Kept somewhere no screen is any more, or larger than the screen (a laptop after a
+    // monitor): moved and shrunk to lie inside it, frame included.
+    for (const char* kept : {"[Window]\nLeft=5000\nTop=-3000\nWidth=4000\nHeight=300\n",
+                             "[Window]\nLeft=200\nTop=150\nWidth=1900\nHeight=1150\n"}) {
+        SCOPED_TRACE(kept);
+        folder.Write("kavrel.ini", kept);
+        MainWindow& moved = OpenShown("");
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&moved));
+        QTRY_VERIFY2(available.contains(moved.frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                    .arg(moved.frameGeometry().x())
+                                    .arg(moved.frameGeometry().y())
+                                    .arg(moved.frameGeometry().width())
+                                    .arg(moved.frameGeometry().height())));
+        EXPECT_EQ(moved.frameGeometry().width(), available.width());
+        window.reset();
+    }
 }
 
 }  // namespace

@@ -10,15 +10,18 @@
 #include "support/WindowTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QFrame>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -112,18 +115,21 @@ TEST_F(ProgramViewsTest, TheTabBarAndTheViewKeysShowTheUnitsVariablesRoutinesOrC
         // The keys change the view, not the focus: the arrow keys still step through the units.
         EXPECT_TRUE(opened.unitList()->hasFocus()) << what;
     }
-    // The routines' columns and the order group of their four orders.
+    // The routines' columns, their frame (none on the hardware stack) and stack, and the order group of
+    // their six orders.
     PressViewKey(opened, TableView::Routines);
     const QAbstractItemModel& routines = *pane.model(TableView::Routines);
-    ASSERT_EQ(routines.columnCount(), 4);
+    ASSERT_EQ(routines.columnCount(), 6);
     Texts headers;
-    for (int column = 0; column < 4; ++column)
+    for (int column = 0; column < 6; ++column)
         headers.push_back(FromQt(routines.headerData(column, Qt::Horizontal).toString()));
-    EXPECT_EQ(headers, (Texts{"Name", "Size", "Address", "Unit/Module"}));
+    EXPECT_EQ(headers, (Texts{"Name", "Size", "Address", "Unit/Module", "Frame", "Stack"}));
     EXPECT_EQ(Column(routines, 1), (Texts{"16"}));
     EXPECT_EQ(Column(routines, 2), (Texts{"$0010"}));
     EXPECT_EQ(Column(routines, 3), (Texts{"Motor"}));
-    EXPECT_EQ(opened.orderGroup()->itemCount(), 4);
+    EXPECT_EQ(Column(routines, 4), (Texts{""}));
+    EXPECT_EQ(Column(routines, 5), (Texts{"0"}));
+    EXPECT_EQ(opened.orderGroup()->itemCount(), 6);
     EXPECT_TRUE(opened.orderGroup()->isVisible());
     EXPECT_FALSE(pane.variableOrderGroup()->isVisible());
     QTest::keyClick(opened.unitList(), Qt::Key_Down);
@@ -233,7 +239,68 @@ TEST_F(ProgramViewsTest, FilterCopyAndReportActOnTheViewShown) {
     GridView* table = opened.tablePane()->currentTable();
     table->selectAll();
     QTest::keySequence(table, QKeySequence::Copy);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "main\t12\t$0020\tBlink\nStart\t16\t$0010\tMotor\n");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              "main\t12\t$0020\tBlink\t\t0\nStart\t16\t$0010\tMotor\t\t0\n");
+}
+
+// Cells show their text: an address column as wide as the listing's widest address (eight
+// digits on PIC32), a name too long for its column shortened in the middle with the whole name
+// in its tooltip; Ctrl+C and the report take the whole name.
+TEST_F(ProgramViewsTest, CellsShowTheirTextAndCopiesTakeWholeNames) {
+    UseExamplePrefix();
+    // Listed as "?FLOC...": the view shows it without the "?".
+    const std::string longName = "FLOC____Lib_FAT32_fileNameToName83_of_the_long_file_name_part";
+    std::string text = ReadFileBytes(FixturePath("two-units-constants.lst"));
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+        ASSERT_NE(text.find(from), std::string::npos) << from;
+        text.replace(text.find(from), from.size(), to);
+    };
+    replace("0x0010      [16]    Motor_Start", "0x9D016A00      [16]    Motor_Start");
+    replace("0x0115       [2]    Spare", "0x9D01FF00       [2]    ?" + longName);
+    const std::string project = folder.Write("proj/Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+    folder.Write("proj/Blink.lst", text);
+    MainWindow& opened = OpenShown(project);
+    ASSERT_TRUE(StartUp(opened));
+    opened.resize(640, 400);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&opened));
+    TablePane& pane = *opened.tablePane();
+
+    for (TableView view : {TableView::Routines, TableView::Constants}) {
+        pane.setView(view);
+        GridView* table = pane.currentTable();
+        const QAbstractItemModel& model = *table->model();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex address = model.index(row, ProgramAddressColumn);
+            EXPECT_FALSE(table->isCut(address)) << FromQt(address.data().toString());
+        }
+    }
+    // The long name does not fit a window of 640 x 400.
+    GridView* table = pane.currentTable();
+    const QAbstractItemModel& model = *table->model();
+    int longRow = -1;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (FromQt(model.index(row, ProgramNameColumn).data().toString()) == longName) longRow = row;
+    }
+    ASSERT_GE(longRow, 0);
+    const QModelIndex cut = model.index(longRow, ProgramNameColumn);
+    QTRY_VERIFY(table->isCut(cut));
+    EXPECT_FALSE(table->isCut(model.index(longRow, ProgramSizeColumn)));
+    // Its tooltip has it whole.
+    const QRect cell = table->visualRect(cut);
+    QHelpEvent help(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(table->viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    EXPECT_NE(FromQt(QToolTip::text()).find(longName), std::string::npos) << FromQt(QToolTip::text());
+    QToolTip::hideText();
+    // Ctrl+C copies the whole name, not the text shown.
+    table->clearSelection();
+    table->selectionModel()->select(cut, QItemSelectionModel::Select);
+    QTest::keySequence(table, QKeySequence::Copy);
+    EXPECT_EQ(FromQt(QGuiApplication::clipboard()->text()), longName + "\n");
+    // And so does the report.
+    opened.variablesReportButton()->click();
+    const std::string report = FromQt(QGuiApplication::clipboard()->text());
+    EXPECT_NE(report.find(longName), std::string::npos);
 }
 
 // The address filter (a byte of RAM) belongs to the variables: it shows them, and its label
@@ -335,8 +402,8 @@ TEST_F(ProgramViewsTest, TheThermostatsBiggestRoutineComesFirstBySize) {
     ASSERT_GT(routines.rowCount(), 1);
     std::uint64_t biggest = 0, sum = 0;
     for (const ProcedureItem& procedure : opened.analysis()->tables.Procedures) {
-        biggest = std::max<std::uint64_t>(biggest, procedure.CodeSize);
-        sum += procedure.CodeSize;
+        biggest = std::max<std::uint64_t>(biggest, procedure.CodeSize.value_or(0));
+        sum += procedure.CodeSize.value_or(0);
     }
     EXPECT_EQ(routines.index(0, ProgramSizeColumn).data().toString(), QString::number(biggest));
     std::uint64_t shown = 0;

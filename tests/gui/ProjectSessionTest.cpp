@@ -112,6 +112,63 @@ TEST_F(ProjectSessionTest, AListingThatAppearsLaterIsDiscoveredAgain) {
     EXPECT_FALSE(Outcome(finished, 0).project->discoveredAnew);
 }
 
+// With a project open, another one is loaded beside it and opened only once its listing was read:
+// one whose listing cannot be had leaves the project open as it was.
+TEST_F(ProjectSessionTest, AnotherProjectIsOpenedOnlyOnceItsListingWasRead) {
+    ProjectSession session;
+    QSignalSpy finished(&session, &ProjectSession::loadFinished);
+    const std::string quick = Project("Quick", ReadFileBytes(FixturePath("two-units.lst")));
+    const std::string missing = Project("Missing", "");
+    const std::string other =
+        Project("Other", ReadFileBytes(FixturePath("two-units.lst")) + "0x0050 [1] _extra\r\n");
+    session.open(quick);
+    ASSERT_TRUE(LoadEnds(finished));
+    const SharedProject first = session.project();
+    ASSERT_NE(first, nullptr);
+
+    QSignalSpy projects(&session, &ProjectSession::projectChanged);
+    QSignalSpy changed(&session, &ProjectSession::analysisChanged);
+    finished.clear();
+    session.open(missing);
+    EXPECT_TRUE(session.isLoading());
+    EXPECT_EQ(session.openingProjectFileName(), missing);
+    EXPECT_EQ(session.projectFileName(), quick);
+    ASSERT_TRUE(LoadEnds(finished));
+    EXPECT_EQ(Outcome(finished, 0).kind, LoadOutcome::Kind::Missing);
+    EXPECT_EQ(Outcome(finished, 0).message,
+              "Listfile \"" + folder.Path().string() + "/proj/Missing.lst\" does not exist.");
+    EXPECT_EQ(projects.count(), 0);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(session.openingProjectFileName(), "");
+    EXPECT_EQ(session.projectFileName(), quick);
+    EXPECT_EQ(session.project(), first);
+    EXPECT_EQ(session.discovery().ListingFileName, folder.Path().string() + "/proj/Quick.lst");
+    EXPECT_EQ(session.listingProblem(), "");
+    // Reloads are still the project open's.
+    finished.clear();
+    ASSERT_TRUE(session.reload());
+    ASSERT_TRUE(LoadEnds(finished));
+    EXPECT_TRUE(Outcome(finished, 0).project != nullptr && !Outcome(finished, 0).project->discoveredAnew);
+
+    // One that loads becomes the project, with its analysis.
+    finished.clear();
+    session.open(other);
+    ASSERT_TRUE(LoadEnds(finished));
+    ASSERT_EQ(projects.count(), 1);
+    EXPECT_EQ(FromQt(projects.at(0).at(0).toString()), other);
+    EXPECT_EQ(session.projectFileName(), other);
+    ASSERT_NE(session.analysis(), nullptr);
+    EXPECT_EQ(session.analysis()->tables.Variables.size(), 7u);
+    EXPECT_EQ(session.discovery().ListingFileName, folder.Path().string() + "/proj/Other.lst");
+    // Its reload is a reload.
+    QSignalSpy started(&session, &ProjectSession::loadStarted);
+    finished.clear();
+    ASSERT_TRUE(session.reload());
+    ASSERT_TRUE(LoadEnds(finished));
+    ASSERT_EQ(started.count(), 1);
+    EXPECT_TRUE(started.at(0).at(0).value<LoadCause>().reload);
+}
+
 // A load the program started before the window: the session takes it over for its project, and
 // only for its project.
 TEST_F(ProjectSessionTest, AnEarlyLoadIsTakenOverForItsOwnProject) {

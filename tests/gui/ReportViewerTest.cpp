@@ -385,8 +385,9 @@ TEST_F(ReportViewerTest, OpensWideEnoughForTheLongestLineWithinTheScreen) {
         const std::string longest(length, 'W');
         TextReport report{"A report", {"A report", "short", longest, "x"}};
         form->showReport(report);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY(available.contains(form->frameGeometry()));
         const QRect outer = form->frameGeometry();
-        EXPECT_TRUE(available.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width();
         const int needed = form->widthForLines();
         if (needed + FrameExtent(*form).width() <= available.width()) {
             // The whole line shows: nothing to scroll sideways.

@@ -261,7 +261,8 @@ TEST(TableModels, RoutineAndConstantViewsShowTheEngineRowsOrderedAndFiltered) {
         model.setAddressFilter(0x21);
         EXPECT_EQ(Names(model), c.names) << what;
         // Every cell is the engine's text of the row shown.
-        ASSERT_EQ(model.columnCount(), ProgramColumnCount);
+        ASSERT_EQ(model.columnCount(),
+                  c.table == ProgramTable::Routines ? int(RoutineColumnCount) : int(ProgramColumnCount));
         for (int row = 0; row < model.rowCount(); ++row) {
             for (int column = 0; column < ProgramColumnCount; ++column) {
                 EXPECT_EQ(FromQt(model.index(row, column).data().toString()),

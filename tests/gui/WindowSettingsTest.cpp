@@ -59,15 +59,15 @@ TEST_F(WindowSettingsTest, AnOrderWritesOnlyWhatChanged) {
 // leaves the others as they were.
 TEST_F(WindowSettingsTest, EveryViewKeepsItsOwnOrder) {
     folder.Write("kavrel.ini",
-                 "[VariableOrder]\nIndex=5\n[RoutineOrder]\nIndex=5\nReversed=1\n"
+                 "[VariableOrder]\nIndex=5\n[RoutineOrder]\nIndex=9\nReversed=1\n"
                  "[ConstantOrder]\nIndex=2\n");
     WindowSettings settings(Path());
     EXPECT_EQ(settings.order(TableView::Variables), (StoredOrder{5, false}));
-    EXPECT_EQ(settings.order(TableView::Routines), (StoredOrder{3, true}));  // four orders: the last
+    EXPECT_EQ(settings.order(TableView::Routines), (StoredOrder{5, true}));  // six orders: the last
     EXPECT_EQ(settings.order(TableView::Constants), (StoredOrder{2, false}));
     settings.setOrder({1, false}, TableView::Constants);
     EXPECT_EQ(FileBytes(),
-              "[VariableOrder]\nIndex=5\n[RoutineOrder]\nIndex=5\nReversed=1\n"
+              "[VariableOrder]\nIndex=5\n[RoutineOrder]\nIndex=9\nReversed=1\n"
               "[ConstantOrder]\nIndex=1\n");
 
     folder.Write("kavrel.ini", "");

@@ -218,6 +218,82 @@ TEST(BuildLogTest, LinesThatCannotBeReadArePassedOver) {
     }
 }
 
+// A figure no device has (beyond 2^32, or more used than available) is read as not given, named
+// in FiguresLeftOut for the texts of the fill, and told once by the reading.
+TEST(BuildLogTest, FiguresNoDeviceHasAreLeftOut) {
+    struct Case {
+        const char* what;
+        std::string line;  // replaces a line of the thermostat's log
+        std::string replaced;
+        std::vector<std::string> leftOut;
+        bool ram, rom;
+        Figure ramUsed, ramCapacity;  // what is left of RAM
+    };
+    const std::string usedRom = "Used ROM (bytes): 21020 (64%)  Free ROM (bytes): 11748 (36%)";
+    const std::string usedRam = "Used RAM (bytes): 1467 (72%)  Free RAM (bytes): 560 (28%)";
+    const Case cases[] = {
+        {"a used ROM of 2^64 - 1",
+         "Used ROM (bytes): 18446744073709551615 (4294967295%)",
+         usedRom,
+         {"Used ROM 18446744073709551615"},
+         false,
+         true,
+         1467,
+         2027},
+        {"2^32 is a device's",
+         "Used ROM (bytes): 4294967296 (0%)",
+         usedRom,
+         {"Used ROM 4294967296 of Available ROM 32768"},
+         false,
+         true,
+         1467,
+         2027},
+        {"2^32 + 1 is none's",
+         "Used RAM (bytes): 4294967297 (1%)",
+         usedRam,
+         {"Used RAM 4294967297"},
+         true,
+         false,
+         none,
+         2027},
+        {"more RAM used than available",
+         "Used RAM (bytes): 5000 (247%)  Free RAM (bytes): 0 (0%)",
+         usedRam,
+         {"Used RAM 5000 of Available RAM 2027"},
+         true,
+         false,
+         none,
+         none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = ThermostatLog();
+        ReplaceOnce(text, c.replaced, c.line);
+        const BuildLog log = ParseBuildLog(text);
+        EXPECT_EQ(log.FiguresLeftOut, c.leftOut);
+        EXPECT_EQ(log.RamFiguresLeftOut, c.ram);
+        EXPECT_EQ(log.RomFiguresLeftOut, c.rom);
+        if (c.rom) {
+            EXPECT_EQ(log.RomUsed, none);
+            EXPECT_EQ(log.RomFree, none);
+            EXPECT_EQ(log.RomFiguresUnit, std::nullopt);
+        } else {
+            EXPECT_EQ(log.RomUsed, 21020u);
+        }
+        EXPECT_EQ(log.CompilerRamUsed(), c.ramUsed);
+        EXPECT_EQ(log.RamCapacity(), c.ramCapacity);
+        TemporaryFolder folder;
+        const std::string path = folder.Write("P.log", text);
+        const BuildLogReading reading = ReadBuildLog(path);
+        ASSERT_TRUE(reading.Log);
+        EXPECT_EQ(reading.Log->FiguresLeftOut, c.leftOut);
+        ASSERT_EQ(reading.Problems.size(), 1u);
+        EXPECT_EQ(reading.Problems[0], "The build log \"" + path + "\" gives figures beyond any device: " +
+                                           c.leftOut[0] + "; they are not used.");
+    }
+    EXPECT_TRUE(ParseBuildLog(ThermostatLog()).FiguresLeftOut.empty());
+}
+
 // Nothing read from a log of no compiler message: it is left aside with a message, never an
 // error of the analysis; a missing log is no problem at all.
 TEST(BuildLogTest, NoLogEmptyLogAndBinaryLog) {
@@ -237,7 +313,12 @@ TEST(BuildLogTest, NoLogEmptyLogAndBinaryLog) {
         ASSERT_EQ(reading.Problems.size(), 1u);
         EXPECT_EQ(reading.Problems[0],
                   "The build log \"" + path + "\" holds no compiler message: it is not used.");
+        // The reason the capacity line gives, in the same words.
+        EXPECT_EQ(reading.NotUsed, UnusedLog::NoCompilerMessage);
+        EXPECT_EQ(UnusedLogText(reading.NotUsed, path),
+                  "the build log \"" + path + "\" holds no compiler message");
     }
+    EXPECT_EQ(missing.NotUsed, UnusedLog::None);
 }
 
 // A log beyond the reading bound is read at its start and its end: the figures, at the end, are

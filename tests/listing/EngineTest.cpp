@@ -66,7 +66,8 @@ std::vector<double> SharesOf(const std::string& listing) {
 std::string TablesText(const ListingAnalysis& analysis) {
     std::string text;
     for (const ProcedureItem& p : analysis.tables.Procedures)
-        text += "P " + p.Name + "|" + p.Module + "|" + std::to_string(p.CodeSize) + "\n";
+        text += "P " + p.Name + "|" + p.Module + "|" + (p.CodeSize ? std::to_string(*p.CodeSize) : "?") +
+                "|" + (p.Address ? std::to_string(*p.Address) : "?") + "\n";
     for (const VariableItem& v : analysis.tables.Variables) {
         text += "V " + v.Name + "|" + std::to_string(v.Size) + "|" + std::to_string(v.Address) + "|" +
                 v.Module + "|" + v.Procedure + "\n";

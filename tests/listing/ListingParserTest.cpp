@@ -247,6 +247,65 @@ TEST(ListingParserTest, RoutineDataLines) {
     EXPECT_EQ(tables.Procedures[1].Name, std::string(250, 'n') + "  t");
 }
 
+// A routine's size and address are read as a variable's are; one that is no number in range is
+// unknown (never 0), and a warning names it and its line, while the analysis goes on.
+TEST(ListingParserTest, RoutineSizesAndAddressesThatCannotBeReadAreUnknownWithAWarning) {
+    struct Case {
+        const char* line;
+        std::optional<std::uint64_t> size;
+        std::optional<std::uint32_t> address;
+        const char* warning;  // the one warning expected, or null
+    };
+    const Case cases[] = {
+        {"0x0100 [24] _main", 24, 0x100, nullptr},
+        {"$1FC0 [ 0x1F ] _main", 31, 0x1FC0, nullptr},
+        {"0xFFFFFFFF [4294967295] _main", 4294967295, 0xFFFFFFFF, nullptr},
+        {"0x0100 [0] _main", 0, 0x100, nullptr},
+        {"0x0100 [-5] _main", std::nullopt, 0x100,
+         "The size -5 is out of range (0 to 4294967295): the size of routine _main is unknown (listing line "
+         "10)"},
+        {"0x0100 [0xFFFFFFFFFFFFFFFF] _main", std::nullopt, 0x100,
+         "The size 0xFFFFFFFFFFFFFFFF is out of range (0 to 4294967295): the size of routine _main is "
+         "unknown"},
+        {"0x0100 [4294967296] _main", std::nullopt, 0x100, "The size 4294967296 is out of range"},
+        {"0x0100 [] _main", std::nullopt, 0x100,
+         "'' is not a valid integer value: the size of routine _main is unknown (listing line 10)"},
+        {"0x0100 [twelve] _main", std::nullopt, 0x100, "'twelve' is not a valid integer value: the size of"},
+        {"0xFFFFFFFFFFFFFFFF [4] _main", 4, std::nullopt,
+         "The address 0xFFFFFFFFFFFFFFFF is out of range (0 to 4294967295): the address of routine _main is "
+         "unknown (listing line 10)"},
+        {"0x100000000 [4] _main", 4, std::nullopt, "The address 0x100000000 is out of range"},
+        {"here [4] _main", 4, std::nullopt,
+         "'here' is not a valid integer value: the address of routine _main"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const AnalysisTables tables = Analyse(MakeListing({}, {c.line}, {"0x0020 [1] _v"}));
+        ASSERT_EQ(tables.Procedures.size(), 1u);
+        EXPECT_EQ(tables.Procedures[0].CodeSize, c.size);
+        EXPECT_EQ(tables.Procedures[0].Address, c.address);
+        ASSERT_EQ(tables.Variables.size(), 1u);  // the analysis went on
+        if (c.warning == nullptr) {
+            EXPECT_TRUE(tables.Warnings.empty()) << tables.Warnings.front();
+        } else {
+            ASSERT_EQ(tables.Warnings.size(), 1u);
+            EXPECT_NE(tables.Warnings[0].find(c.warning), std::string::npos) << tables.Warnings[0];
+        }
+    }
+    // Both of a line, each told; a great many are told up to ten, the rest counted in one line.
+    AnalysisTables tables = Analyse(MakeListing({}, {"x [y] _main"}, {}));
+    ASSERT_EQ(tables.Warnings.size(), 2u);
+    EXPECT_NE(tables.Warnings[0].find("the size of routine _main"), std::string::npos);
+    EXPECT_NE(tables.Warnings[1].find("the address of routine _main"), std::string::npos);
+    Lines routines;
+    for (int i = 0; i < 1000; ++i) routines.push_back("0x10 [-1] _r" + std::to_string(i));
+    tables = Analyse(MakeListing({}, routines, {}));
+    ASSERT_EQ(tables.Warnings.size(), 11u);
+    EXPECT_NE(tables.Warnings[9].find("(listing line 19)"), std::string::npos) << tables.Warnings[9];
+    EXPECT_EQ(tables.Warnings[10],
+              "And 990 more sizes or addresses of routines that cannot be read: unknown too.");
+}
+
 TEST(ListingParserTest, LabelScanFindsUnitsAndStripsPrefixes) {
     AnalysisTables tables = Analyse(
         MakeListing({"Motor_Start:", "0x0001\t0x0000\tNOP", ";Motor.vpas,3 :: begin",

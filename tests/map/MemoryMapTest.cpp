@@ -229,7 +229,8 @@ TEST(MemoryMapTest, FarApartAndHugeVariablesNeedNoRowObjects) {
     options.rowWidth = 16;
     options.expanded = {&tables.Variables[1]};
     const MemoryMap expanded = MemoryMapOf(tables, AllModules, options);
-    EXPECT_EQ(expanded.RowCount(), 0x1000004u);
+    EXPECT_EQ(expanded.RowCount(), 0x1000004u + 1u);  // and the heading over its rows
+    EXPECT_EQ(expanded.Row(2).kind, MapRowKind::Heading);
     const std::size_t middle = 0x800000;
     const std::vector<MapPiece> pieces = expanded.PiecesInRows(middle, middle + 3);
     ASSERT_EQ(pieces.size(), 3u);
@@ -346,12 +347,28 @@ TEST(MemoryMapTest, LongRunsOfRowsOfOneVariableCollapseIntoItsBand) {
     EXPECT_EQ(JoinLines(pieces),
               JoinLines({"Big 5 $0150-$0160", "Small 5 $0150-$0151 last", "Big 7 $01C0-$01CD last"}));
 
-    // Expanded, the band is rows again; four rows are too few for a band.
+    // Expanded, the band is rows again under a heading that folds them; four rows are too few
+    // for a band.
     MapOptions options;
     options.rowWidth = 16;
     options.expanded = {&tables.Variables[0]};
-    EXPECT_EQ(MemoryMapOf(tables, AllModules, options).RowCount(), 14u);
-    EXPECT_FALSE(MemoryMapOf(tables, AllModules, options).HasVariableBands());
+    const MemoryMap expanded = MemoryMapOf(tables, AllModules, options);
+    EXPECT_EQ(expanded.RowCount(), 14u + 1u);
+    EXPECT_FALSE(expanded.HasVariableBands());
+    std::size_t headings = 0;
+    for (std::size_t row = 0; row < expanded.RowCount(); ++row) {
+        const MapRow heading = expanded.Row(row);
+        if (heading.kind != MapRowKind::Heading) continue;
+        ++headings;
+        EXPECT_EQ(heading.variable, &tables.Variables[0]);
+        // Over the rows it stands for, which hold the addresses.
+        ASSERT_LT(row + 1, expanded.RowCount());
+        EXPECT_EQ(expanded.Row(row + 1).kind, MapRowKind::Bytes);
+        EXPECT_EQ(expanded.Row(row + 1).address, heading.address);
+        EXPECT_EQ(expanded.RowOf(heading.address), std::optional<std::size_t>(row + 1));
+        EXPECT_TRUE(expanded.PiecesInRows(row, row + 1).empty());
+    }
+    EXPECT_EQ(headings, 1u);
     EXPECT_EQ(MemoryMapOf(tables, AllModules, 64).RowCount(), 4u) << "no run of more than four rows of 64";
 
     // A variable of another unit that overlays Big is not shown in U's map, but its shared bytes

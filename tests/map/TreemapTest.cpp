@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -116,13 +117,14 @@ void ExpectSoundLayout(const Treemap& treemap, const MapBox& frame, const std::s
 // The rows of the views the treemap draws: those of a size, a routine listed twice once.
 std::multiset<std::string> DrawnRows(const AnalysisTables& tables, const std::string& unit) {
     std::multiset<std::string> rows;
-    std::set<std::tuple<std::uint32_t, std::uint64_t, std::string_view>> routines;
+    std::set<std::tuple<std::optional<std::uint32_t>, std::uint64_t, std::string_view>> routines;
     for (ProgramTable table : {ProgramTable::Routines, ProgramTable::Constants}) {
         for (const ProgramRow& row : ProgramRowsOf(tables, table, unit)) {
-            if (row.Size == 0) continue;
-            if (table == ProgramTable::Routines && !routines.insert({row.Address, row.Size, row.Name}).second)
+            if (row.Size.value_or(0) == 0) continue;
+            if (table == ProgramTable::Routines &&
+                !routines.insert({row.Address, *row.Size, row.Name}).second)
                 continue;
-            rows.insert(std::string(row.Name) + "/" + std::to_string(row.Size));
+            rows.insert(std::string(row.Name) + "/" + std::to_string(*row.Size));
         }
     }
     return rows;
@@ -258,9 +260,9 @@ TEST(TreemapTest, ARoutineListedTwiceIsDrawnOnce) {
     Treemap all(tables, AllModules, analysis.discovery.Family);
     std::uint64_t routines = 0, constants = 0;
     for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Routines, AllModules))
-        routines += row.Size;
+        routines += row.Size.value_or(0);
     for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Constants, AllModules))
-        constants += row.Size;
+        constants += row.Size.value_or(0);
     const TreemapTotals& totals = all.Totals();
     EXPECT_EQ(totals.repeatedRoutines, 1u);
     EXPECT_EQ(totals.repeatedSize, 1012u);
@@ -294,14 +296,24 @@ TEST(TreemapTest, TwentyThousandRoutines) {
 
 TEST(TreemapTest, ItemsWithoutASizeAreLeftOutAndSaidSo) {
     AnalysisTables tables;
-    tables.Procedures = {{"_main", "U", 40, 0x100}, {"_empty", "U", 0, 0x140}, {"_other", "", 8, 0x200}};
+    tables.Procedures = {{"_main", "U", 40, 0x100},
+                         {"_empty", "U", 0, 0x140},
+                         {"_other", "", 8, 0x200},
+                         {"_unread", "U", std::nullopt, 0x240},
+                         {"_nowhere", "U", 2, std::nullopt}};
     tables.Constants = {{"Table", 6, 0x300, "U"}, {"Nothing", 0, 0x310, "U"}};
     Treemap treemap(tables, AllModules, DeviceFamily::Unknown);
-    EXPECT_EQ(DrawnItems(treemap), (std::multiset<std::string>{"main/40", "other/8", "Table/6"}));
+    EXPECT_EQ(DrawnItems(treemap),
+              (std::multiset<std::string>{"main/40", "other/8", "nowhere/2", "Table/6"}));
     EXPECT_EQ(
         TreemapTotalsText(treemap.Totals()),
-        "54 drawn: 48 in 2 routines, 6 in 1 constant; 1 routine of size 0 not drawn; 1 constant of size 0 "
-        "not drawn");
+        "56 drawn: 50 in 3 routines, 6 in 1 constant; 1 routine of size 0 not drawn; 1 constant of size 0 "
+        "not drawn; 1 routine of unknown size not drawn");
+    for (std::size_t i = 0; i < treemap.Items().size(); ++i) {
+        if (treemap.Items()[i].name == "nowhere") {
+            EXPECT_EQ(TreemapHoverLines(treemap, i)[3], "Address: unknown");
+        }
+    }
     treemap.LayOut(Frame);
     ExpectSoundLayout(treemap, Frame, "fixture");
     // The routine without a unit is "_Unknown__"'s, in its grey; the constant is lighter than its unit.
@@ -320,7 +332,7 @@ TEST(TreemapTest, ItemsWithoutASizeAreLeftOutAndSaidSo) {
     const std::vector<std::string> lines =
         TreemapHoverLines(treemap, *treemap.ItemAt(Frame.x + 1, Frame.y + 1));
     EXPECT_EQ(JoinLines(lines), JoinLines({"main (routine)", "Unit/Module: U", "Size: 40", "Address: $0100",
-                                           "Share of what is drawn: 74.1% (ROM used is not known)"}));
+                                           "Share of what is drawn: 71.4% (ROM used is not known)"}));
     // Nothing of a size: an empty treemap.
     AnalysisTables none;
     none.Procedures = {{"_empty", "U", 0, 0}};

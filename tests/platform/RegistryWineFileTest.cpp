@@ -169,6 +169,27 @@ TEST(RegistryWineFileTest, AMissingOrUnreadableFileHasNoKeys) {
     EXPECT_TRUE(aFolder.SubkeyNames("Software").empty());
 }
 
+// Asked only for the maker's keys, the registry keeps those (in both views) and no other: a
+// prefix of a great many keys costs no memory for them.
+TEST(RegistryWineFileTest, KeepsOnlyTheKeysAskedFor) {
+    TemporaryFolder folder;
+    const std::string path = folder.Write("system.reg", Win64Registry);
+    const RegistryWineFile registry(path, {"Software\\Vantorix"});
+    EXPECT_EQ(registry.SubkeyNames("Software\\Vantorix").size(), 8u);
+    EXPECT_EQ(registry.DefaultValue("Software\\Vantorix\\VantoPascal PRO for PIC"),
+              "c:\\Program Files (x86)\\Vantorix\\VantoPascal PRO for PIC");
+    EXPECT_EQ(registry.SubkeyNames("Software"), (Names{"Vantorix", "Wow6432Node"}));  // no Classes
+    EXPECT_EQ(registry.DefaultValue("Software\\Classes\\.txt"), std::nullopt);
+    // The native view's key is kept too, for a prefix whose 32-bit view lacks the maker.
+    const std::string native = folder.Write("native.reg",
+                                            "WINE REGISTRY Version 2\n#arch=win64\n"
+                                            "[Software\\\\Vantorix\\\\Tool] 1\n@=\"x\"\n"
+                                            "[Software\\\\VantorixOther] 1\n@=\"y\"\n");
+    const RegistryWineFile nativeOnly(native, {"Software\\Vantorix"});
+    EXPECT_EQ(nativeOnly.SubkeyNames("Software\\Vantorix"), (Names{"Tool"}));
+    EXPECT_EQ(nativeOnly.DefaultValue("Software\\VantorixOther"), std::nullopt);
+}
+
 TEST(RegistryWineFileTest, ReadsAFileFromDisk) {
     TemporaryFolder folder;
     std::string path = folder.Write("system.reg", Win64Registry);

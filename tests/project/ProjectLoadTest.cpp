@@ -2,8 +2,11 @@
 // cannot be had, a reload that repeats no discovery, cancelling.
 #include "core/project/ProjectLoad.h"
 
+#include "core/calls/CallGraphBuilder.h"
+#include "core/listing/ListingParser.h"
 #include "core/listing/ProjectFile.h"
 #include "core/platform/RegistryWineFile.h"
+#include "core/text/ByteText.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -250,3 +253,97 @@ TEST_F(ProjectLoadTest, ACancelledLoadGivesNothing) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// The graph the builder gives when it sees the listing's code part directly, line by line.
+CallGraph DirectGraph(const std::string& listingBytes, const ListingAnalysis& analysis, DeviceFamily family,
+                      const std::string& device, std::vector<CallTarget> targets = {}) {
+    CallGraphBuilder builder;
+    const ListingText text(listingBytes);
+    for (std::size_t i = 0; i < text.LineCount() && TrimView(text.Line(i)) != RoutinesTitle; ++i)
+        builder.CodeLine(text.Line(i));
+    CallGraphContext context;
+    context.Procedures = &analysis.tables.Procedures;
+    context.Family = family;
+    context.DeviceName = device;
+    context.NamedTargets = std::move(targets);
+    return builder.Finish(context);
+}
+
+std::vector<std::pair<std::string, std::uint64_t>> Worsts(const CallGraph& graph) {
+    std::vector<std::pair<std::string, std::uint64_t>> worsts;
+    for (const CallNode& node : graph.Nodes) worsts.emplace_back(node.Name, node.Worst);
+    return worsts;
+}
+
+}  // namespace
+
+// The load's call graph: the code part's lines reach the builder through the read (on threads of their
+// own), and the graph is the one the builder gives over the same lines; the project's .calls file names
+// targets (its problems are warnings with their line numbers), the options' come after it, and a reload
+// reads the file again.
+TEST_F(ProjectFolderTest, TheCallGraphOfTheLoadWithItsNamedTargets) {
+    const std::string bytes = ReadFileBytes(FixturePath("calls/calls-pic18.lst"));
+    project_folder_.Write("Blink.vpxpi", "[DEVICE]\r\nName=P18F4550\r\n");
+    project_folder_.Write("Blink.lst", bytes);
+    ProjectAnalysis analysis = Load();
+    ASSERT_TRUE(analysis.Loaded());
+    ASSERT_TRUE(analysis.Calls());
+    const CallGraph direct = DirectGraph(bytes, *analysis.listing, DeviceFamily::Pic18, "P18F4550");
+    EXPECT_EQ(Worsts(*analysis.Calls()), Worsts(direct));
+    EXPECT_EQ(analysis.Calls()->Stack.Worst, direct.Stack.Worst);
+    EXPECT_EQ(analysis.Calls()->Stack.Capacity, 31u);
+    EXPECT_EQ(analysis.Warnings(), Names{});
+
+    project_folder_.Write("Blink.calls",
+                          "# the dispatcher's pointer\nDispatch=Leaf\nDispatch Leaf\n  \nNobody=Leaf\n");
+    analysis = Load();
+    EXPECT_EQ(analysis.callTargetsFileName, (project_folder_.Path() / "Blink.calls").string());
+    EXPECT_EQ(analysis.Warnings(),
+              (Names{"Blink.calls, line 3: \"Dispatch Leaf\" is not ROUTINE=TARGET; the line is passed over.",
+                     "Nobody=Leaf: the listing has no routine Nobody."}));
+    const CallGraph named = DirectGraph(bytes, *analysis.listing, DeviceFamily::Pic18, "P18F4550",
+                                        {CallTarget{"Dispatch", "Leaf"}, CallTarget{"Nobody", "Leaf"}});
+    EXPECT_EQ(analysis.Calls()->Stack.PointerCalls, named.Stack.PointerCalls);
+    EXPECT_TRUE(analysis.Calls()->Stack.PointerCalls.empty());
+
+    // The options' targets, after the file's; a file gone names nothing.
+    fs::remove(project_folder_.Path() / "Blink.calls");
+    const RegistryWineFile noCompiler = RegistryWineFile::FromText("WINE REGISTRY Version 2\n");
+    ProjectLoadOptions options;
+    options.registry = &noCompiler;
+    options.callTargets = {CallTarget{"Dispatch", "Leaf"}};
+    analysis = LoadProject(project_, options);
+    EXPECT_EQ(analysis.Warnings(), Names{});
+    EXPECT_TRUE(analysis.Calls()->Stack.PointerCalls.empty());
+    EXPECT_FALSE(Load().Calls()->Stack.PointerCalls.empty());
+}
+
+// A listing large enough to be read on two threads, and whose code part fills many of the relay's pieces,
+// gives the graph of its lines seen one by one.
+TEST_F(ProjectFolderTest, ALargeListingGivesTheCallGraphOfItsLines) {
+    std::string bytes = ReadFileBytes(FixturePath("calls/calls-pic18.lst"));
+    // Routines of their own before the fixture's, each calling the next, and enough lines to pass the
+    // two-thread read's bound.
+    std::string code;
+    const std::size_t routines = 3000;
+    for (std::size_t r = 0; r < routines; ++r) {
+        code += "_Chain" + std::to_string(r) + ":\r\n";
+        for (int i = 0; i < 20; ++i) code += "0x1000\t0x0E01      \tMOVLW       1\r\n";
+        if (r + 1 < routines)
+            code += "0x1002\t0xEC00F000  \tCALL        _Chain" + std::to_string(r + 1) + ", 0\r\n";
+        code += "0x1006\t0x0012      \tRETURN      0\r\n; end of _Chain" + std::to_string(r) + "\r\n";
+    }
+    const std::size_t at = bytes.find("_high_isr:");
+    ASSERT_NE(at, std::string::npos);
+    bytes.insert(at, code);
+    ASSERT_GT(bytes.size(), std::size_t(2) << 20);
+    project_folder_.Write("Blink.vpxpi", "[DEVICE]\r\nName=P18F4550\r\n");
+    project_folder_.Write("Blink.lst", bytes);
+    const ProjectAnalysis analysis = Load();
+    ASSERT_TRUE(analysis.Loaded());
+    const CallGraph direct = DirectGraph(bytes, *analysis.listing, DeviceFamily::Pic18, "P18F4550");
+    EXPECT_EQ(Worsts(*analysis.Calls()), Worsts(direct));
+    EXPECT_EQ(analysis.Calls()->Edges.size(), direct.Edges.size());
+}

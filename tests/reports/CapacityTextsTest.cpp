@@ -87,6 +87,47 @@ TEST(CapacityTextsTest, CapacityLineWithoutTheDevicesRam) {
     EXPECT_EQ(CapacityLine(summary), "RAM 1467 of 2048 bytes (72%)");
 }
 
+// Why the capacity is not known, the same in the line, the tooltip and the summary: a log there
+// that is not used, or a log's figures that no device has.
+TEST(CapacityTextsTest, TheReasonForAnUnknownCapacityIsTheSameInEveryText) {
+    CapacitySummary summary;
+    summary.RamInUse = 1473;
+    summary.LogNotUsed = UnusedLog::NoCompilerMessage;
+    EXPECT_EQ(CapacityLine(summary),
+              "RAM in use 1473 bytes; capacity unknown: the build log holds no compiler message");
+    EXPECT_EQ(CapacityTooltipLines(summary).front(),
+              "The build log holds no compiler message: the device's capacity is unknown.");
+    EXPECT_NE(JoinLines(SummaryReport("P.vpxpi", summary, ListingStaleness::Current).Lines)
+                  .find("Compiler's used RAM:               the build log holds no compiler message"),
+              std::string::npos);
+    summary.LogNotUsed = UnusedLog::Unreadable;
+    EXPECT_EQ(CapacityLine(summary),
+              "RAM in use 1473 bytes; capacity unknown: the build log could not be read");
+
+    BuildLog log;
+    log.FileName = "P.log";
+    log.MessageLines = 3;
+    log.RamAvailable = 2027;
+    log.RamUsed = 5000;
+    log.RomUsed = 18446744073709551615u;
+    LeaveOutFiguresBeyondAnyDevice(log);
+    summary = CapacityOfBuild(log, 1473, 6);
+    EXPECT_EQ(CapacityLine(summary),
+              "RAM in use 1473 bytes; capacity unknown: the build log's RAM figures are beyond any device");
+    EXPECT_EQ(CapacityUnknownReason(summary, false), "the build log's ROM figures are beyond any device");
+    const std::vector<std::string> tooltip = CapacityTooltipLines(summary);
+    EXPECT_NE(
+        std::find(tooltip.begin(), tooltip.end(),
+                  "Compiler: beyond any device, not used: Used ROM 18446744073709551615, Used RAM 5000 of "
+                  "Available RAM 2027"),
+        tooltip.end())
+        << JoinLines(tooltip);
+    EXPECT_EQ(JoinLines(tooltip).find("used RAM"), std::string::npos) << JoinLines(tooltip);
+    EXPECT_NE(JoinLines(SummaryReport("P.vpxpi", summary, ListingStaleness::Current).Lines)
+                  .find("Compiler's used RAM:               beyond any device in the build log"),
+              std::string::npos);
+}
+
 // The window puts a bar after each memory whose capacity is known: the parts say which.
 TEST(CapacityTextsTest, CapacityLinePartsCarryEachMemorysPercentage) {
     CapacitySummary summary;
@@ -119,7 +160,7 @@ TEST(CapacityTextsTest, CapacityLinePartsCarryEachMemorysPercentage) {
     // Where room is short, the device goes first, then ROM.
     std::vector<unsigned> weights;
     for (const CapacityLinePart& part : CapacityLineParts(summary)) weights.push_back(part.Weight);
-    EXPECT_EQ(weights, (std::vector<unsigned>{0, 3, 2}));
+    EXPECT_EQ(weights, (std::vector<unsigned>{0, 3, 1}));
 }
 
 TEST(CapacityTextsTest, TooltipHasTheCompilersFiguresAndKavrels) {

@@ -155,6 +155,42 @@ TEST(ProgramRows, TheUnitListsRomIsItsRoutinesAndConstants) {
     EXPECT_EQ(UnitRom(*totals.Find(AllModules)), 51u + 28u);
 }
 
+// A routine whose size or address the listing does not give shows "unknown" there, sorts below
+// every number, is null in JSON, and is left out of the ROM figures, which say so.
+TEST(ProgramRows, ARoutineOfUnknownSizeOrAddressIsShownAsUnknownAndLeftOutOfTheTotals) {
+    std::string listing = Listing;
+    ReplaceOnce(listing, "0x0040 [16] Motor_stop", "0x0040 [-16] Motor_stop");
+    ReplaceOnce(listing, "0x0010 [16] Motor_Start", "0xFFFFFFFFFFFFFFFF [16] Motor_Start");
+    const ListingAnalysis analysis = AnalyseListingBytes(listing, {}, ".vpas");
+    EXPECT_EQ(analysis.tables.Warnings.size(), 2u);
+    std::vector<ProgramRow> rows = ProgramRowsOf(analysis.tables, ProgramTable::Routines, "Motor");
+    SortProgramRows(rows, ProgramOrder::Size);
+    EXPECT_EQ(Names(rows), (Texts{"Start", "stop"}));
+    EXPECT_EQ(ProgramCellText(rows[1], ProgramSizeColumn), "unknown");
+    EXPECT_EQ(ProgramCellText(rows[0], ProgramAddressColumn), "unknown");
+    SortProgramRows(rows, ProgramOrder::Address);
+    EXPECT_EQ(Names(rows), (Texts{"Start", "stop"}));
+    std::ostringstream csv;
+    WriteProgramCsv(rows, csv);
+    EXPECT_EQ(csv.str(),
+              "Name,Size,Address,Unit/Module\r\nStart,16,unknown,Motor\r\nstop,unknown,$0040,Motor\r\n");
+    const Json json =
+        ProgramViewJson("P.vpxpi", "P16F887", ProgramTable::Routines, "Motor", ProgramOrder::Address, rows);
+    EXPECT_TRUE(json["routines"][0]["address"].is_null());
+    EXPECT_TRUE(json["routines"][1]["size"].is_null());
+    EXPECT_EQ(json["totals"]["size"], 16);
+    EXPECT_EQ(json["totals"]["unknownSizes"], 1);
+
+    const UnitTotalsTable totals(analysis.tables, analysis.unitList);
+    EXPECT_EQ(UnitRomText(*totals.Find("Motor")), "26");
+    EXPECT_EQ(UnitRomToolTip(*totals.Find("Motor")),
+              "16 in routines (1 of unknown size left out), 10 in constants");
+    EXPECT_EQ(totals.Find(AllModules)->RoutinesOfUnknownSize, 1u);
+    EXPECT_EQ(totals.Find("Main")->RoutinesOfUnknownSize, 0u);
+    EXPECT_EQ(TotalsJson(*totals.Find("Motor"), true)["routinesOfUnknownSize"], 1);
+    EXPECT_FALSE(TotalsJson(*totals.Find("Main"), true).contains("routinesOfUnknownSize"));
+}
+
 TEST(ProgramRows, TheThermostatsBiggestRoutineComesFirstInTheOrderBySize) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     const std::string bytes = ReadFileBytes(CorpusListingFolder("pas-pic18-thermostat") + "/Project.lst");
@@ -163,7 +199,7 @@ TEST(ProgramRows, TheThermostatsBiggestRoutineComesFirstInTheOrderBySize) {
     ASSERT_EQ(rows.size(), 77u);
     std::uint64_t biggest = 0;
     for (const ProcedureItem& procedure : analysis.tables.Procedures)
-        biggest = std::max(biggest, procedure.CodeSize);
+        biggest = std::max(biggest, procedure.CodeSize.value_or(0));
     SortProgramRows(rows, ProgramOrder::Size);
     EXPECT_EQ(rows.front().Size, biggest);
     EXPECT_GT(rows.front().Size, rows.back().Size);

@@ -29,12 +29,13 @@ TEST(UnitTotalsTest, EveryEntryOfTheUnitList) {
     const UnitTotalsTable totals(analysis.tables, analysis.unitList);
     const std::vector<UnitTotals> expected = {
         // RAM in use of the whole program leaves R0 out: 0x20-0x21, 0x24-0x27, 0x31-0x38.
-        {"All__", 5, 19, 14, 35},
+        {"All__", 5, 19, 14, 35, 0, 1},
         {"All__without_Unknown", 4, 15, 14, 28},
         {"Blink", 1, 8, 8, 12},
         {"Motor", 2, 3, 2, 16},
         {"_Global__", 1, 4, 4, 0},
-        {"_Unknown__", 1, 4, 4, 7},  // R0 at its own addresses; Spare and Lost (0) have no unit
+        // R0 at its own addresses; Spare and Lost (of unknown size, left out) have no unit.
+        {"_Unknown__", 1, 4, 4, 7, 0, 1},
     };
     EXPECT_EQ(totals.Rows(), expected);
     ASSERT_NE(totals.Find("Motor"), nullptr);
@@ -42,18 +43,26 @@ TEST(UnitTotalsTest, EveryEntryOfTheUnitList) {
     EXPECT_EQ(totals.Find("MOTOR"), nullptr);
 
     // The routine sizes as the parser keeps them.
-    std::vector<std::uint64_t> sizes;
+    std::vector<std::optional<std::uint64_t>> sizes;
     for (const ProcedureItem& procedure : analysis.tables.Procedures) sizes.push_back(procedure.CodeSize);
-    EXPECT_EQ(sizes, (std::vector<std::uint64_t>{16, 12, 7, 0}));
+    EXPECT_EQ(sizes, (std::vector<std::optional<std::uint64_t>>{16, 12, 7, std::nullopt}));
 }
 
-TEST(UnitTotalsTest, RoutineSizesThatAreNotNumbersCountAsZero) {
+TEST(UnitTotalsTest, RoutineSizesThatAreNoNumbersInRangeAreUnknown) {
     const std::string head = "//** Routines locations **\n//\n//\n";
     const struct {
         const char* line;
-        std::uint64_t size;
-    } cases[] = {{"0x10 [24] R", 24}, {"0x10 [ 0x1F ] R", 31}, {"0x10 [] R", 0},
-                 {"0x10 [-4] R", 0},  {"0x10 [12K] R", 0},     {"0x10 [99999999999999999999] R", 0}};
+        std::optional<std::uint64_t> size;
+    } cases[] = {{"0x10 [24] R", 24},
+                 {"0x10 [ 0x1F ] R", 31},
+                 {"0x10 [0] R", 0},
+                 {"0x10 [4294967295] R", 4294967295},
+                 {"0x10 [4294967296] R", std::nullopt},
+                 {"0x10 [] R", std::nullopt},
+                 {"0x10 [-4] R", std::nullopt},
+                 {"0x10 [12K] R", std::nullopt},
+                 {"0x10 [0xFFFFFFFFFFFFFFFF] R", std::nullopt},
+                 {"0x10 [99999999999999999999] R", std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         const ListingAnalysis analysis = Analyse(head + c.line + "\n");
@@ -73,7 +82,8 @@ TEST(UnitTotalsTest, AgreeWithTheVariableRowsOnTheCorpus) {
         const UnitTotalsTable totals(analysis.tables, analysis.unitList);
         ASSERT_EQ(totals.Rows().size(), analysis.unitList.size());
         std::uint64_t code = 0;
-        for (const ProcedureItem& procedure : analysis.tables.Procedures) code += procedure.CodeSize;
+        for (const ProcedureItem& procedure : analysis.tables.Procedures)
+            code += procedure.CodeSize.value_or(0);
         for (std::size_t i = 0; i < analysis.unitList.size(); ++i) {
             const std::string& unit = analysis.unitList[i];
             const UnitTotals& row = totals.Rows()[i];
