@@ -1034,8 +1034,8 @@ void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_
                    ProgressTicker& ticker) {
     // The device's registers, looked up without regard to letter case: most names have a length
     // no register has, and are passed over without a look at their bytes.
-    const FirstIndexByUpperName registers(RegisterNames.size(),
-                                          [&](std::size_t i, std::string& text) { text += RegisterNames[i]; });
+    const FirstIndexByUpperName registers(
+        RegisterNames.size(), [&](std::size_t i, std::string& text) { text += RegisterNames[i]; });
     const std::size_t bound = EntryBound(listing, first, last);
     variables.records.reserve(bound);
     variables.names.reserve(bound * 24);

@@ -15,10 +15,10 @@
 #endif
 #include <atomic>
 #include <cstring>
-#include <string>
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -326,7 +326,8 @@ ListingText ReadListingText(const std::string& path, const LinesRead& linesRead)
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     PieceLines lines(listing, path, linesRead, true, 0, 0, error ? 0 : std::uint64_t(size));
-    FileBytes bytes = ReadWholeFileBytes(path, ListingBound, [&](FileBytes& read) { lines.Read(read, NoLimit); });
+    FileBytes bytes =
+        ReadWholeFileBytes(path, ListingBound, [&](FileBytes& read) { lines.Read(read, NoLimit); });
     lines.End(bytes, NoLimit);
     return listing;
 }

@@ -527,8 +527,9 @@ TEST_F(HostileInputTest, AListingOrBaselineBeyondItsBoundIsRefusedUnread) {
     folder.Write("P.lst", std::string(std::size_t(34) << 20, '\n'));
     result = Run("34 Mi empty lines and no section");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Listfile \"" + listing +
-                              "\" is not a compiler listing: it has neither a routines nor a variables section.\n");
+    EXPECT_EQ(result.err,
+              "Listfile \"" + listing +
+                  "\" is not a compiler listing: it has neither a routines nor a variables section.\n");
     EXPECT_LE(result.peakKilobytes, 64 * 1024);
 
     folder.Write("P.lst", Listing({"0x0020 [1] _v"}));
