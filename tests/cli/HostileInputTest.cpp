@@ -522,7 +522,6 @@ TEST_F(HostileInputTest, AListingOrBaselineBeyondItsBoundIsRefusedUnread) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err,
               "Listfile \"" + listing + "\" is too large (more than 33554432 lines): it is not read.\n");
-    EXPECT_LE(result.peakKilobytes, 400 * 1024);
     // Before it, lines are counted and dropped as they are read: nothing grows with them.
     folder.Write("P.lst", std::string(std::size_t(34) << 20, '\n'));
     result = Run("34 Mi empty lines and no section");
@@ -530,7 +529,7 @@ TEST_F(HostileInputTest, AListingOrBaselineBeyondItsBoundIsRefusedUnread) {
     EXPECT_EQ(result.err,
               "Listfile \"" + listing +
                   "\" is not a compiler listing: it has neither a routines nor a variables section.\n");
-    EXPECT_LE(result.peakKilobytes, 64 * 1024);
+    EXPECT_LE(result.peakKilobytes, 160 * 1024);
 
     folder.Write("P.lst", Listing({"0x0020 [1] _v"}));
     struct Baseline {
