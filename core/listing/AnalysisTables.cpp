@@ -41,22 +41,47 @@ void AddressUseMap::Build(const std::vector<VariableItem>& variables) {
     Clear();
     // Every counted range [Address, Address + Size) becomes +1 at its start and -1 at its end;
     // one sweep over the sorted ends gives the segments of equal count. 64-bit ends: an address
-    // near 0x1FFFFFFF with a size near 2^32 still has its end in range.
+    // near 0x1FFFFFFF with a size near 2^32 still has its end in range. Each end is one 64-bit
+    // word: the address (at most 33 bits) above the variable's index (17 bits) and whether the
+    // range starts there (the lowest bit); a table of more variables takes ends of two words.
     struct End {
         std::uint64_t at;
         std::uint32_t variable;
         std::int32_t change;
     };
     std::vector<End> ends;
-    ends.reserve(variables.size() * 2);
-    for (std::size_t v = 0; v < variables.size(); ++v) {
-        const VariableItem& variable = variables[v];
-        if (variable.Module == UnknownModule || variable.Size == 0) continue;
-        ends.push_back(End{variable.Address, std::uint32_t(v), 1});
-        ends.push_back(End{std::uint64_t(variable.Address) + variable.Size, std::uint32_t(v), -1});
+    constexpr std::size_t PackedVariables = std::size_t(1) << 17;
+    if (variables.size() <= PackedVariables) {
+        std::vector<std::uint64_t> packed;
+        packed.reserve(variables.size() * 2);
+        for (std::size_t v = 0; v < variables.size(); ++v) {
+            const VariableItem& variable = variables[v];
+            if (variable.Module == UnknownModule || variable.Size == 0) continue;
+            packed.push_back((std::uint64_t(variable.Address) << 18) | (std::uint64_t(v) << 1) | 1u);
+            packed.push_back(((std::uint64_t(variable.Address) + variable.Size) << 18) |
+                             (std::uint64_t(v) << 1));
+        }
+        // Only the sums of the changes at each address count: their order there does not matter.
+        RadixSortKeys(packed);
+        ends.resize(packed.size());
+        for (std::size_t i = 0; i < packed.size(); ++i) {
+            const std::uint64_t end = packed[i];
+            ends[i] =
+                End{end >> 18, std::uint32_t((end >> 1) & (PackedVariables - 1)), (end & 1u) != 0 ? 1 : -1};
+        }
+    } else {
+        ends.reserve(variables.size() * 2);
+        for (std::size_t v = 0; v < variables.size(); ++v) {
+            const VariableItem& variable = variables[v];
+            if (variable.Module == UnknownModule || variable.Size == 0) continue;
+            ends.push_back(End{variable.Address, std::uint32_t(v), 1});
+            ends.push_back(End{std::uint64_t(variable.Address) + variable.Size, std::uint32_t(v), -1});
+        }
+        SortInTwoHalves(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.at < b.at; });
     }
-    // Only the sums of the changes at each address count: their order there does not matter.
-    SortInTwoHalves(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.at < b.at; });
+    starts_.reserve(ends.size());
+    counts_.reserve(ends.size());
+    sharedBefore_.reserve(ends.size());
 
     // A variable's shared addresses are those shared below its end less those below its start:
     // both are known when the sweep reaches them.

@@ -65,31 +65,35 @@ ListingAnalysis LoadListing(const DiscoveryResult& discovery, const AnalysisOpti
     // Taken before the read: a listing rewritten meanwhile then looks older, never newer.
     const std::optional<std::filesystem::file_time_type> modified =
         FileModificationTime(discovery.ListingFileName);
-    // The code part is looked at for labels piece by piece as the file is read, and given back
-    // behind the read up to the first line that holds "//**" (a section's title, or whatever
-    // stands there): the sections are read from the listing afterwards, the code part never again,
-    // so that the whole file is never held at once.
+    // The code part is looked at for labels piece by piece as the file is read, and dropped behind
+    // the read up to the first line that holds "//**" (a section's title, or whatever stands
+    // there): the sections are read from the listing afterwards, the code part never again, so
+    // that the whole file is never held at once.
     LabelLines labels(discovery.Project.SourceExtension, options.codeLines);
-    bool sectionsReached = false;
-    std::size_t keepFrom = 0;
-    auto linesRead = [&](const ListingText& text, std::size_t from, std::size_t to) -> std::size_t {
+    auto cancelled = [&options] {
         if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed))
             throw AnalysisCancelled();
-        labels.Add(text, from, to);
-        if (!sectionsReached) {
-            const std::string_view last = text.Line(to - 1);
-            const char* const begin = text.Line(from).data();
-            const std::string_view piece(begin, std::size_t(last.data() + last.size() - begin));
-            const std::size_t marker = piece.find("//**");
-            sectionsReached = marker != std::string_view::npos;
-            keepFrom =
-                sectionsReached ? text.LineOfOffset(std::size_t(begin - text.Bytes().data()) + marker) : to;
-        }
-        return keepFrom;
+    };
+    auto linesRead = [&](std::string_view lines) -> std::optional<LineStart> {
+        cancelled();
+        return labels.Add(lines);
+    };
+    // A large file is read in two halves at once, the second half's lines looked at by a pass of
+    // their own joined to the first's; not with an observer, which sees the lines in their order.
+    LabelLines following(discovery.Project.SourceExtension, LabelLines::Following{});
+    auto followingRead = [&](std::string_view lines) -> std::optional<LineStart> {
+        cancelled();
+        return following.Add(lines);
     };
     ListingText listing;
     try {
-        listing = ReadListingText(discovery.ListingFileName, linesRead);
+        if (options.codeLines != nullptr) {
+            listing = ReadListingText(discovery.ListingFileName, linesRead);
+        } else {
+            listing = ReadListingTextInHalves(discovery.ListingFileName, linesRead, followingRead,
+                                              [&labels] { return labels.LineCount(); });
+            if (following.LineCount() > 0) labels.Join(following);
+        }
     } catch (const AnalysisCancelled&) {
         throw;
     } catch (const FileTooLarge&) {

@@ -10,15 +10,23 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace kavrel {
@@ -101,12 +109,14 @@ bool MayBeLabel(std::string_view line) {
 // where a table of nodes would follow pointers for each.
 class FirstIndexByUpperName {
 public:
+    // nameOf(i, text) appends the name of entry i to text.
     template <class NameOf>
     FirstIndexByUpperName(std::size_t count, NameOf nameOf) {
         ends_.reserve(count);
-        std::string upper;
         for (std::size_t i = 0; i < count; ++i) {
-            text_ += UpperCaseInto(nameOf(i), upper);
+            const std::size_t begin = text_.size();
+            nameOf(i, text_);
+            UpperCaseInPlace(text_.data() + begin, text_.size() - begin);
             ends_.push_back(text_.size());
         }
         std::size_t slots = 16;
@@ -128,6 +138,8 @@ public:
             }
         }
     }
+    // Whether a name of `length` bytes is among them.
+    bool MayHold(std::size_t length) const { return length < lengths_.size() && lengths_[length]; }
     // The index of the first entry whose upper-cased name equals upperName, or -1.
     std::ptrdiff_t Find(std::string_view upperName) const {
         // No name of that length: no need to hash the text.
@@ -192,20 +204,22 @@ std::size_t LongestPrefixMatch(const FirstIndexByUpperName& names, std::string_v
     return 0;
 }
 
-// The key of a routine among those of its unit/module: the unit's index in Modules, a byte that
-// no name holds, then the routine's Q. Routines without a unit have none.
-std::string UnitRoutineKey(std::size_t moduleIndex, std::string_view q) {
-    std::string key = std::to_string(moduleIndex);
+// The key of a routine among those of its unit/module, appended to `key`: the unit's index in
+// Modules, a byte that no name holds, then the routine's Q. Routines without a unit have none.
+void AppendUnitRoutineKey(std::size_t moduleIndex, std::string_view q, std::string& key) {
+    char digits[24];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, moduleIndex).ptr;
+    key.append(digits, std::size_t(end - digits));
     key += '\x01';
     key += q;
-    return key;
 }
 
 // The longest prefix of upperText that is, followed by "_", the Q of a routine of the unit/module
-// at moduleIndex (see UnitRoutineKey): the length of the Q and the routine, or length 0 when none.
+// at moduleIndex (see AppendUnitRoutineKey): the length of the Q and the routine, or length 0 when none.
 std::size_t LongestUnitRoutineMatch(const FirstIndexByUpperName& routinesOfUnits, std::size_t moduleIndex,
                                     std::string_view upperText, std::size_t& entry, std::string& key) {
-    key = UnitRoutineKey(moduleIndex, {});
+    key.clear();
+    AppendUnitRoutineKey(moduleIndex, {}, key);
     const std::size_t prefix = key.size();
     for (std::size_t p = upperText.size(); p-- > 1;) {
         if (upperText[p] != '_') continue;
@@ -276,28 +290,32 @@ void FindSection(const ListingText& listing, std::string_view Title, std::uint32
 namespace {
 
 // The order in which the listing's quicksort leaves `count` names, bytes compared as unsigned
-// values: place i of the result holds the index of the name that goes there. The scheme runs on
-// an index array; the first thirty-two bytes of each name decide most comparisons without a look
-// at the names (names often share their first sixteen: "FARG_" or "FLOC_", a unit and a routine).
-// nameOf(i) must allow calls from two threads at once.
+// values: place i of the result holds the index of the name that goes there. The names' ranks are
+// found first (TextRanks: equal names share one, and ranks compare as the names do), so that the
+// scheme compares integers, each a rank in the upper half of a word and its name's index in the
+// lower, which the swaps carry along. nameOf(i) must allow calls from two threads at once.
 template <class NameOf>
 std::vector<std::uint32_t> NameOrder(std::size_t count, NameOf nameOf) {
-    using Entry = TextKey<2>;
-    std::vector<Entry> order(count);
-    for (std::size_t i = 0; i < count; ++i) order[i] = Entry(nameOf(i), false, std::uint32_t(i));
+    const std::vector<std::uint32_t> ranks = TextRanks(count, nameOf, false);
+    // No two names alike: the scheme leaves them in the order of their ranks.
+    if (count == 0 || *std::max_element(ranks.begin(), ranks.end()) == count - 1) {
+        std::vector<std::uint32_t> indexes(count);
+        for (std::size_t i = 0; i < count; ++i) indexes[ranks[i]] = std::uint32_t(i);
+        return indexes;
+    }
+    std::vector<std::uint64_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = (std::uint64_t(ranks[i]) << 32) | i;
     auto compare = [&](std::ptrdiff_t a, std::ptrdiff_t b) {
-        const Entry& x = order[std::size_t(a)];
-        const Entry& y = order[std::size_t(b)];
-        if (const std::optional<int> told = CompareTextKeys(x, y)) return *told;
-        const int result = nameOf(x.index).compare(nameOf(y.index));
-        return result < 0 ? -1 : (result > 0 ? 1 : 0);
+        const std::uint64_t x = order[std::size_t(a)] >> 32;
+        const std::uint64_t y = order[std::size_t(b)] >> 32;
+        return int(x > y) - int(x < y);
     };
     auto swap = [&](std::ptrdiff_t a, std::ptrdiff_t b) {
         std::swap(order[std::size_t(a)], order[std::size_t(b)]);
     };
     if (count > 1) QuickSortSchemeOnTwoThreads(0, std::ptrdiff_t(count) - 1, compare, swap);
     std::vector<std::uint32_t> indexes(count);
-    for (std::size_t i = 0; i < count; ++i) indexes[i] = order[i].index;
+    for (std::size_t i = 0; i < count; ++i) indexes[i] = std::uint32_t(order[i]);
     return indexes;
 }
 
@@ -384,7 +402,67 @@ constexpr int ShapeRank(DeviceFamily family) {
 
 }  // namespace
 
-bool CountCodeLine(std::string_view line, CodePartCounts& counts) {
+namespace {
+
+// The code lines counted in a pass, held apart from CodePartCounts so that they can stay in the
+// processor's registers: the families that the lines' shapes told, as bits, instead of the most
+// telling one so far (the most telling of them all is the same, whatever the order).
+struct CodeTally {
+    std::uint64_t instructionLines = 0;
+    std::uint64_t dataLines = 0;
+    std::uint64_t instructionDigits = 0;
+    std::uint64_t dataDigits = 0;
+    std::uint64_t bootDigits = 0;
+    unsigned shapes = 0;  // bit ShapeRank(family) for each family told
+
+    // Counts a code line whose parts were found: its address of `addressDigits` digits, its
+    // opcode of `digits` digits, and whether a data comment (";") stands in place of an
+    // instruction.
+    __attribute__((always_inline)) void Add(std::string_view line, std::size_t addressDigits,
+                                            std::size_t digits, bool data) {
+        dataLines += data;
+        instructionLines += !data;
+        (data ? dataDigits : instructionDigits) += digits;
+        // The shape of the line tells the family, the most telling sign winning: eight-digit
+        // addresses only on PIC32, 24-bit words only on dsPIC/PIC24, two-word (eight-digit)
+        // instructions at four-digit addresses only on PIC18, and an instruction at an odd address
+        // only on PIC10/12/16 (PIC18 instructions stand at even byte addresses).
+        DeviceFamily shape = DeviceFamily::Unknown;
+        if (addressDigits == 8) {
+            // PIC32 boot flash: physical addresses 0x1FC00000 and up (0xBFC00000, 0x9FC00000 in
+            // the listing).
+            // (address & 0x1FFFFFFF) >= 0x1FC00000: bit 28 of the first digit, the second digit
+            // all ones and the third at least C.
+            if ((HexDigitAt(line, 2) & 1) != 0 && HexDigitAt(line, 3) == 15 && HexDigitAt(line, 4) >= 12)
+                bootDigits += digits;
+            shape = DeviceFamily::Pic32;
+        } else if (!data) {
+            if (digits == 6 || digits == 12)
+                shape = DeviceFamily::Dspic;
+            else if (digits == 8)
+                shape = DeviceFamily::Pic18;
+            else if ((HexDigitAt(line, 1 + addressDigits) & 1) != 0)
+                shape = DeviceFamily::Pic16;
+        }
+        shapes |= 1u << ShapeRank(shape);
+    }
+    // Adds what was counted to `counts`.
+    void Into(CodePartCounts& counts) const {
+        counts.InstructionLines += instructionLines;
+        counts.DataLines += dataLines;
+        counts.InstructionDigits += instructionDigits;
+        counts.DataDigits += dataDigits;
+        counts.BootDigits += bootDigits;
+        for (const DeviceFamily family :
+             {DeviceFamily::Pic16, DeviceFamily::Pic18, DeviceFamily::Dspic, DeviceFamily::Pic32}) {
+            if ((shapes >> ShapeRank(family) & 1) != 0 && ShapeRank(family) > ShapeRank(counts.ShapeFamily))
+                counts.ShapeFamily = family;
+        }
+    }
+};
+
+// CountCodeLine's reading, into a tally.
+bool CountCodeLineInto(std::string_view line, CodeTally& tally) {
     if (line.size() < 3 || line[0] != '0' || line[1] != 'x') return false;
     const std::size_t addressDigits = HexRunLength(line, 2);
     std::size_t at = 2 + addressDigits;
@@ -395,36 +473,171 @@ bool CountCodeLine(std::string_view line, CodePartCounts& counts) {
     if (digits == 0) return false;
     at += 2 + digits;
     while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-    const bool data = at < line.size() && line[at] == ';';
-    if (data) {
-        ++counts.DataLines;
-        counts.DataDigits += digits;
-    } else {
-        ++counts.InstructionLines;
-        counts.InstructionDigits += digits;
-    }
+    tally.Add(line, addressDigits, digits, at < line.size() && line[at] == ';');
+    return true;
+}
 
-    // The shape of the line tells the family, the most telling sign winning: eight-digit
-    // addresses only on PIC32, 24-bit words only on dsPIC/PIC24, two-word (eight-digit)
-    // instructions at four-digit addresses only on PIC18, and an instruction at an odd address
-    // only on PIC10/12/16 (PIC18 instructions stand at even byte addresses).
-    DeviceFamily shape = DeviceFamily::Unknown;
-    if (addressDigits == 8) {
-        // PIC32 boot flash: physical addresses 0x1FC00000 and up (0xBFC00000, 0x9FC00000 in the
-        // listing).
-        // (address & 0x1FFFFFFF) >= 0x1FC00000: bit 28 of the first digit, the second digit all
-        // ones and the third at least C.
-        if ((HexDigitAt(line, 2) & 1) != 0 && HexDigitAt(line, 3) == 15 && HexDigitAt(line, 4) >= 12)
-            counts.BootDigits += digits;
-        shape = DeviceFamily::Pic32;
-    } else if (!data && (digits == 6 || digits == 12)) {
-        shape = DeviceFamily::Dspic;
-    } else if (!data && digits == 8) {
-        shape = DeviceFamily::Pic18;
-    } else if (!data && (HexDigitAt(line, 1 + addressDigits) & 1) != 0) {
-        shape = DeviceFamily::Pic16;
+// The same for a line whose hexadecimal digits and blanks among its first 32 bytes are the set bits
+// of `hex` and `blank` (bit i for byte i, none at or past the line's end): its parts are runs of
+// set bits; where a part runs up to the 32 bytes' end, the line is read byte by byte.
+__attribute__((always_inline)) inline bool CountCodeLineFromMasks(std::string_view line, std::uint64_t hex,
+                                                                  std::uint64_t blank, CodeTally& tally) {
+    const std::size_t size = line.size();
+    if (size < 3 || line[0] != '0' || line[1] != 'x') return false;
+    constexpr std::size_t Window = 32;
+    // The length of the run of set bits of `mask` from `at` on (at most 32: the bits above are 0).
+    auto run = [](std::uint64_t mask, std::size_t at) { return std::size_t(__builtin_ctzll(~(mask >> at))); };
+    // A run that reaches the window's end may go on in the line.
+    const bool longer = size > Window;
+    const std::size_t addressDigits = run(hex, 2);
+    std::size_t at = 2 + addressDigits;
+    if (longer && at >= Window) return CountCodeLineInto(line, tally);
+    if (addressDigits == 0 || at >= size || ((blank >> at) & 1) == 0) return false;
+    at += run(blank, at);
+    if (longer && at + 2 >= Window) return CountCodeLineInto(line, tally);
+    if (at + 2 >= size || line[at] != '0' || line[at + 1] != 'x') return false;
+    const std::size_t digits = run(hex, at + 2);
+    if (digits == 0) return false;
+    at += 2 + digits;
+    if (longer && at >= Window) return CountCodeLineInto(line, tally);
+    at += run(blank, at);
+    if (longer && at >= Window) return CountCodeLineInto(line, tally);
+    tally.Add(line, addressDigits, digits, at < size && line[at] == ';');
+    return true;
+}
+
+// The bits of the first `size` of 32 bytes.
+inline std::uint64_t FirstBits(std::size_t size) {
+    return size >= 32 ? 0xFFFFFFFFu : (std::uint64_t(1) << size) - 1;
+}
+
+// CountCodeLine for a line of which 32 bytes may be read from its start (the bytes past its end
+// are not looked at): its digits and blanks are found sixteen bytes at a time.
+inline bool CountCodeLineInWindow(std::string_view line, CodeTally& tally) {
+#if defined(__SSE2__)
+    if (line.size() < 3 || line[0] != '0' || line[1] != 'x') return false;
+    auto classify = [](const char* bytes, std::uint32_t& hex, std::uint32_t& blank) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        // Bytes from 0x80 up are negative here and fall outside every range.
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('0' - 1)),
+                                            _mm_cmpgt_epi8(_mm_set1_epi8('9' + 1), block));
+        const __m128i lower = _mm_or_si128(block, _mm_set1_epi8(0x20));
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                             _mm_cmpgt_epi8(_mm_set1_epi8('f' + 1), lower));
+        const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')),
+                                           _mm_cmpeq_epi8(block, _mm_set1_epi8('\t')));
+        hex = std::uint32_t(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
+        blank = std::uint32_t(_mm_movemask_epi8(space));
+    };
+    std::uint32_t hexLow = 0, blankLow = 0, hexHigh = 0, blankHigh = 0;
+    classify(line.data(), hexLow, blankLow);
+    classify(line.data() + 16, hexHigh, blankHigh);
+    const std::uint64_t inLine = FirstBits(line.size());
+    return CountCodeLineFromMasks(line, (std::uint64_t(hexLow) | (std::uint64_t(hexHigh) << 16)) & inLine,
+                                  (std::uint64_t(blankLow) | (std::uint64_t(blankHigh) << 16)) & inLine,
+                                  tally);
+#else
+    return CountCodeLineInto(line, tally);
+#endif
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define KAVREL_PASS_WITH_AVX2 1
+const bool PassWithAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+
+bool IsRoutinesTitle(std::string_view line);
+
+// The line breaks (LF or CR) among 32 bytes, as bits.
+__attribute__((target("avx2"))) inline std::uint32_t BreaksAmong(const __m256i& block) {
+    return std::uint32_t(_mm256_movemask_epi8(_mm256_or_si256(
+        _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\r')))));
+}
+
+// The code part's pass over whole lines, 64 bytes at a time from each line's start where the
+// processor has AVX2: the first line break among them ends the line (a longer line's break is
+// looked for further), and the digits and blanks among its first 32 make the code line's masks,
+// with no step per byte. The counts, the line's index and whether the code part has ended stay in
+// registers; look(line, index, marked, start) looks at the few lines that may be more (labels,
+// lines that source lines may be waited for in, while waiting() says so, and the line with the
+// "//**" at `marker`). The pass stops where fewer than 65 bytes are left, and returns the start of
+// the first line not looked at.
+template <class Waiting, class Look>
+__attribute__((target("avx2,bmi"))) std::size_t PassOverLinesWithAvx2(
+    std::string_view lines, std::size_t marker, bool& endedSoFar, std::size_t& indexSoFar,
+    CodeTally& tallySoFar, const Waiting& waiting, const Look& look) {
+    const char* const data = lines.data();
+    const std::size_t size = lines.size();
+    bool ended = endedSoFar;
+    std::size_t index = indexSoFar;
+    CodeTally tally = tallySoFar;
+    std::size_t start = 0;
+    while (start + 64 < size) {
+        const char* const line = data + start;
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 32));
+        const std::uint64_t breaks =
+            std::uint64_t(BreaksAmong(first)) | (std::uint64_t(BreaksAmong(second)) << 32);
+        std::size_t length = 0;
+        if (breaks != 0) {
+            length = std::size_t(__builtin_ctzll(breaks));
+        } else {
+            // A long line: its break further on, 32 bytes at a time.
+            std::size_t at = start + 64;
+            std::uint32_t more = 0;
+            for (; at + 32 < size; at += 32) {
+                more = BreaksAmong(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at)));
+                if (more != 0) break;
+            }
+            if (more == 0) break;  // near the end: the careful loop goes on from here
+            length = at - start + std::size_t(__builtin_ctz(more));
+        }
+        // After its break: an LF, a CR alone, or a CR LF.
+        const std::size_t next =
+            start + length + 1 + (line[length] == '\r' && line[length + 1] == '\n' ? 1 : 0);
+        const std::string_view text(line, length);
+        if (!ended) {
+            bool code = false;
+            if (line[0] == '0' && line[1] == 'x') {
+                const __m256i lower = _mm256_or_si256(first, _mm256_set1_epi8(0x20));
+                // Bytes from 0x80 up are negative here and fall outside every range.
+                const __m256i digit = _mm256_and_si256(_mm256_cmpgt_epi8(first, _mm256_set1_epi8('0' - 1)),
+                                                       _mm256_cmpgt_epi8(_mm256_set1_epi8('9' + 1), first));
+                const __m256i letter = _mm256_and_si256(_mm256_cmpgt_epi8(lower, _mm256_set1_epi8('a' - 1)),
+                                                        _mm256_cmpgt_epi8(_mm256_set1_epi8('f' + 1), lower));
+                const __m256i space = _mm256_or_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8(' ')),
+                                                      _mm256_cmpeq_epi8(first, _mm256_set1_epi8('\t')));
+                const std::uint64_t inLine = FirstBits(length);
+                code = CountCodeLineFromMasks(
+                    text,
+                    std::uint64_t(std::uint32_t(_mm256_movemask_epi8(_mm256_or_si256(digit, letter)))) &
+                        inLine,
+                    std::uint64_t(std::uint32_t(_mm256_movemask_epi8(space))) & inLine, tally);
+            }
+            // Only the lines that begin with a blank or "/" can be the section's title.
+            if (!code && length > 0 && (line[0] == '/' || static_cast<unsigned char>(line[0]) <= 32) &&
+                IsRoutinesTitle(text))
+                ended = true;
+        }
+        const bool marked = start <= marker && marker < start + length;
+        if (marked || waiting() ||
+            (length > 0 && (line[length - 1] == ':' || static_cast<unsigned char>(line[length - 1]) <= 32)))
+            look(text, index, marked, start);
+        ++index;
+        start = next;
     }
-    if (ShapeRank(shape) > ShapeRank(counts.ShapeFamily)) counts.ShapeFamily = shape;
+    endedSoFar = ended;
+    indexSoFar = index;
+    tallySoFar = tally;
+    return start;
+}
+#endif
+
+}  // namespace
+
+bool CountCodeLine(std::string_view line, CodePartCounts& counts) {
+    CodeTally tally;
+    if (!CountCodeLineInto(line, tally)) return false;
+    tally.Into(counts);
     return true;
 }
 
@@ -476,32 +689,171 @@ bool IsRoutinesTitle(std::string_view line) {
 }  // namespace
 
 void LabelLines::Add(const ListingText& listing, std::size_t from, std::size_t to) {
-    // The lines of the code part among these end here.
-    std::size_t codeEnd = codePartEnded_ ? from : to;
-    for (std::size_t i = from; i < to; ++i) {
-        const std::string_view line = listing.Line(i);
-        if (!codePartEnded_ && !CountCodeLine(line, codePart_) && IsRoutinesTitle(line)) {
-            codePartEnded_ = true;
-            codeEnd = i;
-        }
-        // The labels waiting take the first source file line after them, this one.
-        if (waiting_ < labels_.size() && IsSourceFileLine(line, sourceExtension_)) {
-            Source source;
-            source.line = std::uint32_t(i);
-            try {
-                SourceLineModule(line, sourceExtension_, source.module);
-            } catch (const KavrelError& error) {
-                source.error = error.what();
-            }
-            sources_.push_back(std::move(source));
-            for (; waiting_ < labels_.size(); ++waiting_)
-                labels_[waiting_].source = std::uint32_t(sources_.size() - 1);
-        }
-        if (MayBeLabel(line) && LabelName(line, name_))
-            labels_.push_back(Label{std::uint32_t(i), NoSource, name_});
+    if (from < to) Add(listing.LinesBytes(from, to));
+}
+
+std::optional<LineStart> LabelLines::Add(std::string_view lines) {
+    // Apart, so that the pass costs nothing more without an observer.
+    return observer_ != nullptr ? AddLines<true>(lines) : AddLines<false>(lines);
+}
+
+void LabelLines::Join(const LabelLines& following) {
+    const std::size_t lineBase = lines_;
+    const std::uint32_t sourceBase = std::uint32_t(sources_.size());
+    // The labels waiting here take the following lines' first source file line, which the
+    // following pass noted whether or not a label of its own waited for it.
+    if (!following.sources_.empty()) {
+        for (; waiting_ < labels_.size(); ++waiting_) labels_[waiting_].source = sourceBase;
     }
-    // Apart from the loop above, which then costs nothing more without an observer.
-    if (observer_ != nullptr && codeEnd > from) observer_->CodeLines(listing, from, codeEnd);
+    const std::size_t textBase = texts_.size();
+    texts_ += following.texts_;
+    for (const Source& source : following.sources_) {
+        sources_.push_back(source);
+        sources_.back().line += std::uint32_t(lineBase);
+        sources_.back().text.begin += textBase;
+    }
+    const std::size_t labelBase = labels_.size();
+    for (const Label& label : following.labels_) {
+        labels_.push_back(label);
+        labels_.back().line += std::uint32_t(lineBase);
+        labels_.back().name.begin += textBase;
+        if (label.source != NoSource) labels_.back().source += sourceBase;
+    }
+    if (!following.sources_.empty()) waiting_ = labelBase + following.waiting_;
+    // The following lines' code lines count while the code part went on up to them.
+    if (!codePartEnded_) {
+        codePart_.InstructionLines += following.codePart_.InstructionLines;
+        codePart_.DataLines += following.codePart_.DataLines;
+        codePart_.InstructionDigits += following.codePart_.InstructionDigits;
+        codePart_.DataDigits += following.codePart_.DataDigits;
+        codePart_.BootDigits += following.codePart_.BootDigits;
+        if (ShapeRank(following.codePart_.ShapeFamily) > ShapeRank(codePart_.ShapeFamily))
+            codePart_.ShapeFamily = following.codePart_.ShapeFamily;
+        codePartEnded_ = following.codePartEnded_;
+    }
+    markerFound_ = markerFound_ || following.markerFound_;
+    lines_ += following.lines_;
+}
+
+template <bool Observed>
+std::optional<LineStart> LabelLines::AddLines(std::string_view lines) {
+    std::optional<LineStart> firstMarked;
+    const char* const data = lines.data();
+    const std::size_t size = lines.size();
+    // Held here during the pass, so that they stay in registers.
+    CodeTally tally;
+    bool ended = codePartEnded_;
+    std::size_t index = lines_;
+    std::size_t start = 0;  // the first byte of the next line
+    // The first "//**" among these bytes, found at once: the line that holds it is the first such
+    // line of them.
+    const std::size_t marker = markerFound_ ? std::string_view::npos : lines.find("//**");
+    // Looks at the line of `length` bytes from `start` that the code line count or the section's
+    // title (`code`: counted as a code line) have been looked for in, up to the next line's start.
+    auto looked = [&](std::size_t length, std::size_t next, bool code) {
+        const std::string_view line(data + start, length);
+        if (!ended) {
+            // Only the lines that begin with a blank or "/" can be the section's title.
+            if (!code && length > 0 && (line[0] == '/' || static_cast<unsigned char>(line[0]) <= 32) &&
+                IsRoutinesTitle(line))
+                ended = true;
+            else if constexpr (Observed)
+                observer_->CodeLine(line);
+        }
+        // Labels waiting for a source line, lines that may be labels (their last byte above a
+        // blank is ":") and the line with the "//**" are few.
+        const bool marked = marker != std::string_view::npos && start <= marker && marker < start + length;
+        if (waiting_ < labels_.size() || sourceWanted_ || marked ||
+            (length > 0 && (line[length - 1] == ':' || static_cast<unsigned char>(line[length - 1]) <= 32)))
+            Look(line, index, marked, start, firstMarked);
+        ++index;
+        start = next;
+    };
+    // The line from `start` up to `end`, the last byte of its line break (its LF, or a CR alone).
+    auto lineTo = [&](std::size_t end) {
+        std::size_t length = end - start;
+        if (data[end] == '\n' && length > 0 && data[end - 1] == '\r') --length;  // a CR LF
+        const std::string_view line(data + start, length);
+        // Most lines of the code part are code lines: read 32 bytes at once where the bytes allow.
+        const bool code = !ended && (start + 32 <= size ? CountCodeLineInWindow(line, tally)
+                                                        : CountCodeLineInto(line, tally));
+        looked(length, end + 1, code);
+    };
+#if defined(KAVREL_PASS_WITH_AVX2)
+    if constexpr (!Observed) {
+        if (PassWithAvx2) {
+            start = PassOverLinesWithAvx2(
+                lines, marker, ended, index, tally,
+                [this] { return waiting_ < labels_.size() || sourceWanted_; },
+                [&](std::string_view line, std::size_t lineIndex, bool marked, std::size_t lineStart) {
+                    Look(line, lineIndex, marked, lineStart, firstMarked);
+                });
+        }
+    }
+#endif
+    std::size_t i = start;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a bit mask of the line breaks' ends among them (every LF, and every
+    // CR that no LF follows), then one step per line.
+    const __m128i lineFeeds = _mm_set1_epi8('\n');
+    const __m128i carriageReturns = _mm_set1_epi8('\r');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const unsigned lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeeds)));
+        const unsigned cr = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, carriageReturns)));
+        if ((lf | cr) == 0) continue;
+        const unsigned nextIsLf = (lf >> 1) | (i + 16 < size && data[i + 16] == '\n' ? 0x8000u : 0u);
+        for (unsigned mask = lf | (cr & ~nextIsLf); mask != 0; mask &= mask - 1) {
+            const std::size_t at = i + unsigned(__builtin_ctz(mask));
+            if (at < start) continue;  // a break the pass before has passed (its CR LF's LF)
+            lineTo(at);
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        if (data[i] != '\n' && data[i] != '\r') continue;
+        if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') continue;  // ends at its LF
+        if (i < start) continue;
+        lineTo(i);
+    }
+    // The file's last line, without a line break.
+    if (start < size) {
+        const std::string_view line(data + start, size - start);
+        looked(size - start, size, !ended && CountCodeLineInto(line, tally));
+    }
+    tally.Into(codePart_);
+    codePartEnded_ = ended;
+    lines_ = index;
+    return firstMarked;
+}
+
+void LabelLines::Look(std::string_view line, std::size_t index, bool marked, std::size_t offset,
+                      std::optional<LineStart>& firstMarked) {
+    // The labels waiting take the first source file line after them, this one.
+    if ((waiting_ < labels_.size() || sourceWanted_) && IsSourceFileLine(line, sourceExtension_)) {
+        sourceWanted_ = false;
+        Source source;
+        source.line = std::uint32_t(index);
+        try {
+            SourceLineModule(line, sourceExtension_, name_);
+        } catch (const KavrelError& error) {
+            source.failed = true;
+            name_ = error.what();
+        }
+        source.text = Text{texts_.size(), name_.size()};
+        texts_ += name_;
+        sources_.push_back(source);
+        for (; waiting_ < labels_.size(); ++waiting_)
+            labels_[waiting_].source = std::uint32_t(sources_.size() - 1);
+    }
+    if (MayBeLabel(line) && LabelName(line, name_)) {
+        labels_.push_back(Label{std::uint32_t(index), NoSource, Text{texts_.size(), name_.size()}});
+        texts_ += name_;
+    }
+    if (marked && !markerFound_) {
+        markerFound_ = true;
+        firstMarked = LineStart{offset, index};
+    }
 }
 
 namespace {
@@ -587,7 +939,7 @@ void ScanGatheredLabels(const ListingText& listing, std::uint32_t first, const L
                         std::size_t& currentLine, ProgressTicker& ticker) {
     if (listing.Empty()) return;
     const FirstIndexByUpperName routineIndex(
-        RoutineNames.size(), [&](std::size_t i) -> const std::string& { return RoutineNames[i]; });
+        RoutineNames.size(), [&](std::size_t i, std::string& text) { text += RoutineNames[i]; });
     const std::size_t lastLine = listing.LineCount() - 1;
     const std::size_t limit = std::min<std::size_t>(first, lastLine);
     std::string upperLabel;
@@ -597,19 +949,21 @@ void ScanGatheredLabels(const ListingText& listing, std::uint32_t first, const L
         if (label.line >= first || label.line > lastLine) break;
         ticker.Step(label.line);
         currentLine = label.line;
-        const std::ptrdiff_t routine = routineIndex.Find(UpperCaseInto(label.name, upperLabel));
+        const std::ptrdiff_t routine =
+            routineIndex.Find(UpperCaseInto(labelLines.TextOf(label.name), upperLabel));
         if (routine < 0) continue;
         // No source file line up to the limit: the scan ends here.
         if (label.source == LabelLines::NoSource) break;
         const LabelLines::Source& source = labelLines.Sources()[label.source];
         if (source.line > limit) break;
         currentLine = source.line;
-        if (!source.error.empty()) throw KavrelError(source.error);
+        const std::string_view module = labelLines.TextOf(source.text);
+        if (source.failed) throw KavrelError(std::string(module));
         ProcedureItem& procedure = tables.Procedures[std::size_t(routine)];
-        procedure.Module = source.module;
-        tables.AddModule(source.module);
-        if (!source.module.empty() && StartsWith(procedure.Name, source.module)) {
-            procedure.Name.erase(0, source.module.size());
+        procedure.Module = module;
+        tables.AddModule(procedure.Module);
+        if (!module.empty() && StartsWith(procedure.Name, module)) {
+            procedure.Name.erase(0, module.size());
         }
         next = std::size_t(source.line) + 1;
     }
@@ -620,19 +974,20 @@ void ScanGatheredLabels(const ListingText& listing, std::uint32_t first, const L
 // compilers name them.
 class WorkingRegisterNames {
 public:
-    explicit WorkingRegisterNames(const std::vector<std::string>& names) {
-        for (const std::string& name : names) names_.insert(UpperCase(name));
-    }
+    explicit WorkingRegisterNames(const std::vector<std::string>& names)
+        : given_(!names.empty()),
+          names_(names.size(), [&](std::size_t i, std::string& text) { text += names[i]; }) {}
     bool Holds(std::string_view name, std::string& upperName) const {
-        if (names_.empty()) {
+        if (!given_) {
             if (name.size() < 2 || (name[0] != 'R' && name[0] != 'r')) return false;
             return std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; });
         }
-        return names_.count(std::string(UpperCaseInto(name, upperName))) != 0;
+        return names_.MayHold(name.size()) && names_.Find(UpperCaseInto(name, upperName)) >= 0;
     }
 
 private:
-    std::unordered_set<std::string> names_;
+    bool given_;
+    FirstIndexByUpperName names_;
 };
 
 // A working register's addresses, when its line's numbers read; a line that does not read is
@@ -677,9 +1032,10 @@ void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_
                    const WorkingRegisterNames& workingRegisters, VariableRecords& variables,
                    std::vector<AddressRange>& workingRegisterLines, std::size_t& currentLine,
                    ProgressTicker& ticker) {
-    std::unordered_set<std::string> registers;
-    registers.reserve(RegisterNames.size());
-    for (const std::string& name : RegisterNames) registers.insert(UpperCase(name));
+    // The device's registers, looked up without regard to letter case: most names have a length
+    // no register has, and are passed over without a look at their bytes.
+    const FirstIndexByUpperName registers(
+        RegisterNames.size(), [&](std::size_t i, std::string& text) { text += RegisterNames[i]; });
     const std::size_t bound = EntryBound(listing, first, last);
     variables.records.reserve(bound);
     variables.names.reserve(bound * 24);
@@ -694,7 +1050,7 @@ void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_
         if (!ReadDataLine(line, data)) continue;
         const std::string_view name = DataLineName(line, data);
         if (workingRegisters.Holds(name, upperName)) RecordWorkingRegister(line, data, workingRegisterLines);
-        if (!registers.empty() && registers.count(std::string(UpperCaseInto(name, upperName))) != 0) continue;
+        if (registers.MayHold(name.size()) && registers.Find(UpperCaseInto(name, upperName)) >= 0) continue;
 
         const std::string_view sizeText = DataLineSizeText(line, data);
         const std::int64_t size = NumberOf(sizeText);
@@ -724,7 +1080,7 @@ struct PrefixIndexes {
     explicit PrefixIndexes(const AnalysisTables& tables) : PrefixIndexes(tables, UnitIndexes(tables)) {}
     FirstIndexByUpperName modules;
     FirstIndexByUpperName routines;
-    // Each routine's Q under its unit/module (UnitRoutineKey), for the routines named after their
+    // Each routine's Q under its unit/module (AppendUnitRoutineKey), for the routines named after their
     // unit: "_DS1820_TempToString" of unit DS1820 owns "DS1820_TempToString_Minus".
     FirstIndexByUpperName routinesOfUnits;
 
@@ -738,19 +1094,19 @@ private:
     }
     PrefixIndexes(const AnalysisTables& tables, const UnitIndexMap& units)
         : modules(tables.Modules.size(),
-                  [&](std::size_t i) -> const std::string& { return tables.Modules[i].Name; }),
+                  [&](std::size_t i, std::string& text) { text += tables.Modules[i].Name; }),
           // A routine's Q is its Name less the first character; one of one character never matches.
           routines(tables.Procedures.size(),
-                   [&](std::size_t i) {
+                   [&](std::size_t i, std::string& text) {
                        const std::string& name = tables.Procedures[i].Name;
-                       return name.empty() ? std::string() : name.substr(1);
+                       if (!name.empty()) text.append(name, 1);
                    }),
-          routinesOfUnits(tables.Procedures.size(), [&](std::size_t i) {
+          routinesOfUnits(tables.Procedures.size(), [&](std::size_t i, std::string& text) {
               const ProcedureItem& procedure = tables.Procedures[i];
+              if (procedure.Name.size() < 2 || procedure.Module.empty()) return;
               const auto unit = units.find(procedure.Module);
-              if (procedure.Name.size() < 2 || procedure.Module.empty() || unit == units.end())
-                  return std::string();
-              return UnitRoutineKey(unit->second, std::string_view(procedure.Name).substr(1));
+              if (unit != units.end())
+                  AppendUnitRoutineKey(unit->second, std::string_view(procedure.Name).substr(1), text);
           }) {}
 };
 
@@ -870,13 +1226,14 @@ void AttributeConstants(AnalysisTables& tables, const PrefixIndexes& indexes) {
 }
 
 // The constants section, after the sections before it: FindSection's rules, looked for from
-// line `from` on (the sections that follow the code part are short).
+// line `from` on (the sections that follow the code part are short), and never among the lines
+// given back (which hold no "//**").
 void FindSectionAfter(const ListingText& listing, std::string_view title, std::size_t from,
                       std::uint32_t& first, std::uint32_t& last) {
     first = 0;
     last = 0;
     const std::size_t count = listing.LineCount();
-    for (std::size_t i = from; i < count; ++i) {
+    for (std::size_t i = std::max(from, listing.FirstKeptLine()); i < count; ++i) {
         const std::string_view line = listing.Line(i);
         if (!Contains(line, "//**")) continue;
         if (TrimView(line) == title) first = std::uint32_t(i + 3);
@@ -904,6 +1261,14 @@ public:
     ~VariablesReader() {
         if (thread_.joinable()) thread_.join();
     }
+    // Waits until the section is read (the records are then ordered by name meanwhile): the
+    // number of its records, 0 when the read failed (Take tells why). The listing's lines are not
+    // looked at after it.
+    std::size_t RecordCount() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        read_.wait(lock, [this] { return recordCount_.has_value(); });
+        return *recordCount_;
+    }
     // Waits for the thread; rethrows what stopped it.
     VariableRecords Take() {
         thread_.join();
@@ -918,6 +1283,11 @@ private:
              const std::vector<std::string>& registerNames) {
         constexpr std::size_t NoLine = std::numeric_limits<std::size_t>::max();
         std::size_t currentLine = NoLine;
+        struct Told {
+            VariablesReader& reader;
+            std::size_t count = 0;
+            ~Told() { reader.TellRecordCount(count); }
+        } told{*this};
         try {
             ProgressTicker ticker(options_);  // the cancel flag only: progress is the caller's
             if (first != 0 && last != 0) {
@@ -926,6 +1296,8 @@ private:
                               workingRegisterLines_, currentLine, ticker);
             }
             currentLine = NoLine;
+            told.count = variables_.records.size();
+            TellRecordCount(told.count);
             variables_.byName = NameOrder(variables_.records.size(), [this](std::size_t i) {
                 return variables_.NameOf(variables_.records[i]);
             });
@@ -941,11 +1313,24 @@ private:
         }
     }
 
+    // Once: the section is read (or its read failed, with count 0).
+    void TellRecordCount(std::size_t count) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (recordCount_) return;
+            recordCount_ = count;
+        }
+        read_.notify_all();
+    }
+
     AnalysisOptions options_;
     WorkingRegisterNames workingRegisters_;
     VariableRecords variables_;
     std::vector<AddressRange> workingRegisterLines_;
     std::exception_ptr error_;
+    std::mutex mutex_;
+    std::condition_variable read_;
+    std::optional<std::size_t> recordCount_;
     std::thread thread_;  // last: it starts once everything above is there
 };
 
@@ -1022,17 +1407,21 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
         currentLine = NoLine;
 
         ticker.BeginPhase(0.8, 0.2, 1);
+        // Once the variables section is read, nothing reads the listing's lines: its bytes go
+        // before the tables grow further. While the records are ordered by name, the names that
+        // variables' and constants' names may start with are indexed, and the variables' table is
+        // made.
+        const std::size_t recordCount = variablesReader.RecordCount();
+        if (releaseWhenRead != nullptr) *releaseWhenRead = ListingText();
+        std::optional<PrefixIndexes> indexes;
+        if (recordCount > 0 || !tables.Constants.empty()) indexes.emplace(tables);
+        tables.Variables.resize(recordCount);
         // The records, once their variables are made, go before the tables grow further.
         VariableRecords variables = variablesReader.Take();
         tables.WorkingRegisterLines = variablesReader.TakeWorkingRegisterLines();
         tables.CodePart = codeLabels->CodePart();
-        // Nothing below reads the listing's lines: its bytes go before the tables grow further.
-        if (releaseWhenRead != nullptr) *releaseWhenRead = ListingText();
-        if (!variables.records.empty() || !tables.Constants.empty()) {
-            const PrefixIndexes indexes(tables);
-            if (!variables.records.empty()) AttributeVariables(tables, variables, indexes);
-            if (!tables.Constants.empty()) AttributeConstants(tables, indexes);
-        }
+        if (!variables.records.empty()) AttributeVariables(tables, variables, *indexes);
+        if (!tables.Constants.empty()) AttributeConstants(tables, *indexes);
         variables = VariableRecords();
         // The address use and the ranks of the variables' texts need nothing of each other.
         BothAtOnceFor(

@@ -7,6 +7,7 @@
 #include "core/text/ListingText.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,31 +64,67 @@ public:
         : sourceExtension_(std::move(sourceExtension)), observer_(observer) {}
     // Looks at the lines [from, to), which follow those looked at before.
     void Add(const ListingText& listing, std::size_t from, std::size_t to);
+    // The same for the bytes of whole lines as a file is read (see LinesRead), which follow those
+    // looked at before. Returns the first line of the listing that holds "//**" (a section's title,
+    // or whatever stands there), when it is among these: the lines from there on are the sections.
+    std::optional<LineStart> Add(std::string_view lines);
+    // A pass over the lines that follow another pass's (a file's second half, looked at while the
+    // other pass looks at the first), to be joined to it (Join): its first source file line is
+    // noted even where no label of its own waits for it, for the other's waiting labels.
+    struct Following {};
+    LabelLines(std::string sourceExtension, Following) : LabelLines(std::move(sourceExtension)) {
+        sourceWanted_ = true;
+    }
+    // Adds what a following pass found, as this pass would have found it going on over its lines.
+    void Join(const LabelLines& following);
+    // The lines looked at.
+    std::size_t LineCount() const { return lines_; }
 
+    // The texts of labels and sources stand one after the other in one buffer (TextOf): no string
+    // for each.
+    struct Text {
+        std::size_t begin = 0;
+        std::size_t length = 0;
+    };
     struct Source {
         std::uint32_t line = 0;
-        std::string module;  // its unit/module, when error is empty
-        std::string error;   // why the unit/module could not be had
+        bool failed = false;  // its unit/module could not be had
+        Text text;            // its unit/module, or why it could not be had
     };
     struct Label {
         std::uint32_t line = 0;
         std::uint32_t source = NoSource;  // index into Sources(), or NoSource: none after it
-        std::string name;
+        Text name;
     };
     static constexpr std::uint32_t NoSource = 0xFFFFFFFFu;
     const std::vector<Label>& Labels() const { return labels_; }
     const std::vector<Source>& Sources() const { return sources_; }
+    std::string_view TextOf(const Text& text) const {
+        return std::string_view(texts_).substr(text.begin, text.length);
+    }
     // The code lines of the code part.
     const CodePartCounts& CodePart() const { return codePart_; }
 
 private:
+    template <bool Observed>
+    std::optional<LineStart> AddLines(std::string_view lines);
+    // Looks at line `index`, which begins at `offset` of the bytes looked at, for a source line
+    // and a label; `marked`: it holds the bytes' first "//**".
+    void Look(std::string_view line, std::size_t index, bool marked, std::size_t offset,
+              std::optional<LineStart>& firstMarked);
+
     std::string sourceExtension_;
     CodeLineObserver* observer_ = nullptr;
     std::vector<Label> labels_;
     std::vector<Source> sources_;
+    std::string texts_;  // the labels' names and the sources' units/modules or errors
     CodePartCounts codePart_;
+    std::size_t lines_ = 0;       // the lines looked at
     bool codePartEnded_ = false;  // the routines section's title was met
+    bool markerFound_ = false;    // a line that holds "//**" was met
     std::size_t waiting_ = 0;     // labels_ from here on wait for a source line
+    // The first source file line is wanted as if a label waited for it (a following pass).
+    bool sourceWanted_ = false;
     std::string name_;
 };
 

@@ -3,6 +3,7 @@
 
 #include "core/text/FileNames.h"
 #include "core/text/Prefetch.h"
+#include "core/text/TwoThreads.h"
 
 #include <algorithm>
 #include <charconv>
@@ -262,7 +263,8 @@ void WriteVariablesReport(const std::string& ProjectFileName, const std::string&
         // The rows' lines go straight into text, not through the sink. Many rows: the lines of
         // the second half are made on a thread of their own, into one buffer, while those of the
         // first are made and written here.
-        const std::size_t half = rows.size() >= 20000 ? rows.size() / 2 : rows.size();
+        const std::size_t half =
+            rows.size() >= TwoThreadsFromItems && SecondProcessor() ? rows.size() / 2 : rows.size();
         std::string secondHalf;
         std::exception_ptr secondError;
         std::thread second;

@@ -145,7 +145,10 @@ void SortRows(std::vector<VariableRow>& rows, VariableOrder order, const Analysi
                                [&](std::size_t i) -> std::string_view { return variableAt(i).Module; });
     }
 
-    // One key per row and order: every comparison of the sort is one of integers.
+    // One key per row and order: every comparison of the sort is one of integers. The primary key,
+    // the name's rank and the procedure's rank, in that order of weight, make one 64-bit key where
+    // the ranks fit 16 bits (there are never more variables): the sort's comparisons are then
+    // without branches.
     struct Entry {
         std::uint64_t primary;  // larger first for the sizes, smaller first for everything else
         std::uint32_t name;
@@ -180,21 +183,52 @@ void SortRows(std::vector<VariableRow>& rows, VariableOrder order, const Analysi
         entries[i] = Entry{primary, names[i], procedures[i], std::uint32_t(i)};
     }
     const bool largerFirst = order == VariableOrder::Size;
-    auto compare = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
-        const Entry& x = entries[std::size_t(i)];
-        const Entry& y = entries[std::size_t(j)];
-        int result = largerFirst ? -CompareValues(x.primary, y.primary) : CompareValues(x.primary, y.primary);
-        if (result == 0) result = CompareValues(x.name, y.name);
-        if (result == 0) result = CompareValues(x.procedure, y.procedure);
-        return result;
-    };
-    auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
-        std::swap(entries[std::size_t(i)], entries[std::size_t(j)]);
-    };
-    QuickSortSchemeOnTwoThreads(0, std::ptrdiff_t(entries.size()) - 1, compare, swap);
+    const bool packed = std::all_of(entries.begin(), entries.end(), [](const Entry& entry) {
+        return entry.primary <= 0xFFFFFFFFu && entry.name <= 0xFFFFu && entry.procedure <= 0xFFFFu;
+    });
+    std::vector<std::uint32_t> sortedIndexes(rows.size());
+    if (packed) {
+        struct Packed {
+            std::uint64_t key;
+            std::uint32_t index;
+        };
+        std::vector<Packed> keys(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Entry& entry = entries[i];
+            const std::uint64_t primary = largerFirst ? 0xFFFFFFFFu - entry.primary : entry.primary;
+            keys[i] =
+                Packed{(primary << 32) | (std::uint64_t(entry.name) << 16) | entry.procedure, entry.index};
+        }
+        entries = std::vector<Entry>();
+        auto compare = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
+            const std::uint64_t x = keys[std::size_t(i)].key;
+            const std::uint64_t y = keys[std::size_t(j)].key;
+            return int(x > y) - int(x < y);
+        };
+        auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
+            std::swap(keys[std::size_t(i)], keys[std::size_t(j)]);
+        };
+        QuickSortSchemeOnTwoThreads(0, std::ptrdiff_t(keys.size()) - 1, compare, swap);
+        for (std::size_t i = 0; i < keys.size(); ++i) sortedIndexes[i] = keys[i].index;
+    } else {
+        auto compare = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
+            const Entry& x = entries[std::size_t(i)];
+            const Entry& y = entries[std::size_t(j)];
+            int result =
+                largerFirst ? -CompareValues(x.primary, y.primary) : CompareValues(x.primary, y.primary);
+            if (result == 0) result = CompareValues(x.name, y.name);
+            if (result == 0) result = CompareValues(x.procedure, y.procedure);
+            return result;
+        };
+        auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
+            std::swap(entries[std::size_t(i)], entries[std::size_t(j)]);
+        };
+        QuickSortSchemeOnTwoThreads(0, std::ptrdiff_t(entries.size()) - 1, compare, swap);
+        for (std::size_t i = 0; i < entries.size(); ++i) sortedIndexes[i] = entries[i].index;
+    }
     std::vector<VariableRow> sorted;
     sorted.reserve(rows.size());
-    for (const Entry& entry : entries) sorted.push_back(rows[entry.index]);
+    for (const std::uint32_t index : sortedIndexes) sorted.push_back(rows[index]);
     rows = std::move(sorted);
 }
 

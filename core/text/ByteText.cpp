@@ -3,6 +3,7 @@
 
 #include "core/text/KavrelError.h"
 
+#include <cstring>
 #include <limits>
 
 namespace kavrel {
@@ -17,11 +18,22 @@ std::string_view TrimView(std::string_view text) {
 
 std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
+void UpperCaseInPlace(char* bytes, std::size_t size) {
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        word = UpperCaseWord(word);
+        std::memcpy(bytes + i, &word, 8);
+    }
+    for (; i < size; ++i) {
+        if (bytes[i] >= 'a' && bytes[i] <= 'z') bytes[i] = static_cast<char>(bytes[i] - 'a' + 'A');
+    }
+}
+
 std::string_view UpperCaseInto(std::string_view text, std::string& buffer) {
     buffer.assign(text);
-    for (char& c : buffer) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    UpperCaseInPlace(buffer.data(), buffer.size());
     return buffer;
 }
 

@@ -1,6 +1,7 @@
 // Byte-string helpers shared by the whole program: trimming, ASCII case, containment, integers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +17,19 @@ std::string UpperCase(std::string_view text);
 // The same into a buffer that a loop reuses from call to call, so that it allocates nothing once
 // the buffer is large enough; the view is of the buffer.
 std::string_view UpperCaseInto(std::string_view text, std::string& buffer);
+// The same for `size` bytes in place.
+void UpperCaseInPlace(char* bytes, std::size_t size);
+
+// Eight bytes at once as UpperCase changes them: each byte below 0x80 whose low seven bits lie
+// from 'a' to 'z' loses 0x20. No byte's sum carries into the next, whatever the byte order.
+inline std::uint64_t UpperCaseWord(std::uint64_t word) {
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    constexpr std::uint64_t High = 0x8080808080808080u;
+    const std::uint64_t low = word & ~High;
+    const std::uint64_t atLeastA = low + (0x80 - 'a') * Ones;
+    const std::uint64_t beyondZ = low + (0x80 - 'z' - 1) * Ones;
+    return word - ((atLeastA & ~beyondZ & ~word & High) >> 2);
+}
 std::string LowerCase(std::string_view text);
 // An empty part is never contained.
 bool Contains(std::string_view text, std::string_view part);

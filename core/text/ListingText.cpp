@@ -1,8 +1,10 @@
 // A listing held as one buffer of bytes with its lines as views into it.
 #include "core/text/ListingText.h"
 
+#include "core/text/FileBounds.h"
 #include "core/text/KavrelError.h"
 #include "core/text/TextFile.h"
+#include "core/text/TwoThreads.h"
 
 #include <algorithm>
 #if defined(__SSE2__)
@@ -12,12 +14,11 @@
 #include <immintrin.h>
 #endif
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <exception>
+#include <filesystem>
 #include <limits>
-#include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -102,13 +103,18 @@ void CheckIndexable(std::size_t size) {
 
 // The index of a text of short lines would outgrow its bytes: beyond the bound it is refused, a
 // file read naming the file.
-void CheckLineCount(const std::vector<std::uint32_t>& starts, const std::string* path, std::size_t bytes) {
+void CheckLineCount(const std::vector<std::uint32_t>& starts, const std::string* path, std::uint64_t bytes) {
     if (starts.size() <= ListingLineBound + 1) return;
     const std::string lines = "more than " + std::to_string(ListingLineBound) + " lines";
     if (path == nullptr) throw KavrelError("The text has " + lines + ".");
     throw FileTooLarge(
         ListingBound, *path, bytes,
         std::string(ListingBound.Kind) + " \"" + *path + "\" is too large (" + lines + "): it is not read.");
+}
+
+// A file that has grown beyond the listing's bound while it is read.
+void CheckFileBytes(const std::string* path, std::uint64_t bytes) {
+    if (path != nullptr && bytes > ListingBound.Bytes) throw FileTooLarge(ListingBound, *path, bytes);
 }
 
 // The line breaks of a text indexed a piece at a time, so that a text of short lines stops at
@@ -123,27 +129,6 @@ void RoomForPiece(std::vector<std::uint32_t>& starts, std::size_t bytes) {
     if (starts.capacity() >= most) return;
     starts.reserve(std::min(most, std::max(starts.capacity() * 2, starts.size() + bytes)));
 }
-
-// From this size on, a file whose lines are handed over as they arrive is read on two threads:
-// the calling thread reads the pieces, a second one finds their line breaks and hands the lines
-// over. Smaller files are read on the calling thread alone.
-constexpr std::size_t TwoThreadsFrom = std::size_t(2) << 20;
-// The most pieces read ahead of the lines handed over: the bytes behind the hand-over are given
-// back, so this bounds what is held.
-constexpr std::size_t PiecesAhead = 16;
-
-// What the reading thread passes to the one that hands the lines over: the bytes read so far,
-// of which [from, to) are new, for that thread to find their line breaks and hand the lines over.
-struct ReadPiece {
-    const char* data = nullptr;
-    std::size_t from = 0;
-    std::size_t to = 0;
-    std::size_t size = 0;
-    bool last = false;  // the file's end: its last line is complete too
-};
-
-// Thrown by the reading thread once the other has stopped on an error, which is then passed on.
-struct HandOverStopped {};
 
 }  // namespace
 
@@ -175,174 +160,282 @@ void ListingText::BeginIndex(std::size_t size) {
 void ListingText::EndIndex(std::size_t size) {
     // The last line, when the text does not end with a line break.
     if (lineStarts_.back() != size) lineStarts_.push_back(std::uint32_t(size));
-    if (lineStarts_.size() == 1) lineStarts_.clear();
+    // A text without bytes has no lines.
+    if (lineStarts_.size() == 1 && firstIndexed_ == 0) lineStarts_.clear();
 }
 
 std::size_t ListingText::LineOfOffset(std::size_t offset) const {
     auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), std::uint32_t(offset));
-    return std::size_t(after - lineStarts_.begin()) - 1;
+    return firstIndexed_ + std::size_t(after - lineStarts_.begin()) - 1;
 }
 
 std::vector<std::string> ListingText::Lines() const {
     std::vector<std::string> lines;
-    lines.reserve(LineCount());
-    for (std::size_t i = 0; i < LineCount(); ++i) lines.emplace_back(Line(i));
+    lines.reserve(LineCount() - firstIndexed_);
+    for (std::size_t i = firstIndexed_; i < LineCount(); ++i) lines.emplace_back(Line(i));
     return lines;
 }
 
 ListingText ReadListingText(const std::string& path) { return ReadListingText(path, nullptr); }
 
+// One read of a file's lines piece by piece, from a line's start on (see ReadListingText): the
+// whole lines handed over, the bytes before those kept dropped, the lines kept indexed. The
+// read's buffer holds the file's bytes from fileOffset_ on.
+class PieceLines {
+public:
+    // With `keep`, the bytes from the line that linesRead names on are kept; without, that line is
+    // only noted (Noted()). Without linesRead every byte is kept, as line `firstLine` on.
+    // `fileSize`, where known (0: not), sizes the buffer of the bytes kept.
+    PieceLines(ListingText& listing, const std::string& path, const LinesRead& linesRead, bool keep,
+               std::uint64_t start, std::size_t firstLine = 0, std::uint64_t fileSize = 0)
+        : listing_(listing),
+          path_(path),
+          linesRead_(linesRead),
+          keep_(keep),
+          fileOffset_(start),
+          fileSize_(fileSize),
+          keeping_(!linesRead) {
+        listing_.firstIndexed_ = firstLine;
+    }
+
+    // After a read: hands the whole lines before the file's byte `limit` over and drops what is not
+    // kept. False once the bytes before the limit are all handed over.
+    bool Read(FileBytes& read, std::uint64_t limit) {
+        if (!started_ && keeping_) listing_.BeginIndex(read.capacity());
+        started_ = true;
+        // A file that grows beyond the bound while it is read is refused as soon as it has.
+        CheckFileBytes(&path_, fileOffset_ + read.size());
+        bool more = true;
+        if (linesRead_) {
+            std::size_t end = read.size();
+            if (fileOffset_ + end >= limit) {
+                // The limit begins a line: the bytes before it are whole lines.
+                end = std::size_t(limit - fileOffset_);
+                more = false;
+            } else {
+                // Up to the last line break: a CR as the last byte read may begin a CR LF, and
+                // waits.
+                if (read.data()[end - 1] == '\r') --end;
+                const std::size_t from = std::max(handedOver_, searched_);
+                while (end > from && read.data()[end - 1] != '\n' && read.data()[end - 1] != '\r') --end;
+                searched_ = read.size() - 1;
+                if (end == from) end = handedOver_;  // no line break among the new bytes
+            }
+            if (end > handedOver_) HandOver(read, end);
+            // The bytes handed over, dropped, make room for the next pieces once they are at
+            // least as many as those after them: no byte is moved more than a few times, and the
+            // buffer is used over and over, its pages already the program's and its newest piece
+            // still in the processor's cache.
+            if (!keeping_ && handedOver_ >= read.size() - handedOver_) Drop(read, handedOver_);
+        }
+        if (keeping_) {
+            CheckIndexable(read.size());
+            // Every byte but the last read so far: a CR there waits for the byte after it.
+            if (read.size() > indexed_ + 1) {
+                RoomForPiece(listing_.lineStarts_, read.size() - 1 - indexed_);
+                IndexBreaks(listing_.lineStarts_, read.data(), indexed_, read.size() - 1, read.size());
+                CheckLineCount(listing_.lineStarts_, &path_, fileOffset_ + read.size());
+                indexed_ = read.size() - 1;
+            }
+        }
+        return more;
+    }
+
+    // At the file's end or the limit: the rest handed over, the index ended, the bytes kept taken.
+    void End(FileBytes& bytes, std::uint64_t limit) {
+        if (fileOffset_ + bytes.size() > limit) bytes.Shorten(std::size_t(limit - fileOffset_));
+        if (linesRead_) HandOver(bytes, bytes.size());
+        if (keeping_) {
+            CheckIndexable(bytes.size());
+            if (!started_) listing_.BeginIndex(bytes.size());
+            RoomForPiece(listing_.lineStarts_, bytes.size() - std::min(indexed_, bytes.size()));
+            IndexBreaks(listing_.lineStarts_, bytes.data(), indexed_, bytes.size(), bytes.size());
+            CheckLineCount(listing_.lineStarts_, &path_, fileOffset_ + bytes.size());
+            listing_.EndIndex(bytes.size());
+        } else {
+            bytes = FileBytes();  // nothing kept
+        }
+        listing_.file_ = std::move(bytes);
+        listing_.view_ = listing_.file_.view();
+    }
+
+    // Without keep: the line linesRead named, its offset the file's.
+    const std::optional<LineStart>& Noted() const { return noted_; }
+
+private:
+    // Hands the bytes [handedOver_, end) over.
+    void HandOver(FileBytes& read, std::size_t end) {
+        if (end <= handedOver_) return;
+        listing_.view_ = read.view();
+        const std::optional<LineStart> kept =
+            linesRead_(std::string_view(read.data() + handedOver_, end - handedOver_));
+        const std::size_t from = handedOver_;
+        handedOver_ = end;
+        if (keeping_ || noted_ || !kept) return;
+        const std::size_t offset = from + std::min(kept->offset, end - from);
+        if (!keep_) {
+            noted_ = LineStart{std::size_t(fileOffset_ + offset), kept->line};
+            return;
+        }
+        // The bytes from there on are kept: they move to the buffer's front, or, where the file's
+        // size tells how many they will be, to a buffer of that size, and the piece's buffer goes.
+        Drop(read, offset);
+        keeping_ = true;
+        listing_.firstIndexed_ = kept->line;
+        if (fileSize_ > fileOffset_) {
+            const std::size_t needed = std::max(std::size_t(fileSize_ - fileOffset_), read.size()) + 1;
+            if (read.capacity() < needed || read.capacity() / 2 > needed) {
+                FileBytes keptBytes;
+                keptBytes.Reserve(needed);
+                std::memcpy(keptBytes.End(), read.data(), read.size());
+                keptBytes.Grow(read.size());
+                read = std::move(keptBytes);
+            }
+        }
+        listing_.BeginIndex(read.capacity());
+    }
+    // Drops the bytes before `offset` of the buffer.
+    void Drop(FileBytes& read, std::size_t offset) {
+        read.DiscardBefore(offset);
+        fileOffset_ += offset;
+        handedOver_ -= offset;
+        searched_ = std::max(searched_, offset) - offset;
+    }
+
+    ListingText& listing_;
+    const std::string& path_;
+    const LinesRead linesRead_;
+    const bool keep_;
+    std::uint64_t fileOffset_;  // the file's offset of the buffer's first byte
+    const std::uint64_t fileSize_;
+    bool keeping_;
+    bool started_ = false;
+    // Offsets in the buffer: the bytes before handedOver_ went to linesRead, the bytes before
+    // searched_ (but a CR at its end) hold no line break after handedOver_, and, once bytes are
+    // kept, those before indexed_ are indexed.
+    std::size_t handedOver_ = 0;
+    std::size_t searched_ = 0;
+    std::size_t indexed_ = 0;
+    std::optional<LineStart> noted_;
+};
+
 ListingText ReadListingText(const std::string& path, const LinesRead& linesRead) {
     ListingText listing;
-    std::size_t indexed = 0;     // the bytes before this one are indexed
-    std::size_t handedOver = 0;  // the lines before this one went to linesRead
-    // Hands the complete lines over; the offset of the first byte still needed.
-    auto handOver = [&](const char* data, std::size_t size, std::size_t complete) -> std::size_t {
-        if (complete > handedOver) {
-            listing.view_ = std::string_view(data, size);
-            const std::size_t unused = linesRead(listing, handedOver, complete);
-            handedOver = complete;
-            if (unused > listing.keptFrom_) listing.keptFrom_ = std::min(unused, complete);
-        }
-        return listing.keptFrom_ == 0 ? 0 : listing.lineStarts_[listing.keptFrom_];
-    };
-
-    // The second thread, for a large file: it owns the listing's index, finds the line breaks of
-    // each piece and hands the lines over, while this one reads; the bytes it no longer needs are
-    // given back here.
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<ReadPiece> pieces;            // read, not yet handed over
-    bool busy = false;                       // the hand-over thread works on a piece
-    bool stop = false;                       // this thread failed: the other ends
-    std::exception_ptr handOverError;        // what stopped the hand-over thread
-    std::atomic<std::size_t> neededFrom{0};  // the bytes before it may be given back
-    std::thread handOverThread;
-    auto handOverPieces = [&] {
-        try {
-            for (;;) {
-                ReadPiece piece;
-                {
-                    std::unique_lock<std::mutex> lock(mutex);
-                    changed.wait(lock, [&] { return stop || !pieces.empty(); });
-                    if (stop) return;
-                    piece = pieces.front();
-                    pieces.pop_front();
-                    busy = true;
-                }
-                changed.notify_all();
-                RoomForPiece(listing.lineStarts_, piece.to - piece.from);
-                IndexBreaks(listing.lineStarts_, piece.data, piece.from, piece.to, piece.size);
-                CheckLineCount(listing.lineStarts_, &path, piece.size);
-                if (piece.last) listing.EndIndex(piece.size);
-                const std::size_t complete =
-                    piece.last ? listing.LineCount() : listing.lineStarts_.size() - 1;
-                neededFrom.store(handOver(piece.data, piece.size, complete), std::memory_order_release);
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    busy = false;
-                }
-                changed.notify_all();
-                if (piece.last) return;
-            }
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(mutex);
-            handOverError = std::current_exception();
-            busy = false;
-        }
-        changed.notify_all();
-    };
-    // Passes a piece on, waiting while the other thread is too far behind.
-    auto passOn = [&](const char* data, std::size_t size, bool last) {
-        // Every byte but the last read so far, unless the file has ended: a CR there waits for the
-        // byte after it.
-        const ReadPiece piece{data, indexed, last ? size : size - 1, size, last};
-        indexed = piece.to;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [&] { return handOverError || pieces.size() < PiecesAhead; });
-            if (handOverError) throw HandOverStopped();
-            pieces.push_back(piece);
-        }
-        changed.notify_all();
-    };
-    // Waits until every piece passed on is handed over: the buffer may then move.
-    auto drain = [&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return handOverError || (pieces.empty() && !busy); });
-        if (handOverError) throw HandOverStopped();
-    };
-    // Ends the second thread: at once when `now`, otherwise once it has handed every line over.
-    auto join = [&](bool now) {
-        if (!handOverThread.joinable()) return;
-        if (now) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                stop = true;
-            }
-            changed.notify_all();
-        }
-        handOverThread.join();
-    };
-    struct JoinedOnExit {
-        decltype(join)& end;
-        ~JoinedOnExit() { end(true); }
-    } joinedOnExit{join};
-
-    bool started = false;  // the first piece has arrived
-    bool twoThreads = false;
-    FileBytes bytes;
-    try {
-        bytes = ReadWholeFileBytes(path, ListingBound, [&](FileBytes& read) {
-            CheckIndexable(read.size());
-            if (!started) {
-                started = true;
-                listing.BeginIndex(read.capacity());
-                twoThreads = linesRead && read.capacity() >= TwoThreadsFrom;
-                try {
-                    if (twoThreads) handOverThread = std::thread(handOverPieces);
-                } catch (const std::system_error&) {
-                    twoThreads = false;  // no thread to be had: all on this one
-                }
-            }
-            if (twoThreads) {
-                if (read.size() > indexed + 1) passOn(read.data(), read.size(), false);
-                read.Release(neededFrom.load(std::memory_order_acquire));
-                // A file grown beyond its size moves to a larger buffer before the next read.
-                if (read.Room() == 0) drain();
-                return;
-            }
-            // Every byte but the last read so far: a CR there waits for the byte after it.
-            if (read.size() > indexed + 1) {
-                RoomForPiece(listing.lineStarts_, read.size() - 1 - indexed);
-                IndexBreaks(listing.lineStarts_, read.data(), indexed, read.size() - 1, read.size());
-                CheckLineCount(listing.lineStarts_, &path, read.size());
-                indexed = read.size() - 1;
-            }
-            // Every line but the last begun is complete.
-            if (linesRead) read.Release(handOver(read.data(), read.size(), listing.lineStarts_.size() - 1));
-        });
-        if (twoThreads) {
-            passOn(bytes.data(), bytes.size(), true);
-            join(false);
-            if (handOverError) std::rethrow_exception(handOverError);
-            bytes.Release(neededFrom.load(std::memory_order_acquire));
-        }
-    } catch (const HandOverStopped&) {
-        join(true);
-        std::rethrow_exception(handOverError);
-    }
-    if (!twoThreads) {
-        if (!started) listing.BeginIndex(bytes.size());
-        RoomForPiece(listing.lineStarts_, bytes.size() - indexed);
-        IndexBreaks(listing.lineStarts_, bytes.data(), indexed, bytes.size(), bytes.size());
-        CheckLineCount(listing.lineStarts_, &path, bytes.size());
-        listing.EndIndex(bytes.size());
-        if (linesRead) bytes.Release(handOver(bytes.data(), bytes.size(), listing.LineCount()));
-    }
-    listing.file_ = std::move(bytes);
-    listing.view_ = listing.file_.view();
+    constexpr std::uint64_t NoLimit = std::numeric_limits<std::uint64_t>::max();
+    // The buffer is as large as the file: the bytes kept move to one of their own size.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    PieceLines lines(listing, path, linesRead, true, 0, 0, error ? 0 : std::uint64_t(size));
+    FileBytes bytes =
+        ReadWholeFileBytes(path, ListingBound, [&](FileBytes& read) { lines.Read(read, NoLimit); });
+    lines.End(bytes, NoLimit);
     return listing;
+}
+
+namespace {
+
+// From this size on, a file may be read in two halves at once.
+constexpr std::uint64_t TwoHalvesFrom = std::uint64_t(4) << 20;
+// The room a half's buffer starts with: a piece read and the line the piece before left begun.
+constexpr std::size_t PieceRoom = std::size_t(512) << 10;
+
+// The first line that begins at or after `middle` of a file, or nothing when no line break comes
+// after the byte before it.
+std::optional<std::uint64_t> LineStartFrom(const std::string& path, std::uint64_t middle) {
+    std::optional<std::uint64_t> start;
+    std::uint64_t offset = middle - 1;  // the buffer's first byte
+    bool carriageReturn = false;        // the buffer's last byte looked at was a CR
+    ReadFileBytesFrom(path, offset, std::size_t(64) << 10, [&](FileBytes& read) {
+        const char* const data = read.data();
+        std::size_t i = 0;
+        if (carriageReturn) {
+            start = offset + (data[0] == '\n' ? 1 : 0);
+            return false;
+        }
+        for (; i < read.size(); ++i) {
+            if (data[i] == '\n') {
+                start = offset + i + 1;
+                return false;
+            }
+            if (data[i] == '\r') {
+                if (i + 1 == read.size()) break;  // a CR LF or a CR alone: the next byte tells
+                start = offset + i + 1 + (data[i + 1] == '\n' ? 1 : 0);
+                return false;
+            }
+        }
+        carriageReturn = i < read.size();
+        offset += read.size();
+        read.DiscardBefore(read.size());
+        return true;
+    });
+    if (!start && carriageReturn) start = offset;  // a CR alone ends the file
+    return start;
+}
+
+}  // namespace
+
+ListingText ReadListingTextInHalves(const std::string& path, const LinesRead& first, const LinesRead& second,
+                                    const std::function<std::size_t()>& firstHalfLines) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size < TwoHalvesFrom || !SecondProcessor()) return ReadListingText(path, first);
+    // Beyond the bound: refused before a byte is read, as one read refuses it.
+    if (size > ListingBound.Bytes) throw FileTooLarge(ListingBound, path, size);
+    const std::optional<std::uint64_t> middle = LineStartFrom(path, size / 2);
+    if (!middle || *middle >= size) return ReadListingText(path, first);
+    // The second half on a thread of its own, from that line on, keeping from the line that
+    // `second` names; it stops early when the first half fails.
+    ListingText later;
+    std::exception_ptr laterError;
+    std::atomic<bool> stop{false};
+    auto readLater = [&] {
+        try {
+            constexpr std::uint64_t NoLimit = std::numeric_limits<std::uint64_t>::max();
+            PieceLines lines(later, path, second, true, *middle, 0, size);
+            FileBytes bytes = ReadFileBytesFrom(path, *middle, PieceRoom, [&](FileBytes& read) {
+                lines.Read(read, NoLimit);
+                return !stop.load(std::memory_order_relaxed);
+            });
+            lines.End(bytes, NoLimit);
+        } catch (...) {
+            laterError = std::current_exception();
+        }
+    };
+    std::thread thread;
+    try {
+        thread = std::thread(readLater);
+    } catch (const std::system_error&) {
+        return ReadListingText(path, first);  // no thread to be had: one read
+    }
+    // The first half here, up to that line; the line that `first` names is only noted.
+    std::optional<LineStart> noted;
+    try {
+        ListingText none;
+        PieceLines lines(none, path, first, false, 0);
+        FileBytes bytes =
+            ReadFileBytesFrom(path, 0, PieceRoom, [&](FileBytes& read) { return lines.Read(read, *middle); });
+        lines.End(bytes, *middle);
+        noted = lines.Noted();
+    } catch (...) {
+        stop = true;
+        thread.join();
+        throw;
+    }
+    thread.join();
+    if (laterError) std::rethrow_exception(laterError);
+    if (noted) {
+        // The first half holds the first line to keep: the bytes from there on are read again.
+        ListingText kept;
+        constexpr std::uint64_t NoLimit = std::numeric_limits<std::uint64_t>::max();
+        PieceLines lines(kept, path, nullptr, true, noted->offset, noted->line);
+        FileBytes bytes = ReadFileBytesFrom(path, noted->offset, std::size_t(size - noted->offset) + 1,
+                                            [&](FileBytes& read) { return lines.Read(read, NoLimit); });
+        lines.End(bytes, NoLimit);
+        return kept;
+    }
+    // The second half's lines are numbered from the first half's count on.
+    if (!later.lineStarts_.empty()) later.firstIndexed_ += firstHalfLines();
+    return later;
 }
 
 }  // namespace kavrel

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +18,19 @@ namespace kavrel {
 // One allocation for the bytes and four bytes of index per line: no string per line.
 class ListingText;
 
-// Called as a file's lines arrive: linesRead(listing, from, to) may look at the lines [from, to)
-// of the listing read so far, which are complete, and at every line before them not given back.
-// It returns the line before which no line will be looked at again.
-using LinesRead = std::function<std::size_t(const ListingText& listing, std::size_t from, std::size_t to)>;
+// Where the bytes of a file read piece by piece start to be kept: the offset of a line's first
+// byte among the bytes handed over, and the index of that line in the file.
+struct LineStart {
+    std::size_t offset = 0;
+    std::size_t line = 0;
+};
+
+// Called as a file's bytes arrive, with the bytes of whole lines: each piece once, in the file's
+// order, each after those before it; the last line of a piece ends with its line break (or with
+// the file). Returns where the bytes start to be kept, or nothing: the bytes before are dropped
+// once the call returns (the views into them with them). Once bytes are kept every later byte is
+// kept too, and still handed over; the text read holds those lines as its lines from that line on.
+using LinesRead = std::function<std::optional<LineStart>(std::string_view lines)>;
 
 class ListingText {
 public:
@@ -37,21 +47,25 @@ public:
         text_ = std::move(other.text_);
         file_ = std::move(other.file_);
         lineStarts_ = std::move(other.lineStarts_);
-        keptFrom_ = other.keptFrom_;
+        firstIndexed_ = other.firstIndexed_;
         view_ = file_.data() != nullptr ? file_.view() : std::string_view(text_);
         other.view_ = std::string_view();
         other.lineStarts_.clear();
-        other.keptFrom_ = 0;
+        other.firstIndexed_ = 0;
         return *this;
     }
     ListingText(const ListingText&) = delete;
     ListingText& operator=(const ListingText&) = delete;
 
-    std::size_t LineCount() const { return lineStarts_.empty() ? 0 : lineStarts_.size() - 1; }
-    // The line without its line break; `index` must be below LineCount().
+    std::size_t LineCount() const {
+        return lineStarts_.empty() ? firstIndexed_ : firstIndexed_ + lineStarts_.size() - 1;
+    }
+    // The line without its line break; `index` must be below LineCount() and not before
+    // FirstKeptLine().
     std::string_view Line(std::size_t index) const {
-        const char* begin = view_.data() + lineStarts_[index];
-        std::size_t length = lineStarts_[index + 1] - lineStarts_[index];
+        const std::uint32_t* const start = lineStarts_.data() + (index - firstIndexed_);
+        const char* begin = view_.data() + start[0];
+        std::size_t length = start[1] - start[0];
         if (length > 0 && begin[length - 1] == '\n') --length;
         if (length > 0 && begin[length - 1] == '\r') --length;
         return std::string_view(begin, length);
@@ -59,26 +73,27 @@ public:
     // Index of the line that holds the byte at `offset` (below the size of Bytes()).
     std::size_t LineOfOffset(std::size_t offset) const;
 
+    // The bytes held: those of the whole text, or of a file read piece by piece, the bytes from
+    // the first line kept on (see ReadListingText).
     std::string_view Bytes() const { return view_; }
-
-    // Gives the memory of the lines before `line` back to the system, as far as whole large pages
-    // of a file read allow (a text taken from a string keeps its bytes). The caller promises never
-    // to look at those lines again, nor at Bytes() before the start of `line`; the index stays.
-    void ReleaseLinesBefore(std::size_t line) {
-        line = std::min(line, LineCount());
-        if (line <= keptFrom_) return;
-        keptFrom_ = line;
-        if (file_.data() != nullptr && line < LineCount()) file_.Release(lineStarts_[line]);
+    // The bytes of the lines [from, to), their line breaks included.
+    std::string_view LinesBytes(std::size_t from, std::size_t to) const {
+        const std::size_t begin = lineStarts_[from - firstIndexed_];
+        return view_.substr(begin, lineStarts_[to - firstIndexed_] - begin);
     }
-    // The first line that may still be looked at: 0 unless lines were given back.
-    std::size_t FirstKeptLine() const { return keptFrom_; }
+
+    // The first line held: 0 unless the lines before it were dropped as the file was read.
+    std::size_t FirstKeptLine() const { return firstIndexed_; }
     bool Empty() const { return LineCount() == 0; }
 
     // The lines as separate strings, for callers that keep them (tests, small files).
     std::vector<std::string> Lines() const;
 
 private:
-    friend ListingText ReadListingText(const std::string& path, const LinesRead& linesRead);
+    friend class PieceLines;
+    friend ListingText ReadListingTextInHalves(const std::string& path, const LinesRead& first,
+                                               const LinesRead& second,
+                                               const std::function<std::size_t()>& firstHalfLines);
 
     void IndexLines();
     // Room in the index for the lines of `size` bytes; the first line's start.
@@ -90,22 +105,32 @@ private:
     std::string text_;
     FileBytes file_;
     std::string_view view_;
-    // Offsets of the first byte of every line, then the size of the bytes: line i runs from
-    // lineStarts_[i] up to lineStarts_[i + 1], its line break included.
+    // Offsets in view_ of the first byte of every line from firstIndexed_ on, then of the end of
+    // the last one: line i runs from lineStarts_[i - firstIndexed_] up to the next, its line break
+    // included. The lines before firstIndexed_ were dropped while the file was read.
     std::vector<std::uint32_t> lineStarts_;
-    std::size_t keptFrom_ = 0;  // the lines before it were given back
+    std::size_t firstIndexed_ = 0;
 };
 
 // Reads a whole file (regular files only, see ReadWholeTextFile) into a ListingText; its lines are
 // indexed piece by piece as the file is read. A file beyond ListingBound, or of more lines than
 // ListingLineBound, throws FileTooLarge naming it (the first before a byte is read).
 ListingText ReadListingText(const std::string& path);
-// The same, handing the lines over as they arrive, piece by piece; the memory of the lines that
-// linesRead no longer needs is given back as it goes (see ReleaseLinesBefore), so that a file need
-// not be held whole at any time. A file of 2 MiB or more is read on two threads: this one reads
-// the pieces while a second one finds their line breaks and runs linesRead, at most 16 pieces
-// behind; linesRead must then touch nothing that the caller uses meanwhile. What linesRead throws
-// ends the read and is passed on.
+// The same, handing the bytes over as they arrive, piece by piece (see LinesRead): the bytes before
+// those kept are dropped as it goes, and the next pieces are read into the room they leave, so
+// that the file is never held whole unless linesRead keeps it all, and only the lines kept are
+// indexed. What linesRead throws ends the read and is passed on.
 ListingText ReadListingText(const std::string& path, const LinesRead& linesRead);
+// The same, a large file read in two halves at once where a second processor is there: `first`
+// is handed the lines from the file's start, `second`, on a thread of its own, those from the
+// first line that begins at or after the middle, each half piece by piece into a buffer of its
+// own; the two must allow that. The bytes kept are those from the line that `first` names on
+// (read once more after the halves), or else those from the line that `second` names on, which
+// numbers its lines from the half's first: firstHalfLines(), asked once the halves are read,
+// gives the count of the first half's lines. A small file, or one read with no second processor
+// or thread to be had, is read as ReadListingText(path, first) reads it. What either throws ends
+// the read and is passed on, the first half's error before the second's.
+ListingText ReadListingTextInHalves(const std::string& path, const LinesRead& first, const LinesRead& second,
+                                    const std::function<std::size_t()>& firstHalfLines);
 
 }  // namespace kavrel

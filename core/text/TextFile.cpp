@@ -158,6 +158,21 @@ std::uint64_t SizeOf(HANDLE file) {
 }
 
 void CloseFile(HANDLE file) { CloseHandle(file); }
+
+// Up to `count` bytes from `offset` on into `into`: how many; 0 at the file's end.
+std::size_t ReadSomeAt(HANDLE file, const std::string& path, std::uint64_t offset, char* into,
+                       std::size_t count) {
+    OVERLAPPED at{};
+    at.Offset = DWORD(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = DWORD(offset >> 32);
+    DWORD got = 0;
+    if (!ReadFile(file, into, DWORD(std::min<std::size_t>(count, 1u << 30)), &got, &at)) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_HANDLE_EOF) return 0;
+        throw KavrelError(CannotOpenMessage(path, SystemReason(code)));
+    }
+    return got;
+}
 #else
 int OpenRegularFile(const std::string& path, struct stat& status) {
     // Opened without waiting, so that a named pipe cannot hold the program until a writer comes.
@@ -259,6 +274,16 @@ int OpenRegularFile(const std::string& path) {
 }
 
 void CloseFile(int file) { ::close(file); }
+
+// Up to `count` bytes from `offset` on into `into`: how many; 0 at the file's end.
+std::size_t ReadSomeAt(int file, const std::string& path, std::uint64_t offset, char* into,
+                       std::size_t count) {
+    for (;;) {
+        const ssize_t got = ::pread(file, into, count, off_t(offset));
+        if (got >= 0) return std::size_t(got);
+        if (errno != EINTR) throw KavrelError(CannotOpenMessage(path, std::strerror(errno)));
+    }
+}
 #endif
 
 }  // namespace
@@ -300,18 +325,11 @@ void FileBytes::Reserve(std::size_t capacity) {
     capacity_ = capacity;
 }
 
-void FileBytes::Release(std::size_t end) {
-#if defined(__linux__)
-    // Only whole large pages of a buffer that is aligned to them: a part of a page would split it.
-    constexpr std::size_t HugePage = std::size_t(2) << 20;
-    const auto address = reinterpret_cast<std::uintptr_t>(data_.get());
-    if (address % HugePage != 0 || capacity_ < 2 * HugePage) return;
-    const std::size_t to = std::min(end, size_) / HugePage * HugePage;
-    if (to <= released_) return;
-    if (madvise(data_.get() + released_, to - released_, MADV_DONTNEED) == 0) released_ = to;
-#else
-    (void)end;
-#endif
+void FileBytes::DiscardBefore(std::size_t end) {
+    end = std::min(end, size_);
+    if (end == 0) return;
+    std::memmove(data_.get(), data_.get() + end, size_ - end);
+    size_ -= end;
 }
 
 std::vector<std::string> LoadTextFile(const std::string& path) {
@@ -335,6 +353,29 @@ FileBytes ReadWholeFileBytes(const std::string& path, const std::function<void(F
 FileBytes ReadWholeFileBytes(const std::string& path, const FileBound& bound,
                              const std::function<void(FileBytes&)>& afterRead) {
     return ReadWholeFile(path, afterRead, &bound);
+}
+
+FileBytes ReadFileBytesFrom(const std::string& path, std::uint64_t offset, std::size_t capacity,
+                            const std::function<bool(FileBytes&)>& afterRead) {
+    auto file = OpenRegularFile(path);
+    FileBytes content;
+    try {
+        content.Reserve(std::max<std::size_t>(capacity, 1));
+        for (;;) {
+            if (content.Room() == 0) content.Reserve(content.size() * 2);
+            const std::size_t got =
+                ReadSomeAt(file, path, offset, content.End(), std::min(content.Room(), ReadPiece));
+            if (got == 0) break;
+            offset += got;
+            content.Grow(got);
+            if (!afterRead(content)) break;
+        }
+    } catch (...) {
+        CloseFile(file);
+        throw;
+    }
+    CloseFile(file);
+    return content;
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {

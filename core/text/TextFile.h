@@ -4,6 +4,7 @@
 #include "core/text/FileBounds.h"
 #include "core/text/KavrelError.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -25,8 +26,7 @@ public:
         data_ = std::move(other.data_);
         size_ = other.size_;
         capacity_ = other.capacity_;
-        released_ = other.released_;
-        other.size_ = other.capacity_ = other.released_ = 0;
+        other.size_ = other.capacity_ = 0;
         return *this;
     }
 
@@ -38,12 +38,14 @@ public:
 
     // Room for at least `capacity` bytes, the bytes so far kept.
     void Reserve(std::size_t capacity);
-    // Gives the memory of the whole large pages among the bytes [0, end) back to the system, where
-    // it allows that; those bytes must not be looked at again (they may read as zeros).
-    void Release(std::size_t end);
+    // Drops the bytes [0, end): the rest moves to the front, and the room behind it is read into
+    // next, so that a file read piece by piece need not be held whole.
+    void DiscardBefore(std::size_t end);
     char* End() { return data_.get() + size_; }
     std::size_t Room() const { return capacity_ - size_; }
     void Grow(std::size_t added) { size_ += added; }
+    // Forgets the bytes from `size` on.
+    void Shorten(std::size_t size) { size_ = std::min(size_, size); }
 
 private:
     struct Free {
@@ -52,7 +54,6 @@ private:
     std::unique_ptr<char[], Free> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
-    std::size_t released_ = 0;  // the bytes before this offset are given back
 };
 
 // A file beyond the bound of its kind: refused before its bytes are read, or, for one that grows
@@ -97,6 +98,12 @@ FileBytes ReadWholeFileBytes(const std::string& path, const std::function<void(F
 // The same within a bound: a larger file throws FileTooLarge before a byte is read.
 FileBytes ReadWholeFileBytes(const std::string& path, const FileBound& bound,
                              const std::function<void(FileBytes&)>& afterRead);
+
+// The bytes of a regular file from `offset` on (opened as ReadWholeTextFile opens it), read piece
+// by piece as ReadWholeFileBytes(path, afterRead) reads them into room for `capacity` bytes (more
+// as they need it), until afterRead returns false or the file ends.
+FileBytes ReadFileBytesFrom(const std::string& path, std::uint64_t offset, std::size_t capacity,
+                            const std::function<bool(FileBytes&)>& afterRead);
 
 std::vector<std::string> SplitLines(std::string_view text);
 // The lines SplitLines gives, as views into text, one call of visit(line) each until it returns

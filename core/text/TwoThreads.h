@@ -14,11 +14,25 @@ namespace kavrel {
 // more than it saves.
 inline constexpr std::size_t TwoThreadsFromItems = 20000;
 
+// The processors this program may run on (as the system's affinity allows it), at least 1.
+std::size_t AvailableProcessors();
+// Whether a second thread can run beside this one: a second processor is there. With one, two
+// threads would take turns on it and only lose.
+inline bool SecondProcessor() {
+    static const bool second = AvailableProcessors() >= 2;
+    return second;
+}
+
 // Runs first() on a second thread and second() on the calling one, at once: the two must allow
 // that. What they throw is passed on, first()'s error before second()'s; without a thread to be
-// had, the two run one after the other here.
+// had, or without a second processor, the two run one after the other here.
 template <class First, class Second>
 void BothAtOnce(const First& first, const Second& second) {
+    if (!SecondProcessor()) {
+        first();
+        second();
+        return;
+    }
     std::exception_ptr firstError;
     std::thread thread;
     try {
@@ -49,7 +63,7 @@ void BothAtOnce(const First& first, const Second& second) {
 // the other for one shorter than TwoThreadsFromItems.
 template <class First, class Second>
 void BothAtOnceFor(std::size_t items, const First& first, const Second& second) {
-    if (items < TwoThreadsFromItems) {
+    if (items < TwoThreadsFromItems || !SecondProcessor()) {
         first();
         second();
         return;
@@ -61,7 +75,7 @@ void BothAtOnceFor(std::size_t items, const First& first, const Second& second) 
 // rest at once (BothAtOnce), so work must allow calls for disjoint ranges at the same time.
 template <class Work>
 void InTwoHalves(std::size_t count, const Work& work) {
-    if (count < TwoThreadsFromItems) {
+    if (count < TwoThreadsFromItems || !SecondProcessor()) {
         work(std::size_t(0), count);
         return;
     }
@@ -75,7 +89,7 @@ void InTwoHalves(std::size_t count, const Work& work) {
 template <class Iterator, class Less>
 void SortInTwoHalves(Iterator begin, Iterator end, Less less) {
     const std::size_t count = std::size_t(std::distance(begin, end));
-    if (count < TwoThreadsFromItems) {
+    if (count < TwoThreadsFromItems || !SecondProcessor()) {
         std::sort(begin, end, less);
         return;
     }

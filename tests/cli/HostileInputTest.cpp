@@ -515,12 +515,21 @@ TEST_F(HostileInputTest, AListingOrBaselineBeyondItsBoundIsRefusedUnread) {
                               "\" is too large (2147483648 bytes, more than 1 GiB): it is not read.\n");
     EXPECT_LE(result.peakKilobytes, 160 * 1024);
 
-    // Lines of nothing: the line index would take four bytes for every byte of the file.
-    folder.Write("P.lst", std::string(std::size_t(34) << 20, '\n'));
+    // Lines of nothing after the first "//**", from which on the lines are kept and indexed: the
+    // line index would take four bytes for every byte of the file.
+    folder.Write("P.lst", "//** Variables\n" + std::string(std::size_t(34) << 20, '\n'));
     result = Run("34 Mi empty lines");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err,
               "Listfile \"" + listing + "\" is too large (more than 33554432 lines): it is not read.\n");
+    // Before it, lines are counted and dropped as they are read: nothing grows with them.
+    folder.Write("P.lst", std::string(std::size_t(34) << 20, '\n'));
+    result = Run("34 Mi empty lines and no section");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              "Listfile \"" + listing +
+                  "\" is not a compiler listing: it has neither a routines nor a variables section.\n");
+    EXPECT_LE(result.peakKilobytes, 160 * 1024);
 
     folder.Write("P.lst", Listing({"0x0020 [1] _v"}));
     struct Baseline {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #ifndef _WIN32
@@ -391,6 +392,54 @@ TEST(EngineTest, TheCodePartsObserverSeesEachOfItsLinesOnce) {
         CodePartCounts counted;
         for (const std::string& line : expected) CountCodeLine(line, counted);
         EXPECT_EQ(whole.tables.CodePart, counted);
+    }
+}
+
+// The next build rewrites the listing while it is loaded: cut short at its first code line, or
+// cut and written anew with another listing. The load ends in an analysis of what it read or in a
+// clear failure, never in a crash; the file is not held once the load is over (it can be written).
+TEST(EngineTest, AListingRewrittenWhileItIsLoadedEndsInAnAnalysisOrAClearFailure) {
+    class RewriteAtFirstLine : public CodeLineObserver {
+    public:
+        RewriteAtFirstLine(std::string path, std::string anew)
+            : path_(std::move(path)), anew_(std::move(anew)) {}
+        void CodeLine(std::string_view) override {
+            if (done_) return;
+            done_ = true;
+            std::error_code error;
+            std::filesystem::resize_file(path_, 10, error);
+            if (!error && !anew_.empty()) {
+                std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+                out << anew_;
+            }
+        }
+
+    private:
+        std::string path_;
+        std::string anew_;
+        bool done_ = false;
+    };
+    const std::string large = TrickyLargeListing(false, false);
+    for (const std::string& anew : {std::string(), ReadFileBytes(FixturePath("two-units.lst"))}) {
+        SCOPED_TRACE(anew.empty() ? "cut" : "written anew");
+        TemporaryFolder folder;
+        DiscoveryResult discovery;
+        discovery.Project.SourceExtension = ".vpas";
+        discovery.ListingFileName = folder.Write("Big.lst", large);
+        RewriteAtFirstLine rewrite(discovery.ListingFileName, anew);
+        AnalysisOptions options;
+        options.codeLines = &rewrite;
+        try {
+            const ListingAnalysis analysis = LoadListing(discovery, options);
+            EXPECT_LE(analysis.tables.Variables.size(), 3000u);
+        } catch (const ListingUnavailable& error) {
+            EXPECT_FALSE(std::string(error.what()).empty());
+        } catch (const KavrelError& error) {
+            EXPECT_FALSE(std::string(error.what()).empty());
+        }
+        std::error_code error;
+        std::filesystem::resize_file(discovery.ListingFileName, 0, error);
+        EXPECT_FALSE(error) << error.message();
     }
 }
 

@@ -769,3 +769,105 @@ TEST(ListingParserTest, TheBadSizeFixtureNamesItsLine) {
                   "'abc' is not a valid integer value (listing line " + std::to_string(lines) + ")");
     }
 }
+
+namespace {
+
+// What a pass found, each label with the source file line it took (or none), as one text.
+std::string PassText(const LabelLines& pass) {
+    std::string text;
+    for (const LabelLines::Label& label : pass.Labels()) {
+        text += std::to_string(label.line) + " " + std::string(pass.TextOf(label.name)) + " -> ";
+        if (label.source == LabelLines::NoSource) {
+            text += "none\n";
+            continue;
+        }
+        const LabelLines::Source& source = pass.Sources()[label.source];
+        text += std::to_string(source.line) + (source.failed ? " failed " : " ") +
+                std::string(pass.TextOf(source.text)) + "\n";
+    }
+    const CodePartCounts& counts = pass.CodePart();
+    text += "code " + std::to_string(counts.InstructionLines) + " " + std::to_string(counts.DataLines) + " " +
+            std::to_string(counts.InstructionDigits) + " " + std::to_string(counts.DataDigits) + " " +
+            std::to_string(counts.BootDigits) + " " + std::to_string(int(counts.ShapeFamily)) + "\n";
+    return text;
+}
+
+}  // namespace
+
+TEST(LabelLinesTest, TwoHalvesJoinedGiveWhatOnePassGives) {
+    // Labels that wait for their source file line across the halves (source lines often, seldom or
+    // never), code lines of two families, "//**" lines and the routines' title in the first or the
+    // second half, every kind of line end, halves parted anywhere: the first half's pass and the
+    // second's (which looks at its lines as they come, meanwhile), joined, give the labels, their
+    // source lines, the counts and the first "//**" line of one pass over it all.
+    std::mt19937 random(31);
+    const char* const ends[] = {"\n", "\r\n", "\r"};
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::string bytes;
+        const std::size_t markerAt = (std::size_t(round) + 1) * 90000;
+        const std::size_t titleAt = round % 2 == 0 ? markerAt + 70000 : markerAt;
+        bool titled = false;
+        for (std::size_t line = 0; bytes.size() < 700000; ++line) {
+            std::string text;
+            const unsigned pick = random() % 100;
+            if (bytes.size() >= titleAt && !titled) {
+                // The code part ends here, once; with a blank before it where it is the first "//**".
+                text = std::string(titleAt == markerAt ? " " : "") + "//** Routines locations **";
+                titled = true;
+            } else if (bytes.size() >= markerAt && pick < 2) {
+                text = "; //** a comment";
+            } else if (pick < 8) {
+                text = (pick % 2 ? "_Routine" : "Unit_Routine") + std::to_string(line) + ":";
+            } else if (pick < 10 && (round % 3 == 0 || (round % 3 == 1 && random() % 60 == 0))) {
+                text = ";Unit" + std::to_string(line % 5) + ".vpas," + std::to_string(line) + " :: \tbegin";
+            } else if (pick < 14) {
+                text = "L__Routine" + std::to_string(line) + ":";
+            } else if (pick < 57) {
+                text = "0x0020\t0x1283      \tBCF        STATUS, 5";
+            } else {
+                text = "0x9D0010E4\t0x0F400482  JAL\t2634027528";
+            }
+            bytes += text + ends[line % 3];
+        }
+        LabelLines whole(".vpas");
+        const std::optional<LineStart> wholeMarked = whole.Add(bytes);
+        // Line starts to part the halves at, in the code part and beyond.
+        std::vector<std::size_t> starts;
+        for (std::size_t i = 1; i < bytes.size(); ++i) {
+            if ((bytes[i - 1] == '\n' || bytes[i - 1] == '\r') && bytes[i] != '\n') starts.push_back(i);
+        }
+        for (int part = 0; part < 12; ++part) {
+            const std::size_t middle = starts[random() % starts.size()];
+            SCOPED_TRACE("halves parted at " + std::to_string(middle));
+            LabelLines first(".vpas");
+            LabelLines second(".vpas", LabelLines::Following{});
+            std::optional<LineStart> marked;
+            std::optional<LineStart> secondMarked;
+            // Each half in pieces of some kilobytes, each piece whole lines.
+            auto inPieces = [&](LabelLines& pass, std::size_t from, std::size_t to,
+                                std::optional<LineStart>& found) {
+                while (from < to) {
+                    std::size_t end = std::min(to, from + 1000 + random() % 30000);
+                    while (end < to && bytes[end - 1] != '\n' && bytes[end - 1] != '\r') ++end;
+                    if (end < to && bytes[end - 1] == '\r' && bytes[end] == '\n') ++end;
+                    const std::optional<LineStart> here =
+                        pass.Add(std::string_view(bytes).substr(from, end - from));
+                    if (here && !found) found = here;
+                    from = end;
+                }
+            };
+            inPieces(first, 0, middle, marked);
+            inPieces(second, middle, bytes.size(), secondMarked);
+            const std::size_t firstLines = first.LineCount();
+            first.Join(second);
+            EXPECT_EQ(PassText(first), PassText(whole));
+            EXPECT_EQ(first.LineCount(), whole.LineCount());
+            if (!marked && secondMarked) marked = LineStart{0, firstLines + secondMarked->line};
+            ASSERT_EQ(marked.has_value(), wholeMarked.has_value());
+            if (wholeMarked) {
+                EXPECT_EQ(marked->line, wholeMarked->line);
+            }
+        }
+    }
+}

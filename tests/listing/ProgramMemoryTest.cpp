@@ -83,6 +83,45 @@ TEST(CodeLines, TheShapeOfTheCodeLinesTellsTheFamily) {
               16u);
 }
 
+TEST(CodeLines, TheCodePartsPassCountsEachLineAsCountCodeLineDoes) {
+    // Lines near the code line's shape, with runs of digits and blanks that end anywhere around
+    // the 32 bytes the pass looks at once, each counted on its own by the pass (with bytes after it,
+    // and as the last line of its text) and by CountCodeLine.
+    std::uint32_t state = 5;
+    auto next = [&state](std::uint32_t below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % below;
+    };
+    const std::string hexDigits = "0123456789abcdefABCDEF";
+    const std::string others =
+        "gxGX:;/_\x80\xFF"
+        "0";
+    auto piece = [&](std::string& line, const std::string& from, std::uint32_t most) {
+        for (std::uint32_t n = next(most); n > 0; --n) line += from[next(std::uint32_t(from.size()))];
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string line;
+        if (next(8) != 0) line += "0x";
+        piece(line, hexDigits, 36);
+        piece(line, next(2) ? " \t" : "\t", next(4) ? 3 : 40);
+        if (next(8) != 0) line += "0x";
+        piece(line, hexDigits, next(4) ? 14 : 40);
+        piece(line, " \t", next(3) ? 4 : 36);
+        if (next(3) == 0) line += ';';
+        piece(line, others + hexDigits, 20);
+        if (next(16) == 0) line = line.substr(0, next(std::uint32_t(line.size()) + 1));
+        SCOPED_TRACE(line);
+        CodePartCounts expected;
+        const bool code = CountCodeLine(line, expected);
+        for (const bool last : {false, true}) {
+            if (last && line.empty()) continue;  // no line at all
+            LabelLines pass(".vpas");
+            pass.Add(ListingText(line + (last ? "" : "\n" + std::string(100, 'y'))), 0, 1);
+            EXPECT_EQ(pass.CodePart(), expected) << (code ? "code line" : "no code line");
+        }
+    }
+}
+
 TEST(ConstantNames, AreRewrittenLikeVariablesWithTheirInitialValuesMarked) {
     EXPECT_EQ(RewriteConstantName("?ICS?lstr1_Main"), "Main_?lstr1 (ICS)");
     EXPECT_EQ(RewriteConstantName("?ICS_vref_mask"), "_vref_mask (ICS)");

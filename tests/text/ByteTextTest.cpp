@@ -88,3 +88,20 @@ TEST(StripQuotes, RemovesOnlyDoubleQuotesAtBothEnds) {
     };
     for (const Case& c : cases) EXPECT_EQ(StripQuotes(c.input), c.expected) << c.input;
 }
+
+TEST(UpperCase, ChangesTheLettersAToZOnlyEightBytesAtATimeOrOne) {
+    // Every byte value in every place of texts up to three words long (the bytes of a word are
+    // upper-cased at once, the rest one by one), against the rule read byte by byte.
+    std::string text;
+    for (int round = 0; round < 2000; ++round) {
+        text.assign(std::size_t(round % 27), '\0');
+        for (std::size_t i = 0; i < text.size(); ++i) text[i] = char((round * 31 + int(i) * 97) & 0xFF);
+        std::string upper;
+        const std::string_view changed = UpperCaseInto(text, upper);
+        ASSERT_EQ(changed.size(), text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            ASSERT_EQ(changed[i], c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c) << "byte " << int(c);
+        }
+    }
+}

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -119,15 +121,15 @@ TEST(ListingTextTest, ReadFromAFileKeepsEveryByte) {
               (std::vector<std::string>{"first", "second", "third", std::string("\0fourth", 7)}));
 }
 
-TEST(ListingTextTest, AFileReadInPiecesIsIndexedAsAWholeText) {
+TEST(ListingTextTest, AFileReadInPiecesIsHandedOverInWholeLinesAndKeptFromALine) {
     // Several pieces of the read, with CR, LF and CR LF in every neighbourhood of their borders
-    // (a CR LF split by a border is one break); lines handed over once each, complete, in order.
-    // The file ends in a line break, in a CR alone, or within a line (its last line complete too).
+    // (a CR LF split by a border is one break); the bytes handed over once each, in order, in whole
+    // lines. The file ends in a line break, in a CR alone, or within a line (its last line complete
+    // too). Kept from no line, from a line in the middle, and from the first.
     const char alphabet[] = {'\r', '\n', 'x', 'y', 'z', '\r', '\n', 'x', 'y', 'z', 'w'};
     std::uint32_t state = 11;
     for (const std::size_t size : {std::size_t(3) << 20, (std::size_t(1) << 20) + 1})
         for (const char* ending : {"\n", "\r", "x"}) {
-            SCOPED_TRACE(std::to_string(size) + " bytes");
             std::string bytes;
             for (std::size_t i = 0; i < size; ++i) {
                 state = state * 1103515245u + 12345u;
@@ -137,76 +139,220 @@ TEST(ListingTextTest, AFileReadInPiecesIsIndexedAsAWholeText) {
             TemporaryFolder folder;
             const std::string path = folder.Write("P.lst", bytes);
             const ListingText whole{std::string(bytes)};
-            std::size_t next = 0;
-            std::size_t calls = 0;
-            const ListingText read =
-                ReadListingText(path, [&](const ListingText& text, std::size_t from, std::size_t to) {
-                    EXPECT_EQ(from, next);
-                    EXPECT_LT(from, to);
-                    for (std::size_t i = from; i < to; ++i)
-                        EXPECT_EQ(text.Line(i), whole.Line(i)) << "line " << i;
-                    next = to;
+            auto startOf = [&](std::size_t line) {
+                return std::size_t(whole.Line(line).data() - whole.Bytes().data());
+            };
+            for (const std::size_t keptLine : {whole.LineCount(), whole.LineCount() / 2, std::size_t(0)}) {
+                SCOPED_TRACE(std::to_string(size) + " bytes ending in " +
+                             (ending[0] == 'x' ? "a line" : "a break") + ", kept from line " +
+                             std::to_string(keptLine));
+                std::string handed;
+                std::size_t calls = 0;
+                const ListingText read = ReadListingText(path, [&](std::string_view lines) {
+                    const std::size_t offset = handed.size();
+                    handed += lines;
                     ++calls;
-                    return std::size_t(0);
+                    // Whole lines: a piece before the file's end ends with its line break, never in
+                    // the middle of a CR LF.
+                    if (handed.size() < bytes.size()) {
+                        EXPECT_TRUE(handed.back() == '\n' || handed.back() == '\r');
+                        EXPECT_FALSE(handed.back() == '\r' && bytes[handed.size()] == '\n');
+                    }
+                    std::optional<LineStart> kept;
+                    if (keptLine < whole.LineCount() && startOf(keptLine) >= offset &&
+                        startOf(keptLine) < handed.size())
+                        kept = LineStart{startOf(keptLine) - offset, keptLine};
+                    return kept;
                 });
-            EXPECT_GT(calls, 3u);
-            EXPECT_EQ(next, whole.LineCount());
-            EXPECT_EQ(read.Bytes(), bytes);
-            EXPECT_EQ(read.Lines(), whole.Lines());
+                EXPECT_GT(calls, 3u);
+                EXPECT_TRUE(handed == bytes);
+                if (keptLine == whole.LineCount()) {
+                    EXPECT_TRUE(read.Empty());
+                    continue;
+                }
+                EXPECT_EQ(read.FirstKeptLine(), keptLine);
+                EXPECT_EQ(read.LineCount(), whole.LineCount());
+                EXPECT_TRUE(read.Bytes() == std::string_view(bytes).substr(startOf(keptLine)));
+                for (std::size_t i = keptLine; i < whole.LineCount(); ++i)
+                    ASSERT_EQ(read.Line(i), whole.Line(i)) << "line " << i;
+            }
         }
 }
 
-TEST(ListingTextTest, LinesGivenBackOnTheWayLeaveTheLaterOnesIntact) {
-    // Ten megabytes, so that whole large pages are given back behind the read.
+TEST(ListingTextTest, AFileReadInTwoHalvesIsHandedOverInWholeLinesAndKeptFromALine) {
+    // Four megabytes and more, read as two halves at once: the halves' bytes, each in whole lines,
+    // make the file; the second begins with the first line that begins at or after the middle, a
+    // CR LF on the middle included. Kept from no line, from a line of the first half (read once
+    // more), from one of the second; the kept lines are those of the whole text, numbered alike.
+    const char alphabet[] = {'\r', '\n', 'x', 'y', 'z', '\r', '\n', 'x', 'y', 'z', 'w'};
+    std::uint32_t state = 13;
+    struct Case {
+        const char* title;
+        const char* atMiddle;  // the bytes from the middle's byte before on
+    };
+    for (const Case& c : {Case{"random bytes", ""}, Case{"a CR LF on the middle", "\r\n"},
+                          Case{"a CR alone before the middle", "\rx"}, Case{"an LF before the middle", "\nx"},
+                          Case{"a long line over the middle", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"}}) {
+        std::string bytes;
+        const std::size_t size = (std::size_t(9) << 19) + 7;
+        for (std::size_t i = 0; i < size; ++i) {
+            state = state * 1103515245u + 12345u;
+            bytes += alphabet[(state >> 16) % sizeof alphabet];
+        }
+        const std::string middleBytes = c.atMiddle;
+        bytes.replace(size / 2 - 1, middleBytes.size(), middleBytes);
+        TemporaryFolder folder;
+        const std::string path = folder.Write("P.lst", bytes);
+        const ListingText whole{std::string(bytes)};
+        auto startOf = [&](std::size_t line) {
+            return std::size_t(whole.Line(line).data() - whole.Bytes().data());
+        };
+        const std::size_t middleLine = whole.LineOfOffset(size / 2 - 1) + 1;  // the second half's first
+        for (const std::size_t keptLine : {whole.LineCount(), middleLine / 2, middleLine + 100, middleLine}) {
+            SCOPED_TRACE(std::string(c.title) + ", kept from line " + std::to_string(keptLine));
+            std::string firstHalf;
+            std::string secondHalf;
+            std::size_t firstLines = 0;
+            auto wholeLines = [&](const std::string& handed, std::string_view lines) {
+                EXPECT_TRUE(lines.back() == '\n' || lines.back() == '\r');
+                EXPECT_TRUE(handed.empty() || handed.back() == '\n' || handed.back() == '\r');
+            };
+            const ListingText read = ReadListingTextInHalves(
+                path,
+                [&](std::string_view lines) {
+                    wholeLines(firstHalf, lines);
+                    const std::size_t offset = firstHalf.size();
+                    firstHalf += lines;
+                    std::optional<LineStart> kept;
+                    if (keptLine < middleLine && startOf(keptLine) >= offset &&
+                        startOf(keptLine) < firstHalf.size())
+                        kept = LineStart{startOf(keptLine) - offset, keptLine};
+                    return kept;
+                },
+                [&](std::string_view lines) {
+                    const std::size_t offset = startOf(middleLine) + secondHalf.size();
+                    secondHalf += lines;
+                    std::optional<LineStart> kept;
+                    if (keptLine >= middleLine && keptLine < whole.LineCount() &&
+                        startOf(keptLine) >= offset && startOf(keptLine) < offset + lines.size())
+                        kept = LineStart{startOf(keptLine) - offset, keptLine - middleLine};
+                    return kept;
+                },
+                [&] {
+                    firstLines = ListingText(std::string(firstHalf)).LineCount();
+                    return firstLines;
+                });
+            EXPECT_EQ(firstHalf.size(), startOf(middleLine));
+            EXPECT_TRUE(firstHalf + secondHalf == bytes);
+            if (keptLine == whole.LineCount()) {
+                EXPECT_TRUE(read.Empty());
+                continue;
+            }
+            EXPECT_EQ(read.FirstKeptLine(), keptLine);
+            EXPECT_EQ(read.LineCount(), whole.LineCount());
+            EXPECT_TRUE(read.Bytes() == std::string_view(bytes).substr(startOf(keptLine)));
+            for (std::size_t i = keptLine; i < whole.LineCount(); ++i)
+                ASSERT_EQ(read.Line(i), whole.Line(i)) << "line " << i;
+        }
+    }
+}
+
+TEST(ListingTextTest, AFileReadInPiecesHoldsOnlyTheLinesKept) {
+    // Ten megabytes dropped as they are read, then two lines kept: the text holds those two, as the
+    // file's lines 7 and 8 of its count, and none of the bytes before them.
     std::string bytes;
     for (std::size_t i = 0; bytes.size() < (std::size_t(10) << 20); ++i)
         bytes += "line " + std::to_string(i) + (i % 3 == 0 ? "\r\n" : "\n");
+    const std::size_t keptFrom = bytes.size();
+    bytes += "kept\r\nand kept";
     TemporaryFolder folder;
-    const ListingText whole{std::string(bytes)};
-    std::size_t kept = 0;
-    const ListingText read = ReadListingText(folder.Write("P.lst", bytes),
-                                             [&](const ListingText& text, std::size_t from, std::size_t to) {
-                                                 for (std::size_t i = std::max(from, kept); i < to; ++i) {
-                                                     EXPECT_EQ(text.Line(i), whole.Line(i)) << "line " << i;
-                                                 }
-                                                 kept = to - 1;  // the last line is looked at again
-                                                 EXPECT_EQ(text.Line(kept), whole.Line(kept));
-                                                 return kept;
-                                             });
-    EXPECT_EQ(read.LineCount(), whole.LineCount());
-    EXPECT_EQ(read.FirstKeptLine(), kept);
-    EXPECT_EQ(read.Line(kept), whole.Line(kept));
+    std::size_t offset = 0;
+    const ListingText read = ReadListingText(folder.Write("P.lst", bytes), [&](std::string_view lines) {
+        std::optional<LineStart> kept;
+        if (offset + lines.size() > keptFrom) kept = LineStart{keptFrom - offset, 7};
+        offset += lines.size();
+        return kept;
+    });
+    EXPECT_EQ(read.Bytes(), "kept\r\nand kept");
+    EXPECT_EQ(read.Lines(), (std::vector<std::string>{"kept", "and kept"}));
+    EXPECT_EQ(read.FirstKeptLine(), 7u);
+    EXPECT_EQ(read.LineCount(), 9u);
+    EXPECT_EQ(read.LineOfOffset(6), 8u);
+}
+
+TEST(ListingTextTest, AFileCutShortOrRewrittenWhileItIsReadEndsTheRead) {
+    // The next build rewrites the listing while it is read: cut to a few bytes, or cut and written
+    // anew. The read then ends where the file ends, with whole lines, and no crash, read in one
+    // go or in two halves; where the system keeps the file from being written meanwhile (Windows,
+    // which shares it for reading only), the read takes it whole. Once the read is over, the file
+    // is no longer held: it can be written.
+    std::string bytes;
+    for (std::size_t i = 0; bytes.size() < (std::size_t(6) << 20); ++i)
+        bytes += "line " + std::to_string(i) + (i % 3 == 0 ? "\r\n" : "\n");
+    for (const bool inHalves : {false, true})
+        for (const bool rewritten : {false, true}) {
+            SCOPED_TRACE(std::string(inHalves ? "in two halves" : "in one go") +
+                         (rewritten ? ", rewritten" : ", cut"));
+            TemporaryFolder folder;
+            const std::string path = folder.Write("P.lst", bytes);
+            bool cut = false;
+            std::size_t handed = 0;
+            std::size_t brokenOff = 0;  // pieces that end within a line: only a half's last may
+            auto cutOnce = [&](std::string_view lines) -> std::optional<LineStart> {
+                if (lines.back() != '\n' && lines.back() != '\r') ++brokenOff;
+                handed += lines.size();
+                if (!cut) {
+                    cut = true;
+                    std::error_code error;
+                    std::filesystem::resize_file(path, 100, error);
+                    if (!error && rewritten) {
+                        std::ofstream again(path, std::ios::binary | std::ios::app);
+                        again << "written anew\n";
+                    }
+                }
+                return std::nullopt;
+            };
+            const ListingText read =
+                inHalves ? ReadListingTextInHalves(path, cutOnce, cutOnce, [] { return std::size_t(0); })
+                         : ReadListingText(path, cutOnce);
+            EXPECT_TRUE(read.Empty());
+            EXPECT_LE(brokenOff, inHalves ? 2u : 1u);
+            EXPECT_GT(handed, 0u);
+            EXPECT_LE(handed, bytes.size() + 20);
+            std::error_code error;
+            std::filesystem::resize_file(path, 0, error);
+            EXPECT_FALSE(error) << error.message();
+        }
 }
 
 TEST(ListingTextTest, AnErrorWhileTheLinesAreHandedOverEndsTheRead) {
-    // Small and large files (a large one is handed over on a thread of its own); the error of the
-    // first hand-over, of one on the way and of the last arrives as it was thrown.
+    // The error of the first hand-over, of one on the way and of the last arrives as it was thrown.
     std::string bytes;
     for (std::size_t i = 0; bytes.size() < (std::size_t(6) << 20); ++i)
         bytes += "line " + std::to_string(i) + "\n";
     TemporaryFolder folder;
     const std::string large = folder.Write("Large.lst", bytes);
     const std::string small = folder.Write("Small.lst", bytes.substr(0, 100000));
-    const std::size_t largeLines = ListingText(std::string(bytes)).LineCount();
     struct Case {
         const std::string* path;
-        std::size_t failAtLine;  // the hand-over that reaches this line throws
+        std::size_t failAt;  // the hand-over that reaches this byte throws
     };
-    for (const Case& c : {Case{&large, 0}, Case{&large, largeLines / 2}, Case{&large, largeLines - 1},
-                          Case{&small, 0}, Case{&small, 5000}}) {
-        SCOPED_TRACE(*c.path + " at line " + std::to_string(c.failAtLine));
+    for (const Case& c : {Case{&large, 0}, Case{&large, bytes.size() / 2}, Case{&large, bytes.size() - 1},
+                          Case{&small, 0}, Case{&small, 50000}}) {
+        SCOPED_TRACE(*c.path + " at byte " + std::to_string(c.failAt));
         std::size_t handedOver = 0;
         try {
-            ReadListingText(*c.path, [&](const ListingText&, std::size_t, std::size_t to) -> std::size_t {
-                if (to > c.failAtLine) throw KavrelError("stopped at " + std::to_string(to));
-                handedOver = to;
-                return 0;
+            ReadListingText(*c.path, [&](std::string_view lines) -> std::optional<LineStart> {
+                if (handedOver + lines.size() > c.failAt)
+                    throw KavrelError("stopped at " + std::to_string(handedOver));
+                handedOver += lines.size();
+                return std::nullopt;
             });
             ADD_FAILURE() << "no error";
         } catch (const KavrelError& error) {
             EXPECT_EQ(std::string(error.what()).rfind("stopped at ", 0), 0u) << error.what();
         }
-        EXPECT_LE(handedOver, c.failAtLine);
+        EXPECT_LE(handedOver, c.failAt);
     }
 }
 

@@ -32,7 +32,63 @@ std::vector<Item> Sorted(std::vector<Item> items, Sort sort) {
     return items;
 }
 
+// The scheme as it is written down, one position at a time: what the program's sort must give.
+template <class Compare, class Swap>
+void PlainScheme(std::ptrdiff_t low, std::ptrdiff_t high, Compare& compare, Swap& swap) {
+    std::ptrdiff_t i;
+    do {
+        i = low;
+        std::ptrdiff_t j = high;
+        std::ptrdiff_t pivot = (low + high) / 2;
+        do {
+            while (compare(i, pivot) < 0) ++i;
+            while (compare(j, pivot) > 0) --j;
+            if (i <= j) {
+                swap(i, j);
+                if (pivot == i)
+                    pivot = j;
+                else if (pivot == j)
+                    pivot = i;
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (low < j) PlainScheme(low, j, compare, swap);
+        low = i;
+    } while (i < high);
+}
+
 }  // namespace
+
+TEST(QuickSortSchemeTest, LeavesEveryItemWhereTheSchemeWrittenDownLeavesIt) {
+    // Every size up to a few blocks and some larger, with few distinct keys (many equal items),
+    // many, in order, in reverse order, and organ pipes: equal items end where the scheme one
+    // position at a time leaves them.
+    std::mt19937 random(9);
+    for (std::size_t size = 2; size < 3000; size += size < 300 ? 1 : 97) {
+        for (const std::uint32_t keys : {0u, 1u, 2u, 3u, 17u, 1000000u}) {
+            std::vector<Item> items(size);
+            for (std::size_t i = 0; i < size; ++i) {
+                const std::uint32_t shaped = keys == 0
+                                                 ? std::uint32_t(size % 3 == 0   ? i
+                                                                 : size % 3 == 1 ? size - i
+                                                                                 : std::min(i, size - i))
+                                                 : std::uint32_t(random() % keys);
+                items[i] = Item{shaped, std::uint32_t(i)};
+            }
+            const std::vector<Item> plain = Sorted(items, [](auto low, auto high, auto& compare, auto& swap) {
+                PlainScheme(low, high, compare, swap);
+            });
+            const std::vector<Item> sorted =
+                Sorted(items, [](auto low, auto high, auto& compare, auto& swap) {
+                    QuickSortScheme(low, high, compare, swap);
+                });
+            for (std::size_t i = 0; i < size; ++i)
+                ASSERT_EQ(sorted[i].origin, plain[i].origin)
+                    << "size " << size << ", keys " << keys << ", at " << i;
+        }
+    }
+}
 
 TEST(QuickSortSchemeTest, TwoThreadsLeaveEveryItemWhereOneLeavesIt) {
     // Short tables (one thread) and long ones (two), with few distinct keys (many equal items), many,
@@ -52,7 +108,7 @@ TEST(QuickSortSchemeTest, TwoThreadsLeaveEveryItemWhereOneLeavesIt) {
                             std::uint32_t(i)};
         }
         const std::vector<Item> one = Sorted(items, [](auto low, auto high, auto& compare, auto& swap) {
-            QuickSortScheme(low, high, compare, swap);
+            PlainScheme(low, high, compare, swap);
         });
         const std::vector<Item> two = Sorted(items, [](auto low, auto high, auto& compare, auto& swap) {
             QuickSortSchemeOnTwoThreads(low, high, compare, swap);
