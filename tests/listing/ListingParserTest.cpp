@@ -810,7 +810,7 @@ TEST(LabelLinesTest, TwoHalvesJoinedGiveWhatOnePassGives) {
         bool titled = false;
         for (std::size_t line = 0; bytes.size() < 700000; ++line) {
             std::string text;
-            const unsigned pick = random() % 100;
+            const auto pick = unsigned(random() % 100);
             if (bytes.size() >= titleAt && !titled) {
                 // The code part ends here, once; with a blank before it where it is the first "//**".
                 text = std::string(titleAt == markerAt ? " " : "") + "//** Routines locations **";
