@@ -373,7 +373,7 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
     }
     if (options.calls) {
         // The whole program unless a unit is named.
-        WriteCalls(options, analysis, options.unit ? selected : AllModules, out);
+        WriteCalls(options, analysis, options.unit ? selected : AllUnits, out);
         out.flush();
         return budgets(nullptr);
     }

@@ -37,9 +37,9 @@ inline void FuzzCalls(const std::uint8_t* data, std::size_t size) {
     const DeviceFamily family = Families[data[0] % 5];
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    std::vector<ProcedureItem> procedures;
+    std::vector<RoutineItem> procedures;
     try {
-        procedures = AnalyseListingBytes(bytes, {}, ".c").tables.Procedures;
+        procedures = AnalyseListingBytes(bytes, {}, ".c").tables.Routines;
     } catch (const KavrelError&) {
         // No routines section that the parser takes: the graph has no routines of its own.
     }

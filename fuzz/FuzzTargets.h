@@ -82,10 +82,9 @@ inline int CompareByOrder(const VariableRow& a, const VariableRow& b, VariableOr
         case VariableOrder::Address:
             return values(a.variable->Address, b.variable->Address);
         case VariableOrder::Unit:
-            return CompareOrderText(a.variable->Module, b.variable->Module);
-        case VariableOrder::Procedure:
-            return CompareOrderText(ProcedureText(a.variable->Procedure),
-                                    ProcedureText(b.variable->Procedure));
+            return CompareOrderText(a.variable->Unit, b.variable->Unit);
+        case VariableOrder::Routine:
+            return CompareOrderText(RoutineText(a.variable->Routine), RoutineText(b.variable->Routine));
         case VariableOrder::Overlaid:
             // None first, then the percentages upwards.
             return values(a.overlaidPercent ? std::int64_t(*a.overlaidPercent) : -1,
@@ -105,8 +104,8 @@ inline void CheckSorted(const std::vector<VariableRow>& rows, VariableOrder orde
         int result = CompareByOrder(previous, current, order);
         if (result == 0) result = CompareOrderText(previous.variable->Name, current.variable->Name);
         if (result == 0) {
-            result = CompareOrderText(ProcedureText(previous.variable->Procedure),
-                                      ProcedureText(current.variable->Procedure));
+            result = CompareOrderText(RoutineText(previous.variable->Routine),
+                                      RoutineText(current.variable->Routine));
         }
         Require(result <= 0,
                 "rows not in the order of " + VariableOrderNames[static_cast<std::size_t>(order)]);
@@ -166,37 +165,37 @@ inline void FuzzListing(const std::uint8_t* data, std::size_t size) {
         AnalyseListing(listing, registerNames, sourceExtension, tables, ticker);
     } catch (const KavrelError& error) {
         Require(std::string(error.what()).size() > 0, "an analysis error without a message");
-        Require(tables.Procedures.empty() && tables.Variables.empty() && tables.Modules.empty(),
+        Require(tables.Routines.empty() && tables.Variables.empty() && tables.Units.empty(),
                 "a refused listing left tables behind");
         return;
     }
 
     // The tables' invariants.
     Require(tables.Variables.size() <= AnalysisTables::MaxEntries, "too many variables");
-    Require(tables.Procedures.size() <= AnalysisTables::MaxEntries, "too many routines");
-    Require(tables.Modules.size() >= 4, "the pseudo-units are missing");
-    Require(tables.RealUnitCount == tables.Modules.size() - 4,
+    Require(tables.Routines.size() <= AnalysisTables::MaxEntries, "too many routines");
+    Require(tables.Units.size() >= 4, "the pseudo-units are missing");
+    Require(tables.RealUnitCount == tables.Units.size() - 4,
             "the count of real units differs from the units");
     std::unordered_set<std::string> moduleNames;
-    for (const ModuleItem& module : tables.Modules) {
+    for (const UnitItem& module : tables.Units) {
         Require(moduleNames.insert(module.Name).second, "a unit/module listed twice");
     }
     for (const VariableItem& variable : tables.Variables) {
         Require(variable.Size >= 1, "a variable of size 0");
         Require(variable.Address <= 0x1FFFFFFFu, "an address with its high bits set");
-        Require(variable.Module.empty() || moduleNames.count(variable.Module) ||
-                    variable.Module == GlobalModule || variable.Module == UnknownModule,
+        Require(variable.Unit.empty() || moduleNames.count(variable.Unit) || variable.Unit == GlobalUnit ||
+                    variable.Unit == UnknownUnit,
                 "a variable owned by an unknown unit/module");
-        if (variable.Module.empty()) Require(!variable.Procedure.empty(), "a variable owned by nothing");
+        if (variable.Unit.empty()) Require(!variable.Routine.empty(), "a variable owned by nothing");
     }
 
     const std::vector<std::string> unitList = UnitListOf(tables);
-    Require(unitList.size() == tables.Modules.size(), "unit list length");
+    Require(unitList.size() == tables.Units.size(), "unit list length");
     for (std::size_t row = 1; row < unitList.size(); ++row) {
         Require(CompareOrderText(unitList[row - 1], unitList[row]) <= 0, "unit list not in name order");
     }
 
-    std::vector<VariableRow> rows = VariableRowsOf(tables, AllModules);
+    std::vector<VariableRow> rows = VariableRowsOf(tables, AllUnits);
     Require(rows.size() == tables.Variables.size(), "All__ does not show every variable");
     const std::vector<const VariableItem*> rowsBefore = RowSet(rows);
     for (int order = 0; order < VariableOrderCount; ++order) {
@@ -207,7 +206,7 @@ inline void FuzzListing(const std::uint8_t* data, std::size_t size) {
     const std::string project = "C:\\Projects\\Fuzz.vpxpi";
     const TextReport units = UnitsReport(project, unitList);
     Require(units.Lines.size() == unitList.size() + 5, "units report line count");
-    CheckVariablesReport(VariablesReport(project, AllModules, rows), rows);
+    CheckVariablesReport(VariablesReport(project, AllUnits, rows), rows);
 
     // One other entry of the list, chosen by the input, in the order it chooses.
     const std::string& other = unitList[choice % unitList.size()];
@@ -408,7 +407,7 @@ inline void FuzzBaseline(const std::uint8_t* data, std::size_t size) {
         Require(StartsWith(refusal.what(), "Baseline \"fuzz.json\" is not "), "a refusal names the file");
         return;
     }
-    Require(baseline.Units.Find(AllModules) != nullptr, "a baseline has the totals of All__");
+    Require(baseline.Units.Find(AllUnits) != nullptr, "a baseline has the totals of All__");
     const BuildComparison self = CompareBuilds(baseline, baseline);
     Require(self.NothingChanged(), "a baseline compared with itself shows no change");
     std::ostringstream out;

@@ -33,10 +33,10 @@ struct CallNode {
     // The routine or label as the tables show it (less one leading "_"); empty for code outside
     // routines, which is known by its address.
     std::string Name;
-    std::string Module;  // the routine's unit/module; that of the routine around a label; may be empty
+    std::string Unit;  // the routine's unit/module; that of the routine around a label; may be empty
     std::uint32_t Address = 0;
     // Its entry in the routines section, for a routine.
-    std::optional<std::size_t> Procedure;
+    std::optional<std::size_t> Routine;
     // False for a routine of the routines section whose label the code part does not hold.
     bool HasCode = true;
     // What its own instructions put on the stack at their deepest: bytes of its frame (LNK, PUSH,

@@ -19,7 +19,7 @@ namespace kavrel {
 // What the finish needs from the rest of the analysis.
 struct CallGraphContext {
     // The routines section, as the tables hold it (names less their unit/module once that was found).
-    const std::vector<ProcedureItem>* Procedures = nullptr;
+    const std::vector<RoutineItem>* Routines = nullptr;
     DeviceFamily Family = DeviceFamily::Unknown;
     std::string DeviceName;
     // The build log's "Dynamic RAM" (dsPIC/PIC24, PIC32): what the compiler leaves for the stack.

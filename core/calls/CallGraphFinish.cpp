@@ -309,7 +309,7 @@ std::uint32_t CallGraphFinisher::NodeOfBlock(std::uint32_t block) {
     if (nodeOfBlock_[block] != NoNode) return nodeOfBlock_[block];
     const CallGraphBuilder::Block& code = b_.blocks_[block];
     std::string name;
-    if (code.Label != NameTable::None) name = std::string(ProcedureText(b_.names_.Name(code.Label)));
+    if (code.Label != NameTable::None) name = std::string(RoutineText(b_.names_.Name(code.Label)));
     return NodeAt(block, code.EventsBegin, code.FirstAddress,
                   code.Label != NameTable::None ? CallNodeKind::Label : CallNodeKind::Code, std::move(name));
 }
@@ -329,7 +329,7 @@ std::uint32_t CallGraphFinisher::NodeAt(std::uint32_t block, std::uint32_t event
     node.Name = std::move(name);
     node.Address = address;
     // A label or a piece of code inside a routine belongs to the routine's unit.
-    if (nodeOfBlock_[block] != NoNode) node.Module = nodes_[nodeOfBlock_[block]].Module;
+    if (nodeOfBlock_[block] != NoNode) node.Unit = nodes_[nodeOfBlock_[block]].Unit;
     const std::uint32_t index = AddNode(std::move(node), block, eventStart);
     if (whole) nodeOfBlock_[block] = index;
     return index;
@@ -365,7 +365,7 @@ std::uint32_t CallGraphFinisher::Resolve(const Event& event, std::string& unreso
         case TargetForm::Label: {
             const CallGraphBuilder::InnerLabel& label = b_.innerLabels_[event.Value];
             return NodeAt(label.Block, label.EventIndex, label.Address, CallNodeKind::Label,
-                          std::string(ProcedureText(b_.names_.Name(label.Name))));
+                          std::string(RoutineText(b_.names_.Name(label.Name))));
         }
         case TargetForm::Name: {
             if (blockOfName_[event.Value] != NoNode) return NodeOfBlock(blockOfName_[event.Value]);
@@ -373,7 +373,7 @@ std::uint32_t CallGraphFinisher::Resolve(const Event& event, std::string& unreso
             if (inner != NoNode) {
                 const CallGraphBuilder::InnerLabel& label = b_.innerLabels_[inner];
                 return NodeAt(label.Block, label.EventIndex, label.Address, CallNodeKind::Label,
-                              std::string(ProcedureText(b_.names_.Name(label.Name))));
+                              std::string(RoutineText(b_.names_.Name(label.Name))));
             }
             unresolved = std::string(b_.names_.Name(event.Value));
             // A routine of the routines section whose code is not in the code part: its node, known
@@ -540,7 +540,7 @@ std::vector<std::uint32_t> CallGraphFinisher::AddressTakenNodes() {
         } else if (innerOfName_[id] != NoNode) {
             const CallGraphBuilder::InnerLabel& label = b_.innerLabels_[innerOfName_[id]];
             taken.push_back(NodeAt(label.Block, label.EventIndex, label.Address, CallNodeKind::Label,
-                                   std::string(ProcedureText(b_.names_.Name(label.Name)))));
+                                   std::string(RoutineText(b_.names_.Name(label.Name)))));
         }
     }
     // Tables of code addresses: on PIC32 any word of a constant that is a block's start; on dsPIC/PIC24
@@ -953,18 +953,18 @@ CallGraph CallGraphFinisher::Run() {
 
     // A node per routine of the routines section, found by its label (with its unit's name in front
     // where the tables took it off).
-    static const std::vector<ProcedureItem> none;
-    const std::vector<ProcedureItem>& procedures = context_.Procedures ? *context_.Procedures : none;
+    static const std::vector<RoutineItem> none;
+    const std::vector<RoutineItem>& procedures = context_.Routines ? *context_.Routines : none;
     graph.NodeOfProcedure.assign(procedures.size(), std::nullopt);
     nodes_.reserve(procedures.size() + 16);
     code_.reserve(procedures.size() + 16);
     edges_.reserve(b_.events_.size());
     std::string prefixedName;
     for (std::size_t p = 0; p < procedures.size(); ++p) {
-        const ProcedureItem& procedure = procedures[p];
+        const RoutineItem& procedure = procedures[p];
         std::uint32_t label = b_.names_.Find(procedure.Name);
-        if ((label == NameTable::None || blockOfName_[label] == NoNode) && !procedure.Module.empty()) {
-            prefixedName.assign(procedure.Module).append(procedure.Name);
+        if ((label == NameTable::None || blockOfName_[label] == NoNode) && !procedure.Unit.empty()) {
+            prefixedName.assign(procedure.Unit).append(procedure.Name);
             const std::uint32_t prefixed = b_.names_.Find(prefixedName);
             if (prefixed != NameTable::None) label = prefixed;
         }
@@ -975,9 +975,9 @@ CallGraph CallGraphFinisher::Run() {
         }
         CallNode node;
         node.Kind = CallNodeKind::Routine;
-        node.Name = std::string(ProcedureText(procedure.Name));
-        node.Module = procedure.Module;
-        node.Procedure = p;
+        node.Name = std::string(RoutineText(procedure.Name));
+        node.Unit = procedure.Unit;
+        node.Routine = p;
         node.HasCode = block != NoNode && b_.blocks_[block].HasCode;
         // A routine of no code whose listed address cannot be read has none: 0 stands for it here.
         node.Address = node.HasCode ? b_.blocks_[block].FirstAddress : procedure.Address.value_or(0);

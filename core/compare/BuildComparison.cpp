@@ -30,7 +30,7 @@ const std::string JsonBaselineShape =
     "\"unitTotals\")";
 
 BuildVariable VariableOf(const VariableItem& item) {
-    return BuildVariable{item.Module, std::string(ProcedureText(item.Procedure)), item.Name, item.Size,
+    return BuildVariable{item.Unit, std::string(RoutineText(item.Routine)), item.Name, item.Size,
                          item.Address};
 }
 
@@ -96,7 +96,7 @@ const std::vector<std::string> VariableHeader = {"Name", "Size", "Address", "Uni
                                                  "Procedure/Function"};
 
 std::vector<std::string> VariableCells(const BuildVariable& v) {
-    return {v.Name, std::to_string(v.Size), AddressText(v.Address), v.Unit, v.Procedure};
+    return {v.Name, std::to_string(v.Size), AddressText(v.Address), v.Unit, v.Routine};
 }
 
 const std::vector<std::string> ResizedHeader = {"Name",        "Unit/Module", "Procedure/Function",
@@ -104,7 +104,7 @@ const std::vector<std::string> ResizedHeader = {"Name",        "Unit/Module", "P
 std::vector<std::string> ResizedCells(const VariableChange& c) {
     return {c.After.Name,
             c.After.Unit,
-            c.After.Procedure,
+            c.After.Routine,
             std::to_string(c.Before.Size),
             std::to_string(c.After.Size),
             SignedText(Change(c.Before.Size, c.After.Size))};
@@ -113,7 +113,7 @@ std::vector<std::string> ResizedCells(const VariableChange& c) {
 const std::vector<std::string> MovedHeader = {"Name", "Unit/Module", "Procedure/Function", "Address before",
                                               "Address after"};
 std::vector<std::string> MovedCells(const VariableChange& c) {
-    return {c.After.Name, c.After.Unit, c.After.Procedure, AddressText(c.Before.Address),
+    return {c.After.Name, c.After.Unit, c.After.Routine, AddressText(c.Before.Address),
             AddressText(c.After.Address)};
 }
 
@@ -140,7 +140,7 @@ BuildSnapshot SnapshotOf(const std::string& fileName, const ListingAnalysis& ana
                          const UnitTotalsTable* units) {
     BuildSnapshot snapshot;
     snapshot.FileName = fileName;
-    std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
+    std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllUnits);
     SortVariableRows(rows, VariableOrder::Name);
     snapshot.Variables.reserve(rows.size());
     for (const VariableRow& row : rows) snapshot.Variables.push_back(VariableOf(*row.variable));
@@ -164,8 +164,8 @@ BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileN
     auto wrongShape = [&](const std::string& reason) {
         return KavrelError(BaselineName(fileName) + " is not " + JsonBaselineShape + ": " + reason + ".");
     };
-    if (content.unit != AllModules)
-        throw wrongShape("it shows unit \"" + content.unit + "\", not \"" + AllModules + "\"");
+    if (content.unit != AllUnits)
+        throw wrongShape("it shows unit \"" + content.unit + "\", not \"" + AllUnits + "\"");
     // A unit's totals twice, or a variable twice with other figures, would be compared as
     // whichever came first: no report of Kavrel's holds either. A variable repeated as it was
     // (a real listing lists some registers twice) is kept: the comparison pairs repeats.
@@ -177,13 +177,13 @@ BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileN
     std::unordered_map<std::string, const VariableItem*> variablesByKey;
     variablesByKey.reserve(content.variables.size());
     for (const VariableItem& item : content.variables) {
-        const std::string key = std::to_string(item.Module.size()) + ':' + item.Module +
-                                std::to_string(item.Procedure.size()) + ':' + item.Procedure + item.Name;
+        const std::string key = std::to_string(item.Unit.size()) + ':' + item.Unit +
+                                std::to_string(item.Routine.size()) + ':' + item.Routine + item.Name;
         const auto [first, added] = variablesByKey.emplace(key, &item);
         const VariableItem& other = *first->second;
         if (added || (other.Size == item.Size && other.Address == item.Address)) continue;
-        const std::string procedure(ProcedureText(item.Procedure));
-        throw wrongShape("its variables list \"" + item.Name + "\" (unit \"" + item.Module + "\"" +
+        const std::string procedure(RoutineText(item.Routine));
+        throw wrongShape("its variables list \"" + item.Name + "\" (unit \"" + item.Unit + "\"" +
                          (procedure.empty() ? std::string() : ", procedure \"" + procedure + "\"") +
                          ") twice with different figures: size " + std::to_string(other.Size) + " at " +
                          AddressText(other.Address) + ", size " + std::to_string(item.Size) + " at " +
@@ -192,7 +192,7 @@ BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileN
     BuildSnapshot snapshot;
     snapshot.FileName = fileName;
     snapshot.Units = UnitTotalsTable(std::move(content.unitTotals));
-    const UnitTotals* all = snapshot.Units.Find(AllModules);
+    const UnitTotals* all = snapshot.Units.Find(AllUnits);
     if (all == nullptr) throw wrongShape("its \"unitTotals\" has no All__");
     snapshot.Capacity = CapacityOfBuild(content.buildLog, all->RamInUse, content.ramInWorkingRegisters);
     snapshot.Stack = content.stack;
@@ -275,8 +275,8 @@ BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot
     comparison.BaselineFileName = baseline.FileName;
     comparison.ProjectFileName = project.FileName;
     auto whole = [](const UnitTotalsTable& units) {
-        const UnitTotals* all = units.Find(AllModules);
-        return all ? *all : UnitTotals{AllModules};
+        const UnitTotals* all = units.Find(AllUnits);
+        return all ? *all : UnitTotals{AllUnits};
     };
     comparison.Before = whole(baseline.Units);
     comparison.After = whole(project.Units);
@@ -296,7 +296,7 @@ BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot
     // Units/modules: those of the project, then those only the baseline has. "All__" and
     // "All__without_Unknown" are the totals and not listed again.
     auto addUnit = [&](const std::string& name, const UnitTotals* before, const UnitTotals* after) {
-        if (name == AllModules || name == AllWithoutUnknown) return;
+        if (name == AllUnits || name == AllWithoutUnknown) return;
         UnitChange change{name, before ? *before : UnitTotals{name}, after ? *after : UnitTotals{name}};
         UnitTotals compared = change.After;
         if (!constantsKnown) compared.ConstantsSize = change.Before.ConstantsSize;
@@ -321,8 +321,8 @@ BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot
     // variable repeated: each side's repeats are paired once, so that one more or one fewer repeat
     // is no change, and a repeat never stands alone as removed or added.
     auto key = [](const BuildVariable& v) {
-        return std::to_string(v.Unit.size()) + ':' + v.Unit + std::to_string(v.Procedure.size()) + ':' +
-               v.Procedure + v.Name;
+        return std::to_string(v.Unit.size()) + ':' + v.Unit + std::to_string(v.Routine.size()) + ':' +
+               v.Routine + v.Name;
     };
     auto withoutRepeats = [&key](const std::vector<BuildVariable>& variables) {
         std::vector<const BuildVariable*> distinct;
@@ -438,9 +438,9 @@ TextReport ComparisonTextReport(const BuildComparison& comparison) {
             [](const VariableChange& c) {
                 return std::vector<std::string>{c.After.Name,
                                                 c.Before.Unit,
-                                                c.Before.Procedure,
+                                                c.Before.Routine,
                                                 c.After.Unit,
-                                                c.After.Procedure,
+                                                c.After.Routine,
                                                 BeforeAfterText(c.Before.Size, c.After.Size),
                                                 AddressChangeText(c.Before.Address, c.After.Address)};
             },
@@ -507,9 +507,9 @@ void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out) {
             [](const VariableChange& c) {
                 return std::vector<std::string>{c.After.Name,
                                                 c.Before.Unit,
-                                                c.Before.Procedure,
+                                                c.Before.Routine,
                                                 c.After.Unit,
-                                                c.After.Procedure,
+                                                c.After.Routine,
                                                 std::to_string(c.Before.Size),
                                                 std::to_string(c.After.Size),
                                                 AddressText(c.Before.Address),
@@ -565,7 +565,7 @@ void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
         json["size"] = v.Size;
         json["address"] = v.Address;
         json["unit"] = JsonText(v.Unit);
-        json["procedure"] = JsonText(v.Procedure);
+        json["procedure"] = JsonText(v.Routine);
         return json;
     };
     Json document = Json::object();

@@ -20,7 +20,7 @@ namespace kavrel {
 // One variable as the "All__" table shows it.
 struct BuildVariable {
     std::string Unit;
-    std::string Procedure;  // as the table shows it (ProcedureText)
+    std::string Routine;  // as the table shows it (RoutineText)
     std::string Name;
     std::uint32_t Size = 0;
     std::uint32_t Address = 0;

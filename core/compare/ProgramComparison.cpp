@@ -21,7 +21,7 @@ std::vector<BuildProgramItem> ItemsOf(const std::vector<ProgramRow>& rows) {
     items.reserve(rows.size());
     for (const ProgramRow& row : rows)
         items.push_back(
-            BuildProgramItem{std::string(row.Module), std::string(row.Name), row.Size, row.Address});
+            BuildProgramItem{std::string(row.Unit), std::string(row.Name), row.Size, row.Address});
     return items;
 }
 
@@ -53,7 +53,7 @@ BuildProgramMemory ProgramMemoryOfBuild(const AnalysisTables& tables, DeviceFami
     BuildProgramMemory memory;
     for (auto [table, items] : {std::pair{ProgramTable::Routines, &memory.Routines},
                                 std::pair{ProgramTable::Constants, &memory.Constants}}) {
-        std::vector<ProgramRow> rows = ProgramRowsOf(tables, table, AllModules);
+        std::vector<ProgramRow> rows = ProgramRowsOf(tables, table, AllUnits);
         SortProgramRows(rows, ProgramOrder::Name);
         *items = ItemsOf(rows);
     }

@@ -13,7 +13,7 @@
 
 namespace kavrel {
 
-std::string_view ProcedureText(std::string_view procedure) {
+std::string_view RoutineText(std::string_view procedure) {
     if (!procedure.empty() && procedure[0] == '_') procedure.remove_prefix(1);
     return procedure;
 }
@@ -25,7 +25,7 @@ void AnalysisTables::RankVariableTexts() {
     };
     auto procedures = [this] {
         VariableProcedureRanks = OrderTextRanks(
-            Variables.size(), [this](std::size_t i) { return ProcedureText(Variables[i].Procedure); });
+            Variables.size(), [this](std::size_t i) { return RoutineText(Variables[i].Routine); });
     };
     BothAtOnceFor(Variables.size(), procedures, names);
 }
@@ -56,7 +56,7 @@ void AddressUseMap::Build(const std::vector<VariableItem>& variables) {
         packed.reserve(variables.size() * 2);
         for (std::size_t v = 0; v < variables.size(); ++v) {
             const VariableItem& variable = variables[v];
-            if (variable.Module == UnknownModule || variable.Size == 0) continue;
+            if (variable.Unit == UnknownUnit || variable.Size == 0) continue;
             packed.push_back((std::uint64_t(variable.Address) << 18) | (std::uint64_t(v) << 1) | 1u);
             packed.push_back(((std::uint64_t(variable.Address) + variable.Size) << 18) |
                              (std::uint64_t(v) << 1));
@@ -73,7 +73,7 @@ void AddressUseMap::Build(const std::vector<VariableItem>& variables) {
         ends.reserve(variables.size() * 2);
         for (std::size_t v = 0; v < variables.size(); ++v) {
             const VariableItem& variable = variables[v];
-            if (variable.Module == UnknownModule || variable.Size == 0) continue;
+            if (variable.Unit == UnknownUnit || variable.Size == 0) continue;
             ends.push_back(End{variable.Address, std::uint32_t(v), 1});
             ends.push_back(End{std::uint64_t(variable.Address) + variable.Size, std::uint32_t(v), -1});
         }
@@ -155,23 +155,23 @@ std::uint64_t AddressUseMap::AddressesInUseWithin(std::uint64_t begin, std::uint
     return used;
 }
 
-void AnalysisTables::AddModule(const std::string& name) {
-    if (moduleIndex_.find(name) != moduleIndex_.end()) return;
+void AnalysisTables::AddUnit(const std::string& name) {
+    if (unitIndex_.find(name) != unitIndex_.end()) return;
     if (RealUnitCount >= 65535) {
         throw KavrelError("The listing names more than 65535 units/modules.");
     }
-    moduleIndex_.emplace(name, Modules.size());
-    Modules.push_back(ModuleItem{name});
+    unitIndex_.emplace(name, Units.size());
+    Units.push_back(UnitItem{name});
     ++RealUnitCount;
 }
 
 void AnalysisTables::Clear() {
-    Procedures.clear();
+    Routines.clear();
     Variables.clear();
     Constants.clear();
     CodePart = CodePartCounts{};
-    Modules.clear();
-    moduleIndex_.clear();
+    Units.clear();
+    unitIndex_.clear();
     RealUnitCount = 0;
     AddressUse.Clear();
     RoutinesTitleFound = false;
@@ -190,8 +190,8 @@ bool AnalysisTables::HoldsVariable(const VariableItem* variable) const {
 
 std::vector<std::string> UnitListOf(const AnalysisTables& tables) {
     std::vector<std::string> units;
-    units.reserve(tables.Modules.size());
-    for (const ModuleItem& module : tables.Modules) units.push_back(module.Name);
+    units.reserve(tables.Units.size());
+    for (const UnitItem& module : tables.Units) units.push_back(module.Name);
     if (units.size() < 2) return units;
     auto compare = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
         return CompareOrderText(units[std::size_t(i)], units[std::size_t(j)]);

@@ -12,9 +12,9 @@
 
 namespace kavrel {
 
-struct ProcedureItem {
-    std::string Name;    // the routine's name, less its unit/module prefix once that is found
-    std::string Module;  // the unit/module whose source holds the routine's code; may stay empty
+struct RoutineItem {
+    std::string Name;  // the routine's name, less its unit/module prefix once that is found
+    std::string Unit;  // the unit/module whose source holds the routine's code; may stay empty
     // The size between its brackets, in program-memory units, and its first address in program
     // memory, as listed; unknown where the listing's text there is no number, or one out of range.
     std::optional<std::uint64_t> CodeSize;
@@ -26,7 +26,7 @@ struct ConstantItem {
     std::string Name;           // shown name: rewritten, unit/module prefix removed
     std::uint32_t Size = 0;     // the size between its brackets, in the listing's units; 0 when no number
     std::uint32_t Address = 0;  // as listed; 0 when no number
-    std::string Module;         // a Modules name, "_Global__" or "_Unknown__"
+    std::string Unit;           // a name of Units, "_Global__" or "_Unknown__"
 };
 
 // What the code part lists, counted in one pass over its code lines ("0x<address><TAB>0x<opcode>"):
@@ -50,17 +50,17 @@ struct VariableItem {
     std::string Name;           // shown name: rewritten, unit/module and routine prefixes removed
     std::uint32_t Size = 0;     // at least 1
     std::uint32_t Address = 0;  // the listing's value AND 0x1FFFFFFF
-    std::string Module;         // a Modules name, "_Global__", "_Unknown__", or empty
-    std::string Procedure;      // owning routine (its Name less the first character), or empty
+    std::string Unit;           // a name of Units, "_Global__", "_Unknown__", or empty
+    std::string Routine;        // owning routine (its Name less the first character), or empty
 };
 
-struct ModuleItem {
+struct UnitItem {
     std::string Name;
 };
 
-inline const std::string UnknownModule = "_Unknown__";
-inline const std::string GlobalModule = "_Global__";
-inline const std::string AllModules = "All__";
+inline const std::string UnknownUnit = "_Unknown__";
+inline const std::string GlobalUnit = "_Global__";
+inline const std::string AllUnits = "All__";
 inline const std::string AllWithoutUnknown = "All__without_Unknown";
 
 // The addresses from Begin up to, not including, End.
@@ -121,18 +121,18 @@ private:
 };
 
 // The procedure as the variable table shows it: less one leading "_".
-std::string_view ProcedureText(std::string_view procedure);
+std::string_view RoutineText(std::string_view procedure);
 
 // The analysis tables of the main window.
 struct AnalysisTables {
     static constexpr std::size_t MaxEntries = 65536;  // routines, variables: indices fit 16 bits
 
-    std::vector<ProcedureItem> Procedures;
+    std::vector<RoutineItem> Routines;
     std::vector<VariableItem> Variables;
     std::vector<ConstantItem> Constants;  // in the constants section's order; empty without one
     CodePartCounts CodePart;
-    std::vector<ModuleItem> Modules;
-    std::uint32_t RealUnitCount = 0;  // the units/modules of Modules, the four pseudo-units not counted
+    std::vector<UnitItem> Units;
+    std::uint32_t RealUnitCount = 0;  // the units/modules of Units, the four pseudo-units not counted
     AddressUseMap AddressUse;
     // Whether the listing holds the routines title and the variables title: a file with neither
     // is no listing.
@@ -144,7 +144,7 @@ struct AnalysisTables {
     // or the definition file's names), in the section's order, whether or not the register is
     // left out of the variables.
     std::vector<AddressRange> WorkingRegisterLines;
-    // For each variable, the ranks of its Name and of its ProcedureText in the orders' text
+    // For each variable, the ranks of its Name and of its RoutineText in the orders' text
     // comparison (equal texts share a rank): the variable table's sorts compare these.
     std::vector<std::uint32_t> VariableNameRanks;
     std::vector<std::uint32_t> VariableProcedureRanks;
@@ -159,12 +159,12 @@ struct AnalysisTables {
 
     // Appends name unless an entry with an equal Name (letter case counts) is there; counts it.
     // Throws KavrelError when a 65,536th real unit/module would be counted.
-    void AddModule(const std::string& name);
+    void AddUnit(const std::string& name);
     // Empties everything.
     void Clear();
 
 private:
-    std::unordered_map<std::string, std::size_t> moduleIndex_;
+    std::unordered_map<std::string, std::size_t> unitIndex_;
 };
 
 // The unit list: every unit/module of the tables (pseudo-units included), ordered by name as

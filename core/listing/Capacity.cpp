@@ -60,7 +60,7 @@ std::uint64_t RamInWorkingRegisters(const AnalysisTables& tables, DeviceFamily f
                                     std::string_view unit) {
     const std::vector<AddressRange> registers = WorkingRegisterRanges(family, tables);
     if (registers.empty()) return 0;
-    if (unit == AllModules || unit == AllWithoutUnknown) {
+    if (unit == AllUnits || unit == AllWithoutUnknown) {
         std::uint64_t count = 0;
         for (const AddressRange& range : registers)
             count += tables.AddressUse.AddressesInUseWithin(range.Begin, range.End);
@@ -69,7 +69,7 @@ std::uint64_t RamInWorkingRegisters(const AnalysisTables& tables, DeviceFamily f
     // One entry's own variables: the parts of their ranges that fall on a register, each address once.
     std::vector<AddressRange> parts;
     for (const VariableItem& variable : tables.Variables) {
-        if (variable.Module != unit) continue;
+        if (variable.Unit != unit) continue;
         const std::uint64_t begin = variable.Address;
         const std::uint64_t end = begin + variable.Size;
         for (const AddressRange& range : registers) {

@@ -30,7 +30,7 @@ std::vector<AddressRange> WorkingRegisterRanges(DeviceFamily family, const Analy
 // entry's own variables otherwise), the addresses that are working registers. The compiler
 // counts those apart ("Used RX"): RAM in use less this is the RAM it counts as used.
 std::uint64_t RamInWorkingRegisters(const AnalysisTables& tables, DeviceFamily family,
-                                    std::string_view unit = AllModules);
+                                    std::string_view unit = AllUnits);
 
 // Program memory used, in its unit.
 struct RomFigure {

@@ -129,7 +129,7 @@ std::vector<AddressRange> Merged(std::vector<AddressRange> ranges) {
 std::vector<AddressRange> CountedRanges(const AnalysisTables& tables) {
     std::vector<AddressRange> ranges;
     for (const VariableItem& variable : tables.Variables) {
-        if (variable.Module == UnknownModule) continue;
+        if (variable.Unit == UnknownUnit) continue;
         ranges.push_back({variable.Address, std::uint64_t(variable.Address) + variable.Size});
     }
     return Merged(std::move(ranges));
@@ -236,7 +236,7 @@ DeviceRam Pic18Ram(const AnalysisTables& tables, const std::optional<BuildLog>& 
     const std::uint64_t variablesEnd = counted.empty() ? 0 : counted.back().End;
     std::optional<std::uint64_t> firstRegister;
     for (const VariableItem& variable : tables.Variables) {
-        if (variable.Module != UnknownModule || variable.Address < variablesEnd) continue;
+        if (variable.Unit != UnknownUnit || variable.Address < variablesEnd) continue;
         if (!firstRegister || variable.Address < *firstRegister) firstRegister = variable.Address;
     }
     if (firstRegister) end = std::min(end, std::max(*firstRegister, variablesEnd));

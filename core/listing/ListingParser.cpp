@@ -205,7 +205,7 @@ std::size_t LongestPrefixMatch(const FirstIndexByUpperName& names, std::string_v
 }
 
 // The key of a routine among those of its unit/module, appended to `key`: the unit's index in
-// Modules, a byte that no name holds, then the routine's Q. Routines without a unit have none.
+// Units, a byte that no name holds, then the routine's Q. Routines without a unit have none.
 void AppendUnitRoutineKey(std::size_t moduleIndex, std::string_view q, std::string& key) {
     char digits[24];
     const char* const end = std::to_chars(digits, digits + sizeof digits, moduleIndex).ptr;
@@ -906,7 +906,7 @@ std::optional<Number> RoutineNumber(std::string_view text, const char* what, std
 
 void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t last, AnalysisTables& tables,
                   std::size_t& currentLine, ProgressTicker& ticker) {
-    tables.Procedures.reserve(EntryBound(listing, first, last));
+    tables.Routines.reserve(EntryBound(listing, first, last));
     std::size_t untold = 0;
     for (std::size_t i = first; i <= last && i < listing.LineCount(); ++i) {
         ticker.Step(i - first);
@@ -914,7 +914,7 @@ void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t
         const std::string_view line = listing.Line(i);
         DataLine data;
         if (!ReadDataLine(line, data)) continue;
-        if (tables.Procedures.size() >= AnalysisTables::MaxEntries) {
+        if (tables.Routines.size() >= AnalysisTables::MaxEntries) {
             throw KavrelError("The listing has more than 65536 routines.");
         }
         const std::string_view name = DataLineName(line, data);
@@ -922,7 +922,7 @@ void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t
             DataLineSizeText(line, data), "size", name, i, tables.Warnings, untold);
         const std::optional<std::uint32_t> address = RoutineNumber<std::uint32_t>(
             DataLineAddressText(line, data), "address", name, i, tables.Warnings, untold);
-        tables.Procedures.push_back(ProcedureItem{std::string(name), std::string(), size, address});
+        tables.Routines.push_back(RoutineItem{std::string(name), std::string(), size, address});
     }
     if (untold > 0) {
         tables.Warnings.push_back("And " + std::to_string(untold) + " more " +
@@ -959,9 +959,9 @@ void ScanGatheredLabels(const ListingText& listing, std::uint32_t first, const L
         currentLine = source.line;
         const std::string_view module = labelLines.TextOf(source.text);
         if (source.failed) throw KavrelError(std::string(module));
-        ProcedureItem& procedure = tables.Procedures[std::size_t(routine)];
-        procedure.Module = module;
-        tables.AddModule(procedure.Module);
+        RoutineItem& procedure = tables.Routines[std::size_t(routine)];
+        procedure.Unit = module;
+        tables.AddUnit(procedure.Unit);
         if (!module.empty() && StartsWith(procedure.Name, module)) {
             procedure.Name.erase(0, module.size());
         }
@@ -1086,25 +1086,25 @@ struct PrefixIndexes {
 
 private:
     using UnitIndexMap = std::unordered_map<std::string_view, std::size_t>;
-    // The index in Modules of each name: every routine's unit is among them (the label scan adds it).
+    // The index in Units of each name: every routine's unit is among them (the label scan adds it).
     static UnitIndexMap UnitIndexes(const AnalysisTables& tables) {
         UnitIndexMap indexes;
-        for (std::size_t i = 0; i < tables.Modules.size(); ++i) indexes.emplace(tables.Modules[i].Name, i);
+        for (std::size_t i = 0; i < tables.Units.size(); ++i) indexes.emplace(tables.Units[i].Name, i);
         return indexes;
     }
     PrefixIndexes(const AnalysisTables& tables, const UnitIndexMap& units)
-        : modules(tables.Modules.size(),
-                  [&](std::size_t i, std::string& text) { text += tables.Modules[i].Name; }),
+        : modules(tables.Units.size(),
+                  [&](std::size_t i, std::string& text) { text += tables.Units[i].Name; }),
           // A routine's Q is its Name less the first character; one of one character never matches.
-          routines(tables.Procedures.size(),
+          routines(tables.Routines.size(),
                    [&](std::size_t i, std::string& text) {
-                       const std::string& name = tables.Procedures[i].Name;
+                       const std::string& name = tables.Routines[i].Name;
                        if (!name.empty()) text.append(name, 1);
                    }),
-          routinesOfUnits(tables.Procedures.size(), [&](std::size_t i, std::string& text) {
-              const ProcedureItem& procedure = tables.Procedures[i];
-              if (procedure.Name.size() < 2 || procedure.Module.empty()) return;
-              const auto unit = units.find(procedure.Module);
+          routinesOfUnits(tables.Routines.size(), [&](std::size_t i, std::string& text) {
+              const RoutineItem& procedure = tables.Routines[i];
+              if (procedure.Name.size() < 2 || procedure.Unit.empty()) return;
+              const auto unit = units.find(procedure.Unit);
               if (unit != units.end())
                   AppendUnitRoutineKey(unit->second, std::string_view(procedure.Name).substr(1), text);
           }) {}
@@ -1137,32 +1137,32 @@ void AttributeVariables(AnalysisTables& tables, const VariableRecords& read, con
             std::size_t length = LongestPrefixMatch(indexes.modules, upper, entry);
             const bool unitTaken = length > 0;
             if (unitTaken) {
-                variable.Module = tables.Modules[entry].Name;
+                variable.Unit = tables.Units[entry].Name;
                 shownFrom = length + 1;
                 upper.remove_prefix(length + 1);
             }
             std::size_t routine = 0;
             length = LongestPrefixMatch(indexes.routines, upper, routine);
             if (length > 0) {
-                variable.Procedure.assign(tables.Procedures[routine].Name, 1);
+                variable.Routine.assign(tables.Routines[routine].Name, 1);
                 shownFrom += length + 1;
-                if (variable.Module.empty()) variable.Module = tables.Procedures[routine].Module;
+                if (variable.Unit.empty()) variable.Unit = tables.Routines[routine].Unit;
             } else if (unitTaken) {
                 // A routine named after its unit ("_DS1820_TempToString" of unit DS1820) keeps its
                 // locals: its Q begins the whole name.
                 length =
                     LongestUnitRoutineMatch(indexes.routinesOfUnits, entry, wholeUpper, routine, keyBuffer);
                 if (length > 0) {
-                    variable.Procedure.assign(tables.Procedures[routine].Name, 1);
+                    variable.Routine.assign(tables.Routines[routine].Name, 1);
                     shownFrom = length + 1;
                 }
             }
-            if (variable.Module.empty() && variable.Procedure.empty()) {
+            if (variable.Unit.empty() && variable.Routine.empty()) {
                 if (shownFrom < name.size() && (name[shownFrom] == '_' || name[shownFrom] == '?')) {
                     ++shownFrom;
-                    variable.Module = GlobalModule;
+                    variable.Unit = GlobalUnit;
                 } else {
-                    variable.Module = UnknownModule;
+                    variable.Unit = UnknownUnit;
                 }
             }
             variable.Name.assign(name.substr(shownFrom));
@@ -1207,20 +1207,20 @@ void AttributeConstants(AnalysisTables& tables, const PrefixIndexes& indexes) {
         std::size_t entry = 0;
         std::size_t length = LongestPrefixMatch(moduleIndex, upper, entry);
         if (length > 0) {
-            constant.Module = tables.Modules[entry].Name;
+            constant.Unit = tables.Units[entry].Name;
             constant.Name.erase(0, length + 1);
             continue;
         }
         length = LongestPrefixMatch(routineIndex, upper, entry);
-        if (length > 0 && !tables.Procedures[entry].Module.empty()) {
-            constant.Module = tables.Procedures[entry].Module;
+        if (length > 0 && !tables.Routines[entry].Unit.empty()) {
+            constant.Unit = tables.Routines[entry].Unit;
             continue;
         }
         if (!constant.Name.empty() && (constant.Name[0] == '_' || constant.Name[0] == '?')) {
             constant.Name.erase(0, 1);
-            constant.Module = GlobalModule;
+            constant.Unit = GlobalUnit;
         } else {
-            constant.Module = UnknownModule;
+            constant.Unit = UnknownUnit;
         }
     }
 }
@@ -1367,10 +1367,10 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
 
         // The pseudo-units come first and are not counted, with or without a routines section,
         // so that the variables of a listing without one can still be reached.
-        tables.AddModule(UnknownModule);
-        tables.AddModule(GlobalModule);
-        tables.AddModule(AllModules);
-        tables.AddModule(AllWithoutUnknown);
+        tables.AddUnit(UnknownUnit);
+        tables.AddUnit(GlobalUnit);
+        tables.AddUnit(AllUnits);
+        tables.AddUnit(AllWithoutUnknown);
         tables.RealUnitCount = 0;
 
         // Listing bytes have their label lines gathered now, as a read file has them while it is
@@ -1389,8 +1389,8 @@ void AnalyseListing(const ListingText& listing, const std::vector<std::string>& 
         }
         if (haveRoutines) {
             std::vector<std::string> RoutineNames;
-            RoutineNames.reserve(tables.Procedures.size());
-            for (const ProcedureItem& procedure : tables.Procedures) RoutineNames.push_back(procedure.Name);
+            RoutineNames.reserve(tables.Routines.size());
+            for (const RoutineItem& procedure : tables.Routines) RoutineNames.push_back(procedure.Name);
             if (gathered)
                 ticker.BeginPhase(0.7, 0.1, std::min<std::size_t>(first, lines));
             else

@@ -35,7 +35,7 @@ DeviceFamily ProgramMemoryFamily(const AnalysisTables& tables, DeviceFamily proj
 ProgramMemoryUse ProgramMemoryOf(const AnalysisTables& tables, DeviceFamily projectFamily) {
     ProgramMemoryUse use;
     use.Family = ProgramMemoryFamily(tables, projectFamily);
-    for (const ProcedureItem& procedure : tables.Procedures) {
+    for (const RoutineItem& procedure : tables.Routines) {
         if (procedure.CodeSize)
             use.RoutinesSize += *procedure.CodeSize;
         else

@@ -214,7 +214,7 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
         const MapBox rowBox{bytesLeft, top + 1, bytesWidth, g.rowHeight - 2};
         SceneRow frame{index, row, rowBox, {}};
         if (row.kind == MapRowKind::VariableBand || row.kind == MapRowKind::Heading)
-            frame.colour = map.colourOf(row.variable->Module);
+            frame.colour = map.colourOf(row.variable->Unit);
         scene.rows.push_back(frame);
 
         // The row's address, right-aligned in its column.
@@ -303,8 +303,8 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
                                  top + 2 + piece.lane * laneHeight,
                                  std::max(double(piece.end - piece.begin) * g.cellWidth - 2, 1.0),
                                  std::max(laneHeight - 1, 1.0)};
-                scene.bars.push_back({bar, piece.variable, map.colourOf(piece.variable->Module), index,
-                                      piece.begin, piece.end});
+                scene.bars.push_back(
+                    {bar, piece.variable, map.colourOf(piece.variable->Unit), index, piece.begin, piece.end});
             }
             p = stop;
         }

@@ -20,7 +20,7 @@ std::uint64_t EndOf(const VariableItem& variable) {
     return std::uint64_t(variable.Address) + std::max<std::uint32_t>(variable.Size, 1);
 }
 
-bool IsCounted(const VariableItem& variable) { return variable.Module != UnknownModule; }
+bool IsCounted(const VariableItem& variable) { return variable.Unit != UnknownUnit; }
 
 // Sorted, non-overlapping, non-adjacent intervals covering the given ones.
 template <typename Pair>
@@ -262,9 +262,9 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
     std::unordered_map<std::string_view, std::size_t> entryOf;
     std::vector<DistinctAddressCounter> addresses;
     for (const VariableItem* variable : variables_) {
-        auto [it, added] = entryOf.try_emplace(variable->Module, legend_.size());
+        auto [it, added] = entryOf.try_emplace(variable->Unit, legend_.size());
         if (added) {
-            legend_.push_back({variable->Module, colourOf(variable->Module)});
+            legend_.push_back({variable->Unit, colourOf(variable->Unit)});
             addresses.emplace_back();
         }
         LegendEntry& entry = legend_[it->second];
@@ -736,7 +736,7 @@ std::vector<std::string> MemoryMap::hoverLines(std::uint64_t address, std::size_
         if (!wholeListing_) head += ", " + GroupedNumber(counted) + " of this unit";
         // The lines below name every variable shown here: those of "_Unknown__" are not sharers.
         if (counted < variables.size())
-            head += " (and " + GroupedNumber(variables.size() - counted) + " of " + UnknownModule +
+            head += " (and " + GroupedNumber(variables.size() - counted) + " of " + UnknownUnit +
                     ", not counted)";
     } else if (variables.empty()) {
         const RamKind kind = ram_.KindAt(address);
@@ -898,9 +898,9 @@ std::vector<std::string> VariableDetails(const VariableItem& variable, const Add
 std::string VariableLine(const VariableItem& variable) {
     std::string line = variable.Name + ": " + Plural(variable.Size, " byte", " bytes") + " at " +
                        MapAddressText(variable.Address) + ", ";
-    const std::string_view procedure = ProcedureText(variable.Procedure);
+    const std::string_view procedure = RoutineText(variable.Routine);
     if (!procedure.empty()) line += std::string(procedure) + " in ";
-    return line + (variable.Module.empty() ? std::string("(none)") : variable.Module);
+    return line + (variable.Unit.empty() ? std::string("(none)") : variable.Unit);
 }
 
 }  // namespace kavrel

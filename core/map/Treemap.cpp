@@ -149,7 +149,7 @@ Treemap::Treemap(const AnalysisTables& tables, std::string_view selectedUnit, De
         const ProgramRow& row = routines[i];
         return std::tie(row.Address, row.Size, row.Name);
     };
-    auto unknown = [&routines](std::size_t i) { return routines[i].Module == UnknownModule; };
+    auto unknown = [&routines](std::size_t i) { return routines[i].Unit == UnknownUnit; };
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         if (key(a) != key(b)) return key(a) < key(b);
         return unknown(a) != unknown(b) ? unknown(b) : a < b;
@@ -183,7 +183,7 @@ Treemap::Treemap(const AnalysisTables& tables, std::string_view selectedUnit, De
         TreemapItem item;
         item.kind = TreemapItemKind::Routine;
         item.name = row.Name;
-        item.unit = row.Module;
+        item.unit = row.Unit;
         item.size = *row.Size;
         item.address = row.Address;
         item.listings = listings[i];
@@ -197,7 +197,7 @@ Treemap::Treemap(const AnalysisTables& tables, std::string_view selectedUnit, De
         TreemapItem item;
         item.kind = TreemapItemKind::Constant;
         item.name = row.Name;
-        item.unit = row.Module;
+        item.unit = row.Unit;
         item.size = *row.Size;
         item.address = row.Address;
         leaves.push_back(item);
@@ -234,7 +234,7 @@ Treemap::Treemap(const AnalysisTables& tables, std::string_view selectedUnit, De
     }
     totals_.units = top.size();
     // The code the routines do not hold belongs to no unit: "All__" alone shows it.
-    if (selectedUnit == AllModules && use.ListedInstructions > distinctRoutines) {
+    if (selectedUnit == AllUnits && use.ListedInstructions > distinctRoutines) {
         TreemapItem outside;
         outside.kind = TreemapItemKind::OutsideRoutines;
         outside.size = use.ListedInstructions - distinctRoutines;

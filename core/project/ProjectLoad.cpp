@@ -68,7 +68,7 @@ struct CallGraphLoad {
 
     SharedCallGraph Finish() {
         relay.Close();
-        context.Procedures = &listing->tables.Procedures;
+        context.Routines = &listing->tables.Routines;
         return std::make_shared<const CallGraph>(builder.Finish(context));
     }
 };

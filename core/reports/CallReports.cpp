@@ -150,7 +150,7 @@ std::string CallersText(const CallGraph& graph, const CallRow& row, std::size_t 
 // "_Unknown__"'s, as in the Routines view; code outside routines belongs to none.
 std::string_view NodeUnit(const CallNode& node) {
     if (node.Kind == CallNodeKind::Code) return {};
-    return node.Module.empty() ? std::string_view(UnknownModule) : std::string_view(node.Module);
+    return node.Unit.empty() ? std::string_view(UnknownUnit) : std::string_view(node.Unit);
 }
 
 // What a row's callee is when it is not a plain call.
@@ -332,13 +332,13 @@ std::vector<CallRow> CallRowsOf(const CallGraph& graph) {
 
 std::vector<CallRow> CallRowsOf(const CallGraph& graph, std::string_view selectedUnit) {
     std::vector<CallRow> rows = CallRowsOf(graph);
-    if (selectedUnit == AllModules) return rows;
+    if (selectedUnit == AllUnits) return rows;
     std::erase_if(rows, [&](const CallRow& row) {
         const CallNode& node = graph.Nodes[row.Node];
         if (node.Kind == CallNodeKind::Code) return selectedUnit != AllWithoutUnknown;
         const std::string_view module = NodeUnit(node);
         if (module == selectedUnit) return false;
-        return !(selectedUnit == AllWithoutUnknown && module != UnknownModule);
+        return !(selectedUnit == AllWithoutUnknown && module != UnknownUnit);
     });
     return rows;
 }
@@ -777,7 +777,7 @@ void SortRoutineRows(std::vector<ProgramRow>& rows, const CallGraph& graph, Rout
         const ProgramRow& a = rows[std::size_t(i)];
         const ProgramRow& b = rows[std::size_t(j)];
         int result = CompareOrderText(a.Name, b.Name);
-        if (result == 0) result = CompareOrderText(a.Module, b.Module);
+        if (result == 0) result = CompareOrderText(a.Unit, b.Unit);
         return result;
     };
     auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) {

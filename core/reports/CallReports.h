@@ -103,7 +103,7 @@ std::string CallCellText(const CallGraph& graph, const CallRow& row, CallColumn 
 // "Calls of project "<name>", unit "<selected>" (stack in levels)" with the seven columns laid out as
 // the other reports lay out theirs.
 TextReport CallsReport(const std::string& projectFileName, const CallGraph& graph,
-                       const std::vector<CallRow>& rows, const std::string& selectedUnit = AllModules);
+                       const std::vector<CallRow>& rows, const std::string& selectedUnit = AllUnits);
 
 // The header row, then one line per row; "Stack" as a number with "Certainty" beside it.
 void WriteCallsCsv(const CallGraph& graph, const std::vector<CallRow>& rows, std::ostream& out);
@@ -112,8 +112,7 @@ void WriteCallsCsv(const CallGraph& graph, const std::vector<CallRow>& rows, std
 // "routines": [{"name", "kind", "unit", "address", "frame", "worst", "certainty", "callers", "callees":
 // [{"name", "kind", "address"}]}], "stack"}.
 Json CallsJson(const std::string& projectFileName, const std::string& device, const CallGraph& graph,
-               CallOrder order, const std::vector<CallRow>& rows,
-               const std::string& selectedUnit = AllModules);
+               CallOrder order, const std::vector<CallRow>& rows, const std::string& selectedUnit = AllUnits);
 
 // ---------------------------------------------------------------------------------------------
 // The stack in the summary and the JSON report

@@ -201,8 +201,7 @@ std::vector<std::string> CapacityTooltipLines(const CapacitySummary& summary) {
     // ROM used and the unit list's ROM of All__ are two figures: say which is which.
     if (summary.Rom && summary.RoutinesAndConstants) {
         lines.push_back("Kavrel: ROM used " + InUnit(summary.Rom->Used, summary.Rom->Unit) +
-                        ", the whole program as the compiler counts it; the unit list's ROM of " +
-                        AllModules +
+                        ", the whole program as the compiler counts it; the unit list's ROM of " + AllUnits +
                         ", its routines and constants only: " + Number(*summary.RoutinesAndConstants));
     }
     return lines;

@@ -28,7 +28,7 @@ Json ProgramRowsJson(const std::vector<ProgramRow>& rows) {
         json["name"] = JsonText(row.Name);
         json["size"] = row.Size ? Json(*row.Size) : Json(nullptr);
         json["address"] = row.Address ? Json(*row.Address) : Json(nullptr);
-        json["unit"] = JsonText(row.Module);
+        json["unit"] = JsonText(row.Unit);
         list.push_back(std::move(json));
     }
     return list;

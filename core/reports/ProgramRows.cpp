@@ -17,8 +17,8 @@ int CompareValues(const T& a, const T& b) {
 }
 
 bool IsShownIn(std::string_view module, std::string_view selectedUnit) {
-    if (module == selectedUnit || selectedUnit == AllModules) return true;
-    return selectedUnit == AllWithoutUnknown && module != UnknownModule;
+    if (module == selectedUnit || selectedUnit == AllUnits) return true;
+    return selectedUnit == AllWithoutUnknown && module != UnknownUnit;
 }
 
 constexpr std::size_t ColumnGap = 3;
@@ -33,22 +33,22 @@ std::vector<ProgramRow> ProgramRowsOf(const AnalysisTables& tables, ProgramTable
                                       std::string_view selectedUnit) {
     std::vector<ProgramRow> rows;
     if (table == ProgramTable::Routines) {
-        rows.reserve(tables.Procedures.size());
-        for (std::size_t entry = 0; entry < tables.Procedures.size(); ++entry) {
-            const ProcedureItem& procedure = tables.Procedures[entry];
+        rows.reserve(tables.Routines.size());
+        for (std::size_t entry = 0; entry < tables.Routines.size(); ++entry) {
+            const RoutineItem& procedure = tables.Routines[entry];
             // A routine whose unit/module was not found is "_Unknown__"'s, as in the unit totals.
-            const std::string_view module = procedure.Module.empty() ? std::string_view(UnknownModule)
-                                                                     : std::string_view(procedure.Module);
+            const std::string_view module =
+                procedure.Unit.empty() ? std::string_view(UnknownUnit) : std::string_view(procedure.Unit);
             if (!IsShownIn(module, selectedUnit)) continue;
-            rows.push_back(ProgramRow{ProcedureText(procedure.Name), module, procedure.CodeSize,
+            rows.push_back(ProgramRow{RoutineText(procedure.Name), module, procedure.CodeSize,
                                       procedure.Address, std::uint32_t(entry)});
         }
     } else {
         rows.reserve(tables.Constants.size());
         for (std::size_t entry = 0; entry < tables.Constants.size(); ++entry) {
             const ConstantItem& constant = tables.Constants[entry];
-            if (!IsShownIn(constant.Module, selectedUnit)) continue;
-            rows.push_back(ProgramRow{constant.Name, constant.Module, std::uint64_t(constant.Size),
+            if (!IsShownIn(constant.Unit, selectedUnit)) continue;
+            rows.push_back(ProgramRow{constant.Name, constant.Unit, std::uint64_t(constant.Size),
                                       constant.Address, std::uint32_t(entry)});
         }
     }
@@ -73,11 +73,11 @@ void SortProgramRows(std::vector<ProgramRow>& rows, ProgramOrder order) {
                 result = CompareValues(x.Address, y.Address);
                 break;
             case ProgramOrder::Unit:
-                result = CompareOrderText(x.Module, y.Module);
+                result = CompareOrderText(x.Unit, y.Unit);
                 break;
         }
         if (result == 0) result = CompareOrderText(x.Name, y.Name);
-        if (result == 0) result = CompareOrderText(x.Module, y.Module);
+        if (result == 0) result = CompareOrderText(x.Unit, y.Unit);
         return result;
     };
     auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
@@ -103,7 +103,7 @@ std::string ProgramCellText(const ProgramRow& row, ProgramColumn column) {
         case ProgramAddressColumn:
             return ProgramAddressText(row.Address);
         case ProgramUnitColumn:
-            return std::string(row.Module);
+            return std::string(row.Unit);
         case ProgramColumnCount:
             break;
     }

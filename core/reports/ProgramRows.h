@@ -39,8 +39,8 @@ inline const std::array<std::string, ProgramColumnCount>& ProgramTableHeaders = 
 // One row of a Routines or Constants view. The texts point into the tables it came from, which
 // must outlive the row (as a VariableRow's variable does).
 struct ProgramRow {
-    std::string_view Name;    // a routine less one leading "_", as the variables' procedures show it
-    std::string_view Module;  // "_Unknown__" for a routine whose unit/module was not found
+    std::string_view Name;  // a routine less one leading "_", as the variables' procedures show it
+    std::string_view Unit;  // "_Unknown__" for a routine whose unit/module was not found
     std::optional<std::uint64_t> Size;     // in the listing's program-memory units; unknown for a routine
     std::optional<std::uint32_t> Address;  // whose listing line gives no number in range
     std::uint32_t Entry = 0;               // its entry in its section (the tables' routines or constants)

@@ -140,11 +140,11 @@ ReportJsonContent ContentOf(const ReadJson& document) {
         item.Name = TextMember(variable, "name", where);
         item.Size = std::uint32_t(NumberMember(variable, "size", where, UINT32_MAX));
         item.Address = std::uint32_t(NumberMember(variable, "address", where, UINT32_MAX));
-        item.Module = TextMember(variable, "unit", where);
+        item.Unit = TextMember(variable, "unit", where);
         // The report shows the procedure less one leading "_"; put one back so that the table's
         // order, which compares the shown text, sees the same text again.
         const std::string procedure = TextMember(variable, "procedure", where);
-        item.Procedure = StartsWith(procedure, "_") ? "_" + procedure : procedure;
+        item.Routine = StartsWith(procedure, "_") ? "_" + procedure : procedure;
         content.variables.push_back(std::move(item));
     }
     content.unitTotals.reserve(unitTotals.size());
@@ -219,8 +219,8 @@ Json ReportJsonDocument(const ReportJsonSource& source) {
         json["name"] = JsonText(variable.Name);
         json["size"] = variable.Size;
         json["address"] = variable.Address;
-        json["unit"] = JsonText(variable.Module);
-        json["procedure"] = JsonText(ProcedureText(variable.Procedure));
+        json["unit"] = JsonText(variable.Unit);
+        json["procedure"] = JsonText(RoutineText(variable.Routine));
         json["overlaid"] = row.overlaidPercent ? Json(*row.overlaidPercent) : Json(nullptr);
         variables.push_back(std::move(json));
         bytes += variable.Size;

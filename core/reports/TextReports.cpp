@@ -69,9 +69,9 @@ std::size_t CellWidth(const VariableRow& row, VariableColumn column) {
             return 1 + digits;
         }
         case UnitColumn:
-            return variable.Module.size();
-        case ProcedureColumn:
-            return ProcedureText(variable.Procedure).size();
+            return variable.Unit.size();
+        case RoutineColumn:
+            return RoutineText(variable.Routine).size();
         case OverlaidColumn:
             return row.overlaidPercent ? 4 : 0;
         case VariableColumnCount:
@@ -190,8 +190,8 @@ void AppendRowLine(const VariableRow& row, const ColumnEnds& ColumnEnd, std::str
     } while (rest != 0 || address + sizeof address - at < 4);
     *--at = '$';
     put(AddressColumn, std::string_view(at, std::size_t(address + sizeof address - at)));
-    put(UnitColumn, variable.Module);
-    put(ProcedureColumn, ProcedureText(variable.Procedure));
+    put(UnitColumn, variable.Unit);
+    put(RoutineColumn, RoutineText(variable.Routine));
     std::memcpy(line + lastStart, overlaid, overlaidLength);
     if (lineBreak) line[length - 1] = '\n';
 }

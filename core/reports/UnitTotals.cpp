@@ -26,12 +26,12 @@ UnitTotalsTable::UnitTotalsTable(const AnalysisTables& tables, const std::vector
     for (const VariableItem& variable : tables.Variables) {
         ++all.Variables;
         all.Bytes += variable.Size;
-        if (variable.Module != UnknownModule) {
+        if (variable.Unit != UnknownUnit) {
             ++withoutUnknown.Variables;
             withoutUnknown.Bytes += variable.Size;
         }
-        auto found = index_.find(variable.Module);
-        if (found == index_.end() || variable.Module == AllModules || variable.Module == AllWithoutUnknown)
+        auto found = index_.find(variable.Unit);
+        if (found == index_.end() || variable.Unit == AllUnits || variable.Unit == AllWithoutUnknown)
             continue;
         UnitTotals& own = rows_[found->second];
         ++own.Variables;
@@ -48,40 +48,39 @@ UnitTotalsTable::UnitTotalsTable(const AnalysisTables& tables, const std::vector
         rows_[row].RamInUse = distinct.Count();
     }
 
-    const auto unknown = index_.find(UnknownModule);
+    const auto unknown = index_.find(UnknownUnit);
     // A routine of unknown size adds nothing to the code sizes and is counted apart.
-    auto addCode = [](UnitTotals& totals, const ProcedureItem& procedure) {
+    auto addCode = [](UnitTotals& totals, const RoutineItem& procedure) {
         if (procedure.CodeSize)
             totals.CodeSize += *procedure.CodeSize;
         else
             ++totals.RoutinesOfUnknownSize;
     };
-    for (const ProcedureItem& procedure : tables.Procedures) {
+    for (const RoutineItem& procedure : tables.Routines) {
         addCode(all, procedure);
         // A routine whose unit/module was not found has an empty Module: it is "_Unknown__"'s.
-        if (procedure.Module.empty() || procedure.Module == UnknownModule) {
+        if (procedure.Unit.empty() || procedure.Unit == UnknownUnit) {
             if (unknown != index_.end()) addCode(rows_[unknown->second], procedure);
             continue;
         }
         addCode(withoutUnknown, procedure);
-        auto found = index_.find(procedure.Module);
+        auto found = index_.find(procedure.Unit);
         if (found != index_.end()) addCode(rows_[found->second], procedure);
     }
 
     for (const ConstantItem& constant : tables.Constants) {
         all.ConstantsSize += constant.Size;
-        if (constant.Module.empty() || constant.Module == UnknownModule) {
+        if (constant.Unit.empty() || constant.Unit == UnknownUnit) {
             if (unknown != index_.end()) rows_[unknown->second].ConstantsSize += constant.Size;
             continue;
         }
         withoutUnknown.ConstantsSize += constant.Size;
-        auto found = index_.find(constant.Module);
+        auto found = index_.find(constant.Unit);
         if (found != index_.end()) rows_[found->second].ConstantsSize += constant.Size;
     }
 
     all.RamInUse = withoutUnknown.RamInUse = tables.AddressUse.AddressesInUse();
-    for (auto [name, totals] :
-         {std::pair{&AllModules, &all}, std::pair{&AllWithoutUnknown, &withoutUnknown}}) {
+    for (auto [name, totals] : {std::pair{&AllUnits, &all}, std::pair{&AllWithoutUnknown, &withoutUnknown}}) {
         auto found = index_.find(*name);
         if (found == index_.end()) continue;
         totals->Name = *name;

@@ -46,7 +46,7 @@ std::string OverlaidText(std::optional<std::uint32_t> percent) {
 }
 
 std::optional<std::uint32_t> OverlaidPercent(const VariableItem& variable, const AddressUseMap& addressUse) {
-    if (variable.Module == UnknownModule || variable.Size == 0) return std::nullopt;
+    if (variable.Unit == UnknownUnit || variable.Size == 0) return std::nullopt;
     const std::uint64_t shared = addressUse.SharedAddresses(variable.Address, variable.Size);
     return std::uint32_t(shared * 100 / variable.Size);
 }
@@ -56,7 +56,7 @@ namespace {
 // The same for a variable of the tables, by its place there.
 std::optional<std::uint32_t> OverlaidPercentAt(const AnalysisTables& tables, std::size_t index) {
     const VariableItem& variable = tables.Variables[index];
-    if (variable.Module == UnknownModule || variable.Size == 0) return std::nullopt;
+    if (variable.Unit == UnknownUnit || variable.Size == 0) return std::nullopt;
     const std::optional<std::uint64_t> shared =
         tables.AddressUse.SharedAddressesOfVariable(index, tables.Variables.size());
     if (!shared) return OverlaidPercent(variable, tables.AddressUse);
@@ -75,9 +75,9 @@ std::string CellText(const VariableRow& row, VariableColumn column) {
         case AddressColumn:
             return AddressText(variable.Address);
         case UnitColumn:
-            return variable.Module;
-        case ProcedureColumn:
-            return std::string(ProcedureText(variable.Procedure));
+            return variable.Unit;
+        case RoutineColumn:
+            return std::string(RoutineText(variable.Routine));
         case OverlaidColumn:
             return OverlaidText(row.overlaidPercent);
         case VariableColumnCount:
@@ -87,14 +87,14 @@ std::string CellText(const VariableRow& row, VariableColumn column) {
 }
 
 bool IsShown(const VariableItem& variable, std::string_view selectedUnit) {
-    if (variable.Module == selectedUnit) return true;
-    if (selectedUnit == AllModules) return true;
-    return selectedUnit == AllWithoutUnknown && variable.Module != UnknownModule;
+    if (variable.Unit == selectedUnit) return true;
+    if (selectedUnit == AllUnits) return true;
+    return selectedUnit == AllWithoutUnknown && variable.Unit != UnknownUnit;
 }
 
 std::vector<VariableRow> VariableRowsOf(const AnalysisTables& tables, std::string_view selectedUnit) {
     std::vector<VariableRow> rows;
-    if (selectedUnit != AllModules) {
+    if (selectedUnit != AllUnits) {
         for (std::size_t i = 0; i < tables.Variables.size(); ++i) {
             if (!IsShown(tables.Variables[i], selectedUnit)) continue;
             rows.push_back(VariableRow{&tables.Variables[i], OverlaidPercentAt(tables, i)});
@@ -130,8 +130,8 @@ void SortRows(std::vector<VariableRow>& rows, VariableOrder order, const Analysi
                                [&](std::size_t i) -> std::string_view { return variableAt(i).Name; });
     };
     auto procedureRanks = [&] {
-        procedures = OrderTextRanks(rows.size(),
-                                    [&](std::size_t i) { return ProcedureText(variableAt(i).Procedure); });
+        procedures =
+            OrderTextRanks(rows.size(), [&](std::size_t i) { return RoutineText(variableAt(i).Routine); });
     };
     if (tables == nullptr && rows.size() >= TwoThreadsFromItems) {
         BothAtOnce(procedureRanks, nameRanks);
@@ -142,7 +142,7 @@ void SortRows(std::vector<VariableRow>& rows, VariableOrder order, const Analysi
     std::vector<std::uint32_t> units;
     if (order == VariableOrder::Unit) {
         units = OrderTextRanks(rows.size(),
-                               [&](std::size_t i) -> std::string_view { return variableAt(i).Module; });
+                               [&](std::size_t i) -> std::string_view { return variableAt(i).Unit; });
     }
 
     // One key per row and order: every comparison of the sort is one of integers. The primary key,
@@ -172,7 +172,7 @@ void SortRows(std::vector<VariableRow>& rows, VariableOrder order, const Analysi
             case VariableOrder::Unit:
                 primary = units[i];
                 break;
-            case VariableOrder::Procedure:
+            case VariableOrder::Routine:
                 primary = procedures[i];
                 break;
             // None (an empty cell) first, then the percentages upwards, as their texts sort.

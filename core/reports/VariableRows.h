@@ -13,7 +13,7 @@
 namespace kavrel {
 
 // The six orders of the variable table, in the order group's order.
-enum class VariableOrder { Name = 0, Size, Address, Unit, Procedure, Overlaid };
+enum class VariableOrder { Name = 0, Size, Address, Unit, Routine, Overlaid };
 inline constexpr int VariableOrderCount = 6;
 
 // The orders' names (the order group's items, the reports' "order"; core/reports/OrderNames.h).
@@ -29,7 +29,7 @@ enum VariableColumn {
     SizeColumn,
     AddressColumn,
     UnitColumn,
-    ProcedureColumn,
+    RoutineColumn,
     OverlaidColumn,
     VariableColumnCount
 };

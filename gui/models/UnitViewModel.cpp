@@ -177,7 +177,7 @@ std::string UnitViewModel::emptyText() const {
             return EmptyViewText("variable", tables.VariablesTitleFound, !tables.Variables.empty(),
                                  unitHasEntries, nameFilter_);
         case TableView::Routines:
-            return EmptyViewText("routine", tables.RoutinesTitleFound, !tables.Procedures.empty(),
+            return EmptyViewText("routine", tables.RoutinesTitleFound, !tables.Routines.empty(),
                                  unitHasEntries, nameFilter_);
         case TableView::Constants:
             break;
@@ -211,7 +211,7 @@ Qt::ItemFlags UnitViewModel::flags(const QModelIndex& index) const {
 
 VariableTableModel::VariableTableModel(QObject* parent)
     : ViewRowsModel(TableView::Variables, ColumnsOf(VariableTableHeaders, SizeColumn),
-                    {ProcedureColumn, UnitColumn}, parent) {}
+                    {RoutineColumn, UnitColumn}, parent) {}
 
 void VariableTableModel::show(SharedAnalysis analysis, const std::string& unit) {
     // The rows are made from the analysis given, whatever it holds: an analysis without
@@ -264,14 +264,14 @@ std::string VariableTableModel::longestText(int column) const {
                 largest, column == SizeColumn ? row.variable->Size : row.variable->Address);
         return column == SizeColumn ? std::to_string(largest) : WidestAddressText(largest);
     }
-    if (column != NameColumn && column != UnitColumn && column != ProcedureColumn) return {};
+    if (column != NameColumn && column != UnitColumn && column != RoutineColumn) return {};
     // The most letters, counted on the tables' own texts: one cell's text made, not every row's.
     std::size_t longest = 0;
     const VariableRow* longestRow = nullptr;
     for (const VariableRow& row : unitRows_.rows()) {
         const std::size_t length = column == NameColumn   ? row.variable->Name.size()
-                                   : column == UnitColumn ? row.variable->Module.size()
-                                                          : ProcedureText(row.variable->Procedure).size();
+                                   : column == UnitColumn ? row.variable->Unit.size()
+                                                          : RoutineText(row.variable->Routine).size();
         if (length > longest) {
             longest = length;
             longestRow = &row;
@@ -376,7 +376,7 @@ std::string ProgramTableModel::longestText(int column) const {
     std::size_t longest = 0;
     const ProgramRow* longestRow = nullptr;
     for (const ProgramRow& row : unitRows_.rows()) {
-        const std::size_t length = column == ProgramNameColumn ? row.Name.size() : row.Module.size();
+        const std::size_t length = column == ProgramNameColumn ? row.Name.size() : row.Unit.size();
         if (length > longest) {
             longest = length;
             longestRow = &row;

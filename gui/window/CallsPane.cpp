@@ -158,7 +158,7 @@ void CallsPane::showNode(SharedCallGraph calls, std::optional<std::uint32_t> nod
 
     QString heading = QStringLiteral("<b>%1</b>").arg(Escaped(CallNodeText(graph, shown)));
     if (item.Kind != CallNodeKind::Code)
-        heading += QStringLiteral(" (%1)").arg(Escaped(item.Module.empty() ? UnknownModule : item.Module));
+        heading += QStringLiteral(" (%1)").arg(Escaped(item.Unit.empty() ? UnknownUnit : item.Unit));
     if (!item.HasCode) {
         heading += QStringLiteral(": its code is not in the listing");
     } else {

@@ -403,7 +403,7 @@ bool MainWindow::selectVariable(const VariableItem* variable) {
     if (!analysis || isBusy() || !analysis->tables.HoldsVariable(variable)) return false;
     // Shown by giving up the least: the name filter, then the address filter, then the unit.
     if (tablePane_->revealVariable(variable)) return true;
-    unitPane_->selectUnit(AllModules);
+    unitPane_->selectUnit(AllUnits);
     return tablePane_->selectVariable(variable);
 }
 

@@ -33,7 +33,7 @@ Finished FinishBytes(const std::string& bytes, DeviceFamily family, const std::s
     CallGraphBuilder builder;
     FeedCodePart(ListingText(bytes), builder);
     CallGraphContext context;
-    context.Procedures = &finished.analysis.tables.Procedures;
+    context.Routines = &finished.analysis.tables.Routines;
     context.Family = family;
     context.DeviceName = device;
     context.DynamicRam = dynamicRam;
@@ -137,7 +137,7 @@ TEST(CallGraphTest, Pic16FixtureShowsEveryCallForm) {
     EXPECT_EQ(Names(graph, stack.Recursion[0]), (std::vector<std::string>{"Recurse", "Recurse"}));
     EXPECT_EQ(stack.StackRewrites, (std::vector<StackPlace>{{NodeNamed(graph, "Rewrite"), 0x0031, {}}}));
     EXPECT_EQ(Names(graph, stack.AddressTaken), (std::vector<std::string>{"Middle"}));
-    ASSERT_EQ(graph.NodeOfProcedure.size(), f.analysis.tables.Procedures.size());
+    ASSERT_EQ(graph.NodeOfProcedure.size(), f.analysis.tables.Routines.size());
 }
 
 // A routine that starts at 0x0003 and runs through 0x0004 is no interrupt routine.
@@ -290,7 +290,7 @@ TEST(CallGraphTest, KeepsNothingOfTheLinesItIsGiven) {
         builder.CodeLine(buffer);
         buffer.assign(buffer.size(), '#');
     }
-    CallGraphContext context{&analysis.tables.Procedures, DeviceFamily::Dspic, "P33FJ12GP202", {}, {}};
+    CallGraphContext context{&analysis.tables.Routines, DeviceFamily::Dspic, "P33FJ12GP202", {}, {}};
     const CallGraph graph = builder.Finish(context);
     const Finished direct = FinishFixture("calls-dspic33.lst", DeviceFamily::Dspic, "P33FJ12GP202");
     EXPECT_EQ(graph.Stack.MainWorst, direct.graph.Stack.MainWorst);
@@ -308,7 +308,7 @@ TEST(CallGraphTest, CodePartCutInsideARoutine) {
     for (const char* line :
          {"0x0000\t0x2803      \tGOTO       3", "_main:", "0x0003\t0x2005      \tCALL       _Leaf", "_Leaf:"})
         builder.CodeLine(line);
-    const std::vector<ProcedureItem> procedures = {{"_main", "", 2, 3}};
+    const std::vector<RoutineItem> procedures = {{"_main", "", 2, 3}};
     const CallGraph graph = builder.Finish({&procedures, DeviceFamily::Pic16, "P16F887", {}, {}});
     EXPECT_EQ(graph.Stack.MainWorst.Value, 1u);
     // _Leaf's label is inside main's block: a library label, whose code the listing does not hold.
@@ -361,8 +361,8 @@ TEST(CallGraphTest, CandidatesThatCloseACycle) {
              "; end of _main",
          })
         builder.CodeLine(line);
-    const std::vector<ProcedureItem> procedures = {{"_Handler", "", 20, 0x9D000000},
-                                                   {"_main", "", 12, 0x9D000014}};
+    const std::vector<RoutineItem> procedures = {{"_Handler", "", 20, 0x9D000000},
+                                                 {"_main", "", 12, 0x9D000014}};
     const CallGraph graph = builder.Finish({&procedures, DeviceFamily::Pic32, "P32MX795F512L", {}, {}});
     EXPECT_EQ(graph.Stack.MainWorst, Unbounded(4));
     ASSERT_EQ(graph.Stack.CandidateCycles.size(), 1u);
@@ -376,7 +376,7 @@ TEST(CallGraphTest, PushesRepeatedByARegisterAreUncertain) {
     for (const char* line : {"_main:", "0x0100\t0x098009  \tREPEAT\tW9", "0x0102\t0x781FB0  \tPUSH\t[W0++]",
                              "L_main0:", "0x0104\t0x37FFFF  \tBRA\tL_main0", "; end of _main"})
         builder.CodeLine(line);
-    const std::vector<ProcedureItem> procedures = {{"_main", "", 6, 0x100}};
+    const std::vector<RoutineItem> procedures = {{"_main", "", 6, 0x100}};
     const CallGraph graph = builder.Finish({&procedures, DeviceFamily::Dspic, "P24FJ64GA002", {}, {}});
     EXPECT_EQ(graph.Stack.MainWorst, Bound(2));
     EXPECT_EQ(graph.Stack.UnknownFrames, (std::vector<StackPlace>{{0, 0x0102, {}}}));

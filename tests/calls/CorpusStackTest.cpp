@@ -105,7 +105,7 @@ CallGraph StackOfCorpusListing(const std::string& name) {
     for (std::size_t i = 0; i < text.LineCount() && TrimView(text.Line(i)) != RoutinesTitle; ++i)
         builder.CodeLine(text.Line(i));
     CallGraphContext context;
-    context.Procedures = &analysis.tables.Procedures;
+    context.Routines = &analysis.tables.Routines;
     context.Family = DeviceFamilyOf(project.Line(), device);
     if (context.Family == DeviceFamily::Unknown) context.Family = analysis.tables.CodePart.ShapeFamily;
     context.DeviceName = device;

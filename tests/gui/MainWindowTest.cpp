@@ -319,7 +319,7 @@ TEST_F(LoadedWindowTest, LongNamesTakeRoomTheOtherColumnsDoNotNeed) {
     EXPECT_GE(
         header->sectionSize(NameColumn),
         table->sizeHintForIndex(opened.tablePane()->variableModel()->index(longRow, NameColumn)).width());
-    EXPECT_LT(header->sectionSize(ProcedureColumn), header->sectionSizeHint(ProcedureColumn));
+    EXPECT_LT(header->sectionSize(RoutineColumn), header->sectionSizeHint(RoutineColumn));
     EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
     // Room enough: every header whole again.
     ASSERT_TRUE(ResizeAndSettle(opened, QSize(1400, 600)));
@@ -389,7 +389,7 @@ TEST_F(LoadedWindowTest, ColumnsKeepTheirWidthsAcrossReloads) {
     };
     QTRY_COMPARE(header->sectionSize(NameColumn) + header->sectionSize(SizeColumn) +
                      header->sectionSize(AddressColumn) + header->sectionSize(UnitColumn) +
-                     header->sectionSize(ProcedureColumn) + header->sectionSize(OverlaidColumn),
+                     header->sectionSize(RoutineColumn) + header->sectionSize(OverlaidColumn),
                  opened.tablePane()->variableTable()->viewport()->width());
     const std::vector<int> before = widths();
     for (int column = 0; column < VariableColumnCount; ++column)
@@ -485,7 +485,7 @@ TEST_F(LoadedWindowTest, SelectingAUnitShowsItsVariables) {
     ASSERT_EQ(selected.count(), 1);
     EXPECT_EQ(selected[0][0].toString(), "Motor");
     EXPECT_EQ(Names(opened), (std::vector<std::string>{"i", "speed"}));
-    EXPECT_EQ(Column(*opened.tablePane()->variableModel(), ProcedureColumn),
+    EXPECT_EQ(Column(*opened.tablePane()->variableModel(), RoutineColumn),
               (std::vector<std::string>{"Start", ""}));
     EXPECT_EQ(Text(opened.tablePane()->countLabel()), "2 variables");
     EXPECT_TRUE(opened.tablePane()->reportButton()->isVisible());
@@ -569,12 +569,12 @@ TEST_F(LoadedWindowTest, HeaderClicksOrderInStepWithTheOrderGroupAndAreRemembere
     // The order group chooses too, in the column's usual direction.
     clickHeader(SizeColumn);  // reversed Size
     opened.tablePane()->orderGroup()->button(4)->click();
-    EXPECT_EQ(header->sortIndicatorSection(), ProcedureColumn);
+    EXPECT_EQ(header->sortIndicatorSection(), RoutineColumn);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
     EXPECT_EQ(WindowSettings(SettingsFile()).order(), (StoredOrder{4, false}));
 
     // A reversed order comes back at the next start.
-    clickHeader(ProcedureColumn);
+    clickHeader(RoutineColumn);
     const std::string project = opened.projectFileName();
     window.reset();
     MainWindow& again = OpenShown(project);

@@ -69,13 +69,13 @@ bool HasWords(const ParsedSvg& parsed, const std::string& words) {
 TEST(MemoryMapSvgTest, WellFormedWithOneBarPerPieceAndItsDetails) {
     // C wraps over two rows of 32, A and B share two bytes, a band stands for the gap before E.
     const AnalysisTables tables = TablesOf({
-        {"A", 4, 0x20, GlobalModule, ""},
+        {"A", 4, 0x20, GlobalUnit, ""},
         {"B", 2, 0x22, "Unit1", "_Work"},
         {"C", 4, 0x3E, "Unit1", ""},
-        {"D", 1, 0x22, UnknownModule, ""},
+        {"D", 1, 0x22, UnknownUnit, ""},
         {"E", 1, 0x400, "Unit2", ""},
     });
-    const MemoryMap map = MemoryMapOf(tables, AllModules, SvgRowWidth);
+    const MemoryMap map = MemoryMapOf(tables, AllUnits, SvgRowWidth);
     std::ostringstream out;
     WriteMemoryMapSvg(map, "Memory map of project \"P\", unit \"All__\"", out);
     const ParsedSvg parsed = Parse(out.str());
@@ -131,8 +131,8 @@ TEST(MemoryMapSvgTest, BanksAndVariableBandsAreDrawnAsInTheWindow) {
         {"tail", 2, 0x150, "U", ""},
     });
     std::ostringstream pic16, dspic;
-    WriteMemoryMapSvg(tables, AllModules, "P.vpxpi", DeviceFamily::Pic16, pic16);
-    WriteMemoryMapSvg(tables, AllModules, "P.vpxds", DeviceFamily::Dspic, dspic);
+    WriteMemoryMapSvg(tables, AllUnits, "P.vpxpi", DeviceFamily::Pic16, pic16);
+    WriteMemoryMapSvg(tables, AllUnits, "P.vpxds", DeviceFamily::Dspic, dspic);
     const ParsedSvg banked = Parse(pic16.str()), plain = Parse(dspic.str());
     ASSERT_TRUE(banked.error.isEmpty()) << banked.error.toStdString();
     ASSERT_TRUE(plain.error.isEmpty()) << plain.error.toStdString();
@@ -154,7 +154,7 @@ TEST(MemoryMapSvgTest, BanksAndVariableBandsAreDrawnAsInTheWindow) {
 TEST(MemoryMapSvgTest, EmptyMapIsADocumentToo) {
     const AnalysisTables tables;
     std::ostringstream out;
-    WriteMemoryMapSvg(tables, AllModules, "Empty.vpxpi", DeviceFamily::Pic18, out);
+    WriteMemoryMapSvg(tables, AllUnits, "Empty.vpxpi", DeviceFamily::Pic18, out);
     const ParsedSvg parsed = Parse(out.str());
     ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
     EXPECT_TRUE(parsed.pieceTitles.empty());

@@ -41,7 +41,7 @@ std::shared_ptr<const ListingAnalysis> Tall() {
             {"v" + std::to_string(1000 + i), 16, std::uint32_t(0x1000 + 16 * i), "U", ""});
     }
     analysis->tables.AddressUse.Build(analysis->tables.Variables);
-    analysis->unitList = {AllModules, "U"};
+    analysis->unitList = {AllUnits, "U"};
     return analysis;
 }
 
@@ -54,7 +54,7 @@ TEST(MemoryMapViewTest, HoverAtASharedByteListsTheVariablesThereOnALineEach) {
     const auto analysis = Example();
     MemoryMapView view;
     view.resize(700, 300);
-    view.setMap(analysis, AllModules);
+    view.setMap(analysis, AllUnits);
     Settle(view);
     const QRect shared = view.byteRect(0x25);
     ASSERT_FALSE(shared.isEmpty());
@@ -82,10 +82,10 @@ TEST(MemoryMapViewTest, HoverTextsNeverHaveMoreThanTwelveLines) {
         analysis->tables.Variables.push_back(
             {"local" + std::to_string(i), 2, 0x100, "U", "_r" + std::to_string(i)});
     analysis->tables.AddressUse.Build(analysis->tables.Variables);
-    analysis->unitList = {AllModules, "U"};
+    analysis->unitList = {AllUnits, "U"};
     MemoryMapView view;
     view.resize(700, 300);
-    view.setMap(analysis, AllModules);
+    view.setMap(analysis, AllUnits);
     Settle(view);
     for (std::uint64_t address : {0x100u, 0x101u}) {
         const QStringList lines = view.toolTipAt(view.byteRect(address).center()).split('\n');
@@ -100,11 +100,11 @@ TEST(MemoryMapViewTest, ClickOnASharedByteAsksForItsVariablesAndNamesTheLaneUnde
     const auto analysis = Example();
     MemoryMapView view;
     view.resize(700, 300);
-    view.setMap(analysis, AllModules);
+    view.setMap(analysis, AllUnits);
     Settle(view);
     std::vector<std::string> sent;  // in the order sent
     QObject::connect(&view, &MemoryMapView::variableClicked, [&sent](const VariableItem* variable) {
-        sent.push_back("variable " + variable->Name + "/" + std::string(ProcedureText(variable->Procedure)));
+        sent.push_back("variable " + variable->Name + "/" + std::string(RoutineText(variable->Routine)));
     });
     QObject::connect(&view, &MemoryMapView::variablesAtAddressRequested, [&sent](std::uint64_t address) {
         sent.push_back("address " + MapAddressText(address));
@@ -148,10 +148,10 @@ TEST(MemoryMapViewTest, AClickOnAVariablesBandShowsItsRows) {
     analysis->tables.Variables = {
         {"before", 2, 0xF0, "U", ""}, {"Big", 256, 0x100, "U", ""}, {"after", 2, 0x200, "U", ""}};
     analysis->tables.AddressUse.Build(analysis->tables.Variables);
-    analysis->unitList = {AllModules, "U"};
+    analysis->unitList = {AllUnits, "U"};
     MemoryMapView view;
     view.resize(600, 400);
-    view.setMap(analysis, AllModules);
+    view.setMap(analysis, AllUnits);
     Settle(view);
     const std::optional<std::size_t> band = view.map().rowOf(0x180);
     ASSERT_TRUE(band);
@@ -197,7 +197,7 @@ TEST(MemoryMapViewTest, BankLinesFollowTheFamily) {
         analysis->tables.Variables.push_back(
             {"v" + std::to_string(i), 8, std::uint32_t(0x20 + 8 * i), "U", ""});
     analysis->tables.AddressUse.Build(analysis->tables.Variables);
-    analysis->unitList = {AllModules, "U"};
+    analysis->unitList = {AllUnits, "U"};
     MemoryMapView view;
     view.resize(800, 1200);
     const struct {
@@ -209,7 +209,7 @@ TEST(MemoryMapViewTest, BankLinesFollowTheFamily) {
                  {DeviceFamily::Pic32, {}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(DeviceFamilyName(c.family)));
-        view.setMap(analysis, AllModules, c.family);
+        view.setMap(analysis, AllUnits, c.family);
         Settle(view);
         ASSERT_EQ(view.firstVisibleRow(), 0u);
         ASSERT_GE(view.visibleRowCount(), view.map().rowCount()) << "every row on screen";
@@ -223,7 +223,7 @@ TEST(MemoryMapViewTest, ASmallMapUsesTheWidthAndHeightOfTheView) {
     const auto analysis = Example();
     MemoryMapView view;
     view.resize(1200, 500);
-    view.setMap(analysis, AllModules);
+    view.setMap(analysis, AllUnits);
     Settle(view);
     // Twelve bytes: one row of 16 across the view, taller than a row of a long map.
     EXPECT_EQ(view.rowWidth(), 16u);
@@ -232,10 +232,10 @@ TEST(MemoryMapViewTest, ASmallMapUsesTheWidthAndHeightOfTheView) {
     EXPECT_GT(row.width(), view.viewport()->width() * 3 / 4);
     EXPECT_LE(row.right(), view.viewport()->width());
     const int tall = view.rowHeight();
-    view.setMap(Tall(), AllModules);
+    view.setMap(Tall(), AllUnits);
     EXPECT_GT(tall, view.rowHeight());
     // With room to spare, the overlaid locals have their names.
-    view.setMap(analysis, AllModules);
+    view.setMap(analysis, AllUnits);
     std::set<std::string> names;
     for (const SceneText& text : view.visibleScene().texts) {
         if (text.kind == SceneTextKind::Name) names.insert(text.text);
@@ -248,7 +248,7 @@ TEST(MemoryMapViewTest, HighlightScrollsTheVariableIntoView) {
     const auto analysis = Tall();
     MemoryMapView view;
     view.resize(500, 300);
-    view.setMap(analysis, AllModules);
+    view.setMap(analysis, AllUnits);
     Settle(view);
     ASSERT_EQ(view.map().rowWidth(), 16u);
     ASSERT_LT(view.visibleRowCount(), 50u);
@@ -273,7 +273,7 @@ TEST(MemoryMapViewTest, ZoomWithControlWheelAndKeysChangesTheRowHeight) {
     const auto analysis = Tall();
     MemoryMapView view;
     view.resize(900, 400);
-    view.setMap(analysis, AllModules);
+    view.setMap(analysis, AllUnits);
     Settle(view);
     const int start = view.rowHeight();
     auto key = [&](int code, const QString& text) {
@@ -510,7 +510,7 @@ TEST_F(MemoryMapWindowTest, TheSvgLabelsEveryBarThePngAndTheWindowLabel) {
         // With the device's RAM, as kavrel-report and the window draw the map.
         const DeviceRam ram = DeviceRamOf(project.capacity, analysis->tables);
         const MemoryMap map =
-            MemoryMapOf(analysis->tables, AllModules, MapOptionsFor(family, ram, SvgRowWidth));
+            MemoryMapOf(analysis->tables, AllUnits, MapOptionsFor(family, ram, SvgRowWidth));
 
         // The SVG written shows the texts of the scene the PNG is drawn from, every one of them.
         std::ostringstream svg;
@@ -529,7 +529,7 @@ TEST_F(MemoryMapWindowTest, TheSvgLabelsEveryBarThePngAndTheWindowLabel) {
         // The window, its bytes as wide as the pictures' (not a fraction of a pixel wider) in rows
         // as wide.
         MemoryMapView view;
-        view.setMap(analysis, AllModules, family, ram);
+        view.setMap(analysis, AllUnits, family, ram);
         view.resize(1400, 600);
         Settle(view);
         const MapSceneGeometry picturing = PictureGeometry(map);
@@ -561,7 +561,7 @@ TEST_F(MemoryMapWindowTest, TheSvgLabelsEveryBarThePngAndTheWindowLabel) {
 
 TEST_F(MemoryMapWindowTest, PictureOfATallMapIsCutAtTheCap) {
     const auto analysis = Tall();
-    const MemoryMap map = MemoryMapOf(analysis->tables, AllModules, 32);
+    const MemoryMap map = MemoryMapOf(analysis->tables, AllUnits, 32);
     const QImage whole = RenderMemoryMapImage(map, "t", 100000);
     const QImage cut = RenderMemoryMapImage(map, "t", 2000);
     EXPECT_GT(whole.height(), 200 * 20);

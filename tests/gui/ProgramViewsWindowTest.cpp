@@ -438,10 +438,10 @@ TEST_F(ProgramViewsTest, TheThermostatsBiggestRoutineComesFirstBySize) {
     PressViewKey(opened, TableView::Routines);
     opened.tablePane()->orderGroup()->button(ProgramSizeColumn)->click();
     const QAbstractItemModel& routines = *opened.tablePane()->model(TableView::Routines);
-    ASSERT_EQ(routines.rowCount(), int(opened.session()->analysis().get()->tables.Procedures.size()));
+    ASSERT_EQ(routines.rowCount(), int(opened.session()->analysis().get()->tables.Routines.size()));
     ASSERT_GT(routines.rowCount(), 1);
     std::uint64_t biggest = 0, sum = 0;
-    for (const ProcedureItem& procedure : opened.session()->analysis().get()->tables.Procedures) {
+    for (const RoutineItem& procedure : opened.session()->analysis().get()->tables.Routines) {
         biggest = std::max<std::uint64_t>(biggest, procedure.CodeSize.value_or(0));
         sum += procedure.CodeSize.value_or(0);
     }

@@ -1,4 +1,4 @@
-// Tests of the analysis tables: AddModule and the address-use map.
+// Tests of the analysis tables: AddUnit and the address-use map.
 #include "core/listing/AnalysisTables.h"
 #include "core/text/KavrelError.h"
 
@@ -16,7 +16,7 @@ VariableItem Variable(std::uint32_t address, std::uint32_t size, const std::stri
     variable.Name = "v";
     variable.Address = address;
     variable.Size = size;
-    variable.Module = module;
+    variable.Unit = module;
     return variable;
 }
 
@@ -24,46 +24,46 @@ VariableItem Variable(std::uint32_t address, std::uint32_t size, const std::stri
 
 TEST(AddModuleTest, AppendsOnceAndCountsLetterCaseApart) {
     AnalysisTables tables;
-    tables.AddModule("Motor");
-    tables.AddModule("Motor");
-    EXPECT_EQ(tables.Modules.size(), 1u);
+    tables.AddUnit("Motor");
+    tables.AddUnit("Motor");
+    EXPECT_EQ(tables.Units.size(), 1u);
     EXPECT_EQ(tables.RealUnitCount, 1u);
-    tables.AddModule("MOTOR");
-    tables.AddModule("");
-    tables.AddModule("");
-    ASSERT_EQ(tables.Modules.size(), 3u);
+    tables.AddUnit("MOTOR");
+    tables.AddUnit("");
+    tables.AddUnit("");
+    ASSERT_EQ(tables.Units.size(), 3u);
     EXPECT_EQ(tables.RealUnitCount, 3u);
-    EXPECT_EQ(tables.Modules[1].Name, "MOTOR");
-    EXPECT_EQ(tables.Modules[2].Name, "");
+    EXPECT_EQ(tables.Units[1].Name, "MOTOR");
+    EXPECT_EQ(tables.Units[2].Name, "");
 }
 
 TEST(AddModuleTest, ClearForgetsTheNames) {
     AnalysisTables tables;
-    tables.AddModule("Motor");
+    tables.AddUnit("Motor");
     tables.Clear();
-    EXPECT_TRUE(tables.Modules.empty());
+    EXPECT_TRUE(tables.Units.empty());
     EXPECT_EQ(tables.RealUnitCount, 0u);
-    tables.AddModule("Motor");
-    EXPECT_EQ(tables.Modules.size(), 1u);
+    tables.AddUnit("Motor");
+    EXPECT_EQ(tables.Units.size(), 1u);
 }
 
 TEST(AddModuleTest, The65536thUnitIsAClearError) {
     AnalysisTables tables;
-    for (int i = 0; i < 65535; ++i) tables.AddModule("U" + std::to_string(i));
+    for (int i = 0; i < 65535; ++i) tables.AddUnit("U" + std::to_string(i));
     EXPECT_EQ(tables.RealUnitCount, 65535u);
-    tables.AddModule("U7");  // already there: no count, no error
+    tables.AddUnit("U7");  // already there: no count, no error
     try {
-        tables.AddModule("one more");
+        tables.AddUnit("one more");
         FAIL() << "no error";
     } catch (const KavrelError& error) {
         EXPECT_NE(std::string(error.what()).find("65535 units/modules"), std::string::npos);
     }
-    EXPECT_EQ(tables.Modules.size(), 65535u);
+    EXPECT_EQ(tables.Units.size(), 65535u);
 }
 
 TEST(AddressUseMapTest, SharedAddressCountsTwoAndUnknownIsNotCounted) {
     AddressUseMap use;
-    use.Build({Variable(32, 4), Variable(34, 2), Variable(33, 10, UnknownModule)});
+    use.Build({Variable(32, 4), Variable(34, 2), Variable(33, 10, UnknownUnit)});
     EXPECT_EQ(use.CountAt(31), 0u);
     EXPECT_EQ(use.CountAt(32), 1u);
     EXPECT_EQ(use.CountAt(34), 2u);
@@ -96,7 +96,7 @@ TEST(AddressUseMapTest, AgreesWithCountingEveryAddress) {
         for (int i = 0; i < n; ++i) {
             const bool unknown = random() % 4 == 0;
             VariableItem v = Variable(std::uint32_t(random() % 200), std::uint32_t(1 + random() % 12),
-                                      unknown ? UnknownModule : "M");
+                                      unknown ? UnknownUnit : "M");
             if (!unknown) {
                 for (std::uint64_t a = v.Address; a < std::uint64_t(v.Address) + v.Size; ++a) ++counts[a];
             }
@@ -123,7 +123,7 @@ TEST(AddressUseMapTest, AgreesWithCountingEveryAddress) {
         for (std::size_t v = 0; v < variables.size(); ++v) {
             const std::optional<std::uint64_t> own = use.SharedAddressesOfVariable(v, variables.size());
             ASSERT_TRUE(own.has_value());
-            if (variables[v].Module == UnknownModule) {
+            if (variables[v].Unit == UnknownUnit) {
                 EXPECT_EQ(*own, 0u);
             } else {
                 EXPECT_EQ(*own, use.SharedAddresses(variables[v].Address, variables[v].Size))

@@ -209,9 +209,9 @@ TEST(CapacityTest, WorkingRegistersOfEachFamily) {
         EXPECT_EQ(RamInWorkingRegisters(analysis.tables, c.family, AllWithoutUnknown), c.inRegisters);
     }
     // One unit's own: the registers themselves in "_Unknown__", the global in "_Global__".
-    EXPECT_EQ(RamInWorkingRegisters(analysis.tables, DeviceFamily::Pic18, UnknownModule), 4u);
-    EXPECT_EQ(RamInWorkingRegisters(analysis.tables, DeviceFamily::Pic18, GlobalModule), 0u);
-    EXPECT_EQ(RamInWorkingRegisters(analysis.tables, DeviceFamily::Dspic, GlobalModule), 2u);
+    EXPECT_EQ(RamInWorkingRegisters(analysis.tables, DeviceFamily::Pic18, UnknownUnit), 4u);
+    EXPECT_EQ(RamInWorkingRegisters(analysis.tables, DeviceFamily::Pic18, GlobalUnit), 0u);
+    EXPECT_EQ(RamInWorkingRegisters(analysis.tables, DeviceFamily::Dspic, GlobalUnit), 2u);
     // The routine's argument and local are its unit's: 0x0001 to 0x0003 on registers.
     EXPECT_EQ(RamInWorkingRegisters(analysis.tables, DeviceFamily::Pic18, "Main"), 3u);
     EXPECT_EQ(RamInWorkingRegisters(analysis.tables, DeviceFamily::Pic32, "Main"), 0u);

@@ -137,14 +137,14 @@ TEST_P(CorpusAnalysisTest, AnalysesAndShowsEveryVariable) {
     ListingAnalysis analysis;
     ASSERT_NO_THROW(analysis = AnalyseListingBytes(c.bytes, c.registers, c.extension));
     const AnalysisTables& tables = analysis.tables;
-    EXPECT_EQ(analysis.unitList.size(), tables.Modules.size());
+    EXPECT_EQ(analysis.unitList.size(), tables.Units.size());
 
     // The unit list: the pseudo-units first, then real units, each a file of the code part.
-    ASSERT_GE(tables.Modules.size(), 4u);
-    EXPECT_EQ(tables.RealUnitCount, tables.Modules.size() - 4);
+    ASSERT_GE(tables.Units.size(), 4u);
+    EXPECT_EQ(tables.RealUnitCount, tables.Units.size() - 4);
     const std::set<std::string> files = SourceFileNamesOf(c.lines);
     std::set<std::string> units;
-    for (std::size_t i = 4; i < tables.Modules.size(); ++i) units.insert(tables.Modules[i].Name);
+    for (std::size_t i = 4; i < tables.Units.size(); ++i) units.insert(tables.Units[i].Name);
     for (const std::string& unit : units) EXPECT_EQ(files.count(unit), 1u) << "unit " << unit;
     // A file of constant data only (a descriptor table, resources) holds no routine and so
     // names no unit; at most one such file is in any listing of the corpus.
@@ -163,7 +163,7 @@ TEST_P(CorpusAnalysisTest, AnalysesAndShowsEveryVariable) {
         else
             ++expected;
     }
-    std::vector<VariableRow> rows = VariableRowsOf(tables, AllModules);
+    std::vector<VariableRow> rows = VariableRowsOf(tables, AllUnits);
     EXPECT_EQ(rows.size(), expected);
     SortVariableRows(rows, VariableOrder::Size);
     for (std::size_t r = 1; r < rows.size(); ++r) {
@@ -172,7 +172,7 @@ TEST_P(CorpusAnalysisTest, AnalysesAndShowsEveryVariable) {
     if (!c.registers.empty()) {
         EXPECT_GT(registersSeen, 0u) << "the definition file names registers the listing holds";
         for (const VariableRow& row : rows) {
-            if (CellText(row, UnitColumn) == UnknownModule) {
+            if (CellText(row, UnitColumn) == UnknownUnit) {
                 EXPECT_EQ(registers.count(UpperCase(CellText(row, NameColumn))), 0u)
                     << CellText(row, NameColumn);
             }

@@ -82,8 +82,8 @@ TEST(DeviceRamTest, TheDspicCompilerReservesWhatTheVariablesLeaveButTheAligningB
         {"c", 1, 0x808, "U", ""},
         {"d", 2, 0x80A, "U", ""},  // 0x809 aligns d
         {"e", 2, 0x810, "U", ""},  // 0x80C to 0x80E are the compiler's, 0x80F aligns e
-        {"SPLIM", 2, 0x20, UnknownModule, ""},
-        {"u", 4, 0x900, UnknownModule, ""},  // not counted
+        {"SPLIM", 2, 0x20, UnknownUnit, ""},
+        {"u", 4, 0x900, UnknownUnit, ""},  // not counted
     });
     EXPECT_EQ(RamReservedByCompiler(tables, DeviceFamily::Dspic, "P33FJ12GP202"), 4u + 3u);
     EXPECT_EQ(RamReservedByCompiler(tables, DeviceFamily::Pic18, "P18F4550"), 0u);
@@ -101,9 +101,9 @@ BuildLog LogOf(std::optional<std::uint64_t> available, std::optional<std::uint64
 TEST(DeviceRamTest, EachFamilysRamFromTheBuildLog) {
     AnalysisTables tables;
     // PIC18: R0 to R20 at the bottom of bank 0, a variable, a register above.
-    tables = TablesOf({{"R0", 1, 0, UnknownModule, ""},
-                       {"_x", 2, 0x100, GlobalModule, ""},
-                       {"PORTA", 1, 0xF80, UnknownModule, ""}});
+    tables = TablesOf({{"R0", 1, 0, UnknownUnit, ""},
+                       {"_x", 2, 0x100, GlobalUnit, ""},
+                       {"PORTA", 1, 0xF80, UnknownUnit, ""}});
     tables.WorkingRegisterLines = {{0, 0x15}};
     DeviceRam ram = DeviceRamOf(DeviceFamily::Pic18, "P18F4550", tables, LogOf(2027, 1467), true);
     EXPECT_EQ(ram.Areas, (std::vector<RamArea>{{0, 0x15, RamKind::WorkingRegisters},
@@ -129,7 +129,7 @@ TEST(DeviceRamTest, EachFamilysRamFromTheBuildLog) {
 
     // dsPIC/PIC24: W0 to W15, the registers, RAM from 0x0800 for the static and dynamic RAM; what
     // the variables leave before and between them is the compiler's.
-    tables = TablesOf({{"_a", 2, 0x862, GlobalModule, ""}, {"_b", 1, 0x864, GlobalModule, ""}});
+    tables = TablesOf({{"_a", 2, 0x862, GlobalUnit, ""}, {"_b", 1, 0x864, GlobalUnit, ""}});
     BuildLog dspic;
     dspic.StaticRam = 101;
     dspic.DynamicRam = 1000;
@@ -158,7 +158,7 @@ TEST(DeviceRamTest, EachFamilysRamFromTheBuildLog) {
 
     // PIC10/12/16: the device's banks, the listing's working registers in them; a device not in
     // the table is not known, though its log's free RAM is.
-    tables = TablesOf({{"_x", 1, 0x20, GlobalModule, ""}});
+    tables = TablesOf({{"_x", 1, 0x20, GlobalUnit, ""}});
     tables.WorkingRegisterLines = {{0x70, 0x71}, {0x71, 0x80}};
     ram = DeviceRamOf(DeviceFamily::Pic16, "P12F683", tables, std::nullopt, true);
     EXPECT_EQ(ram.AreasWithin(0x60, 0xA0), (std::vector<RamArea>{{0x60, 0x70, RamKind::Free},

@@ -65,14 +65,14 @@ std::vector<double> SharesOf(const std::string& listing) {
 // Every table of an analysis as text, for comparing two analyses field by field.
 std::string TablesText(const ListingAnalysis& analysis) {
     std::string text;
-    for (const ProcedureItem& p : analysis.tables.Procedures)
-        text += "P " + p.Name + "|" + p.Module + "|" + (p.CodeSize ? std::to_string(*p.CodeSize) : "?") +
-                "|" + (p.Address ? std::to_string(*p.Address) : "?") + "\n";
+    for (const RoutineItem& p : analysis.tables.Routines)
+        text += "P " + p.Name + "|" + p.Unit + "|" + (p.CodeSize ? std::to_string(*p.CodeSize) : "?") + "|" +
+                (p.Address ? std::to_string(*p.Address) : "?") + "\n";
     for (const VariableItem& v : analysis.tables.Variables) {
         text += "V " + v.Name + "|" + std::to_string(v.Size) + "|" + std::to_string(v.Address) + "|" +
-                v.Module + "|" + v.Procedure + "\n";
+                v.Unit + "|" + v.Routine + "\n";
     }
-    for (const ModuleItem& m : analysis.tables.Modules) text += "M " + m.Name + "\n";
+    for (const UnitItem& m : analysis.tables.Units) text += "M " + m.Name + "\n";
     for (const std::string& unit : analysis.unitList) text += "U " + unit + "\n";
     text += "RAM " + std::to_string(analysis.tables.AddressUse.AddressesInUse()) + "\n";
     const CodePartCounts& code = analysis.tables.CodePart;
@@ -205,8 +205,8 @@ TEST(EngineTest, AFlagSetBeforeTheStartCancelsAtOnce) {
     EXPECT_THROW(AnalyseListing(ListingText(LargeListing(1000, 100)), {}, ".vpas", tables, cancelled),
                  AnalysisCancelled);
     EXPECT_TRUE(tables.Variables.empty());
-    EXPECT_TRUE(tables.Procedures.empty());
-    EXPECT_TRUE(tables.Modules.empty());
+    EXPECT_TRUE(tables.Routines.empty());
+    EXPECT_TRUE(tables.Units.empty());
     EXPECT_EQ(tables.AddressUse.AddressesInUse(), 0u);
 }
 
@@ -223,15 +223,15 @@ TEST(EngineTest, AFlagSetOnTheWayCancelsAndLeavesNothing) {
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
     };
     AnalysisTables tables;
-    tables.AddModule("Left over");
+    tables.AddUnit("Left over");
     ProgressTicker ticker(options);
     EXPECT_THROW(AnalyseListing(ListingText(LargeListing(200000, 30000)), {}, ".vpas", tables, ticker),
                  AnalysisCancelled);
     EXPECT_GT(cancelledAt, 0.0);
     EXPECT_LT(cancelledAt, 1.0);
-    EXPECT_TRUE(tables.Modules.empty());
+    EXPECT_TRUE(tables.Units.empty());
     EXPECT_TRUE(tables.Variables.empty());
-    EXPECT_TRUE(tables.Procedures.empty());
+    EXPECT_TRUE(tables.Routines.empty());
 }
 
 // ---- From a discovery ---------------------------------------------------------------------

@@ -77,9 +77,9 @@ const VariableItem* Find(const AnalysisTables& tables, const std::string& name) 
     return nullptr;
 }
 
-Lines ModuleNames(const AnalysisTables& tables) {
+Lines UnitNames(const AnalysisTables& tables) {
     Lines names;
-    for (const ModuleItem& m : tables.Modules) names.push_back(m.Name);
+    for (const UnitItem& m : tables.Units) names.push_back(m.Name);
     return names;
 }
 
@@ -241,10 +241,10 @@ TEST(ListingParserTest, RoutineDataLines) {
         {},
         {"0x0100 [24] Motor_Start", "0x0100 [24 only open", "0x0100 24] only close", "0x0200 [2]" + longName},
         {}));
-    ASSERT_EQ(tables.Procedures.size(), 2u);
-    EXPECT_EQ(tables.Procedures[0].Name, "Motor_Start");
-    EXPECT_EQ(tables.Procedures[0].Module, "");
-    EXPECT_EQ(tables.Procedures[1].Name, std::string(250, 'n') + "  t");
+    ASSERT_EQ(tables.Routines.size(), 2u);
+    EXPECT_EQ(tables.Routines[0].Name, "Motor_Start");
+    EXPECT_EQ(tables.Routines[0].Unit, "");
+    EXPECT_EQ(tables.Routines[1].Name, std::string(250, 'n') + "  t");
 }
 
 // A routine's size and address are read as a variable's are; one that is no number in range is
@@ -281,9 +281,9 @@ TEST(ListingParserTest, RoutineSizesAndAddressesThatCannotBeReadAreUnknownWithAW
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         const AnalysisTables tables = Analyse(MakeListing({}, {c.line}, {"0x0020 [1] _v"}));
-        ASSERT_EQ(tables.Procedures.size(), 1u);
-        EXPECT_EQ(tables.Procedures[0].CodeSize, c.size);
-        EXPECT_EQ(tables.Procedures[0].Address, c.address);
+        ASSERT_EQ(tables.Routines.size(), 1u);
+        EXPECT_EQ(tables.Routines[0].CodeSize, c.size);
+        EXPECT_EQ(tables.Routines[0].Address, c.address);
         ASSERT_EQ(tables.Variables.size(), 1u);  // the analysis went on
         if (c.warning == nullptr) {
             EXPECT_TRUE(tables.Warnings.empty()) << tables.Warnings.front();
@@ -314,30 +314,30 @@ TEST(ListingParserTest, LabelScanFindsUnitsAndStripsPrefixes) {
                     {"0x0001 [4] Motor_Start", "0x0002 [4] Motor_Stop", "0x0003 [4] _main", "0x0004 [4] Lost",
                      "0x0005 [4] Helper", "0x0006 [4] Never"},
                     {}));
-    EXPECT_EQ(ModuleNames(tables),
+    EXPECT_EQ(UnitNames(tables),
               (Lines{"_Unknown__", "_Global__", "All__", "All__without_Unknown", "Motor", "Main", "Util"}));
     EXPECT_EQ(tables.RealUnitCount, 3u);
-    ASSERT_EQ(tables.Procedures.size(), 6u);
-    EXPECT_EQ(tables.Procedures[0].Name, "_Start");
-    EXPECT_EQ(tables.Procedures[0].Module, "Motor");
-    EXPECT_EQ(tables.Procedures[1].Name, "_Stop");  // label in other letter case still matches
-    EXPECT_EQ(tables.Procedures[2].Name, "_main");
-    EXPECT_EQ(tables.Procedures[2].Module, "Main");
+    ASSERT_EQ(tables.Routines.size(), 6u);
+    EXPECT_EQ(tables.Routines[0].Name, "_Start");
+    EXPECT_EQ(tables.Routines[0].Unit, "Motor");
+    EXPECT_EQ(tables.Routines[1].Name, "_Stop");  // label in other letter case still matches
+    EXPECT_EQ(tables.Routines[2].Name, "_main");
+    EXPECT_EQ(tables.Routines[2].Unit, "Main");
     // The forward scan of Lost: passes over Helper: (not examined as a label) up to Util's line.
-    EXPECT_EQ(tables.Procedures[3].Module, "Util");
-    EXPECT_EQ(tables.Procedures[4].Module, "");
-    EXPECT_EQ(tables.Procedures[4].Name, "Helper");
-    EXPECT_EQ(tables.Procedures[5].Module, "");
-    EXPECT_EQ(tables.Procedures[5].Name, "Never");
+    EXPECT_EQ(tables.Routines[3].Unit, "Util");
+    EXPECT_EQ(tables.Routines[4].Unit, "");
+    EXPECT_EQ(tables.Routines[4].Name, "Helper");
+    EXPECT_EQ(tables.Routines[5].Unit, "");
+    EXPECT_EQ(tables.Routines[5].Name, "Never");
 }
 
 TEST(ListingParserTest, ARepeatedLabelKeepsTheLastUnitFoundAndDuplicateRoutinesUseTheFirst) {
     AnalysisTables tables =
         Analyse(MakeListing({"Init:", ";First.vpas,1 ::", "Init:", ";Second.vpas,1 ::", "Init:", "0x0 NOP"},
                             {"0x0001 [4] Init", "0x0002 [4] INIT"}, {}));
-    ASSERT_EQ(tables.Procedures.size(), 2u);
-    EXPECT_EQ(tables.Procedures[0].Module, "Second");
-    EXPECT_EQ(tables.Procedures[1].Module, "");
+    ASSERT_EQ(tables.Routines.size(), 2u);
+    EXPECT_EQ(tables.Routines[0].Unit, "Second");
+    EXPECT_EQ(tables.Routines[1].Unit, "");
     EXPECT_EQ(tables.RealUnitCount, 2u);
 }
 
@@ -345,15 +345,15 @@ TEST(ListingParserTest, ForwardScanStopsAtTheRoutinesSection) {
     // The label is the last line of the code part: the scan reaches the first routine line,
     // which is no source line, and gives no unit.
     AnalysisTables tables = Analyse(MakeListing({"Last:"}, {"0x0001 [4] Last"}, {}));
-    EXPECT_EQ(tables.Procedures[0].Module, "");
+    EXPECT_EQ(tables.Routines[0].Unit, "");
     EXPECT_EQ(tables.RealUnitCount, 0u);
 }
 
 TEST(ListingParserTest, RoutinesTitleAtTheEndScansTheWholeListing) {
     Lines lines = {"Foo:", ";Foo.vpas,1 ::", "x", std::string(RoutinesTitle), "y"};
     AnalysisTables tables = Analyse(lines);
-    EXPECT_TRUE(tables.Procedures.empty());
-    EXPECT_EQ(tables.Modules.size(), 4u);
+    EXPECT_TRUE(tables.Routines.empty());
+    EXPECT_EQ(tables.Units.size(), 4u);
 }
 
 // ---- Variables ---------------------------------------------------------------------------
@@ -416,9 +416,9 @@ TEST(ListingParserTest, ConversionErrorsNameTheTextAndTheLine) {
         EXPECT_NE(message.find("(listing line " + std::to_string(lines.size()) + ")"), std::string::npos)
             << message;
         // Nothing half-filled is left behind.
-        EXPECT_TRUE(tables.Procedures.empty());
+        EXPECT_TRUE(tables.Routines.empty());
         EXPECT_TRUE(tables.Variables.empty());
-        EXPECT_TRUE(tables.Modules.empty());
+        EXPECT_TRUE(tables.Units.empty());
         EXPECT_EQ(tables.RealUnitCount, 0u);
         EXPECT_EQ(tables.AddressUse.CountAt(16), 0u);
     }
@@ -434,7 +434,7 @@ TEST(ListingParserTest, BracketBeyondPosition255IsARangeErrorOnItsLine) {
     const std::string message = ErrorOf(lines, tables);
     EXPECT_NE(message.find("position 255"), std::string::npos) << message;
     EXPECT_NE(message.find("(listing line 11)"), std::string::npos) << message;
-    EXPECT_TRUE(tables.Procedures.empty());
+    EXPECT_TRUE(tables.Routines.empty());
 }
 
 TEST(ListingParserTest, NameRewritingAndDuplicatesAreKept) {
@@ -548,8 +548,8 @@ TEST(ListingParserTest, AttributionLongestUnitLongestRoutineAndFallbacks) {
     for (const Expect& e : expects) {
         const VariableItem* v = Find(tables, e.name);
         ASSERT_NE(v, nullptr) << e.name;
-        EXPECT_EQ(v->Module, e.module) << e.name;
-        EXPECT_EQ(v->Procedure, e.procedure) << e.name;
+        EXPECT_EQ(v->Unit, e.module) << e.name;
+        EXPECT_EQ(v->Routine, e.procedure) << e.name;
     }
     // Variables of "_Unknown__" are not counted in the address use.
     EXPECT_EQ(tables.AddressUse.CountAt(0x26), 0u);
@@ -562,7 +562,7 @@ TEST(ListingParserTest, EqualUnitNamesInOtherCaseTakeTheEarliest) {
     AnalysisTables tables = Analyse(MakeListing({"A:", ";Motor.vpas,1 ::", "B:", ";MOTOR.vpas,1 ::"},
                                                 {"0x1 [1] A", "0x2 [1] B"}, {"0x20 [1] motor_v"}));
     ASSERT_EQ(tables.Variables.size(), 1u);
-    EXPECT_EQ(tables.Variables[0].Module, "Motor");
+    EXPECT_EQ(tables.Variables[0].Unit, "Motor");
 }
 
 // A routine named after its unit ("_DS1820_TempToString" of unit DS1820, as the thermostat has
@@ -596,8 +596,8 @@ TEST(ListingParserTest, ARoutineNamedAfterItsUnitKeepsItsLocals) {
     for (const Expect& e : expects) {
         const VariableItem* v = Find(tables, e.name);
         ASSERT_NE(v, nullptr) << e.name;
-        EXPECT_EQ(v->Module, e.module) << e.name;
-        EXPECT_EQ(v->Procedure, e.procedure) << e.name;
+        EXPECT_EQ(v->Unit, e.module) << e.name;
+        EXPECT_EQ(v->Routine, e.procedure) << e.name;
     }
 }
 
@@ -605,15 +605,15 @@ TEST(ListingParserTest, ARoutineNamedAfterItsUnitKeepsItsLocals) {
 
 TEST(ListingParserTest, WithoutARoutinesSectionThePseudoUnitsAreStillThere) {
     AnalysisTables tables;
-    tables.AddModule("Left over");
+    tables.AddUnit("Left over");
     AnalyseInto(
         {"Init:", ";A.vpas,1 ::", "//** Variables locations **", "h", "d", "0x20 [2] _g", "0x30 [1] u"},
         tables);
-    EXPECT_EQ(ModuleNames(tables), (Lines{"_Unknown__", "_Global__", "All__", "All__without_Unknown"}));
+    EXPECT_EQ(UnitNames(tables), (Lines{"_Unknown__", "_Global__", "All__", "All__without_Unknown"}));
     EXPECT_EQ(tables.RealUnitCount, 0u);
     ASSERT_EQ(tables.Variables.size(), 2u);
-    EXPECT_EQ(tables.Variables[0].Module, GlobalModule);
-    EXPECT_EQ(tables.Variables[1].Module, UnknownModule);
+    EXPECT_EQ(tables.Variables[0].Unit, GlobalUnit);
+    EXPECT_EQ(tables.Variables[1].Unit, UnknownUnit);
 }
 
 TEST(ListingParserTest, WithoutAVariablesSectionNothingIsCounted) {
@@ -628,7 +628,7 @@ TEST(ListingParserTest, AnOverlongCodeLineIsPassedOverNotFatal) {
     AnalysisTables tables = Analyse(
         MakeListing({std::string(70000, 'x') + ":", "A:", ";A.vpas,1 ::"}, {"0x1 [1] A"}, {"0x20 [1] A_v"}));
     EXPECT_EQ(tables.RealUnitCount, 1u);
-    EXPECT_EQ(tables.Variables[0].Module, "A");
+    EXPECT_EQ(tables.Variables[0].Unit, "A");
 }
 
 TEST(ListingParserTest, AFailedParseAfterAGoodOneLeavesNothingOfEither) {
@@ -637,7 +637,7 @@ TEST(ListingParserTest, AFailedParseAfterAGoodOneLeavesNothingOfEither) {
     const std::string message = ErrorOf(MakeListing({}, OneRoutine, {"0x20 [x] v"}), tables);
     EXPECT_EQ(message, "'x' is not a valid integer value (listing line 14)");
     EXPECT_TRUE(tables.Variables.empty());
-    EXPECT_TRUE(tables.Modules.empty());
+    EXPECT_TRUE(tables.Units.empty());
 }
 
 // ---- VariableNameOrder --------------------------------------------------------------------
@@ -753,8 +753,8 @@ TEST(ListingParserTest, TheTwoUnitsFixtureFromItsBytes) {
     ASSERT_EQ(analysis.tables.Variables.size(), std::size(expects));
     for (std::size_t i = 0; i < std::size(expects); ++i) {
         EXPECT_EQ(analysis.tables.Variables[i].Name, expects[i].name);
-        EXPECT_EQ(analysis.tables.Variables[i].Module, expects[i].module) << expects[i].name;
-        EXPECT_EQ(analysis.tables.Variables[i].Procedure, expects[i].procedure) << expects[i].name;
+        EXPECT_EQ(analysis.tables.Variables[i].Unit, expects[i].module) << expects[i].name;
+        EXPECT_EQ(analysis.tables.Variables[i].Routine, expects[i].procedure) << expects[i].name;
     }
 }
 

@@ -196,25 +196,25 @@ TEST(ConstantsSection, IsReadAndAttributedLikeTheVariables) {
         std::uint32_t size, address;
     };
     const std::vector<Expected> expected = {
-        {"?lstr1 (ICS)", "Main", 3, 0x12},       // the unit's prefix, as a ?lstr variable's
-        {"Digits", "Lcd", 2, 0x15},              // a unit/module prefix
-        {"Show_Table", "Lcd", 4, 0x17},          // a routine's: its unit, the name kept
-        {"flags (ICS)", GlobalModule, 1, 0x1B},  // a global's initial value: no unit in the name
-        {"Table", UnknownModule, 7, 0x1C},       // nothing claims it
-        {"Broken_Size", GlobalModule, 0, 0x23},  // a size that is no number gives 0
-        {"Broken_Address", GlobalModule, 2, 0},  // so does an address
+        {"?lstr1 (ICS)", "Main", 3, 0x12},     // the unit's prefix, as a ?lstr variable's
+        {"Digits", "Lcd", 2, 0x15},            // a unit/module prefix
+        {"Show_Table", "Lcd", 4, 0x17},        // a routine's: its unit, the name kept
+        {"flags (ICS)", GlobalUnit, 1, 0x1B},  // a global's initial value: no unit in the name
+        {"Table", UnknownUnit, 7, 0x1C},       // nothing claims it
+        {"Broken_Size", GlobalUnit, 0, 0x23},  // a size that is no number gives 0
+        {"Broken_Address", GlobalUnit, 2, 0},  // so does an address
     };
     for (const Expected& e : expected) {
         auto found = byName.find(e.name);
         ASSERT_NE(found, byName.end()) << e.name;
-        EXPECT_EQ(found->second.Module, e.module) << e.name;
+        EXPECT_EQ(found->second.Unit, e.module) << e.name;
         EXPECT_EQ(found->second.Size, e.size) << e.name;
         EXPECT_EQ(found->second.Address, e.address) << e.name;
     }
     // The routines keep their addresses.
-    ASSERT_EQ(tables.Procedures.size(), 2u);
-    EXPECT_EQ(tables.Procedures[0].Address, 0x4u);
-    EXPECT_EQ(tables.Procedures[1].Address, 0x8u);
+    ASSERT_EQ(tables.Routines.size(), 2u);
+    EXPECT_EQ(tables.Routines[0].Address, 0x4u);
+    EXPECT_EQ(tables.Routines[1].Address, 0x8u);
 }
 
 TEST(ConstantsSection, ProgramMemoryOfTheListing) {

@@ -71,21 +71,21 @@ std::size_t ExpectTextsApartAndInPlace(const MapScene& scene, const MapSceneGeom
 TEST(MapSceneTest, OverlaidVariablesKeepTheirColoursInLanesAboveAStripWithTheirNumber) {
     // Five locals of three units at $0106: more than the three lanes that fit above the strip.
     const AnalysisTables tables = TablesOf({
-        {"g", 4, 0x100, GlobalModule, ""},
+        {"g", 4, 0x100, GlobalUnit, ""},
         {"a", 4, 0x104, "A", "_f"},
         {"b", 4, 0x104, "B", "_g"},
         {"c", 4, 0x104, "C", "_h"},
         {"d", 1, 0x106, "A", "_i"},
         {"e", 1, 0x106, "B", "_j"},
     });
-    const MemoryMap map = MemoryMapOf(tables, AllModules, 16);
+    const MemoryMap map = MemoryMapOf(tables, AllUnits, 16);
     const MapSceneGeometry g = Geometry(map, 40, 28);
     const MapScene scene = SceneOfRows(map, g, 0, map.rowCount(), EstimatedTextWidth);
 
     std::vector<std::string> bars;
     for (const SceneBar& bar : scene.bars) bars.push_back(bar.variable->Name + " " + ColourHex(bar.colour));
     EXPECT_EQ(JoinLines(bars),
-              JoinLines({"g " + ColourHex(map.colourOf(GlobalModule)), "a " + ColourHex(map.colourOf("A")),
+              JoinLines({"g " + ColourHex(map.colourOf(GlobalUnit)), "a " + ColourHex(map.colourOf("A")),
                          "b " + ColourHex(map.colourOf("B")), "c " + ColourHex(map.colourOf("C"))}));
     EXPECT_EQ(scene.hiddenBars, 2u) << "d and e need a fourth and a fifth lane";
     // The unshared global takes the whole height; the lanes share what the strip leaves.
@@ -111,7 +111,7 @@ TEST(MapSceneTest, OverlaidVariablesKeepTheirColoursInLanesAboveAStripWithTheirN
 TEST(MapSceneTest, ARunOverTwoRowsHasItsNumberOnce) {
     // x and y share $010E to $0121: two bytes in the first row, too narrow at 3 units a byte.
     const AnalysisTables tables = TablesOf({{"x", 20, 0x10E, "A", ""}, {"y", 20, 0x10E, "B", ""}});
-    const MemoryMap map = MemoryMapOf(tables, AllModules, 16);
+    const MemoryMap map = MemoryMapOf(tables, AllUnits, 16);
     auto counts = [&](double cellWidth) {
         const MapScene scene =
             SceneOfRows(map, Geometry(map, cellWidth, 28), 0, map.rowCount(), EstimatedTextWidth);
@@ -131,7 +131,7 @@ TEST(MapSceneTest, ALongNumberTakesASmallerFontWhereItsRunIsNarrow) {
     std::vector<VariableItem> variables;
     for (int i = 0; i < 1000; ++i) variables.push_back({"l" + std::to_string(i), 2, 0x100, "U", "_r"});
     auto count = [](const AnalysisTables& tables) {
-        const MemoryMap map = MemoryMapOf(tables, AllModules, 16);
+        const MemoryMap map = MemoryMapOf(tables, AllUnits, 16);
         const MapScene scene = SceneOfRows(map, Geometry(map, 14, 28), 0, map.rowCount(), EstimatedTextWidth);
         std::vector<SceneText> counts;
         for (const SceneText& text : scene.texts) {
@@ -152,7 +152,7 @@ TEST(MapSceneTest, BankLinesRunAlongTheRowsWhereBanksStart) {
     // Rows of 32 from $0020; an empty band from $0120 to $01DF holds the start of bank 3.
     const AnalysisTables tables =
         TablesOf({{"a", 0x70, 0x20, "U", ""}, {"b", 8, 0x100, "U", ""}, {"c", 1, 0x1F0, "U", ""}});
-    const MemoryMap map = MemoryMapOf(tables, AllModules, MapOptionsFor(DeviceFamily::Pic16, 32));
+    const MemoryMap map = MemoryMapOf(tables, AllUnits, MapOptionsFor(DeviceFamily::Pic16, 32));
     const MapSceneGeometry g = Geometry(map, 20, 26);
     const MapScene scene = SceneOfRows(map, g, 0, map.rowCount(), EstimatedTextWidth);
     std::vector<std::string> lines;
@@ -195,7 +195,7 @@ TEST_P(CorpusSceneTest, LabelsNeverCoverOneAnother) {
     const DeviceRam ram = DeviceRamOf(analysed.capacity, analysed.listing->tables);
     for (const DeviceRam& known : {DeviceRam{}, ram}) {
         for (const auto& size : sizes) {
-            const MemoryMap map = MemoryMapOf(analysed.listing->tables, AllModules,
+            const MemoryMap map = MemoryMapOf(analysed.listing->tables, AllUnits,
                                               MapOptionsFor(analysed.discovery.Family, known, size.rowWidth));
             const MapSceneGeometry g = Geometry(map, size.cellWidth, size.rowHeight);
             const MapScene scene = SceneOfRows(map, g, 0, map.rowCount(), EstimatedTextWidth);

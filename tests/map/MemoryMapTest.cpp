@@ -35,10 +35,10 @@ std::string RowText(const MapRow& row) {
 // then a long gap (a band), a gap of five empty rows (a band) and one of four (kept as rows).
 AnalysisTables Fixture() {
     return TablesOf({
-        {"A", 4, 0x20, GlobalModule, ""},
+        {"A", 4, 0x20, GlobalUnit, ""},
         {"B", 2, 0x22, "Unit1", "_Work"},
         {"C", 4, 0x2E, "Unit1", ""},
-        {"D", 1, 0x22, UnknownModule, ""},
+        {"D", 1, 0x22, UnknownUnit, ""},
         {"E", 1, 0x200, "Unit2", ""},
         {"F", 1, 0x260, "Unit2", ""},
         {"G", 1, 0x2B0, "Unit2", ""},
@@ -47,7 +47,7 @@ AnalysisTables Fixture() {
 
 TEST(MemoryMapTest, RowsCollapseRunsOfMoreThanFourEmptyRowsIntoBands) {
     const AnalysisTables tables = Fixture();
-    const MemoryMap map = MemoryMapOf(tables, AllModules, 16);
+    const MemoryMap map = MemoryMapOf(tables, AllUnits, 16);
     std::vector<std::string> rows;
     for (std::size_t i = 0; i < map.rowCount(); ++i) rows.push_back(RowText(map.row(i)));
     EXPECT_EQ(JoinLines(rows),
@@ -60,7 +60,7 @@ TEST(MemoryMapTest, RowsCollapseRunsOfMoreThanFourEmptyRowsIntoBands) {
     EXPECT_EQ(map.rowOf(0x2C0), std::nullopt);
 
     // Another width, other rows: 0x40..0x1FF is 7 empty rows of 64, 0x240 one.
-    const MemoryMap wide = MemoryMapOf(tables, AllModules, 64);
+    const MemoryMap wide = MemoryMapOf(tables, AllUnits, 64);
     rows.clear();
     for (std::size_t i = 0; i < wide.rowCount(); ++i) rows.push_back(RowText(wide.row(i)));
     EXPECT_EQ(JoinLines(rows), JoinLines({"$0000 64", "band $0040 448", "$0200 64", "$0240 64", "$0280 64"}));
@@ -68,7 +68,7 @@ TEST(MemoryMapTest, RowsCollapseRunsOfMoreThanFourEmptyRowsIntoBands) {
 
 TEST(MemoryMapTest, PiecesWrapFromRowToRowAndOverlappingOnesTakeLanes) {
     const AnalysisTables tables = Fixture();
-    const MemoryMap map = MemoryMapOf(tables, AllModules, 16);
+    const MemoryMap map = MemoryMapOf(tables, AllUnits, 16);
     std::vector<std::string> pieces;
     for (const MapPiece& piece : map.piecesInRows(0, map.rowCount())) {
         pieces.push_back(piece.variable->Name + " row " + std::to_string(piece.row) + " " +
@@ -99,7 +99,7 @@ TEST(MemoryMapTest, PiecesWrapFromRowToRowAndOverlappingOnesTakeLanes) {
                                             {"s3", 2, 0x42, "W", ""},
                                             {"s4", 1, 0x42, "W", ""}});
     std::vector<std::string> lanes;
-    for (const MapPiece& piece : MemoryMapOf(nested, AllModules, 16).piecesInRows(0, 1))
+    for (const MapPiece& piece : MemoryMapOf(nested, AllUnits, 16).piecesInRows(0, 1))
         lanes.push_back(piece.variable->Name + " " + std::to_string(piece.lane) + "/" +
                         std::to_string(piece.lanes));
     EXPECT_EQ(JoinLines(lanes), JoinLines({"Long 0/3", "s1 1/3", "s2 1/3", "s3 1/3", "s4 2/3"}));
@@ -116,12 +116,12 @@ TEST(MemoryMapTest, SharedBytesCountCountedVariablesOfTheWholeListing) {
         std::string unit;
         std::size_t sharedRuns;
     } cases[] = {
-        {AllModules, 1},
+        {AllUnits, 1},
         // B alone is shown, A overlays it from another unit: still shared, as Overlaid says.
         {"Unit1", 1},
         {"Unit2", 0},
         // The register at 0x22 is not counted, and alone it shares nothing.
-        {UnknownModule, 0},
+        {UnknownUnit, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unit);
@@ -138,14 +138,14 @@ TEST(MemoryMapTest, SharedBytesCountCountedVariablesOfTheWholeListing) {
             EXPECT_EQ(map.totals().sharedAddresses, 2u);
         }
     }
-    const MemoryMap all = MemoryMapOf(tables, AllModules, 16);
+    const MemoryMap all = MemoryMapOf(tables, AllUnits, 16);
     EXPECT_EQ(all.sharersAt(0x22), 2u);
     EXPECT_EQ(all.sharersAt(0x21), 1u);
 }
 
 TEST(MemoryMapTest, LegendAndTotals) {
     const AnalysisTables tables = Fixture();
-    const MemoryMap map = MemoryMapOf(tables, AllModules, 32);
+    const MemoryMap map = MemoryMapOf(tables, AllUnits, 32);
     std::vector<std::string> legend;
     for (const LegendEntry& entry : map.legend()) {
         legend.push_back(entry.unit + ": " + LegendText(entry));
@@ -185,18 +185,18 @@ TEST(MemoryMapTest, UnitsTakeThePaletteInTheLegendsOrderInEveryMapOfTheListing) 
     // Unit2's map: the colours follow the legend's order over the whole listing.
     const AnalysisTables tables = TablesOf({{"a", 1, 0x10, "zeta", ""},
                                             {"b", 1, 0x11, "Alpha", ""},
-                                            {"r", 1, 0x12, UnknownModule, ""},
+                                            {"r", 1, 0x12, UnknownUnit, ""},
                                             {"c", 1, 0x13, "beta", ""},
-                                            {"d", 1, 0x14, GlobalModule, ""}});
-    const MemoryMap all = MemoryMapOf(tables, AllModules, 16);
+                                            {"d", 1, 0x14, GlobalUnit, ""}});
+    const MemoryMap all = MemoryMapOf(tables, AllUnits, 16);
     std::vector<std::string> order;
     for (const LegendEntry& entry : all.legend()) order.push_back(entry.unit);
     EXPECT_EQ(JoinLines(order), JoinLines({"Alpha", "beta", "zeta", "_Global__", "_Unknown__"}));
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(all.colourOf(order[i]), PaletteColour(i)) << order[i];
-    EXPECT_EQ(all.colourOf(UnknownModule), UnknownGrey);
+    EXPECT_EQ(all.colourOf(UnknownUnit), UnknownGrey);
     for (const LegendEntry& entry : all.legend())
         EXPECT_EQ(entry.colour, all.colourOf(entry.unit)) << entry.unit;
-    for (const char* unit : {"zeta", "beta", GlobalModule.c_str()}) {
+    for (const char* unit : {"zeta", "beta", GlobalUnit.c_str()}) {
         const MemoryMap one = MemoryMapOf(tables, unit, 32);
         for (const std::string& other : order)
             EXPECT_EQ(one.colourOf(other), all.colourOf(other)) << unit << " " << other;
@@ -213,7 +213,7 @@ TEST(MemoryMapTest, FarApartAndHugeVariablesNeedNoRowObjects) {
         {"Top", 4, 0x1FFFFFFC, "U", ""},
     });
     // Collapsed: the huge variable is one band between its first and its last row.
-    const MemoryMap map = MemoryMapOf(tables, AllModules, 16);
+    const MemoryMap map = MemoryMapOf(tables, AllUnits, 16);
     std::vector<std::string> rows;
     for (std::size_t i = 0; i < map.rowCount(); ++i) rows.push_back(RowText(map.row(i)));
     EXPECT_EQ(JoinLines(rows), JoinLines({"$0000 16", "band $0010 240", "Huge band $0100 268435456",
@@ -228,7 +228,7 @@ TEST(MemoryMapTest, FarApartAndHugeVariablesNeedNoRowObjects) {
     MapOptions options;
     options.rowWidth = 16;
     options.expanded = {&tables.Variables[1]};
-    const MemoryMap expanded = MemoryMapOf(tables, AllModules, options);
+    const MemoryMap expanded = MemoryMapOf(tables, AllUnits, options);
     EXPECT_EQ(expanded.rowCount(), 0x1000004u + 1u);  // and the heading over its rows
     EXPECT_EQ(expanded.row(2).kind, MapRowKind::Heading);
     const std::size_t middle = 0x800000;
@@ -255,7 +255,7 @@ TEST(MemoryMapTest, TextsOfTheMap) {
               "Memory map of project \"Blink\", unit \"All__\"");
 
     const AnalysisTables tables = Fixture();
-    EXPECT_EQ(JoinLines(MemoryMapOf(tables, AllModules, 16).detailsOf(Named(tables, "B"))),
+    EXPECT_EQ(JoinLines(MemoryMapOf(tables, AllUnits, 16).detailsOf(Named(tables, "B"))),
               JoinLines({"B", "Size: 2", "Address: $0022", "local to Unit/Module: Unit1",
                          "local to Procedure/Function: Work", "Overlaid: 100%"}));
 }
@@ -285,7 +285,7 @@ TEST(MemoryMapTest, ExampleShowsOverlaidLocalsAsSharedBytes) {
     setenv("WINEPREFIX", KAVREL_SOURCE_DIR "/examples/wineprefix", 1);
 #endif
     const ProjectAnalysis project = LoadProject(KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi");
-    const MemoryMap map = MemoryMapOf(project.listing->tables, AllModules, 16);
+    const MemoryMap map = MemoryMapOf(project.listing->tables, AllUnits, 16);
     ASSERT_EQ(map.rowCount(), 1u);
     EXPECT_EQ(map.row(0).address, 0x20u);
 
@@ -294,7 +294,7 @@ TEST(MemoryMapTest, ExampleShowsOverlaidLocalsAsSharedBytes) {
         bool isShared = false;
         for (std::uint64_t a = piece.begin; a < piece.end; ++a) isShared |= map.sharersAt(a) >= 2;
         const std::string key =
-            piece.variable->Name + "/" + std::string(ProcedureText(piece.variable->Procedure));
+            piece.variable->Name + "/" + std::string(RoutineText(piece.variable->Routine));
         (isShared ? shared : unshared).insert(key);
     }
     for (const char* local : {"value (FARG)/Show_Pattern", "bits/Show_Pattern", "value (FARG)/Rotate_Left",
@@ -325,7 +325,7 @@ TEST(MemoryMapTest, LongRunsOfRowsOfOneVariableCollapseIntoItsBand) {
         {"Small", 1, 0x150, "U", ""},
         {"After", 2, 0x1D0, "U", ""},
     });
-    const MemoryMap map = MemoryMapOf(tables, AllModules, 16);
+    const MemoryMap map = MemoryMapOf(tables, AllUnits, 16);
     std::vector<std::string> rows;
     for (std::size_t i = 0; i < map.rowCount(); ++i) rows.push_back(RowText(map.row(i)));
     EXPECT_EQ(JoinLines(rows), JoinLines({"$0100 16", "$0110 16", "$0120 16", "$0130 16", "$0140 16",
@@ -352,7 +352,7 @@ TEST(MemoryMapTest, LongRunsOfRowsOfOneVariableCollapseIntoItsBand) {
     MapOptions options;
     options.rowWidth = 16;
     options.expanded = {&tables.Variables[0]};
-    const MemoryMap expanded = MemoryMapOf(tables, AllModules, options);
+    const MemoryMap expanded = MemoryMapOf(tables, AllUnits, options);
     EXPECT_EQ(expanded.rowCount(), 14u + 1u);
     EXPECT_FALSE(expanded.hasVariableBands());
     std::size_t headings = 0;
@@ -369,7 +369,7 @@ TEST(MemoryMapTest, LongRunsOfRowsOfOneVariableCollapseIntoItsBand) {
         EXPECT_TRUE(expanded.piecesInRows(row, row + 1).empty());
     }
     EXPECT_EQ(headings, 1u);
-    EXPECT_EQ(MemoryMapOf(tables, AllModules, 64).rowCount(), 4u) << "no run of more than four rows of 64";
+    EXPECT_EQ(MemoryMapOf(tables, AllUnits, 64).rowCount(), 4u) << "no run of more than four rows of 64";
 
     // A variable of another unit that overlays Big is not shown in U's map, but its shared bytes
     // are: they stay rows.
@@ -391,7 +391,7 @@ TEST(MemoryMapTest, BanksAreMarkedWhereTheyStart) {
     });
     for (std::uint32_t width : {16u, 32u, 64u}) {
         SCOPED_TRACE(width);
-        const MemoryMap map = MemoryMapOf(tables, AllModules, MapOptionsFor(DeviceFamily::Pic16, width));
+        const MemoryMap map = MemoryMapOf(tables, AllUnits, MapOptionsFor(DeviceFamily::Pic16, width));
         EXPECT_EQ(map.bankSize(), 128u);
         std::vector<std::string> marks;
         for (const BankMark& mark : map.bankMarksInRows(0, map.rowCount())) {
@@ -423,7 +423,7 @@ TEST(MemoryMapTest, BanksAreMarkedWhereTheyStart) {
     }
     // None on a dsPIC (or PIC32) project, and none when the family is not known.
     for (DeviceFamily family : {DeviceFamily::Dspic, DeviceFamily::Pic32, DeviceFamily::Unknown}) {
-        const MemoryMap map = MemoryMapOf(tables, AllModules, MapOptionsFor(family, 16));
+        const MemoryMap map = MemoryMapOf(tables, AllUnits, MapOptionsFor(family, 16));
         EXPECT_EQ(map.bankSize(), 0u);
         EXPECT_TRUE(map.bankMarksInRows(0, map.rowCount()).empty());
     }
@@ -437,7 +437,7 @@ TEST(MemoryMapTest, HoverTextsHaveAtMostTwelveLinesAndSayWhatTheUnitHoldsOfTheSh
     for (int i = 0; i < 20; ++i)
         variables.push_back({"v" + std::to_string(10 + i), std::uint32_t(1 + i % 3), 0x100, i < 3 ? "U" : "V",
                              "_Routine" + std::to_string(i)});
-    variables.push_back({"R0", 1, 0x100, UnknownModule, ""});
+    variables.push_back({"R0", 1, 0x100, UnknownUnit, ""});
     variables.push_back({"alone", 2, 0x200, "U", ""});
     const AnalysisTables tables = TablesOf(variables);
 
@@ -448,7 +448,7 @@ TEST(MemoryMapTest, HoverTextsHaveAtMostTwelveLinesAndSayWhatTheUnitHoldsOfTheSh
         JoinLines({"$0100: shared by 20 variables, 3 of this unit", "v12: 3 bytes at $0100, Routine2 in U",
                    "v11: 2 bytes at $0100, Routine1 in U", "v10: 1 byte at $0100, Routine0 in U"}));
 
-    const MemoryMap all = MemoryMapOf(tables, AllModules, 16);
+    const MemoryMap all = MemoryMapOf(tables, AllUnits, 16);
     EXPECT_TRUE(all.showsWholeListing());
     EXPECT_FALSE(unitMap.showsWholeListing());
     lines = all.hoverLines(0x100);
@@ -466,7 +466,7 @@ TEST(MemoryMapTest, HoverTextsHaveAtMostTwelveLinesAndSayWhatTheUnitHoldsOfTheSh
                          "local to Unit/Module: U", "Overlaid: 0%"}));
     EXPECT_EQ(JoinLines(all.hoverLines(0x150)), "$0150: no variable shown");
     // The registers' own map shares nothing (registers are not counted), but lists what is there.
-    EXPECT_EQ(MemoryMapOf(tables, UnknownModule, 16).hoverLines(0x100).front(), "$0100: 1 variable");
+    EXPECT_EQ(MemoryMapOf(tables, UnknownUnit, 16).hoverLines(0x100).front(), "$0100: 1 variable");
 }
 
 // The corpus' projects, analysed as a user without the compiler installed would (registers under
@@ -532,7 +532,7 @@ TEST(MemoryMapTest, ThermostatTaskdataIsOneBandAndTheTotalsNameTheLargestFreeBlo
     for (std::uint32_t width : {16u, 32u, 64u}) {
         SCOPED_TRACE(width);
         const MemoryMap map =
-            MemoryMapOf(project.listing->tables, AllModules, MapOptionsFor(project.discovery.Family, width));
+            MemoryMapOf(project.listing->tables, AllUnits, MapOptionsFor(project.discovery.Family, width));
         std::vector<std::string> bands;
         for (std::size_t i = 0; i < map.rowCount(); ++i) {
             const MapRow row = map.row(i);
@@ -553,7 +553,7 @@ TEST(MemoryMapTest, ThermostatTaskdataIsOneBandAndTheTotalsNameTheLargestFreeBlo
                   "1,473 bytes in use, 44 of them shared; largest gap between the "
                   "variables $05E1 to $0F61, 2,433 bytes (the device's RAM is not known)");
         const MemoryMap known =
-            MemoryMapOf(project.listing->tables, AllModules,
+            MemoryMapOf(project.listing->tables, AllUnits,
                         MapOptionsFor(project.discovery.Family,
                                       DeviceRamOf(project.capacity, project.listing->tables), width));
         EXPECT_EQ(TotalsText(known.totals()),
@@ -591,7 +591,7 @@ std::vector<std::string> RowTexts(const MemoryMap& map) {
 TEST(MemoryMapTest, AKnownRamIsDrawnToItsEndAsWhatItIs) {
     const AnalysisTables tables = Pic16Tables();
     const DeviceRam ram = DeviceRamOf(DeviceFamily::Pic16, "P16F877A", tables, std::nullopt, true);
-    const MemoryMap map = MemoryMapOf(tables, AllModules, MapOptionsFor(DeviceFamily::Pic16, ram, 16));
+    const MemoryMap map = MemoryMapOf(tables, AllUnits, MapOptionsFor(DeviceFamily::Pic16, ram, 16));
     EXPECT_EQ(JoinLines(RowTexts(map)), JoinLines({"$0020 16",
                                                    "$0030 16",
                                                    "$0040 16",
@@ -633,7 +633,7 @@ TEST(MemoryMapTest, AKnownRamIsDrawnToItsEndAsWhatItIs) {
     const MemoryMap unit = MemoryMapOf(tables, "B", MapOptionsFor(DeviceFamily::Pic16, ram, 16));
     EXPECT_EQ(RowTexts(unit).front(), "$0020 80 bytes without a variable shown, 78 of them free");
     // In rows of 64 no run of more than four rows is of one kind.
-    EXPECT_EQ(RowTexts(MemoryMapOf(tables, AllModules, MapOptionsFor(DeviceFamily::Pic16, ram, 64))).size(),
+    EXPECT_EQ(RowTexts(MemoryMapOf(tables, AllUnits, MapOptionsFor(DeviceFamily::Pic16, ram, 64))).size(),
               8u);
     EXPECT_EQ(unit.hoverLines(0x20).front(), "$0020: no variable shown");
     EXPECT_EQ(unit.totals().largestFreeBegin, 0x190u);
@@ -645,7 +645,7 @@ TEST(MemoryMapTest, AKnownRamIsDrawnToItsEndAsWhatItIs) {
     log.RamUsed = 4;
     const DeviceRam small = DeviceRamOf(DeviceFamily::Pic16, "P12F683", tables, log, true);
     const AnalysisTables bankOne = TablesOf({{"x", 2, 0xA0, "A", ""}});  // the map points into them
-    const MemoryMap twelve = MemoryMapOf(bankOne, AllModules, MapOptionsFor(DeviceFamily::Pic16, small, 16));
+    const MemoryMap twelve = MemoryMapOf(bankOne, AllUnits, MapOptionsFor(DeviceFamily::Pic16, small, 16));
     EXPECT_EQ(twelve.hoverLines(0xC0).front(), "$00C0: no RAM");
     EXPECT_TRUE(twelve.totals().freeIsCompilers);
     EXPECT_EQ(*twelve.totals().freeBytes, 108u);
@@ -659,12 +659,12 @@ TEST(MemoryMapTest, WhereTheRamIsNotKnownTheTotalsSayWhy) {
     const DeviceRam unknownDevice = DeviceRamOf(DeviceFamily::Pic16, "P16F1827", tables, log, true);
     EXPECT_EQ(
         TotalsText(
-            MemoryMapOf(tables, AllModules, MapOptionsFor(DeviceFamily::Pic16, unknownDevice, 16)).totals()),
+            MemoryMapOf(tables, AllUnits, MapOptionsFor(DeviceFamily::Pic16, unknownDevice, 16)).totals()),
         "3 bytes in use, 0 of them shared; 365 bytes of RAM free, largest gap between the variables $0022 to "
         "$011F, 254 bytes (the RAM layout of P16F1827 is not known)");
     const DeviceRam noLog = DeviceRamOf(DeviceFamily::Pic18, "P18F4550", tables, std::nullopt, true);
     EXPECT_EQ(
-        TotalsText(MemoryMapOf(tables, AllModules, MapOptionsFor(DeviceFamily::Pic18, noLog, 16)).totals()),
+        TotalsText(MemoryMapOf(tables, AllUnits, MapOptionsFor(DeviceFamily::Pic18, noLog, 16)).totals()),
         "3 bytes in use, 0 of them shared; largest gap between the variables $0022 to $011F, 254 bytes (no "
         "build log "
         "next to the project)");
@@ -713,7 +713,7 @@ TEST(MemoryMapTest, TheLargestFreeBlockIsAtMostTheLogsFreeRamOnEveryCorpusLog) {
             if (extension != ".lst" && extension != ".log") project = LoadProject(entry.path().string());
         }
         const DeviceRam ram = DeviceRamOf(project.capacity, project.listing->tables);
-        const MemoryMap map = MemoryMapOf(project.listing->tables, AllModules,
+        const MemoryMap map = MemoryMapOf(project.listing->tables, AllUnits,
                                           MapOptionsFor(project.discovery.Family, ram, SvgRowWidth));
         const MapTotals& totals = map.totals();
         ASSERT_TRUE(totals.ramKnown);

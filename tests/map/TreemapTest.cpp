@@ -145,10 +145,8 @@ void ExpectTheViewsRows(const AnalysisTables& tables, const std::string& unit, D
     const std::multiset<std::string> rows = DrawnRows(tables, unit);
     EXPECT_EQ(DrawnItems(treemap), rows) << what;
     std::set<std::string_view> units;
-    for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Routines, unit))
-        units.insert(row.Module);
-    for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Constants, unit))
-        units.insert(row.Module);
+    for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Routines, unit)) units.insert(row.Unit);
+    for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Constants, unit)) units.insert(row.Unit);
     std::size_t unitItems = 0, outside = 0;
     for (const TreemapItem& item : treemap.items()) {
         unitItems += item.kind == TreemapItemKind::Unit;
@@ -156,7 +154,7 @@ void ExpectTheViewsRows(const AnalysisTables& tables, const std::string& unit, D
     }
     EXPECT_LE(unitItems, units.size()) << what;
     EXPECT_EQ(treemap.items().size(), rows.size() + unitItems + outside) << what;
-    EXPECT_LE(outside, unit == AllModules ? 1u : 0u) << what;
+    EXPECT_LE(outside, unit == AllUnits ? 1u : 0u) << what;
     if (!rows.empty()) ExpectSoundLayout(treemap, Frame, what);
 }
 
@@ -198,7 +196,7 @@ TEST(TreemapTest, TheExampleHasTheViewsRowsInTheUnitsColoursOfTheMap) {
     for (const std::string& unit : analysis.unitList)
         ExpectTheViewsRows(analysis.tables, unit, DeviceFamily::Pic16, "Blink " + unit);
 
-    Treemap all(analysis.tables, AllModules, DeviceFamily::Pic16);
+    Treemap all(analysis.tables, AllUnits, DeviceFamily::Pic16);
     // The areas add up to the views' routines and constants and the code outside routines.
     const TreemapTotals& totals = all.totals();
     EXPECT_EQ(totals.routinesSize, 125u);
@@ -216,7 +214,7 @@ TEST(TreemapTest, TheExampleHasTheViewsRowsInTheUnitsColoursOfTheMap) {
               (std::vector<std::string>{"Blink", "Leds", "__Lib_Math", "_Global__", OutsideRoutinesName}));
     // A unit with variables has its colour of the memory map; one with program memory only a colour of its
     // own.
-    const MemoryMap map = MemoryMapOf(analysis.tables, AllModules, 32);
+    const MemoryMap map = MemoryMapOf(analysis.tables, AllUnits, 32);
     std::set<std::string> colours;
     for (std::size_t t = 0; t + 1 < all.topLevelCount(); ++t) {
         const TreemapItem& unit = all.items()[t];
@@ -243,7 +241,7 @@ TEST(TreemapTest, TheThermostatsUnitsAndEveryOneOfThem) {
     const ProjectAnalysis analysis = LoadProject(CorpusProjectFile("pas-pic18-thermostat"));
     for (const std::string& unit : analysis.listing->unitList)
         ExpectTheViewsRows(analysis.listing->tables, unit, analysis.discovery.Family, "thermostat " + unit);
-    const Treemap all(analysis.listing->tables, AllModules, analysis.discovery.Family);
+    const Treemap all(analysis.listing->tables, AllUnits, analysis.discovery.Family);
     EXPECT_EQ(TreemapTotalsText(all.totals()),
               "21,018 bytes drawn: 21,014 in 77 routines, 4 outside routines; ROM used 21,020 bytes");
     EXPECT_EQ(ItemName(all.items()[0]), "ThermoController");
@@ -256,12 +254,12 @@ TEST(TreemapTest, ARoutineListedTwiceIsDrawnOnce) {
     // The PIC32 listing lists GenExcept twice, at one address with one size, once with its unit.
     const ProjectAnalysis analysis = LoadProject(CorpusProjectFile("pas-pic32-gui"));
     const AnalysisTables& tables = analysis.listing->tables;
-    ExpectTheViewsRows(tables, AllModules, analysis.discovery.Family, "pas-pic32-gui");
-    Treemap all(tables, AllModules, analysis.discovery.Family);
+    ExpectTheViewsRows(tables, AllUnits, analysis.discovery.Family, "pas-pic32-gui");
+    Treemap all(tables, AllUnits, analysis.discovery.Family);
     std::uint64_t routines = 0, constants = 0;
-    for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Routines, AllModules))
+    for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Routines, AllUnits))
         routines += row.Size.value_or(0);
-    for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Constants, AllModules))
+    for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Constants, AllUnits))
         constants += row.Size.value_or(0);
     const TreemapTotals& totals = all.totals();
     EXPECT_EQ(totals.repeatedRoutines, 1u);
@@ -279,15 +277,15 @@ TEST(TreemapTest, ARoutineListedTwiceIsDrawnOnce) {
               lines.end());
     EXPECT_NE(TreemapTotalsText(totals).find("; 1 routine listed again drawn once"), std::string::npos);
     // The unit it was not found for still has it, as its Routines view has.
-    const Treemap unknown(tables, UnknownModule, analysis.discovery.Family);
+    const Treemap unknown(tables, UnknownUnit, analysis.discovery.Family);
     EXPECT_EQ(DrawnItems(unknown).count("GenExcept/1012"), 1u);
 }
 
 TEST(TreemapTest, TwentyThousandRoutines) {
     const ListingAnalysis& analysis = TwentyThousandRoutines();
-    ASSERT_EQ(analysis.tables.Procedures.size(), 20000u);
-    ExpectTheViewsRows(analysis.tables, AllModules, DeviceFamily::Pic18, "20,000 routines");
-    Treemap all(analysis.tables, AllModules, DeviceFamily::Pic18);
+    ASSERT_EQ(analysis.tables.Routines.size(), 20000u);
+    ExpectTheViewsRows(analysis.tables, AllUnits, DeviceFamily::Pic18, "20,000 routines");
+    Treemap all(analysis.tables, AllUnits, DeviceFamily::Pic18);
     EXPECT_GE(all.topLevelCount(), 150u);
     // At the smallest window's size too.
     all.layOut({0, 0, 640, 400});
@@ -296,13 +294,13 @@ TEST(TreemapTest, TwentyThousandRoutines) {
 
 TEST(TreemapTest, ItemsWithoutASizeAreLeftOutAndSaidSo) {
     AnalysisTables tables;
-    tables.Procedures = {{"_main", "U", 40, 0x100},
-                         {"_empty", "U", 0, 0x140},
-                         {"_other", "", 8, 0x200},
-                         {"_unread", "U", std::nullopt, 0x240},
-                         {"_nowhere", "U", 2, std::nullopt}};
+    tables.Routines = {{"_main", "U", 40, 0x100},
+                       {"_empty", "U", 0, 0x140},
+                       {"_other", "", 8, 0x200},
+                       {"_unread", "U", std::nullopt, 0x240},
+                       {"_nowhere", "U", 2, std::nullopt}};
     tables.Constants = {{"Table", 6, 0x300, "U"}, {"Nothing", 0, 0x310, "U"}};
-    Treemap treemap(tables, AllModules, DeviceFamily::Unknown);
+    Treemap treemap(tables, AllUnits, DeviceFamily::Unknown);
     EXPECT_EQ(DrawnItems(treemap),
               (std::multiset<std::string>{"main/40", "other/8", "nowhere/2", "Table/6"}));
     EXPECT_EQ(
@@ -319,7 +317,7 @@ TEST(TreemapTest, ItemsWithoutASizeAreLeftOutAndSaidSo) {
     // The routine without a unit is "_Unknown__"'s, in its grey; the constant is lighter than its unit.
     for (const TreemapItem& item : treemap.items()) {
         if (item.name == "other") {
-            EXPECT_EQ(item.unit, UnknownModule);
+            EXPECT_EQ(item.unit, UnknownUnit);
             EXPECT_EQ(item.colour, UnknownGrey);
         }
         if (item.name == "Table") {
@@ -335,8 +333,8 @@ TEST(TreemapTest, ItemsWithoutASizeAreLeftOutAndSaidSo) {
                                            "Share of what is drawn: 71.4% (ROM used is not known)"}));
     // Nothing of a size: an empty treemap.
     AnalysisTables none;
-    none.Procedures = {{"_empty", "U", 0, 0}};
-    const Treemap empty(none, AllModules, DeviceFamily::Pic18);
+    none.Routines = {{"_empty", "U", 0, 0}};
+    const Treemap empty(none, AllUnits, DeviceFamily::Pic18);
     EXPECT_TRUE(empty.empty());
     EXPECT_EQ(TreemapTotalsText(empty.totals()),
               "No routines or constants of a known size; ROM used 0 bytes; 1 routine of size 0 not drawn");
@@ -345,7 +343,7 @@ TEST(TreemapTest, ItemsWithoutASizeAreLeftOutAndSaidSo) {
 TEST(TreemapTest, HoverTextsOfARoutineAUnitAndTheCodeOutsideRoutines) {
     const SharedAnalysis example = Example();
     const ListingAnalysis& analysis = *example;
-    Treemap all(analysis.tables, AllModules, DeviceFamily::Pic16);
+    Treemap all(analysis.tables, AllUnits, DeviceFamily::Pic16);
     all.layOut(Frame);
     auto at = [&all](const std::string& name) {
         for (std::size_t i = 0; i < all.items().size(); ++i) {
@@ -379,7 +377,7 @@ TEST(TreemapTest, LabelsStayInsideTheirItemsAndApart) {
     ScopedWinePrefix prefix((folder.Path() / "no-prefix").string());
     const ProjectAnalysis analysis = LoadProject(CorpusProjectFile("pas-pic18-thermostat"));
     for (const MapBox frame : {MapBox{0, 0, 640, 400}, MapBox{4, 4, 1200, 900}}) {
-        Treemap treemap(analysis.listing->tables, AllModules, analysis.discovery.Family);
+        Treemap treemap(analysis.listing->tables, AllUnits, analysis.discovery.Family);
         treemap.layOut(frame);
         const std::vector<TreemapLabel> labels = TreemapLabels(treemap, EstimatedTextWidth);
         std::vector<MapBox> boxes;
@@ -411,7 +409,7 @@ TEST(TreemapSvgTest, OneRectWithATitlePerRoutineConstantAndUnit) {
     const SharedAnalysis example = Example();
     const ListingAnalysis& analysis = *example;
     std::ostringstream out;
-    WriteTreemapSvg(analysis.tables, AllModules, "Blink.vpxpi", DeviceFamily::Pic16, out);
+    WriteTreemapSvg(analysis.tables, AllUnits, "Blink.vpxpi", DeviceFamily::Pic16, out);
     const std::string svg = out.str();
     std::map<std::string, int> kinds;
     std::size_t rects = 0;
@@ -434,12 +432,12 @@ TEST(TreemapSvgTest, OneRectWithATitlePerRoutineConstantAndUnit) {
               std::string::npos);
     // Names come from the listing's Latin-1 bytes.
     AnalysisTables latin1;
-    latin1.Procedures = {
+    latin1.Routines = {
         {"_Gr\xFC\xDF"
          "e<&>",
          "M\xE9ter", 10, 0}};
     std::ostringstream text;
-    WriteTreemapSvg(latin1, AllModules, "P.vpxpi", DeviceFamily::Unknown, text);
+    WriteTreemapSvg(latin1, AllUnits, "P.vpxpi", DeviceFamily::Unknown, text);
     EXPECT_NE(text.str().find("<title>Gr\xC3\xBC\xC3\x9F"
                               "e&lt;&amp;&gt; (routine)\nUnit/Module: M\xC3\xA9ter"),
               std::string::npos);

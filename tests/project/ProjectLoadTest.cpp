@@ -264,7 +264,7 @@ CallGraph DirectGraph(const std::string& listingBytes, const ListingAnalysis& an
     for (std::size_t i = 0; i < text.LineCount() && TrimView(text.Line(i)) != RoutinesTitle; ++i)
         builder.CodeLine(text.Line(i));
     CallGraphContext context;
-    context.Procedures = &analysis.tables.Procedures;
+    context.Routines = &analysis.tables.Routines;
     context.Family = family;
     context.DeviceName = device;
     context.NamedTargets = std::move(targets);

@@ -30,7 +30,7 @@ Fixture GraphOf(const std::string& name, DeviceFamily family, const std::string&
     CallGraphBuilder builder;
     for (std::size_t i = 0; i < text.LineCount() && TrimView(text.Line(i)) != RoutinesTitle; ++i)
         builder.CodeLine(text.Line(i));
-    fixture.graph = builder.Finish({&fixture.analysis.tables.Procedures, family, device, dynamicRam, {}});
+    fixture.graph = builder.Finish({&fixture.analysis.tables.Routines, family, device, dynamicRam, {}});
     return fixture;
 }
 

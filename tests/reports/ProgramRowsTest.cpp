@@ -46,22 +46,21 @@ TEST(ProgramRows, EachEntryOfTheUnitListShowsItsOwn) {
         Texts names;  // in the section's order
     };
     const std::vector<Case> cases = {
-        {ProgramTable::Routines, AllModules, {"main", "Start", "stop", "Spare"}},
+        {ProgramTable::Routines, AllUnits, {"main", "Start", "stop", "Spare"}},
         {ProgramTable::Routines, AllWithoutUnknown, {"main", "Start", "stop"}},
         {ProgramTable::Routines, "Motor", {"Start", "stop"}},
-        {ProgramTable::Routines, UnknownModule, {"Spare"}},
-        {ProgramTable::Routines, GlobalModule, {}},
-        {ProgramTable::Constants, AllModules, {"Steps", "mode (ICS)", "Table", "?lstr1 (ICS)"}},
+        {ProgramTable::Routines, UnknownUnit, {"Spare"}},
+        {ProgramTable::Routines, GlobalUnit, {}},
+        {ProgramTable::Constants, AllUnits, {"Steps", "mode (ICS)", "Table", "?lstr1 (ICS)"}},
         {ProgramTable::Constants, AllWithoutUnknown, {"Steps", "mode (ICS)", "?lstr1 (ICS)"}},
         {ProgramTable::Constants, "Main", {"?lstr1 (ICS)"}},
-        {ProgramTable::Constants, GlobalModule, {"mode (ICS)"}},
-        {ProgramTable::Constants, UnknownModule, {"Table"}},
+        {ProgramTable::Constants, GlobalUnit, {"mode (ICS)"}},
+        {ProgramTable::Constants, UnknownUnit, {"Table"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Names(ProgramRowsOf(analysis.tables, c.table, c.unit)), c.names) << c.unit;
     }
-    const std::vector<ProgramRow> spare =
-        ProgramRowsOf(analysis.tables, ProgramTable::Routines, UnknownModule);
+    const std::vector<ProgramRow> spare = ProgramRowsOf(analysis.tables, ProgramTable::Routines, UnknownUnit);
     ASSERT_EQ(spare.size(), 1u);
     Texts cells;
     for (int c = 0; c < ProgramColumnCount; ++c) cells.push_back(ProgramCellText(spare[0], ProgramColumn(c)));
@@ -82,7 +81,7 @@ TEST(ProgramRows, TheFourOrders) {
         {ProgramOrder::Unit, {"main", "Start", "stop", "Spare"}},
     };
     for (const Case& c : cases) {
-        std::vector<ProgramRow> rows = ProgramRowsOf(analysis.tables, ProgramTable::Routines, AllModules);
+        std::vector<ProgramRow> rows = ProgramRowsOf(analysis.tables, ProgramTable::Routines, AllUnits);
         SortProgramRows(rows, c.order);
         EXPECT_EQ(Names(rows), c.names) << ProgramOrderNames[std::size_t(c.order)];
     }
@@ -113,9 +112,9 @@ TEST(ProgramRows, OrdersAgreeWithAPlainReadingOfTheirRulesOnManyRows) {
             if (order == ProgramOrder::Size) key = x.Size > y.Size ? -1 : (x.Size < y.Size ? 1 : 0);
             if (order == ProgramOrder::Address)
                 key = x.Address < y.Address ? -1 : (x.Address > y.Address ? 1 : 0);
-            if (order == ProgramOrder::Unit) key = CompareOrderText(x.Module, y.Module);
+            if (order == ProgramOrder::Unit) key = CompareOrderText(x.Unit, y.Unit);
             if (key == 0) key = CompareOrderText(x.Name, y.Name);
-            if (key == 0) key = CompareOrderText(x.Module, y.Module);
+            if (key == 0) key = CompareOrderText(x.Unit, y.Unit);
             EXPECT_LE(key, 0) << ProgramOrderNames[std::size_t(o)] << " at row " << i;
         }
         EXPECT_EQ(sorted.size(), rows.size());
@@ -124,9 +123,9 @@ TEST(ProgramRows, OrdersAgreeWithAPlainReadingOfTheirRulesOnManyRows) {
 
 TEST(ProgramRows, TheReportLaysOutTheColumnsAsTheVariablesReportDoes) {
     const ListingAnalysis analysis = AnalyseListingBytes(Listing, {}, ".vpas");
-    std::vector<ProgramRow> rows = ProgramRowsOf(analysis.tables, ProgramTable::Constants, AllModules);
+    std::vector<ProgramRow> rows = ProgramRowsOf(analysis.tables, ProgramTable::Constants, AllUnits);
     SortProgramRows(rows, ProgramOrder::Size);
-    const TextReport report = ProgramReport("/p/Blink.vpxpi", ProgramTable::Constants, AllModules, rows);
+    const TextReport report = ProgramReport("/p/Blink.vpxpi", ProgramTable::Constants, AllUnits, rows);
     EXPECT_EQ(report.Title, "Constants of project \"Blink\", unit \"All__\"");
     EXPECT_EQ(JoinLines(report.Lines), JoinLines({
                                            "Constants of project \"Blink\", unit \"All__\"",
@@ -152,7 +151,7 @@ TEST(ProgramRows, TheUnitListsRomIsItsRoutinesAndConstants) {
     ASSERT_NE(totals.Find("Motor"), nullptr);
     EXPECT_EQ(UnitRomText(*totals.Find("Motor")), "42");
     EXPECT_EQ(UnitRomToolTip(*totals.Find("Motor")), "32 in routines, 10 in constants");
-    EXPECT_EQ(UnitRom(*totals.Find(AllModules)), 51u + 28u);
+    EXPECT_EQ(UnitRom(*totals.Find(AllUnits)), 51u + 28u);
 }
 
 // A routine whose size or address the listing does not give shows "unknown" there, sorts below
@@ -185,7 +184,7 @@ TEST(ProgramRows, ARoutineOfUnknownSizeOrAddressIsShownAsUnknownAndLeftOutOfTheT
     EXPECT_EQ(UnitRomText(*totals.Find("Motor")), "26");
     EXPECT_EQ(UnitRomToolTip(*totals.Find("Motor")),
               "16 in routines (1 of unknown size left out), 10 in constants");
-    EXPECT_EQ(totals.Find(AllModules)->RoutinesOfUnknownSize, 1u);
+    EXPECT_EQ(totals.Find(AllUnits)->RoutinesOfUnknownSize, 1u);
     EXPECT_EQ(totals.Find("Main")->RoutinesOfUnknownSize, 0u);
     EXPECT_EQ(TotalsJson(*totals.Find("Motor"), true)["routinesOfUnknownSize"], 1);
     EXPECT_FALSE(TotalsJson(*totals.Find("Main"), true).contains("routinesOfUnknownSize"));
@@ -195,10 +194,10 @@ TEST(ProgramRows, TheThermostatsBiggestRoutineComesFirstInTheOrderBySize) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     const std::string bytes = ReadFileBytes(CorpusListingFolder("pas-pic18-thermostat") + "/Project.lst");
     const ListingAnalysis analysis = AnalyseListingBytes(bytes, {}, ".vpas");
-    std::vector<ProgramRow> rows = ProgramRowsOf(analysis.tables, ProgramTable::Routines, AllModules);
+    std::vector<ProgramRow> rows = ProgramRowsOf(analysis.tables, ProgramTable::Routines, AllUnits);
     ASSERT_EQ(rows.size(), 77u);
     std::uint64_t biggest = 0;
-    for (const ProcedureItem& procedure : analysis.tables.Procedures)
+    for (const RoutineItem& procedure : analysis.tables.Routines)
         biggest = std::max(biggest, procedure.CodeSize.value_or(0));
     SortProgramRows(rows, ProgramOrder::Size);
     EXPECT_EQ(rows.front().Size, biggest);

@@ -41,9 +41,9 @@ void ExpectRoundTrip(const ProjectAnalysis& project, const std::string& unit, Va
         EXPECT_EQ(read.Name, written.Name);
         EXPECT_EQ(read.Size, written.Size);
         EXPECT_EQ(read.Address, written.Address);
-        EXPECT_EQ(read.Module, written.Module);
+        EXPECT_EQ(read.Unit, written.Unit);
         // The report shows the procedure as the table does; read back, it orders as the original.
-        EXPECT_EQ(ProcedureText(read.Procedure), ProcedureText(written.Procedure));
+        EXPECT_EQ(RoutineText(read.Routine), RoutineText(written.Routine));
     }
     EXPECT_EQ(content.unitTotals, totals.Rows());
     // The build log's figures and the working registers, for a comparison's fill.
@@ -61,12 +61,12 @@ void ExpectRoundTrip(const ProjectAnalysis& project, const std::string& unit, Va
 }  // namespace
 
 TEST(ReportJson, TheExampleAndEveryCorpusProjectComeBackAsWritten) {
-    ExpectRoundTrip(LoadProject(std::string(KAVREL_SOURCE_DIR) + "/examples/Blink/Blink.vpxpi"), AllModules,
+    ExpectRoundTrip(LoadProject(std::string(KAVREL_SOURCE_DIR) + "/examples/Blink/Blink.vpxpi"), AllUnits,
                     VariableOrder::Size);
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     for (const std::string& name : CorpusListingNames()) {
         SCOPED_TRACE(name);
-        ExpectRoundTrip(LoadProject(CorpusProjectFile(name)), AllModules, VariableOrder::Name);
+        ExpectRoundTrip(LoadProject(CorpusProjectFile(name)), AllUnits, VariableOrder::Name);
     }
 }
 
@@ -79,7 +79,7 @@ TEST(ReportJson, NamesKeepEveryByteOfTheListing) {
     listing->tables = TablesOf({{name, 2, 0x20, "Unit\xE0", "_main\xE9"}, {"b", 1, 0x20, "_Global__", ""}});
     listing->unitList = UnitListOf(listing->tables);
     project.listing = std::move(listing);
-    ExpectRoundTrip(project, AllModules, VariableOrder::Name);
+    ExpectRoundTrip(project, AllUnits, VariableOrder::Name);
 }
 
 TEST(ReportJson, WhatIsNotJsonIsToldApartFromJsonOfAnotherShape) {

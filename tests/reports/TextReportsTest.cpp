@@ -30,8 +30,8 @@ VariableRows RowsOf(const std::vector<Row>& cells) {
         variable.Name = row[0];
         variable.Size = std::uint32_t(std::stoul(row[1]));
         variable.Address = std::uint32_t(std::stoul(row[2].substr(1), nullptr, 16));
-        variable.Module = row[3];
-        variable.Procedure = row[4];
+        variable.Unit = row[3];
+        variable.Routine = row[4];
         std::optional<std::uint32_t> overlaid;
         if (!row[5].empty()) overlaid = std::uint32_t(std::stoul(row[5]));
         result.rows.push_back(VariableRow{&variable, overlaid});

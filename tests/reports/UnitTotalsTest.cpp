@@ -44,7 +44,7 @@ TEST(UnitTotalsTest, EveryEntryOfTheUnitList) {
 
     // The routine sizes as the parser keeps them.
     std::vector<std::optional<std::uint64_t>> sizes;
-    for (const ProcedureItem& procedure : analysis.tables.Procedures) sizes.push_back(procedure.CodeSize);
+    for (const RoutineItem& procedure : analysis.tables.Routines) sizes.push_back(procedure.CodeSize);
     EXPECT_EQ(sizes, (std::vector<std::optional<std::uint64_t>>{16, 12, 7, std::nullopt}));
 }
 
@@ -66,8 +66,8 @@ TEST(UnitTotalsTest, RoutineSizesThatAreNoNumbersInRangeAreUnknown) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         const ListingAnalysis analysis = Analyse(head + c.line + "\n");
-        ASSERT_EQ(analysis.tables.Procedures.size(), 1u);
-        EXPECT_EQ(analysis.tables.Procedures[0].CodeSize, c.size);
+        ASSERT_EQ(analysis.tables.Routines.size(), 1u);
+        EXPECT_EQ(analysis.tables.Routines[0].CodeSize, c.size);
     }
 }
 
@@ -82,8 +82,7 @@ TEST(UnitTotalsTest, AgreeWithTheVariableRowsOnTheCorpus) {
         const UnitTotalsTable totals(analysis.tables, analysis.unitList);
         ASSERT_EQ(totals.Rows().size(), analysis.unitList.size());
         std::uint64_t code = 0;
-        for (const ProcedureItem& procedure : analysis.tables.Procedures)
-            code += procedure.CodeSize.value_or(0);
+        for (const RoutineItem& procedure : analysis.tables.Routines) code += procedure.CodeSize.value_or(0);
         for (std::size_t i = 0; i < analysis.unitList.size(); ++i) {
             const std::string& unit = analysis.unitList[i];
             const UnitTotals& row = totals.Rows()[i];
@@ -93,7 +92,7 @@ TEST(UnitTotalsTest, AgreeWithTheVariableRowsOnTheCorpus) {
             const std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, unit);
             for (const VariableRow& r : rows) {
                 bytes += r.variable->Size;
-                if (r.variable->Module == UnknownModule && unit != UnknownModule) continue;
+                if (r.variable->Unit == UnknownUnit && unit != UnknownUnit) continue;
                 for (std::uint64_t a = r.variable->Address;
                      a < std::uint64_t(r.variable->Address) + r.variable->Size; ++a) {
                     addresses.insert(a);
@@ -102,14 +101,14 @@ TEST(UnitTotalsTest, AgreeWithTheVariableRowsOnTheCorpus) {
             EXPECT_EQ(row.Variables, rows.size()) << unit;
             EXPECT_EQ(row.Bytes, bytes) << unit;
             EXPECT_EQ(row.RamInUse, addresses.size()) << unit;
-            if (unit == AllModules) {
+            if (unit == AllUnits) {
                 EXPECT_EQ(row.CodeSize, code);
             }
         }
-        EXPECT_EQ(totals.Find(AllModules)->RamInUse, analysis.tables.AddressUse.AddressesInUse());
+        EXPECT_EQ(totals.Find(AllUnits)->RamInUse, analysis.tables.AddressUse.AddressesInUse());
         std::uint64_t byUnits = 0;
         for (const UnitTotals& row : totals.Rows()) {
-            if (row.Name != AllModules && row.Name != AllWithoutUnknown) byUnits += row.CodeSize;
+            if (row.Name != AllUnits && row.Name != AllWithoutUnknown) byUnits += row.CodeSize;
         }
         EXPECT_EQ(byUnits, code) << "every routine's size belongs to exactly one entry";
     }

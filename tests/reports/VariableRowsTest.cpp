@@ -21,8 +21,8 @@ VariableItem Variable(const std::string& name, std::uint32_t address, std::uint3
     variable.Name = name;
     variable.Address = address;
     variable.Size = size;
-    variable.Module = module;
-    variable.Procedure = procedure;
+    variable.Unit = module;
+    variable.Routine = procedure;
     return variable;
 }
 
@@ -74,8 +74,7 @@ int ReferenceCompareRows(const VariableRow& a, const VariableRow& b, VariableOrd
         result = ReferenceCompareText(CellText(a, column), CellText(b, column));
     }
     if (result == 0) result = ReferenceCompareText(CellText(a, NameColumn), CellText(b, NameColumn));
-    if (result == 0)
-        result = ReferenceCompareText(CellText(a, ProcedureColumn), CellText(b, ProcedureColumn));
+    if (result == 0) result = ReferenceCompareText(CellText(a, RoutineColumn), CellText(b, RoutineColumn));
     return result;
 }
 
@@ -122,8 +121,8 @@ std::vector<const VariableItem*> Identities(const std::vector<VariableRow>& rows
     return identities;
 }
 
-const VariableOrder AllOrders[] = {VariableOrder::Name, VariableOrder::Size,      VariableOrder::Address,
-                                   VariableOrder::Unit, VariableOrder::Procedure, VariableOrder::Overlaid};
+const VariableOrder AllOrders[] = {VariableOrder::Name, VariableOrder::Size,    VariableOrder::Address,
+                                   VariableOrder::Unit, VariableOrder::Routine, VariableOrder::Overlaid};
 
 }  // namespace
 
@@ -137,10 +136,10 @@ TEST(VariableRowsTest, AddressTexts) {
 }
 
 TEST(VariableRowsTest, ProcedureTextDropsOneUnderscore) {
-    EXPECT_EQ(ProcedureText("_main"), "main");
-    EXPECT_EQ(ProcedureText("__x"), "_x");
-    EXPECT_EQ(ProcedureText("Start"), "Start");
-    EXPECT_EQ(ProcedureText(""), "");
+    EXPECT_EQ(RoutineText("_main"), "main");
+    EXPECT_EQ(RoutineText("__x"), "_x");
+    EXPECT_EQ(RoutineText("Start"), "Start");
+    EXPECT_EQ(RoutineText(""), "");
 }
 
 TEST(VariableRowsTest, OverlayPercentages) {
@@ -150,7 +149,7 @@ TEST(VariableRowsTest, OverlayPercentages) {
         Variable("alone", 0x40, 3, "M"),  // none shared
         Variable("third", 0x50, 3, "M"),  // 1 of 3 shared
         Variable("one", 0x52, 1, "M"),
-        Variable("unknown", 0x40, 3, UnknownModule),  // not counted, no cell
+        Variable("unknown", 0x40, 3, UnknownUnit),  // not counted, no cell
         Variable("empty", 0x60, 3, ""),
     });
     const std::pair<std::string, std::string> cases[] = {
@@ -167,16 +166,16 @@ TEST(VariableRowsTest, OverlayPercentages) {
 
 TEST(VariableRowsTest, WhichVariablesAreShown) {
     const VariableItem unit = Variable("a", 0, 1, "Motor");
-    const VariableItem unknown = Variable("b", 0, 1, UnknownModule);
-    const VariableItem global = Variable("c", 0, 1, GlobalModule);
+    const VariableItem unknown = Variable("b", 0, 1, UnknownUnit);
+    const VariableItem global = Variable("c", 0, 1, GlobalUnit);
     const VariableItem empty = Variable("d", 0, 1, "", "x");
     struct Case {
         std::string selection;
         bool unit, unknown, global, empty;
     } cases[] = {
-        {AllModules, true, true, true, true},       {AllWithoutUnknown, true, false, true, true},
-        {UnknownModule, false, true, false, false}, {GlobalModule, false, false, true, false},
-        {"Motor", true, false, false, false},       {"MOTOR", false, false, false, false},
+        {AllUnits, true, true, true, true},       {AllWithoutUnknown, true, false, true, true},
+        {UnknownUnit, false, true, false, false}, {GlobalUnit, false, false, true, false},
+        {"Motor", true, false, false, false},     {"MOTOR", false, false, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsShown(unit, c.selection), c.unit) << c.selection;
@@ -189,10 +188,10 @@ TEST(VariableRowsTest, WhichVariablesAreShown) {
 TEST(VariableRowsTest, RowsHoldAllSixCellsInTableOrder) {
     AnalysisTables tables = Tables({
         Variable("speed", 0x20, 2, "Motor", "_Start"),
-        Variable("tmp", 0x21, 1, UnknownModule),
+        Variable("tmp", 0x21, 1, UnknownUnit),
         Variable("x", 0x21, 4, "", "Run"),
     });
-    std::vector<VariableRow> rows = VariableRowsOf(tables, AllModules);
+    std::vector<VariableRow> rows = VariableRowsOf(tables, AllUnits);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(Cells(rows[0]), (Texts{"speed", "2", "$0020", "Motor", "Start", " 50%"}));
     EXPECT_EQ(Cells(rows[1]), (Texts{"tmp", "1", "$0021", "_Unknown__", "", ""}));
@@ -211,7 +210,7 @@ TEST(VariableRowsTest, MoreThan65534RowsAreAllShown) {
     for (std::uint32_t i = 0; i < 70000; ++i)
         variables.push_back(Variable("v" + std::to_string(i), i, 1, "M"));
     AnalysisTables tables = Tables(std::move(variables));
-    const std::vector<VariableRow> rows = VariableRowsOf(tables, AllModules);
+    const std::vector<VariableRow> rows = VariableRowsOf(tables, AllUnits);
     ASSERT_EQ(rows.size(), 70000u);
     EXPECT_EQ(CellText(rows.back(), NameColumn), "v69999");
     EXPECT_EQ(CellText(rows.back(), AddressColumn), "$1116F");
@@ -258,7 +257,7 @@ TEST(VariableRowsTest, TheSixOrdersAndTheirTieBreaks) {
          {"SPEED", "_g", "Speed", "speed", "alpha"},
          {"Idle", "", "Run", "Start", ""}},
         {VariableOrder::Unit, {"SPEED", "Speed", "speed", "_g", "alpha"}, {"Idle", "Run", "Start", "", ""}},
-        {VariableOrder::Procedure,
+        {VariableOrder::Routine,
          {"alpha", "_g", "SPEED", "Speed", "speed"},
          {"", "", "Idle", "Run", "Start"}},
         // The empty cell of "_Unknown__" first, then 0 % < 7 % < 33 % < 100 %.
@@ -272,7 +271,7 @@ TEST(VariableRowsTest, TheSixOrdersAndTheirTieBreaks) {
             rows.push_back(VariableRow{&variables[i], overlaid[i]});
         SortVariableRows(rows, c.order);
         EXPECT_EQ(Column(rows, NameColumn), c.names) << "order " << static_cast<int>(c.order);
-        EXPECT_EQ(Column(rows, ProcedureColumn), c.procedures) << "order " << static_cast<int>(c.order);
+        EXPECT_EQ(Column(rows, RoutineColumn), c.procedures) << "order " << static_cast<int>(c.order);
     }
 }
 
@@ -300,7 +299,7 @@ TEST(VariableRowsTest, AddressesCompareAsValues) {
 TEST(VariableRowsTest, FiveDigitAddressesOfAListingSortAfterFourDigitOnes) {
     const ListingAnalysis analysis =
         AnalyseListingBytes(ReadFileBytes(FixturePath("five-digit-addresses.lst")), {}, ".vpas");
-    std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
+    std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllUnits);
     SortVariableRows(rows, VariableOrder::Address);
     EXPECT_EQ(Column(rows, AddressColumn),
               (Texts{"$0800", "$2000", "$2000", "$FFFE", "$10000", "$12340", "$A0000"}));
@@ -401,7 +400,7 @@ TEST(VariableRowsTest, TheUnitListComparesNamesAsTheTableDoes) {
     AnalysisTables tables;
     for (const char* name :
          {"Zeta", "_Unknown__", "All__", "alpha", "_Global__", "All__without_Unknown", "9lives"}) {
-        tables.AddModule(name);
+        tables.AddUnit(name);
     }
     EXPECT_EQ(UnitListOf(tables),
               (Texts{"9lives", "All__", "All__without_Unknown", "alpha", "Zeta", "_Global__", "_Unknown__"}));
