@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
 
     // The command line's project is read while the toolkit and the window are made.
     const std::string projectFileName = ProjectFileNameFromCommandLine(commandLine);
-    std::shared_ptr<EarlyLoad> early = projectFileName.empty() ? nullptr : EarlyLoad::Start(projectFileName);
+    std::shared_ptr<EarlyLoad> early = projectFileName.empty() ? nullptr : EarlyLoad::start(projectFileName);
 
     KavrelApplication application(argc, argv);
     // The executable's real file name (argv[0] may lack ".exe" or be a link's name).

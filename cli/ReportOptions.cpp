@@ -242,7 +242,7 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
         throw UsageProblem("--calls writes text, csv or json, not svg");
     // Named targets change the stack's figures only: a report that shows none and no stack budget
     // would pass them over without a word.
-    if (!options.callTargets.empty() && !options.ShowsStack()) {
+    if (!options.callTargets.empty() && !options.showsStack()) {
         throw UsageProblem(
             "--call-target names where calls through pointers go, for the stack: give it with --calls, "
             "--summary, --compare, --max-stack-percent or --format json");

@@ -50,8 +50,8 @@ inline void Require(bool holds, const std::string& what) {
 class InputBytes {
 public:
     InputBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    std::uint8_t Byte() { return used_ < size_ ? data_[used_++] : 0; }
-    std::string Rest() {
+    std::uint8_t byte() { return used_ < size_ ? data_[used_++] : 0; }
+    std::string rest() {
         std::string rest(reinterpret_cast<const char*>(data_) + used_, size_ - used_);
         used_ = size_;
         return rest;
@@ -76,15 +76,15 @@ inline int CompareByOrder(const VariableRow& a, const VariableRow& b, VariableOr
     auto values = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
     switch (order) {
         case VariableOrder::Name:
-            return CompareOrderText(a.variable->Name, b.variable->Name);
+            return CompareOrderText(a.variable->name, b.variable->name);
         case VariableOrder::Size:
-            return values(b.variable->Size, a.variable->Size);  // larger first
+            return values(b.variable->size, a.variable->size);  // larger first
         case VariableOrder::Address:
-            return values(a.variable->Address, b.variable->Address);
+            return values(a.variable->address, b.variable->address);
         case VariableOrder::Unit:
-            return CompareOrderText(a.variable->Unit, b.variable->Unit);
+            return CompareOrderText(a.variable->unit, b.variable->unit);
         case VariableOrder::Routine:
-            return CompareOrderText(RoutineText(a.variable->Routine), RoutineText(b.variable->Routine));
+            return CompareOrderText(RoutineText(a.variable->routine), RoutineText(b.variable->routine));
         case VariableOrder::Overlaid:
             // None first, then the percentages upwards.
             return values(a.overlaidPercent ? std::int64_t(*a.overlaidPercent) : -1,
@@ -102,10 +102,10 @@ inline void CheckSorted(const std::vector<VariableRow>& rows, VariableOrder orde
         const VariableRow& previous = rows[row - 1];
         const VariableRow& current = rows[row];
         int result = CompareByOrder(previous, current, order);
-        if (result == 0) result = CompareOrderText(previous.variable->Name, current.variable->Name);
+        if (result == 0) result = CompareOrderText(previous.variable->name, current.variable->name);
         if (result == 0) {
-            result = CompareOrderText(RoutineText(previous.variable->Routine),
-                                      RoutineText(current.variable->Routine));
+            result = CompareOrderText(RoutineText(previous.variable->routine),
+                                      RoutineText(current.variable->routine));
         }
         Require(result <= 0,
                 "rows not in the order of " + VariableOrderNames[static_cast<std::size_t>(order)]);
@@ -115,10 +115,10 @@ inline void CheckSorted(const std::vector<VariableRow>& rows, VariableOrder orde
 // The variables report laid out at its column ends: title, rule, header, rule, one line per row,
 // rule; each cell at its column's start with blanks up to the next.
 inline void CheckVariablesReport(const TextReport& report, const std::vector<VariableRow>& rows) {
-    Require(report.Lines.size() == rows.size() + 5, "variables report line count");
+    Require(report.lines.size() == rows.size() + 5, "variables report line count");
     const auto ends = VariablesReportColumnEnds(rows);
     const std::string rule(ends[VariableColumnCount - 1] - 4, '-');
-    Require(report.Lines[1] == rule && report.Lines[3] == rule && report.Lines.back() == rule,
+    Require(report.lines[1] == rule && report.lines[3] == rule && report.lines.back() == rule,
             "variables report rules");
     auto checkLine = [&](const std::string& line, auto cellText) {
         for (std::size_t c = 0; c < VariableColumnCount; ++c) {
@@ -135,9 +135,9 @@ inline void CheckVariablesReport(const TextReport& report, const std::vector<Var
         }
         Require(line.size() <= rule.size(), "a variables report line runs past the rule");
     };
-    checkLine(report.Lines[2], [](VariableColumn c) { return VariableTableHeaders[c]; });
+    checkLine(report.lines[2], [](VariableColumn c) { return VariableTableHeaders[c]; });
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        checkLine(report.Lines[4 + r], [&](VariableColumn c) { return CellText(rows[r], c); });
+        checkLine(report.lines[4 + r], [&](VariableColumn c) { return CellText(rows[r], c); });
     }
 }
 
@@ -152,11 +152,11 @@ inline const std::vector<std::string>& FuzzRegisterNames() {
 inline void FuzzListing(const std::uint8_t* data, std::size_t size) {
     static const char* const extensions[] = {".vpas", ".c", ".vbas", "", ".pas"};
     InputBytes input(data, size);
-    const std::uint8_t choice = input.Byte();
+    const std::uint8_t choice = input.byte();
     const std::string sourceExtension = extensions[choice % 5];
     const std::vector<std::string> noNames;
     const std::vector<std::string>& registerNames = (choice / 5) % 2 ? FuzzRegisterNames() : noNames;
-    const ListingText listing(input.Rest());
+    const ListingText listing(input.rest());
 
     AnalysisTables tables;
     const AnalysisOptions options;
@@ -165,38 +165,38 @@ inline void FuzzListing(const std::uint8_t* data, std::size_t size) {
         AnalyseListing(listing, registerNames, sourceExtension, tables, ticker);
     } catch (const KavrelError& error) {
         Require(std::string(error.what()).size() > 0, "an analysis error without a message");
-        Require(tables.Routines.empty() && tables.Variables.empty() && tables.Units.empty(),
+        Require(tables.routines.empty() && tables.variables.empty() && tables.units.empty(),
                 "a refused listing left tables behind");
         return;
     }
 
     // The tables' invariants.
-    Require(tables.Variables.size() <= AnalysisTables::MaxEntries, "too many variables");
-    Require(tables.Routines.size() <= AnalysisTables::MaxEntries, "too many routines");
-    Require(tables.Units.size() >= 4, "the pseudo-units are missing");
-    Require(tables.RealUnitCount == tables.Units.size() - 4,
+    Require(tables.variables.size() <= AnalysisTables::MaxEntries, "too many variables");
+    Require(tables.routines.size() <= AnalysisTables::MaxEntries, "too many routines");
+    Require(tables.units.size() >= 4, "the pseudo-units are missing");
+    Require(tables.realUnitCount == tables.units.size() - 4,
             "the count of real units differs from the units");
     std::unordered_set<std::string> moduleNames;
-    for (const UnitItem& module : tables.Units) {
-        Require(moduleNames.insert(module.Name).second, "a unit/module listed twice");
+    for (const UnitItem& module : tables.units) {
+        Require(moduleNames.insert(module.name).second, "a unit/module listed twice");
     }
-    for (const VariableItem& variable : tables.Variables) {
-        Require(variable.Size >= 1, "a variable of size 0");
-        Require(variable.Address <= 0x1FFFFFFFu, "an address with its high bits set");
-        Require(variable.Unit.empty() || moduleNames.count(variable.Unit) || variable.Unit == GlobalUnit ||
-                    variable.Unit == UnknownUnit,
+    for (const VariableItem& variable : tables.variables) {
+        Require(variable.size >= 1, "a variable of size 0");
+        Require(variable.address <= 0x1FFFFFFFu, "an address with its high bits set");
+        Require(variable.unit.empty() || moduleNames.count(variable.unit) || variable.unit == GlobalUnit ||
+                    variable.unit == UnknownUnit,
                 "a variable owned by an unknown unit/module");
-        if (variable.Unit.empty()) Require(!variable.Routine.empty(), "a variable owned by nothing");
+        if (variable.unit.empty()) Require(!variable.routine.empty(), "a variable owned by nothing");
     }
 
     const std::vector<std::string> unitList = UnitListOf(tables);
-    Require(unitList.size() == tables.Units.size(), "unit list length");
+    Require(unitList.size() == tables.units.size(), "unit list length");
     for (std::size_t row = 1; row < unitList.size(); ++row) {
         Require(CompareOrderText(unitList[row - 1], unitList[row]) <= 0, "unit list not in name order");
     }
 
     std::vector<VariableRow> rows = VariableRowsOf(tables, AllUnits);
-    Require(rows.size() == tables.Variables.size(), "All__ does not show every variable");
+    Require(rows.size() == tables.variables.size(), "All__ does not show every variable");
     const std::vector<const VariableItem*> rowsBefore = RowSet(rows);
     for (int order = 0; order < VariableOrderCount; ++order) {
         SortVariableRows(rows, VariableOrderAt(order));
@@ -205,7 +205,7 @@ inline void FuzzListing(const std::uint8_t* data, std::size_t size) {
 
     const std::string project = "C:\\Projects\\Fuzz.vpxpi";
     const TextReport units = UnitsReport(project, unitList);
-    Require(units.Lines.size() == unitList.size() + 5, "units report line count");
+    Require(units.lines.size() == unitList.size() + 5, "units report line count");
     CheckVariablesReport(VariablesReport(project, AllUnits, rows), rows);
 
     // One other entry of the list, chosen by the input, in the order it chooses.
@@ -245,7 +245,7 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& path() const { return path_; }
 
 private:
     std::filesystem::path path_;
@@ -253,7 +253,7 @@ private:
 
 inline const std::filesystem::path& IniFolder() {
     static const IniScratchFolder folder;
-    return folder.Path();
+    return folder.path();
 }
 
 inline std::vector<std::string> FolderListing(const std::filesystem::path& folder) {
@@ -290,11 +290,11 @@ inline void FuzzIni(const std::uint8_t* data, std::size_t size) {
                                    {"Fuzz Section", "Some Key"},
                                    {"variableorder", "INDEX"}};
     InputBytes input(data, size);
-    const std::uint8_t choice = input.Byte();
-    const std::uint8_t valueLength = input.Byte();
+    const std::uint8_t choice = input.byte();
+    const std::uint8_t valueLength = input.byte();
     std::string valueText;
-    for (std::uint8_t i = 0; i < valueLength % 64; ++i) valueText += static_cast<char>(input.Byte());
-    const std::string fileBytes = input.Rest();
+    for (std::uint8_t i = 0; i < valueLength % 64; ++i) valueText += static_cast<char>(input.byte());
+    const std::string fileBytes = input.rest();
 
     const std::filesystem::path path = IniFolder() / "kavrel.ini";
     {
@@ -407,29 +407,29 @@ inline void FuzzBaseline(const std::uint8_t* data, std::size_t size) {
         Require(StartsWith(refusal.what(), "Baseline \"fuzz.json\" is not "), "a refusal names the file");
         return;
     }
-    Require(baseline.Units.Find(AllUnits) != nullptr, "a baseline has the totals of All__");
+    Require(baseline.units.find(AllUnits) != nullptr, "a baseline has the totals of All__");
     const BuildComparison self = CompareBuilds(baseline, baseline);
-    Require(self.NothingChanged(), "a baseline compared with itself shows no change");
+    Require(self.nothingChanged(), "a baseline compared with itself shows no change");
     std::ostringstream out;
     WriteComparisonCsv(self, out);
     WriteComparisonJson(self, out);
-    Require(ComparisonTextReport(self).Lines.size() == 1, "an unchanged build's report is one line");
+    Require(ComparisonTextReport(self).lines.size() == 1, "an unchanged build's report is one line");
 
     // The same build with some of its variables listed twice, as a listing lists some registers:
     // a repeat is the same variable, whichever side has it and however often.
     BuildSnapshot repeated = baseline;
-    repeated.Variables.clear();
+    repeated.variables.clear();
     InputBytes choices(data, size);
-    for (const BuildVariable& variable : baseline.Variables) {
-        repeated.Variables.push_back(variable);
-        if (choices.Byte() % 2 == 0) repeated.Variables.push_back(variable);
+    for (const BuildVariable& variable : baseline.variables) {
+        repeated.variables.push_back(variable);
+        if (choices.byte() % 2 == 0) repeated.variables.push_back(variable);
     }
     for (const auto& [before, after] : {std::pair{&repeated, &baseline}, std::pair{&baseline, &repeated},
                                         std::pair{&repeated, &repeated}}) {
         const BuildComparison comparison = CompareBuilds(*before, *after);
-        Require(comparison.Removed.empty() && comparison.Added.empty(),
+        Require(comparison.removed.empty() && comparison.added.empty(),
                 "a variable repeated on one side is removed or added");
-        Require(comparison.NothingChanged(),
+        Require(comparison.nothingChanged(),
                 "a build with repeated variables compared with itself shows a change");
     }
 }

@@ -214,7 +214,7 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
         const MapBox rowBox{bytesLeft, top + 1, bytesWidth, g.rowHeight - 2};
         SceneRow frame{index, row, rowBox, {}};
         if (row.kind == MapRowKind::VariableBand || row.kind == MapRowKind::Heading)
-            frame.colour = map.colourOf(row.variable->Unit);
+            frame.colour = map.colourOf(row.variable->unit);
         scene.rows.push_back(frame);
 
         // The row's address, right-aligned in its column.
@@ -247,7 +247,7 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
             if (empty) {
                 choices = {BandText(row), GroupedNumber(row.bytes) + (row.bytes == 1 ? " byte" : " bytes")};
             } else {
-                choices = {VariableBandText(*row.variable), row.variable->Name};
+                choices = {VariableBandText(*row.variable), row.variable->name};
             }
             for (const std::string& choice : choices) {
                 double w = 0;
@@ -304,7 +304,7 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
                                  std::max(double(piece.end - piece.begin) * g.cellWidth - 2, 1.0),
                                  std::max(laneHeight - 1, 1.0)};
                 scene.bars.push_back(
-                    {bar, piece.variable, map.colourOf(piece.variable->Unit), index, piece.begin, piece.end});
+                    {bar, piece.variable, map.colourOf(piece.variable->unit), index, piece.begin, piece.end});
             }
             p = stop;
         }
@@ -355,7 +355,7 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
             const MapBox& bar = scene.bars[k].box;
             const double largest = std::min(g.maxNameSize, bar.height - 3);
             if (largest < MinNameSize) continue;
-            const std::string& name = scene.bars[k].variable->Name;
+            const std::string& name = scene.bars[k].variable->name;
             const double room = bar.width - 6;
             TextStyle style{largest, false, false, false};
             double w = width(name, style);

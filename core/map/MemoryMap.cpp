@@ -17,10 +17,10 @@ namespace {
 
 std::uint64_t EndOf(const VariableItem& variable) {
     // A size of 0 would leave nothing to draw; the parser gives at least 1, this keeps it so.
-    return std::uint64_t(variable.Address) + std::max<std::uint32_t>(variable.Size, 1);
+    return std::uint64_t(variable.address) + std::max<std::uint32_t>(variable.size, 1);
 }
 
-bool IsCounted(const VariableItem& variable) { return variable.Unit != UnknownUnit; }
+bool IsCounted(const VariableItem& variable) { return variable.unit != UnknownUnit; }
 
 // Sorted, non-overlapping, non-adjacent intervals covering the given ones.
 template <typename Pair>
@@ -85,7 +85,7 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
                      const MapOptions& options)
     : rowWidth_(options.rowWidth == 16 || options.rowWidth == 32 || options.rowWidth == 64 ? options.rowWidth
                                                                                            : 32),
-      addressUse_(&tables.AddressUse),
+      addressUse_(&tables.addressUse),
       ram_(options.ram),
       colours_(tables) {
     // Banks are marked at row starts: a bank is a whole number of rows.
@@ -97,8 +97,8 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
     }
     // Ties in address and size keep the table's order (by name), so lanes do not change from run to run.
     std::stable_sort(variables_.begin(), variables_.end(), [](const VariableItem* a, const VariableItem* b) {
-        if (a->Address != b->Address) return a->Address < b->Address;
-        return a->Size > b->Size;
+        if (a->address != b->address) return a->address < b->address;
+        return a->size > b->size;
     });
     maxEnd_.reserve(variables_.size());
     std::uint64_t maxEnd = 0;
@@ -107,14 +107,14 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
         maxEnd_.push_back(maxEnd);
     }
     totals_.variables = variables_.size();
-    totals_.ramKnown = ram_.Known();
-    totals_.ramUnknownWhy = ram_.UnknownWhy;
+    totals_.ramKnown = ram_.known();
+    totals_.ramUnknownWhy = ram_.unknownWhy;
     if (variables_.empty()) return;
 
     std::vector<Interval> shown, counted;
     shown.reserve(variables_.size());
     for (const VariableItem* variable : variables_) {
-        shown.push_back({variable->Address, EndOf(*variable)});
+        shown.push_back({variable->address, EndOf(*variable)});
         if (IsCounted(*variable)) counted.push_back(shown.back());
     }
     const std::size_t countedShown = counted.size();
@@ -129,13 +129,13 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
     // has them), kept where a counted variable shown sits. A run ends at every edge of a counted
     // variable, so its sharers are the same all through.
     std::vector<std::pair<std::uint64_t, int>> edges;
-    edges.reserve(tables.Variables.size() * 2);
+    edges.reserve(tables.variables.size() * 2);
     std::vector<Interval> everything;  // every variable of the listing, for the free space
-    everything.reserve(tables.Variables.size());
-    for (const VariableItem& variable : tables.Variables) {
-        everything.push_back({variable.Address, EndOf(variable)});
+    everything.reserve(tables.variables.size());
+    for (const VariableItem& variable : tables.variables) {
+        everything.push_back({variable.address, EndOf(variable)});
         if (!IsCounted(variable)) continue;
-        edges.emplace_back(variable.Address, +1);
+        edges.emplace_back(variable.address, +1);
         edges.emplace_back(EndOf(variable), -1);
     }
     wholeListing_ = edges.size() / 2 == countedShown;
@@ -163,16 +163,16 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
     // Free space: where the device's RAM is known, its general-purpose RAM that no variable of the
     // listing occupies, whatever their unit; otherwise the longest gap between the variables.
     occupied_ = Merged(std::move(everything));
-    if (ram_.Known()) {
+    if (ram_.known()) {
         std::uint64_t freeBytes = 0;
-        for (const RamArea& area : ram_.Areas) {
-            if (area.Kind != RamKind::Free) continue;
-            std::uint64_t at = area.Begin;
+        for (const RamArea& area : ram_.areas) {
+            if (area.kind != RamKind::Free) continue;
+            std::uint64_t at = area.begin;
             auto it = std::upper_bound(
                 occupied_.begin(), occupied_.end(), at,
                 [](std::uint64_t value, const Interval& interval) { return value < interval.end; });
-            for (; at < area.End; ++it) {
-                const std::uint64_t stop = it != occupied_.end() ? std::min(it->begin, area.End) : area.End;
+            for (; at < area.end; ++it) {
+                const std::uint64_t stop = it != occupied_.end() ? std::min(it->begin, area.end) : area.end;
                 if (stop > at) free_.push_back({at, stop});
                 if (it == occupied_.end()) break;
                 at = std::max(at, it->end);
@@ -185,7 +185,7 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
                 totals_.largestFreeBegin = run.begin;
             }
         }
-        totals_.freeBytes = ram_.CompilerFree ? *ram_.CompilerFree : freeBytes;
+        totals_.freeBytes = ram_.compilerFree ? *ram_.compilerFree : freeBytes;
     } else {
         for (std::size_t i = 1; i < occupied_.size(); ++i) {
             const std::uint64_t gap = occupied_[i].begin - occupied_[i - 1].end;
@@ -194,9 +194,9 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
                 totals_.largestFreeBegin = occupied_[i - 1].end;
             }
         }
-        totals_.freeBytes = ram_.CompilerFree;
+        totals_.freeBytes = ram_.compilerFree;
     }
-    totals_.freeIsCompilers = ram_.CompilerFree.has_value();
+    totals_.freeIsCompilers = ram_.compilerFree.has_value();
 
     // Rows: the lines (address / width) that hold a variable's byte, and, where the device's RAM is
     // known, the lines of its general-purpose RAM from its first byte to its last; empty lines kept
@@ -212,10 +212,10 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
         }
     }
     std::uint64_t firstLine = lines.front().begin, endLine = lines.back().end;
-    for (const RamArea& area : ram_.Areas) {
-        if (area.Kind != RamKind::Free) continue;
-        firstLine = std::min(firstLine, area.Begin / rowWidth_);
-        endLine = std::max(endLine, (area.End - 1) / rowWidth_ + 1);
+    for (const RamArea& area : ram_.areas) {
+        if (area.kind != RamKind::Free) continue;
+        firstLine = std::min(firstLine, area.begin / rowWidth_);
+        endLine = std::max(endLine, (area.end - 1) / rowWidth_ + 1);
     }
     std::vector<Block> plain;  // bytes blocks and empty bands
     auto addBytes = [&plain](std::uint64_t first, std::uint64_t lineCount) {
@@ -262,17 +262,17 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
     std::unordered_map<std::string_view, std::size_t> entryOf;
     std::vector<DistinctAddressCounter> addresses;
     for (const VariableItem* variable : variables_) {
-        auto [it, added] = entryOf.try_emplace(variable->Unit, legend_.size());
+        auto [it, added] = entryOf.try_emplace(variable->unit, legend_.size());
         if (added) {
-            legend_.push_back({variable->Unit, colourOf(variable->Unit)});
+            legend_.push_back({variable->unit, colourOf(variable->unit)});
             addresses.emplace_back();
         }
         LegendEntry& entry = legend_[it->second];
-        addresses[it->second].Add(variable->Address, EndOf(*variable));
-        entry.bytes += variable->Size;
+        addresses[it->second].add(variable->address, EndOf(*variable));
+        entry.bytes += variable->size;
         ++entry.variables;
     }
-    for (std::size_t i = 0; i < legend_.size(); ++i) legend_[i].addresses = addresses[i].Count();
+    for (std::size_t i = 0; i < legend_.size(); ++i) legend_[i].addresses = addresses[i].count();
     std::sort(legend_.begin(), legend_.end(),
               [](const LegendEntry& a, const LegendEntry& b) { return LegendOrder(a.unit, b.unit); });
 }
@@ -288,7 +288,7 @@ void MemoryMap::addEmptyLines(std::uint64_t firstLine, std::uint64_t endLine,
             blocks.push_back({first, count, BlockKind::Bytes});
         }
     };
-    if (!ram_.Known()) {
+    if (!ram_.known()) {
         if (endLine - firstLine > MaxEmptyRowsShown) {
             blocks.push_back({firstLine, endLine - firstLine, BlockKind::Band});
         } else {
@@ -314,10 +314,10 @@ void MemoryMap::addEmptyLines(std::uint64_t firstLine, std::uint64_t endLine,
         }
     };
     std::uint64_t at = begin;
-    for (const RamArea& area : ram_.AreasWithin(begin, end)) {
-        add(at, area.Begin, Class::Missing);  // outside the device's areas
-        add(area.Begin, area.End, area.Kind);
-        at = area.End;
+    for (const RamArea& area : ram_.areasWithin(begin, end)) {
+        add(at, area.begin, Class::Missing);  // outside the device's areas
+        add(area.begin, area.end, area.kind);
+        at = area.end;
     }
     add(at, end, Class::Missing);
 
@@ -369,7 +369,7 @@ std::uint64_t MemoryMap::freeBytesWithin(std::uint64_t begin, std::uint64_t end)
 std::vector<MapAreaRun> MemoryMap::areasInRows(std::size_t firstRow, std::size_t endRow) const {
     endRow = std::min(endRow, rowCount_);
     std::vector<MapAreaRun> runs;
-    if (!ram_.Known() || firstRow >= endRow) return runs;
+    if (!ram_.known() || firstRow >= endRow) return runs;
     for (std::size_t b = blockOfRow(firstRow); b < blocks_.size() && blocks_[b].firstRow < endRow; ++b) {
         const Block& block = blocks_[b];
         if (block.kind != BlockKind::Bytes) continue;
@@ -379,10 +379,10 @@ std::vector<MapAreaRun> MemoryMap::areasInRows(std::size_t firstRow, std::size_t
             const std::uint64_t low = (block.firstLine + (row - block.firstRow)) * rowWidth_;
             const std::uint64_t high = low + rowWidth_;
             std::uint64_t at = low;
-            for (const RamArea& area : ram_.AreasWithin(low, high)) {
-                if (area.Begin > at) runs.push_back({row, at, area.Begin, RamKind::Missing});
-                if (area.Kind != RamKind::Free) runs.push_back({row, area.Begin, area.End, area.Kind});
-                at = area.End;
+            for (const RamArea& area : ram_.areasWithin(low, high)) {
+                if (area.begin > at) runs.push_back({row, at, area.begin, RamKind::Missing});
+                if (area.kind != RamKind::Free) runs.push_back({row, area.begin, area.end, area.kind});
+                at = area.end;
             }
             if (at < high) runs.push_back({row, at, high, RamKind::Missing});
         }
@@ -392,7 +392,7 @@ std::vector<MapAreaRun> MemoryMap::areasInRows(std::size_t firstRow, std::size_t
 
 std::vector<RamKind> MemoryMap::areaKindsShown() const {
     std::vector<bool> shown(std::size_t(RamKind::Missing) + 1, false);
-    if (ram_.Known()) {
+    if (ram_.known()) {
         for (const Block& block : blocks_) {
             const std::uint64_t begin = block.firstLine * rowWidth_,
                                 end = (block.firstLine + block.lines) * rowWidth_;
@@ -421,10 +421,10 @@ std::vector<RamKind> MemoryMap::areaKindsShown() const {
             }
             if (block.kind != BlockKind::Bytes) continue;
             std::uint64_t at = begin;
-            for (const RamArea& area : ram_.AreasWithin(begin, end)) {
-                if (area.Begin > at) shown[std::size_t(RamKind::Missing)] = true;
-                shown[std::size_t(area.Kind)] = true;
-                at = area.End;
+            for (const RamArea& area : ram_.areasWithin(begin, end)) {
+                if (area.begin > at) shown[std::size_t(RamKind::Missing)] = true;
+                shown[std::size_t(area.kind)] = true;
+                at = area.end;
             }
             if (at < end) shown[std::size_t(RamKind::Missing)] = true;
         }
@@ -455,15 +455,15 @@ std::vector<MemoryMap::Held> MemoryMap::heldRuns(const std::vector<const Variabl
     std::vector<std::pair<std::uint64_t, std::int64_t>> edges;  // address, +(index + 1) or -(index + 1)
     for (std::size_t i = 0; i < variables_.size(); ++i) {
         // Only a variable longer than the rows shown can hold more of them than that.
-        if (EndOf(*variables_[i]) - variables_[i]->Address <= MaxHeldRowsShown * rowWidth_) continue;
-        edges.emplace_back(variables_[i]->Address, std::int64_t(i) + 1);
+        if (EndOf(*variables_[i]) - variables_[i]->address <= MaxHeldRowsShown * rowWidth_) continue;
+        edges.emplace_back(variables_[i]->address, std::int64_t(i) + 1);
         edges.emplace_back(EndOf(*variables_[i]), -(std::int64_t(i) + 1));
     }
     // The small variables cut the stretches too: they are edges without an owner of their own.
     std::vector<Interval> small;
     for (const VariableItem* variable : variables_) {
-        if (EndOf(*variable) - variable->Address <= MaxHeldRowsShown * rowWidth_)
-            small.push_back({variable->Address, EndOf(*variable)});
+        if (EndOf(*variable) - variable->address <= MaxHeldRowsShown * rowWidth_)
+            small.push_back({variable->address, EndOf(*variable)});
     }
     if (edges.empty()) return {};
     small = Merged(std::move(small));
@@ -569,7 +569,7 @@ std::vector<std::size_t> MemoryMap::overlapping(std::uint64_t begin, std::uint64
     const std::size_t last =
         std::size_t(std::lower_bound(variables_.begin(), variables_.end(), end,
                                      [](const VariableItem* variable, std::uint64_t value) {
-                                         return variable->Address < value;
+                                         return variable->address < value;
                                      }) -
                     variables_.begin());
     std::vector<std::size_t> indices;
@@ -593,7 +593,7 @@ std::vector<MapPiece> MemoryMap::piecesInRows(std::size_t firstRow, std::size_t 
         const std::uint64_t high = (block.firstLine + (to - block.firstRow)) * rowWidth_;
         for (std::size_t index : overlapping(low, high)) {
             const VariableItem* variable = variables_[index];
-            const std::uint64_t begin = variable->Address, end = EndOf(*variable);
+            const std::uint64_t begin = variable->address, end = EndOf(*variable);
             const std::uint64_t a = std::max(begin, low), z = std::min(end, high);
             for (std::uint64_t line = a / rowWidth_; line <= (z - 1) / rowWidth_; ++line) {
                 MapPiece piece;
@@ -710,7 +710,7 @@ std::vector<const VariableItem*> MemoryMap::variablesAt(std::uint64_t address) c
 }
 
 std::uint64_t MemoryMap::sharersAt(std::uint64_t address) const {
-    return addressUse_ ? addressUse_->CountAt(address) : 0;
+    return addressUse_ ? addressUse_->countAt(address) : 0;
 }
 
 bool MemoryMap::sharedAt(std::uint64_t address) const {
@@ -739,11 +739,11 @@ std::vector<std::string> MemoryMap::hoverLines(std::uint64_t address, std::size_
             head += " (and " + GroupedNumber(variables.size() - counted) + " of " + UnknownUnit +
                     ", not counted)";
     } else if (variables.empty()) {
-        const RamKind kind = ram_.KindAt(address);
+        const RamKind kind = ram_.kindAt(address);
         const bool occupied =
             std::binary_search(occupied_.begin(), occupied_.end(), Interval{address, address + 1},
                                [](const Interval& a, const Interval& b) { return a.end <= b.begin; });
-        if (!ram_.Known()) {
+        if (!ram_.known()) {
             head += "no variable shown";
         } else if (kind == RamKind::Free) {
             head += occupied ? "no variable shown" : "free RAM";
@@ -798,8 +798,8 @@ std::string BandText(std::uint64_t bytes) {
 }
 
 std::string VariableBandText(const VariableItem& variable) {
-    return variable.Name + ": " + Plural(variable.Size, " byte", " bytes") + ", " +
-           MapAddressText(variable.Address) + " to " + MapAddressText(EndOf(variable) - 1);
+    return variable.name + ": " + Plural(variable.size, " byte", " bytes") + ", " +
+           MapAddressText(variable.address) + " to " + MapAddressText(EndOf(variable) - 1);
 }
 
 std::string BandText(const MapRow& band) {
@@ -896,11 +896,11 @@ std::vector<std::string> VariableDetails(const VariableItem& variable, const Add
 }
 
 std::string VariableLine(const VariableItem& variable) {
-    std::string line = variable.Name + ": " + Plural(variable.Size, " byte", " bytes") + " at " +
-                       MapAddressText(variable.Address) + ", ";
-    const std::string_view procedure = RoutineText(variable.Routine);
+    std::string line = variable.name + ": " + Plural(variable.size, " byte", " bytes") + " at " +
+                       MapAddressText(variable.address) + ", ";
+    const std::string_view procedure = RoutineText(variable.routine);
     if (!procedure.empty()) line += std::string(procedure) + " in ";
-    return line + (variable.Unit.empty() ? std::string("(none)") : variable.Unit);
+    return line + (variable.unit.empty() ? std::string("(none)") : variable.unit);
 }
 
 }  // namespace kavrel

@@ -130,7 +130,7 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
         notes.push_back(
             {Note::VariableBand, WrappedLines(VariableBandCaption, legendStyle, Page.noteWidth(), measure)});
     const std::vector<RamKind> areaKinds = map.areaKindsShown();
-    if (map.ram().Known())
+    if (map.ram().known())
         notes.push_back(
             {Note::Area, WrappedLines(AreaCaption(RamKind::Free), legendStyle, Page.noteWidth(), measure)});
     for (RamKind kind : areaKinds)

@@ -135,8 +135,8 @@ Treemap::Treemap(const AnalysisTables& tables, std::string_view selectedUnit, De
     : selectedUnit_(selectedUnit) {
     const UnitColours colours(tables);
     const ProgramMemoryUse use = ProgramMemoryOf(tables, projectFamily);
-    totals_.romUsed = use.RomUsed;
-    totals_.romUnit = use.RomUnit;
+    totals_.romUsed = use.romUsed;
+    totals_.romUnit = use.romUnit;
 
     // The items, as the views show them. A routine the section lists again (the same name, address
     // and size; the unit/module may be found for one entry only) is drawn once: the entry with a
@@ -147,9 +147,9 @@ Treemap::Treemap(const AnalysisTables& tables, std::string_view selectedUnit, De
     std::iota(order.begin(), order.end(), std::size_t(0));
     auto key = [&routines](std::size_t i) {
         const ProgramRow& row = routines[i];
-        return std::tie(row.Address, row.Size, row.Name);
+        return std::tie(row.address, row.size, row.name);
     };
-    auto unknown = [&routines](std::size_t i) { return routines[i].Unit == UnknownUnit; };
+    auto unknown = [&routines](std::size_t i) { return routines[i].unit == UnknownUnit; };
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         if (key(a) != key(b)) return key(a) < key(b);
         return unknown(a) != unknown(b) ? unknown(b) : a < b;
@@ -168,38 +168,38 @@ Treemap::Treemap(const AnalysisTables& tables, std::string_view selectedUnit, De
         const ProgramRow& row = routines[i];
         if (listings[i] == 0) {
             ++totals_.repeatedRoutines;
-            totals_.repeatedSize += row.Size.value_or(0);
+            totals_.repeatedSize += row.size.value_or(0);
             continue;
         }
-        if (!row.Size) {
+        if (!row.size) {
             ++totals_.routinesOfUnknownSize;
             continue;
         }
-        distinctRoutines += *row.Size;
-        if (*row.Size == 0) {
+        distinctRoutines += *row.size;
+        if (*row.size == 0) {
             ++totals_.emptyRoutines;
             continue;
         }
         TreemapItem item;
         item.kind = TreemapItemKind::Routine;
-        item.name = row.Name;
-        item.unit = row.Unit;
-        item.size = *row.Size;
-        item.address = row.Address;
+        item.name = row.name;
+        item.unit = row.unit;
+        item.size = *row.size;
+        item.address = row.address;
         item.listings = listings[i];
         leaves.push_back(item);
     }
     for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Constants, selectedUnit)) {
-        if (row.Size.value_or(0) == 0) {
+        if (row.size.value_or(0) == 0) {
             ++totals_.emptyConstants;
             continue;
         }
         TreemapItem item;
         item.kind = TreemapItemKind::Constant;
-        item.name = row.Name;
-        item.unit = row.Unit;
-        item.size = *row.Size;
-        item.address = row.Address;
+        item.name = row.name;
+        item.unit = row.unit;
+        item.size = *row.size;
+        item.address = row.address;
         leaves.push_back(item);
     }
 
@@ -234,10 +234,10 @@ Treemap::Treemap(const AnalysisTables& tables, std::string_view selectedUnit, De
     }
     totals_.units = top.size();
     // The code the routines do not hold belongs to no unit: "All__" alone shows it.
-    if (selectedUnit == AllUnits && use.ListedInstructions > distinctRoutines) {
+    if (selectedUnit == AllUnits && use.listedInstructions > distinctRoutines) {
         TreemapItem outside;
         outside.kind = TreemapItemKind::OutsideRoutines;
-        outside.size = use.ListedInstructions - distinctRoutines;
+        outside.size = use.listedInstructions - distinctRoutines;
         outside.colour = OutsideGrey;
         totals_.outsideRoutines = outside.size;
         top.push_back(outside);

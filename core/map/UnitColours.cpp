@@ -26,16 +26,16 @@ bool LegendOrder(std::string_view a, std::string_view b) {
 
 UnitColours::UnitColours(const AnalysisTables& tables) {
     std::unordered_set<std::string_view> withVariables, programOnly;
-    for (const VariableItem& variable : tables.Variables) {
-        if (variable.Unit != UnknownUnit) withVariables.insert(variable.Unit);
+    for (const VariableItem& variable : tables.variables) {
+        if (variable.unit != UnknownUnit) withVariables.insert(variable.unit);
     }
     auto program = [&](std::string_view unit) {
         if (unit != UnknownUnit && !withVariables.count(unit)) programOnly.insert(unit);
     };
-    for (const RoutineItem& procedure : tables.Routines) {
-        if (!procedure.Unit.empty()) program(procedure.Unit);
+    for (const RoutineItem& procedure : tables.routines) {
+        if (!procedure.unit.empty()) program(procedure.unit);
     }
-    for (const ConstantItem& constant : tables.Constants) program(constant.Unit);
+    for (const ConstantItem& constant : tables.constants) program(constant.unit);
 
     std::size_t turn = 0;
     for (const auto* units : {&withVariables, &programOnly}) {

@@ -60,13 +60,13 @@ std::optional<CallOrder> CallOrderFromText(std::string_view text);
 // One row: a node of the graph, and the graph's nodes that call it and that it calls (each once,
 // in the order of the calls).
 struct CallRow {
-    std::uint32_t Node = 0;
-    std::vector<std::uint32_t> Callers;
-    std::vector<std::uint32_t> Callees;
+    std::uint32_t node = 0;
+    std::vector<std::uint32_t> callers;
+    std::vector<std::uint32_t> callees;
     // The calls that go to no known routine: through pointers, never linked, not in the listing.
-    std::vector<const CallEdge*> Unknown;
+    std::vector<const CallEdge*> unknown;
     // Every call and jump out of the node, in the listing's order.
-    std::vector<const CallEdge*> Out;
+    std::vector<const CallEdge*> out;
 };
 
 // The rows of every node, in the graph's order. The rows point into the graph, which must outlive them.
@@ -142,8 +142,8 @@ Json StackJson(const CallGraph& graph);
 // What a check gives: whether it fails (kavrel-report's exit 3), and the lines it writes on standard
 // error (without "kavrel-report: " in front), a failure's reason or a note.
 struct StackBudgetCheck {
-    bool Fails = false;
-    std::vector<std::string> Lines;
+    bool fails = false;
+    std::vector<std::string> lines;
 };
 // The worst (every interrupt nested) against `hundredths` of the capacity, in hundredths of a
 // percent. An exact figure is checked; a bound through its figure with the routines whose address
@@ -156,10 +156,10 @@ StackBudgetCheck CheckStackBudget(const CallGraph& graph, std::uint64_t hundredt
 
 // The stack's figures of one build, from its graph or from a JSON report that holds a "stack" object.
 struct StackTotals {
-    StackUnit Unit = StackUnit::Levels;
-    std::optional<std::uint64_t> Capacity;
-    StackFigure Main;
-    StackFigure Worst;
+    StackUnit unit = StackUnit::Levels;
+    std::optional<std::uint64_t> capacity;
+    StackFigure main;
+    StackFigure worst;
     bool operator==(const StackTotals&) const = default;
 };
 StackTotals StackTotalsOf(const CallGraph& graph);

@@ -25,10 +25,10 @@ Json ProgramRowsJson(const std::vector<ProgramRow>& rows) {
     Json list = Json::array();
     for (const ProgramRow& row : rows) {
         Json json = Json::object();
-        json["name"] = JsonText(row.Name);
-        json["size"] = row.Size ? Json(*row.Size) : Json(nullptr);
-        json["address"] = row.Address ? Json(*row.Address) : Json(nullptr);
-        json["unit"] = JsonText(row.Unit);
+        json["name"] = JsonText(row.name);
+        json["size"] = row.size ? Json(*row.size) : Json(nullptr);
+        json["address"] = row.address ? Json(*row.address) : Json(nullptr);
+        json["unit"] = JsonText(row.unit);
         list.push_back(std::move(json));
     }
     return list;
@@ -45,8 +45,8 @@ Json ProgramViewJson(const std::string& project, const std::string& device, Prog
     document[list] = ProgramRowsJson(rows);
     std::uint64_t size = 0, unknown = 0;
     for (const ProgramRow& row : rows) {
-        if (row.Size)
-            size += *row.Size;
+        if (row.size)
+            size += *row.size;
         else
             ++unknown;
     }
@@ -59,10 +59,10 @@ Json ProgramViewJson(const std::string& project, const std::string& device, Prog
 }
 
 void AddProgramMemoryTotals(const ProgramMemoryUse& use, Json& totals) {
-    totals["romUsed"] = use.RomUsed ? Json(*use.RomUsed) : Json(nullptr);
-    totals["romUnit"] = use.RomUnit.empty() ? Json(nullptr) : Json(std::string(use.RomUnit));
-    totals["codeOutsideRoutines"] = use.CodeOutsideRoutines;
-    if (use.RoutinesOfUnknownSize != 0) totals["routinesOfUnknownSize"] = use.RoutinesOfUnknownSize;
+    totals["romUsed"] = use.romUsed ? Json(*use.romUsed) : Json(nullptr);
+    totals["romUnit"] = use.romUnit.empty() ? Json(nullptr) : Json(std::string(use.romUnit));
+    totals["codeOutsideRoutines"] = use.codeOutsideRoutines;
+    if (use.routinesOfUnknownSize != 0) totals["routinesOfUnknownSize"] = use.routinesOfUnknownSize;
 }
 
 }  // namespace kavrel

@@ -33,23 +33,23 @@ std::vector<ProgramRow> ProgramRowsOf(const AnalysisTables& tables, ProgramTable
                                       std::string_view selectedUnit) {
     std::vector<ProgramRow> rows;
     if (table == ProgramTable::Routines) {
-        rows.reserve(tables.Routines.size());
-        for (std::size_t entry = 0; entry < tables.Routines.size(); ++entry) {
-            const RoutineItem& procedure = tables.Routines[entry];
+        rows.reserve(tables.routines.size());
+        for (std::size_t entry = 0; entry < tables.routines.size(); ++entry) {
+            const RoutineItem& procedure = tables.routines[entry];
             // A routine whose unit/module was not found is "_Unknown__"'s, as in the unit totals.
             const std::string_view module =
-                procedure.Unit.empty() ? std::string_view(UnknownUnit) : std::string_view(procedure.Unit);
+                procedure.unit.empty() ? std::string_view(UnknownUnit) : std::string_view(procedure.unit);
             if (!IsShownIn(module, selectedUnit)) continue;
-            rows.push_back(ProgramRow{RoutineText(procedure.Name), module, procedure.CodeSize,
-                                      procedure.Address, std::uint32_t(entry)});
+            rows.push_back(ProgramRow{RoutineText(procedure.name), module, procedure.codeSize,
+                                      procedure.address, std::uint32_t(entry)});
         }
     } else {
-        rows.reserve(tables.Constants.size());
-        for (std::size_t entry = 0; entry < tables.Constants.size(); ++entry) {
-            const ConstantItem& constant = tables.Constants[entry];
-            if (!IsShownIn(constant.Unit, selectedUnit)) continue;
-            rows.push_back(ProgramRow{constant.Name, constant.Unit, std::uint64_t(constant.Size),
-                                      constant.Address, std::uint32_t(entry)});
+        rows.reserve(tables.constants.size());
+        for (std::size_t entry = 0; entry < tables.constants.size(); ++entry) {
+            const ConstantItem& constant = tables.constants[entry];
+            if (!IsShownIn(constant.unit, selectedUnit)) continue;
+            rows.push_back(ProgramRow{constant.name, constant.unit, std::uint64_t(constant.size),
+                                      constant.address, std::uint32_t(entry)});
         }
     }
     return rows;
@@ -67,17 +67,17 @@ void SortProgramRows(std::vector<ProgramRow>& rows, ProgramOrder order) {
             case ProgramOrder::Name:
                 break;
             case ProgramOrder::Size:
-                result = -CompareValues(x.Size, y.Size);
+                result = -CompareValues(x.size, y.size);
                 break;
             case ProgramOrder::Address:
-                result = CompareValues(x.Address, y.Address);
+                result = CompareValues(x.address, y.address);
                 break;
             case ProgramOrder::Unit:
-                result = CompareOrderText(x.Unit, y.Unit);
+                result = CompareOrderText(x.unit, y.unit);
                 break;
         }
-        if (result == 0) result = CompareOrderText(x.Name, y.Name);
-        if (result == 0) result = CompareOrderText(x.Unit, y.Unit);
+        if (result == 0) result = CompareOrderText(x.name, y.name);
+        if (result == 0) result = CompareOrderText(x.unit, y.unit);
         return result;
     };
     auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
@@ -97,13 +97,13 @@ std::string ProgramAddressText(const std::optional<std::uint32_t>& address) {
 std::string ProgramCellText(const ProgramRow& row, ProgramColumn column) {
     switch (column) {
         case ProgramNameColumn:
-            return std::string(row.Name);
+            return std::string(row.name);
         case ProgramSizeColumn:
-            return ProgramSizeText(row.Size);
+            return ProgramSizeText(row.size);
         case ProgramAddressColumn:
-            return ProgramAddressText(row.Address);
+            return ProgramAddressText(row.address);
         case ProgramUnitColumn:
-            return std::string(row.Unit);
+            return std::string(row.unit);
         case ProgramColumnCount:
             break;
     }
@@ -143,30 +143,30 @@ TextReport ProgramReport(const std::string& projectFileName, ProgramTable table,
     };
 
     TextReport report;
-    report.Title = std::string(table == ProgramTable::Routines ? "Routines" : "Constants") +
+    report.title = std::string(table == ProgramTable::Routines ? "Routines" : "Constants") +
                    " of project \"" + ReportProjectName(projectFileName) + "\", unit \"" + selectedUnit +
                    "\"";
-    if (!nameFilter.empty()) report.Title += ", names containing \"" + nameFilter + "\"";
-    report.Lines.reserve(rows.size() + 5);
-    report.Lines.push_back(report.Title);
-    report.Lines.push_back(rule);
-    report.Lines.push_back(lineOf(ProgramTableHeaders));
-    report.Lines.push_back(rule);
-    for (const auto& line : cells) report.Lines.push_back(lineOf(line));
-    report.Lines.push_back(rule);
+    if (!nameFilter.empty()) report.title += ", names containing \"" + nameFilter + "\"";
+    report.lines.reserve(rows.size() + 5);
+    report.lines.push_back(report.title);
+    report.lines.push_back(rule);
+    report.lines.push_back(lineOf(ProgramTableHeaders));
+    report.lines.push_back(rule);
+    for (const auto& line : cells) report.lines.push_back(lineOf(line));
+    report.lines.push_back(rule);
     return report;
 }
 
-std::uint64_t UnitRom(const UnitTotals& totals) { return totals.CodeSize + totals.ConstantsSize; }
+std::uint64_t UnitRom(const UnitTotals& totals) { return totals.codeSize + totals.constantsSize; }
 
 std::string UnitRomText(const UnitTotals& totals) { return std::to_string(UnitRom(totals)); }
 
 std::string UnitRomToolTip(const UnitTotals& totals) {
-    const std::uint64_t unknown = totals.RoutinesOfUnknownSize;
+    const std::uint64_t unknown = totals.routinesOfUnknownSize;
     const std::string leftOut =
         unknown == 0 ? std::string() : " (" + std::to_string(unknown) + " of unknown size left out)";
-    return std::to_string(totals.CodeSize) + " in routines" + leftOut + ", " +
-           std::to_string(totals.ConstantsSize) + " in constants";
+    return std::to_string(totals.codeSize) + " in routines" + leftOut + ", " +
+           std::to_string(totals.constantsSize) + " in constants";
 }
 
 }  // namespace kavrel

@@ -39,11 +39,11 @@ inline const std::array<std::string, ProgramColumnCount>& ProgramTableHeaders = 
 // One row of a Routines or Constants view. The texts point into the tables it came from, which
 // must outlive the row (as a VariableRow's variable does).
 struct ProgramRow {
-    std::string_view Name;  // a routine less one leading "_", as the variables' procedures show it
-    std::string_view Unit;  // "_Unknown__" for a routine whose unit/module was not found
-    std::optional<std::uint64_t> Size;     // in the listing's program-memory units; unknown for a routine
-    std::optional<std::uint32_t> Address;  // whose listing line gives no number in range
-    std::uint32_t Entry = 0;               // its entry in its section (the tables' routines or constants)
+    std::string_view name;  // a routine less one leading "_", as the variables' procedures show it
+    std::string_view unit;  // "_Unknown__" for a routine whose unit/module was not found
+    std::optional<std::uint64_t> size;     // in the listing's program-memory units; unknown for a routine
+    std::optional<std::uint32_t> address;  // whose listing line gives no number in range
+    std::uint32_t entry = 0;               // its entry in its section (the tables' routines or constants)
 };
 
 // A size or address as the views show it: the number, or "unknown".

@@ -103,14 +103,14 @@ void WriteValue(const Json& value, std::ostream& out, int depth) {
 
 Json TotalsJson(const UnitTotals& totals, bool withName) {
     Json json = Json::object();
-    if (withName) json["name"] = JsonText(totals.Name);
-    json["variables"] = totals.Variables;
-    json["bytes"] = totals.Bytes;
-    json["ramInUse"] = totals.RamInUse;
-    json["codeSize"] = totals.CodeSize;
-    json["constantsSize"] = totals.ConstantsSize;
+    if (withName) json["name"] = JsonText(totals.name);
+    json["variables"] = totals.variables;
+    json["bytes"] = totals.bytes;
+    json["ramInUse"] = totals.ramInUse;
+    json["codeSize"] = totals.codeSize;
+    json["constantsSize"] = totals.constantsSize;
     // Only where some routine's size is not known: the reports of every other listing stay as they were.
-    if (totals.RoutinesOfUnknownSize != 0) json["routinesOfUnknownSize"] = totals.RoutinesOfUnknownSize;
+    if (totals.routinesOfUnknownSize != 0) json["routinesOfUnknownSize"] = totals.routinesOfUnknownSize;
     return json;
 }
 

@@ -137,14 +137,14 @@ ReportJsonContent ContentOf(const ReadJson& document) {
         const std::string where = "its variable " + std::to_string(i + 1) + " ";
         if (!variable.is_object()) throw Shape(where + "is not an object");
         VariableItem item;
-        item.Name = TextMember(variable, "name", where);
-        item.Size = std::uint32_t(NumberMember(variable, "size", where, UINT32_MAX));
-        item.Address = std::uint32_t(NumberMember(variable, "address", where, UINT32_MAX));
-        item.Unit = TextMember(variable, "unit", where);
+        item.name = TextMember(variable, "name", where);
+        item.size = std::uint32_t(NumberMember(variable, "size", where, UINT32_MAX));
+        item.address = std::uint32_t(NumberMember(variable, "address", where, UINT32_MAX));
+        item.unit = TextMember(variable, "unit", where);
         // The report shows the procedure less one leading "_"; put one back so that the table's
         // order, which compares the shown text, sees the same text again.
         const std::string procedure = TextMember(variable, "procedure", where);
-        item.Routine = StartsWith(procedure, "_") ? "_" + procedure : procedure;
+        item.routine = StartsWith(procedure, "_") ? "_" + procedure : procedure;
         content.variables.push_back(std::move(item));
     }
     content.unitTotals.reserve(unitTotals.size());
@@ -158,10 +158,10 @@ ReportJsonContent ContentOf(const ReadJson& document) {
                        NumberMember(entry, "codeSize", where)});
         // Written since constants were reported; an older report has none.
         if (entry.contains("constantsSize"))
-            content.unitTotals.back().ConstantsSize = NumberMember(entry, "constantsSize", where);
+            content.unitTotals.back().constantsSize = NumberMember(entry, "constantsSize", where);
         // Written only where some routine's size was not known.
         if (entry.contains("routinesOfUnknownSize"))
-            content.unitTotals.back().RoutinesOfUnknownSize =
+            content.unitTotals.back().routinesOfUnknownSize =
                 NumberMember(entry, "routinesOfUnknownSize", where);
     }
     ReadProgramMemory(document, content);
@@ -191,9 +191,9 @@ ReportJsonContent ContentOf(const ReadJson& document) {
 // The totals' program memory: the shown unit's constants, as its code size; the program's ROM
 // used and the code outside its routines, which belong to no unit.
 void AddProgramMemory(const ReportJsonSource& source, Json& totals) {
-    const UnitTotals* shown = source.unitTotals.Find(source.unit);
-    totals["constantsSize"] = shown ? shown->ConstantsSize : 0;
-    AddProgramMemoryTotals(ProgramMemoryOf(source.listing.tables, source.discovery.Family), totals);
+    const UnitTotals* shown = source.unitTotals.find(source.unit);
+    totals["constantsSize"] = shown ? shown->constantsSize : 0;
+    AddProgramMemoryTotals(ProgramMemoryOf(source.listing.tables, source.discovery.family), totals);
 }
 
 }  // namespace
@@ -202,8 +202,8 @@ Json ReportJsonDocument(const ReportJsonSource& source) {
     const DiscoveryResult& discovered = source.discovery;
     Json document = Json::object();
     document["project"] = JsonText(source.projectFileName);
-    document["device"] = JsonText(discovered.Project.DeviceName);
-    document["compilerFolder"] = TextOrNull(discovered.CompilerFolder);
+    document["device"] = JsonText(discovered.project.deviceName);
+    document["compilerFolder"] = TextOrNull(discovered.compilerFolder);
     document["buildLog"] = BuildLogJson(source.buildLog);
     document["unit"] = JsonText(source.unit);
     document["order"] = JsonText(VariableOrderNames[static_cast<std::size_t>(source.order)]);
@@ -216,34 +216,34 @@ Json ReportJsonDocument(const ReportJsonSource& source) {
     for (const VariableRow& row : source.rows) {
         const VariableItem& variable = *row.variable;
         Json json = Json::object();
-        json["name"] = JsonText(variable.Name);
-        json["size"] = variable.Size;
-        json["address"] = variable.Address;
-        json["unit"] = JsonText(variable.Unit);
-        json["procedure"] = JsonText(RoutineText(variable.Routine));
+        json["name"] = JsonText(variable.name);
+        json["size"] = variable.size;
+        json["address"] = variable.address;
+        json["unit"] = JsonText(variable.unit);
+        json["procedure"] = JsonText(RoutineText(variable.routine));
         json["overlaid"] = row.overlaidPercent ? Json(*row.overlaidPercent) : Json(nullptr);
         variables.push_back(std::move(json));
-        bytes += variable.Size;
-        ranges.emplace_back(variable.Address, std::uint64_t(variable.Address) + variable.Size);
+        bytes += variable.size;
+        ranges.emplace_back(variable.address, std::uint64_t(variable.address) + variable.size);
     }
     // Distinct addresses that the shown variables occupy, those of "_Unknown__" included.
     std::sort(ranges.begin(), ranges.end());
     DistinctAddressCounter distinct;
-    for (const auto& [begin, end] : ranges) distinct.Add(begin, end);
+    for (const auto& [begin, end] : ranges) distinct.add(begin, end);
     Json& totals = document["totals"] = Json::object();
     totals["variables"] = source.rows.size();
     totals["bytes"] = bytes;
-    totals["addressesInUse"] = distinct.Count();
+    totals["addressesInUse"] = distinct.count();
     // RAM in use and code of the shown unit, by the one definition the unit totals use.
-    const UnitTotals* shown = source.unitTotals.Find(source.unit);
-    totals["ramInUse"] = shown ? shown->RamInUse : 0;
+    const UnitTotals* shown = source.unitTotals.find(source.unit);
+    totals["ramInUse"] = shown ? shown->ramInUse : 0;
     // Of those, the addresses in the device's working registers, which the compiler counts apart.
     totals["ramInWorkingRegisters"] =
-        shown ? RamInWorkingRegisters(source.listing.tables, discovered.Family, source.unit) : 0;
-    totals["codeSize"] = shown ? shown->CodeSize : 0;
+        shown ? RamInWorkingRegisters(source.listing.tables, discovered.family, source.unit) : 0;
+    totals["codeSize"] = shown ? shown->codeSize : 0;
     AddProgramMemory(source, totals);
     Json& unitRows = document["unitTotals"] = Json::array();
-    for (const UnitTotals& unit : source.unitTotals.Rows()) unitRows.push_back(TotalsJson(unit, true));
+    for (const UnitTotals& unit : source.unitTotals.rows()) unitRows.push_back(TotalsJson(unit, true));
     for (ProgramTable table : {ProgramTable::Routines, ProgramTable::Constants}) {
         std::vector<ProgramRow> rows = ProgramRowsOf(source.listing.tables, table, source.unit);
         SortProgramRows(rows, ProgramOrder::Name);

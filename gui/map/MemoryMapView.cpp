@@ -353,9 +353,9 @@ void MemoryMapView::highlightVariable(const VariableItem* variable) {
                                    [variable](const VariableRow& row) { return row.variable == variable; });
     highlighted_ = variable && shown ? variable : nullptr;
     if (highlighted_) {
-        const std::optional<std::size_t> first = current.rowOf(highlighted_->Address);
+        const std::optional<std::size_t> first = current.rowOf(highlighted_->address);
         const std::optional<std::size_t> last = current.rowOf(
-            std::uint64_t(highlighted_->Address) + std::max<std::uint32_t>(highlighted_->Size, 1) - 1);
+            std::uint64_t(highlighted_->address) + std::max<std::uint32_t>(highlighted_->size, 1) - 1);
         const std::size_t top = firstVisibleRow();
         const std::size_t visible = visibleRowCount();
         if (first && last && (*first < top || *last >= top + visible)) {

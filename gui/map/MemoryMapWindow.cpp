@@ -56,7 +56,7 @@ const std::string BandClickNote = VariableBandCaption + " Click it to show its r
 
 // The tints of a map whose device's RAM is known, one caption a line; empty where it is not.
 std::string AreaNotes(const MemoryMap& map) {
-    if (!map.ram().Known()) return {};
+    if (!map.ram().known()) return {};
     std::string notes = AreaCaption(RamKind::Free);
     for (RamKind kind : map.areaKindsShown()) notes += "\n" + AreaCaption(kind);
     return notes;
@@ -65,42 +65,42 @@ std::string AreaNotes(const MemoryMap& map) {
 }  // namespace
 
 QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int maxHeight) {
-    constexpr PicturePage Page = MemoryMapPage;
-    constexpr int Margin = int(PicturePage::Margin), LegendLine = int(PicturePage::LegendLine);
+    constexpr PicturePage page = MemoryMapPage;
+    constexpr int margin = int(PicturePage::Margin), legendLine = int(PicturePage::LegendLine);
     const TextWidth measure = QtTextWidth();
     // The page and the rows laid out as in the SVG, by the same measure of their texts.
     const MapSceneGeometry g = PictureGeometry(map);
     const double bytesRight = g.bytesLeft() + g.cellWidth * map.rowWidth();
-    const int legendX = int(Page.legendLeft(bytesRight));
-    const int width = int(Page.width(bytesRight));
+    const int legendX = int(page.legendLeft(bytesRight));
+    const int width = int(page.width(bytesRight));
 
     // The legend's notes: what the hatching, the bank lines and the variables' bands mean.
     const TextStyle noteStyle{11, false, false, false};
     // 0 hatched, 1 bank line, 2 band, 3 + kind the tint of a kind of bytes.
     std::vector<std::pair<int, std::vector<std::string>>> notes;
-    notes.push_back({0, WrappedLines(SharedCaption, noteStyle, Page.noteWidth(), measure)});
+    notes.push_back({0, WrappedLines(SharedCaption, noteStyle, page.noteWidth(), measure)});
     if (map.bankSize() != 0)
-        notes.push_back({1, WrappedLines(BankCaption(map.bankSize()), noteStyle, Page.noteWidth(), measure)});
+        notes.push_back({1, WrappedLines(BankCaption(map.bankSize()), noteStyle, page.noteWidth(), measure)});
     if (map.hasVariableBands())
-        notes.push_back({2, WrappedLines(VariableBandCaption, noteStyle, Page.noteWidth(), measure)});
-    if (map.ram().Known()) {
-        notes.push_back({3, WrappedLines(AreaCaption(RamKind::Free), noteStyle, Page.noteWidth(), measure)});
+        notes.push_back({2, WrappedLines(VariableBandCaption, noteStyle, page.noteWidth(), measure)});
+    if (map.ram().known()) {
+        notes.push_back({3, WrappedLines(AreaCaption(RamKind::Free), noteStyle, page.noteWidth(), measure)});
         for (RamKind kind : map.areaKindsShown())
             notes.push_back(
-                {3 + int(kind), WrappedLines(AreaCaption(kind), noteStyle, Page.noteWidth(), measure)});
+                {3 + int(kind), WrappedLines(AreaCaption(kind), noteStyle, page.noteWidth(), measure)});
     }
     int noteLines = 0;
     for (const auto& note : notes) noteLines += int(note.second.size()) + 1;
 
     // Rows up to the cap, keeping room for the note that says where the picture stops.
-    const int legendHeight = int(map.legend().size() + 1) * LegendLine + noteLines * LegendLine;
+    const int legendHeight = int(map.legend().size() + 1) * legendLine + noteLines * legendLine;
     const std::size_t rowsThatFit =
-        std::size_t(std::max(0, (maxHeight - int(g.top) - Margin - 30) / int(g.rowHeight)));
+        std::size_t(std::max(0, (maxHeight - int(g.top) - margin - 30) / int(g.rowHeight)));
     const std::size_t rows = std::min(map.rowCount(), rowsThatFit);
     const bool cut = rows < map.rowCount();
     const int height =
         std::min(maxHeight,
-                 int(g.top) + std::max(int(rows) * int(g.rowHeight) + (cut ? 30 : 0), legendHeight) + Margin);
+                 int(g.top) + std::max(int(rows) * int(g.rowHeight) + (cut ? 30 : 0), legendHeight) + margin);
 
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -109,16 +109,16 @@ QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int 
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(Qt::black);
     painter.setFont(SceneFont({16, true, false, false}));
-    painter.drawText(QPointF(Margin, PicturePage::TitleBaseline), ToQt(title));
+    painter.drawText(QPointF(margin, PicturePage::TitleBaseline), ToQt(title));
     painter.setFont(SceneFont({12, false, false, false}));
-    painter.drawText(QPointF(Margin, PicturePage::TotalsBaseline), ToQt(TotalsText(map.totals())));
+    painter.drawText(QPointF(margin, PicturePage::TotalsBaseline), ToQt(TotalsText(map.totals())));
 
     // The legend, at the right of the rows, as far as the picture goes.
     int y = int(g.top);
     painter.setFont(SceneFont({11, true, false, false}));
     painter.drawText(QPointF(legendX, y + 11), QStringLiteral("Unit/Module"));
     painter.setFont(SceneFont(noteStyle));
-    y += LegendLine;
+    y += legendLine;
     auto swatch = [&](const QBrush& brush, const QPen& pen) {
         painter.setPen(pen);
         painter.setBrush(brush);
@@ -127,11 +127,11 @@ QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int 
     auto text = [&](const QString& line) {
         painter.setPen(Qt::black);
         painter.drawText(QPointF(legendX + 18, y + 10), line);
-        y += LegendLine;
+        y += legendLine;
     };
-    const int notesHeight = noteLines * LegendLine;
+    const int notesHeight = noteLines * legendLine;
     for (const LegendEntry& entry : map.legend()) {
-        if (y + LegendLine + notesHeight > height) {
+        if (y + legendLine + notesHeight > height) {
             text(QStringLiteral("... (the window's legend has them all)"));
             break;
         }
@@ -139,7 +139,7 @@ QImage RenderMemoryMapImage(const MemoryMap& map, const std::string& title, int 
         text(LegendUnitName(entry) + ": " + ToQt(LegendText(entry)));
     }
     for (const auto& [kind, lines] : notes) {
-        y += LegendLine;
+        y += legendLine;
         if (kind == 0) {
             painter.setPen(QPen(Qt::black, 0.8));
             painter.setBrush(Qt::white);

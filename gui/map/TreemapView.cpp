@@ -92,7 +92,7 @@ void PaintTreemap(QPainter& painter, const Treemap& treemap, const std::vector<T
 
 QImage RenderTreemapImage(Treemap treemap, const std::string& title, int maxHeight) {
     // The SVG's page: title and totals, the treemap's frame, the legend at its right.
-    constexpr int Margin = int(PicturePage::Margin), LegendLine = int(PicturePage::LegendLine);
+    constexpr int margin = int(PicturePage::Margin), legendLine = int(PicturePage::LegendLine);
     const MapBox frame = TreemapPictureFrame();
     treemap.layOut(frame);
     const TreemapTotals& totals = treemap.totals();
@@ -101,7 +101,7 @@ QImage RenderTreemapImage(Treemap treemap, const std::string& title, int maxHeig
     const bool anyConstant = totals.constants > 0;
     const int legendLines = int(1 + treemap.topLevelCount() + (anyConstant ? 2 : 0) + 2);
     const int height = std::min(
-        maxHeight, std::max(int(frame.bottom()), int(frame.y) + legendLines * LegendLine + 8) + Margin);
+        maxHeight, std::max(int(frame.bottom()), int(frame.y) + legendLines * legendLine + 8) + margin);
 
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -109,15 +109,15 @@ QImage RenderTreemapImage(Treemap treemap, const std::string& title, int maxHeig
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(Qt::black);
     painter.setFont(SceneFont({16, true, false, false}));
-    painter.drawText(QPointF(Margin, PicturePage::TitleBaseline), ToQt(title));
+    painter.drawText(QPointF(margin, PicturePage::TitleBaseline), ToQt(title));
     painter.setFont(SceneFont({12, false, false, false}));
-    painter.drawText(QPointF(Margin, PicturePage::TotalsBaseline), ToQt(TreemapTotalsText(totals)));
+    painter.drawText(QPointF(margin, PicturePage::TotalsBaseline), ToQt(TreemapTotalsText(totals)));
 
     // The legend, as far as the picture goes.
     int y = int(frame.y);
     painter.setFont(SceneFont({11, true, false, false}));
     painter.drawText(QPointF(legendX, y + 11), QStringLiteral("Unit/Module"));
-    y += LegendLine;
+    y += legendLine;
     const TextStyle legendStyle{11, false, false, false};
     auto line = [&](const QBrush& swatch, const QPen& pen, const std::string& text, bool italic) {
         painter.setPen(pen);
@@ -126,22 +126,22 @@ QImage RenderTreemapImage(Treemap treemap, const std::string& title, int maxHeig
         painter.setPen(Qt::black);
         painter.setFont(SceneFont({11, false, italic, false}));
         painter.drawText(QPointF(legendX + 18, y + 10), ToQt(text));
-        y += LegendLine;
+        y += legendLine;
     };
-    const int notesHeight = (anyConstant ? 2 : 1) * LegendLine + LegendLine;
+    const int notesHeight = (anyConstant ? 2 : 1) * legendLine + legendLine;
     for (std::size_t t = 0; t < treemap.topLevelCount(); ++t) {
-        if (y + LegendLine + notesHeight > height) {
+        if (y + legendLine + notesHeight > height) {
             painter.setFont(SceneFont(legendStyle));
             painter.drawText(QPointF(legendX + 18, y + 10),
                              QStringLiteral("... (the window's legend has them all)"));
-            y += LegendLine;
+            y += legendLine;
             break;
         }
         const TreemapItem& item = treemap.items()[t];
         line(ToColor(FillColour(item)), QPen(QColor(85, 85, 85), 0.6),
              ItemName(item) + ": " + TreemapLegendText(item, totals), false);
     }
-    y += LegendLine;
+    y += legendLine;
     if (anyConstant) line(Qt::white, QPen(QColor(85, 85, 85), 0.6), ConstantsCaption, true);
     line(Qt::NoBrush, QPen(UnitLine, 2), UnitFrameCaption, false);
 

@@ -23,7 +23,7 @@ public:
 
     // The rows `makeRows(const ListingAnalysis&)` gives for `analysis`; none for a null analysis.
     template <typename MakeRows>
-    static AnalysisRows Of(SharedAnalysis analysis, MakeRows&& makeRows) {
+    static AnalysisRows of(SharedAnalysis analysis, MakeRows&& makeRows) {
         AnalysisRows made;
         if (analysis) {
             made.rows_ = std::forward<MakeRows>(makeRows)(*analysis);

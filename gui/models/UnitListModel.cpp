@@ -30,8 +30,8 @@ void UnitListModel::setProject(SharedProject project) {
     if (project_ && (!project_->listing || !project_->unitTotals)) project_.reset();
     totals_ = project_ ? project_->unitTotals : std::make_shared<const UnitTotalsTable>();
     largestRam_ = largestRom_ = 0;
-    for (const UnitTotals& row : totals_->Rows()) {
-        largestRam_ = std::max(largestRam_, row.RamInUse);
+    for (const UnitTotals& row : totals_->rows()) {
+        largestRam_ = std::max(largestRam_, row.ramInUse);
         largestRom_ = std::max(largestRom_, UnitRom(row));
     }
     endResetModel();
@@ -66,8 +66,8 @@ QVariant UnitListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && !(role == Qt::ToolTipRole && column == RomColumn)) return {};
     if (column == NameColumn) return ToQt(unitAt(index.row()));
     // Built with the same list, so the rows stand at the same indexes.
-    const UnitTotals& totals = totals_->Rows()[std::size_t(index.row())];
-    if (column == RamColumn) return QString::number(totals.RamInUse);
+    const UnitTotals& totals = totals_->rows()[std::size_t(index.row())];
+    if (column == RamColumn) return QString::number(totals.ramInUse);
     return ToQt(role == Qt::ToolTipRole ? UnitRomToolTip(totals) : UnitRomText(totals));
 }
 

@@ -44,11 +44,11 @@ std::string EmptyViewText(const std::string& noun, bool listingHasSection, bool 
 // not in the listing.
 QString StackCellText(const std::optional<StackFigure>& figure) {
     if (!figure) return QStringLiteral("-");
-    switch (figure->Certainty) {
+    switch (figure->certainty) {
         case StackCertainty::Exact:
-            return QString::number(figure->Value);
+            return QString::number(figure->value);
         case StackCertainty::Bound:
-            return QStringLiteral("\u2265 ") + QString::number(figure->Value);
+            return QStringLiteral("\u2265 ") + QString::number(figure->value);
         case StackCertainty::Unbounded:
             break;
     }
@@ -56,8 +56,8 @@ QString StackCellText(const std::optional<StackFigure>& figure) {
 }
 
 bool Occupies(const VariableItem& variable, std::uint32_t address) {
-    return address >= variable.Address &&
-           std::uint64_t(address) < std::uint64_t(variable.Address) + variable.Size;
+    return address >= variable.address &&
+           std::uint64_t(address) < std::uint64_t(variable.address) + variable.size;
 }
 
 // The columns of a view whose headers are the engine's.
@@ -174,15 +174,15 @@ std::string UnitViewModel::emptyText() const {
     const bool unitHasEntries = unitRowCount() > 0;
     switch (view_) {
         case TableView::Variables:
-            return EmptyViewText("variable", tables.VariablesTitleFound, !tables.Variables.empty(),
+            return EmptyViewText("variable", tables.variablesTitleFound, !tables.variables.empty(),
                                  unitHasEntries, nameFilter_);
         case TableView::Routines:
-            return EmptyViewText("routine", tables.RoutinesTitleFound, !tables.Routines.empty(),
+            return EmptyViewText("routine", tables.routinesTitleFound, !tables.routines.empty(),
                                  unitHasEntries, nameFilter_);
         case TableView::Constants:
             break;
     }
-    return EmptyViewText("constant", tables.ConstantsTitleFound, !tables.Constants.empty(), unitHasEntries,
+    return EmptyViewText("constant", tables.constantsTitleFound, !tables.constants.empty(), unitHasEntries,
                          nameFilter_);
 }
 
@@ -216,7 +216,7 @@ VariableTableModel::VariableTableModel(QObject* parent)
 void VariableTableModel::show(SharedAnalysis analysis, const std::string& unit) {
     // The rows are made from the analysis given, whatever it holds: an analysis without
     // variables gives no rows, never the rows of the one before.
-    unitRows_ = AnalysisRows<VariableRow>::Of(std::move(analysis), [&unit](const ListingAnalysis& shown) {
+    unitRows_ = AnalysisRows<VariableRow>::of(std::move(analysis), [&unit](const ListingAnalysis& shown) {
         return VariableRowsOf(shown.tables, unit);
     });
     refill();
@@ -241,15 +241,15 @@ bool VariableTableModel::keeps(const VariableRow& row, const std::string& upperF
                                std::string& scratch) const {
     if (addressFilter() && !Occupies(*row.variable, *addressFilter())) return false;
     return upperFilter.empty() ||
-           UpperCaseInto(row.variable->Name, scratch).find(upperFilter) != std::string_view::npos;
+           UpperCaseInto(row.variable->name, scratch).find(upperFilter) != std::string_view::npos;
 }
 
 TextReport VariableTableModel::report(const std::string& projectFileName, const std::string& unit) const {
     TextReport report = VariablesReport(projectFileName, unit, shown_.rows(), nameFilter());
     if (addressFilter()) {
         // The title, also the report's first line, says which rows the table shows.
-        report.Title += ", at address " + AddressText(*addressFilter());
-        if (!report.Lines.empty()) report.Lines.front() = report.Title;
+        report.title += ", at address " + AddressText(*addressFilter());
+        if (!report.lines.empty()) report.lines.front() = report.title;
     }
     return report;
 }
@@ -261,7 +261,7 @@ std::string VariableTableModel::longestText(int column) const {
         std::uint64_t largest = 0;
         for (const VariableRow& row : unitRows_.rows())
             largest = std::max<std::uint64_t>(
-                largest, column == SizeColumn ? row.variable->Size : row.variable->Address);
+                largest, column == SizeColumn ? row.variable->size : row.variable->address);
         return column == SizeColumn ? std::to_string(largest) : WidestAddressText(largest);
     }
     if (column != NameColumn && column != UnitColumn && column != RoutineColumn) return {};
@@ -269,9 +269,9 @@ std::string VariableTableModel::longestText(int column) const {
     std::size_t longest = 0;
     const VariableRow* longestRow = nullptr;
     for (const VariableRow& row : unitRows_.rows()) {
-        const std::size_t length = column == NameColumn   ? row.variable->Name.size()
-                                   : column == UnitColumn ? row.variable->Unit.size()
-                                                          : RoutineText(row.variable->Routine).size();
+        const std::size_t length = column == NameColumn   ? row.variable->name.size()
+                                   : column == UnitColumn ? row.variable->unit.size()
+                                                          : RoutineText(row.variable->routine).size();
         if (length > longest) {
             longest = length;
             longestRow = &row;
@@ -308,7 +308,7 @@ void ProgramTableModel::show(SharedAnalysis analysis, const std::string& unit) {
 void ProgramTableModel::show(SharedAnalysis analysis, SharedCallGraph calls, const std::string& unit) {
     // The graph is of the same load as the analysis, and goes with it.
     calls_ = table_ == ProgramTable::Routines && analysis ? std::move(calls) : nullptr;
-    unitRows_ = AnalysisRows<ProgramRow>::Of(
+    unitRows_ = AnalysisRows<ProgramRow>::of(
         std::move(analysis),
         [this, &unit](const ListingAnalysis& shown) { return ProgramRowsOf(shown.tables, table_, unit); });
     refill();
@@ -333,7 +333,7 @@ void ProgramTableModel::sortUnitRows() {
 
 bool ProgramTableModel::keeps(const ProgramRow& row, const std::string& upperFilter,
                               std::string& scratch) const {
-    return UpperCaseInto(row.Name, scratch).find(upperFilter) != std::string_view::npos;
+    return UpperCaseInto(row.name, scratch).find(upperFilter) != std::string_view::npos;
 }
 
 TextReport ProgramTableModel::report(const std::string& projectFileName, const std::string& unit) const {
@@ -345,7 +345,7 @@ std::string ProgramTableModel::longestText(int column) const {
     if (column == RoutineStackColumn && calls_) {
         for (const ProgramRow& row : unitRows_.rows()) {
             const std::optional<StackFigure> figure = RoutineStackFigure(*calls_, row);
-            if (figure && figure->Certainty == StackCertainty::Unbounded) return "no bound";
+            if (figure && figure->certainty == StackCertainty::Unbounded) return "no bound";
         }
         return {};
     }
@@ -356,8 +356,8 @@ std::string ProgramTableModel::longestText(int column) const {
         for (const ProgramRow& row : unitRows_.rows()) {
             const std::optional<std::uint64_t> value =
                 column == ProgramSizeColumn
-                    ? row.Size
-                    : (row.Address ? std::optional<std::uint64_t>(*row.Address) : std::nullopt);
+                    ? row.size
+                    : (row.address ? std::optional<std::uint64_t>(*row.address) : std::nullopt);
             if (value) {
                 largest = std::max(largest, *value);
             } else {
@@ -376,7 +376,7 @@ std::string ProgramTableModel::longestText(int column) const {
     std::size_t longest = 0;
     const ProgramRow* longestRow = nullptr;
     for (const ProgramRow& row : unitRows_.rows()) {
-        const std::size_t length = column == ProgramNameColumn ? row.Name.size() : row.Unit.size();
+        const std::size_t length = column == ProgramNameColumn ? row.name.size() : row.unit.size();
         if (length > longest) {
             longest = length;
             longestRow = &row;
@@ -388,16 +388,16 @@ std::string ProgramTableModel::longestText(int column) const {
 int ProgramTableModel::rowOf(std::string_view name) const {
     const auto& rows = shown_.rows();
     const auto found = std::find_if(rows.begin(), rows.end(), [name](const ProgramRow& row) {
-        return row.Name.data() == name.data() && row.Name.size() == name.size();
+        return row.name.data() == name.data() && row.name.size() == name.size();
     });
     return found == rows.end() ? -1 : int(found - rows.begin());
 }
 
 bool ProgramTableModel::showsFrames() const {
     if (!calls_) return false;
-    if (calls_->Stack.Unit == StackUnit::Bytes) return true;
-    return std::any_of(calls_->Nodes.begin(), calls_->Nodes.end(),
-                       [](const CallNode& node) { return node.Frame > 0; });
+    if (calls_->stack.unit == StackUnit::Bytes) return true;
+    return std::any_of(calls_->nodes.begin(), calls_->nodes.end(),
+                       [](const CallNode& node) { return node.frame > 0; });
 }
 
 std::optional<std::uint32_t> ProgramTableModel::nodeAt(int row) const {
@@ -430,7 +430,7 @@ QVariant ProgramTableModel::data(const QModelIndex& index, int role) const {
     const std::optional<StackFigure> figure = RoutineStackFigure(*calls_, row);
     if (role == Qt::DisplayRole) return StackCellText(figure);
     if (role == Qt::ToolTipRole)
-        return figure ? ToQt(StackFigureText(*figure, calls_->Stack.Unit))
+        return figure ? ToQt(StackFigureText(*figure, calls_->stack.unit))
                       : QStringLiteral("Its code is not in the listing's code part");
     return {};
 }

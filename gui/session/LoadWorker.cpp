@@ -19,7 +19,7 @@ LoadOutcome OutcomeOfLoad(const std::string& projectFileName, std::optional<Disc
         outcome.project = std::make_shared<const ProjectAnalysis>(LoadProject(projectFileName, load));
         const std::optional<ListingFailure>& failure = outcome.project->failure;
         // The call graph is finished on this thread's time, not the window's: the window never waits.
-        if (!failure) outcome.project->Calls();
+        if (!failure) outcome.project->calls();
         if (!failure) {
             outcome.kind = LoadOutcome::Kind::Loaded;
             return outcome;
@@ -54,7 +54,7 @@ LoadOutcome OutcomeOfLoad(const std::string& projectFileName, std::optional<Disc
     return outcome;
 }
 
-std::shared_ptr<EarlyLoad> EarlyLoad::Start(const std::string& projectFileName) {
+std::shared_ptr<EarlyLoad> EarlyLoad::start(const std::string& projectFileName) {
     std::shared_ptr<EarlyLoad> early(new EarlyLoad(projectFileName));
     EarlyLoad* load = early.get();
     // The thread uses only the object, which waits for it before it goes.

@@ -38,7 +38,7 @@ LoadOutcome OutcomeOfLoad(const std::string& projectFileName, std::optional<Disc
 // takes it over (LoadWorker::start).
 class EarlyLoad {
 public:
-    static std::shared_ptr<EarlyLoad> Start(const std::string& projectFileName);
+    static std::shared_ptr<EarlyLoad> start(const std::string& projectFileName);
     ~EarlyLoad();
 
     const std::string& projectFileName() const { return projectFileName_; }

@@ -90,7 +90,7 @@ void ProjectSession::open(const std::string& projectFileName, std::shared_ptr<Ea
         // cannot be had is said and leaves the window on the one it shows.
         opening_ = projectFileName;
         const ProjectFile named = ProjectFileNamed(opening_);
-        openingSignature_ = BuildSignatureOf(named.ListingFileName(), named.BuildLogFileName(),
+        openingSignature_ = BuildSignatureOf(named.listingFileName(), named.buildLogFileName(),
                                              CallTargetsFileNameFor(opening_));
         cause_ = LoadCause{};
         loadClock_.start();
@@ -112,8 +112,8 @@ void ProjectSession::adopt(const std::string& projectFileName) {
     projectFileName_ = projectFileName;
     // Known from the name alone, before the load reads anything: what the watch follows.
     const ProjectFile named = ProjectFileNamed(projectFileName_);
-    listingFileName_ = hasProject() ? named.ListingFileName() : std::string();
-    buildLogFileName_ = named.BuildLogFileName();
+    listingFileName_ = hasProject() ? named.listingFileName() : std::string();
+    buildLogFileName_ = named.buildLogFileName();
     callsFileName_ = CallTargetsFileNameFor(projectFileName_);
     lastLoad_.reset();
     listingProblem_.clear();
@@ -138,7 +138,7 @@ void ProjectSession::startLoad(bool automatic, std::shared_ptr<EarlyLoad> early)
     // A discovery made before the listing existed read neither the registry nor the definition
     // file: it is made again.
     std::optional<DiscoveryResult> known;
-    if (lastLoad_ && lastLoad_->discovery.ListingExists) known = lastLoad_->discovery;
+    if (lastLoad_ && lastLoad_->discovery.listingExists) known = lastLoad_->discovery;
     awaitedLoad_ = worker_->start(projectFileName_, known, std::move(early));
 }
 
@@ -183,8 +183,8 @@ void ProjectSession::loadEnded(const LoadOutcome& outcome) {
     watchListing();
     // Said once per discovery, not on every reload.
     if (outcome.project && outcome.project->discoveredAnew &&
-        !outcome.project->discovery.DefinitionError.empty())
-        emit warning(ToQt(outcome.project->discovery.DefinitionError));
+        !outcome.project->discovery.definitionError.empty())
+        emit warning(ToQt(outcome.project->discovery.definitionError));
     emit loadFinished(outcome, cause);
 }
 

@@ -286,8 +286,8 @@ ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 void ReportViewer::showReport(const TextReport& report) {
-    setCaption(report.Title);
-    setLines(report.Lines);
+    setCaption(report.title);
+    setLines(report.lines);
     showText();
 }
 

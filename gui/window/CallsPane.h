@@ -44,11 +44,11 @@ signals:
     void nodeChosen(std::uint32_t node);
 
 private:
-    QString NodeLink(std::uint32_t node) const;
-    QString PathText(const std::vector<std::uint32_t>& path) const;
+    QString nodeLink(std::uint32_t node) const;
+    QString pathText(const std::vector<std::uint32_t>& path) const;
     // "Not exact: a call through a pointer in UART_Write at $0446; ...": what the node reaches that
     // makes its figure uncertain.
-    QString UncertainText(std::uint32_t node) const;
+    QString uncertainText(std::uint32_t node) const;
 
     SharedCallGraph calls_;
     std::optional<std::uint32_t> node_;

@@ -93,31 +93,31 @@ void CapacityIndicator::setCapacity(const std::optional<CapacitySummary>& summar
     if (calls_) parts.push_back(StackCapacityPart(*calls_));
     for (const CapacityLinePart& line : parts) {
         Part part;
-        part.text = line.Text;
+        part.text = line.text;
         if (!parts_.empty()) {
             part.separator = new QLabel(ToQt(CapacitySeparator), this);
             part.separator->show();
         }
-        part.label = new QLabel(ToQt(line.Text), this);
+        part.label = new QLabel(ToQt(line.text), this);
         part.label->setObjectName(QStringLiteral("capacityPart"));
         part.label->show();
-        if (line.Percent) {
+        if (line.percent) {
             part.bar = new FillBar(this);
-            part.bar->setPercent(*line.Percent);
+            part.bar->setPercent(*line.percent);
             part.bar->show();
         }
         // RAM first, then the stack, then ROM, the device last.
-        part.keep = int(line.Weight);
+        part.keep = int(line.weight);
         parts_.push_back(part);
     }
     // The whole line heads the tooltip: a part left out for want of room is still there.
     std::string whole;
-    for (const CapacityLinePart& line : parts) whole += (whole.empty() ? "" : CapacitySeparator) + line.Text;
+    for (const CapacityLinePart& line : parts) whole += (whole.empty() ? "" : CapacitySeparator) + line.text;
     QString tip = ToQt(whole);
     for (const std::string& line : CapacityTooltipLines(*summary)) tip += QLatin1Char('\n') + ToQt(line);
     if (calls_) {
         tip += QStringLiteral("\n\nThe stack:");
-        for (const std::string& line : StackTooltipLines(*calls_, summary->Device))
+        for (const std::string& line : StackTooltipLines(*calls_, summary->device))
             tip += QLatin1Char('\n') + ToQt(line);
     }
     setToolTip(tip);
@@ -266,19 +266,19 @@ void BuildLogStrip::setLines(const std::vector<std::string>& lines) {
 
 std::vector<std::string> BuildLogStripLines(const ProjectAnalysis& project) {
     std::vector<std::string> lines;
-    const std::string& problem = project.discovery.Project.ProblemText;
+    const std::string& problem = project.discovery.project.problemText;
     if (!problem.empty()) lines.push_back(problem);
     const std::string stale = StalenessText(project.staleness, project.buildLog);
     if (!stale.empty()) lines.push_back(stale);
     // The listing's own problems (a routine's number that cannot be read): every reload would
     // repeat a message box.
     if (project.listing)
-        lines.insert(lines.end(), project.listing->tables.Warnings.begin(),
-                     project.listing->tables.Warnings.end());
+        lines.insert(lines.end(), project.listing->tables.warnings.begin(),
+                     project.listing->tables.warnings.end());
     lines.insert(lines.end(), project.buildLogProblems.begin(), project.buildLogProblems.end());
     lines.insert(lines.end(), project.callTargetProblems.begin(), project.callTargetProblems.end());
-    if (project.namedCallTargets > 0 && project.Calls())
-        lines.insert(lines.end(), project.Calls()->Warnings.begin(), project.Calls()->Warnings.end());
+    if (project.namedCallTargets > 0 && project.calls())
+        lines.insert(lines.end(), project.calls()->warnings.begin(), project.calls()->warnings.end());
     return lines;
 }
 

@@ -354,7 +354,7 @@ void MainWindow::showBuildState(const ProjectAnalysis* project) {
     // The fill and the strip follow the analysis: a load that leaves the last tables leaves these,
     // and the strip says first why the listing as it stands could not be read.
     statusPane_->setCapacity(project ? std::optional<CapacitySummary>(project->capacity) : std::nullopt,
-                             project ? project->Calls() : nullptr);
+                             project ? project->calls() : nullptr);
     buildLogStrip_->setLines(BuildStateLines(session_->listingProblem(), project));
 }
 
@@ -364,7 +364,7 @@ void MainWindow::unitSelected(const QString& unit) {
     // routines' stack from the call graph of the same load.
     const UnitListModel& units = *unitPane_->unitModel();
     const SharedProject& project = units.project();
-    tablePane_->show(units.analysis(), FromQt(unit), project ? project->Calls() : nullptr);
+    tablePane_->show(units.analysis(), FromQt(unit), project ? project->calls() : nullptr);
     if (tablePane_->unit() != previous) emit selectedUnitChanged(unit);
 }
 
@@ -400,7 +400,7 @@ void MainWindow::orderChosen(TableView view, const StoredOrder& order) {
 
 bool MainWindow::selectVariable(const VariableItem* variable) {
     const SharedAnalysis analysis = session_->analysis();
-    if (!analysis || isBusy() || !analysis->tables.HoldsVariable(variable)) return false;
+    if (!analysis || isBusy() || !analysis->tables.holdsVariable(variable)) return false;
     // Shown by giving up the least: the name filter, then the address filter, then the unit.
     if (tablePane_->revealVariable(variable)) return true;
     unitPane_->selectUnit(AllUnits);
@@ -427,7 +427,7 @@ void MainWindow::showViewReport() {
 }
 
 void MainWindow::copyAndShow(const TextReport& report) {
-    QGuiApplication::clipboard()->setText(ToQt(JoinedLines(report.Lines)));
+    QGuiApplication::clipboard()->setText(ToQt(JoinedLines(report.lines)));
     viewer_->showReport(report);
 }
 

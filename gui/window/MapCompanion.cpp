@@ -33,7 +33,7 @@ MapCompanion::~MapCompanion() { delete map_; }
 void MapCompanion::showProject() {
     const SharedProject& project = window_.session()->project();
     map_->setAnalysis(project ? project->listing : nullptr, ToQt(window_.projectFileName()),
-                      project ? project->discovery.Family : DeviceFamily::Unknown, ProjectRam(project));
+                      project ? project->discovery.family : DeviceFamily::Unknown, ProjectRam(project));
 }
 
 void MapCompanion::open() {

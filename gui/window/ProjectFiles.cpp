@@ -20,7 +20,7 @@ QString ProjectPatterns() {
     QString patterns;
     for (const CompilerVariant& variant : CompilerVariants) {
         if (!patterns.isEmpty()) patterns += QLatin1Char(' ');
-        patterns += QStringLiteral("*") + QString::fromLatin1(variant.ProjectExtension).toLower();
+        patterns += QStringLiteral("*") + QString::fromLatin1(variant.projectExtension).toLower();
     }
     return patterns;
 }

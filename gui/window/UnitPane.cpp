@@ -67,7 +67,7 @@ void UnitPane::setProject(SharedProject project) {
     const std::string current = selectedUnit();
     if (!current.empty()) keptUnit_ = current;
     countLabel_->setText(project
-                             ? ToQt(std::to_string(project->listing->tables.RealUnitCount) + " units/modules")
+                             ? ToQt(std::to_string(project->listing->tables.realUnitCount) + " units/modules")
                              : QString());
     unitModel_->setProject(std::move(project));
     fitColumns();

@@ -46,14 +46,14 @@ int ClampedInt(std::int64_t value, int least, int most) {
 
 }  // namespace
 
-WindowSettings::WindowSettings(const std::string& fileName) : ini_(fileName, SettingsFileBound.Bytes) {
+WindowSettings::WindowSettings(const std::string& fileName) : ini_(fileName, SettingsFileBound.bytes) {
     // Each read and write goes through the whole file: one far beyond any settings file (a
     // mistake, a disk image) would hold the window up at every step, and could not be kept.
     std::error_code error;
     const std::filesystem::path path(ini_.fileName());
     if (ini_.fileName().empty() || !std::filesystem::is_regular_file(path, error)) return;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error && size > SettingsFileBound.Bytes)
+    if (!error && size > SettingsFileBound.bytes)
         problem_ =
             TooLargeMessage(SettingsFileBound, ini_.fileName(), size, "it is neither read nor written");
 }

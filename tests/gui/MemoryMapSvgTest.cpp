@@ -164,7 +164,7 @@ TEST(MemoryMapSvgTest, EmptyMapIsADocumentToo) {
 using ToolRun = ProgramRun;
 
 ToolRun RunReportTool(const TemporaryFolder& folder, const std::vector<std::string>& arguments) {
-    return RunProgram(KAVREL_REPORT_EXE, arguments, folder.Path(),
+    return RunProgram(KAVREL_REPORT_EXE, arguments, folder.path(),
                       {"WINEPREFIX=" KAVREL_SOURCE_DIR "/examples/wineprefix"});
 }
 
@@ -172,8 +172,8 @@ TEST(MemoryMapSvgTest, ReportToolWritesTheMapOrFailsAsTheOtherFormatsDo) {
     TemporaryFolder folder;
     const std::string example = KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi";
     // No listing file to read: a folder in its place.
-    folder.Write("Unreadable.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
-    std::filesystem::create_directory(folder.Path() / "Unreadable.lst");
+    folder.write("Unreadable.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+    std::filesystem::create_directory(folder.path() / "Unreadable.lst");
     const struct {
         std::vector<std::string> arguments;  // --format svg comes first
         int exitCode;
@@ -181,8 +181,8 @@ TEST(MemoryMapSvgTest, ReportToolWritesTheMapOrFailsAsTheOtherFormatsDo) {
     } cases[] = {
         {{"--unit", "All__", example}, 0, ""},
         {{example}, 0, ""},  // the first unit
-        {{(folder.Path() / "Missing.vpxpi").string()}, 1, "does not exist"},
-        {{(folder.Path() / "Unreadable.vpxpi").string()}, 1, "Unreadable.lst"},
+        {{(folder.path() / "Missing.vpxpi").string()}, 1, "does not exist"},
+        {{(folder.path() / "Unreadable.vpxpi").string()}, 1, "Unreadable.lst"},
         {{"--unit", "NoSuchUnit", example}, 2, "unknown unit/module"},
         {{}, 2, "no project file given"},
     };

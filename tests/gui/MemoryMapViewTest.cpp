@@ -37,10 +37,10 @@ std::shared_ptr<const ListingAnalysis> Example() {
 std::shared_ptr<const ListingAnalysis> Tall() {
     auto analysis = std::make_shared<ListingAnalysis>();
     for (int i = 0; i < 400; ++i) {
-        analysis->tables.Variables.push_back(
+        analysis->tables.variables.push_back(
             {"v" + std::to_string(1000 + i), 16, std::uint32_t(0x1000 + 16 * i), "U", ""});
     }
-    analysis->tables.AddressUse.Build(analysis->tables.Variables);
+    analysis->tables.addressUse.build(analysis->tables.variables);
     analysis->unitList = {AllUnits, "U"};
     return analysis;
 }
@@ -79,9 +79,9 @@ TEST(MemoryMapViewTest, HoverTextsNeverHaveMoreThanTwelveLines) {
     // 30 locals of one routine each share $0100.
     auto analysis = std::make_shared<ListingAnalysis>();
     for (int i = 0; i < 30; ++i)
-        analysis->tables.Variables.push_back(
+        analysis->tables.variables.push_back(
             {"local" + std::to_string(i), 2, 0x100, "U", "_r" + std::to_string(i)});
-    analysis->tables.AddressUse.Build(analysis->tables.Variables);
+    analysis->tables.addressUse.build(analysis->tables.variables);
     analysis->unitList = {AllUnits, "U"};
     MemoryMapView view;
     view.resize(700, 300);
@@ -104,7 +104,7 @@ TEST(MemoryMapViewTest, ClickOnASharedByteAsksForItsVariablesAndNamesTheLaneUnde
     Settle(view);
     std::vector<std::string> sent;  // in the order sent
     QObject::connect(&view, &MemoryMapView::variableClicked, [&sent](const VariableItem* variable) {
-        sent.push_back("variable " + variable->Name + "/" + std::string(RoutineText(variable->Routine)));
+        sent.push_back("variable " + variable->name + "/" + std::string(RoutineText(variable->routine)));
     });
     QObject::connect(&view, &MemoryMapView::variablesAtAddressRequested, [&sent](std::uint64_t address) {
         sent.push_back("address " + MapAddressText(address));
@@ -145,9 +145,9 @@ TEST(MemoryMapViewTest, ClickOnASharedByteAsksForItsVariablesAndNamesTheLaneUnde
 TEST(MemoryMapViewTest, AClickOnAVariablesBandShowsItsRows) {
     // "Big" fills rows $0100 to $01FF alone, between two small variables.
     auto analysis = std::make_shared<ListingAnalysis>();
-    analysis->tables.Variables = {
+    analysis->tables.variables = {
         {"before", 2, 0xF0, "U", ""}, {"Big", 256, 0x100, "U", ""}, {"after", 2, 0x200, "U", ""}};
-    analysis->tables.AddressUse.Build(analysis->tables.Variables);
+    analysis->tables.addressUse.build(analysis->tables.variables);
     analysis->unitList = {AllUnits, "U"};
     MemoryMapView view;
     view.resize(600, 400);
@@ -194,9 +194,9 @@ TEST(MemoryMapViewTest, BankLinesFollowTheFamily) {
     // 600 bytes of PIC RAM from $0020: banks start at $0080, $0100, $0180, $0200.
     auto analysis = std::make_shared<ListingAnalysis>();
     for (int i = 0; i < 75; ++i)
-        analysis->tables.Variables.push_back(
+        analysis->tables.variables.push_back(
             {"v" + std::to_string(i), 8, std::uint32_t(0x20 + 8 * i), "U", ""});
-    analysis->tables.AddressUse.Build(analysis->tables.Variables);
+    analysis->tables.addressUse.build(analysis->tables.variables);
     analysis->unitList = {AllUnits, "U"};
     MemoryMapView view;
     view.resize(800, 1200);
@@ -252,17 +252,17 @@ TEST(MemoryMapViewTest, HighlightScrollsTheVariableIntoView) {
     Settle(view);
     ASSERT_EQ(view.map().rowWidth(), 16u);
     ASSERT_LT(view.visibleRowCount(), 50u);
-    const VariableItem& far = analysis->tables.Variables[350];
-    EXPECT_TRUE(view.byteRect(far.Address).isEmpty());
+    const VariableItem& far = analysis->tables.variables[350];
+    EXPECT_TRUE(view.byteRect(far.address).isEmpty());
 
     view.highlightVariable(&far);
     EXPECT_EQ(view.highlightedVariable(), &far);
-    EXPECT_FALSE(view.byteRect(far.Address).isEmpty());
-    EXPECT_FALSE(view.byteRect(far.Address + 15).isEmpty());
+    EXPECT_FALSE(view.byteRect(far.address).isEmpty());
+    EXPECT_FALSE(view.byteRect(far.address + 15).isEmpty());
     EXPECT_GT(view.firstVisibleRow(), 300u);
 
     // Back to the first one, and a variable the map does not show clears the outline.
-    view.highlightVariable(&analysis->tables.Variables[0]);
+    view.highlightVariable(&analysis->tables.variables[0]);
     EXPECT_EQ(view.firstVisibleRow(), 0u);
     const VariableItem stranger{"x", 1, 0x1000, "U", ""};
     view.highlightVariable(&stranger);
@@ -321,7 +321,7 @@ TEST_F(MemoryMapWindowTest, TitleFollowsTheUnitAndSaveWritesPngOrSvg) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Memory map of project \"Blink\", unit \"Leds\""));
     Settle(window);
 
-    const std::string png = (folder.Path() / "map.png").string(), svg = (folder.Path() / "map.SVG").string();
+    const std::string png = (folder.path() / "map.png").string(), svg = (folder.path() / "map.SVG").string();
     EXPECT_TRUE(window.saveAs(QString::fromStdString(png)));
     EXPECT_TRUE(window.saveAs(QString::fromStdString(svg)));
     const QImage image(QString::fromStdString(png));
@@ -330,8 +330,8 @@ TEST_F(MemoryMapWindowTest, TitleFollowsTheUnitAndSaveWritesPngOrSvg) {
     EXPECT_NE(ReadFileBytes(svg).find("unit &quot;Leds&quot;"), std::string::npos);
     EXPECT_TRUE(messages.empty());
 
-    for (const std::string& bad : {(folder.Path() / "no-folder" / "map.png").string(),
-                                   (folder.Path() / "no-folder" / "map.svg").string()}) {
+    for (const std::string& bad : {(folder.path() / "no-folder" / "map.png").string(),
+                                   (folder.path() / "no-folder" / "map.svg").string()}) {
         messages.clear();
         EXPECT_FALSE(window.saveAs(QString::fromStdString(bad)));
         ASSERT_EQ(messages.size(), 1u);
@@ -506,7 +506,7 @@ TEST_F(MemoryMapWindowTest, TheSvgLabelsEveryBarThePngAndTheWindowLabel) {
         SCOPED_TRACE(c.project);
         const ProjectAnalysis project = LoadProject(c.project);
         const SharedAnalysis analysis = project.listing;
-        const DeviceFamily family = project.discovery.Family;
+        const DeviceFamily family = project.discovery.family;
         // With the device's RAM, as kavrel-report and the window draw the map.
         const DeviceRam ram = DeviceRamOf(project.capacity, analysis->tables);
         const MemoryMap map =
@@ -522,7 +522,7 @@ TEST_F(MemoryMapWindowTest, TheSvgLabelsEveryBarThePngAndTheWindowLabel) {
         const std::set<const VariableItem*> labelled = Labelled(picture);
         for (const std::string& name : c.labelled) {
             EXPECT_TRUE(std::any_of(labelled.begin(), labelled.end(),
-                                    [&name](const VariableItem* variable) { return variable->Name == name; }))
+                                    [&name](const VariableItem* variable) { return variable->name == name; }))
                 << name << " has no label";
         }
 
@@ -554,7 +554,7 @@ TEST_F(MemoryMapWindowTest, TheSvgLabelsEveryBarThePngAndTheWindowLabel) {
         EXPECT_FALSE(shown.empty());
         if (view.rowWidth() == SvgRowWidth) {
             for (const VariableItem* variable : shown)
-                EXPECT_TRUE(labelled.count(variable)) << variable->Name << " is labelled in the window only";
+                EXPECT_TRUE(labelled.count(variable)) << variable->name << " is labelled in the window only";
         }
     }
 }

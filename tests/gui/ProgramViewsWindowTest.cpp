@@ -38,28 +38,28 @@ using Texts = std::vector<std::string>;
 // (Motor's, 6), Table (global, 3).
 class ProgramViewsTest : public WindowTest {
 protected:
-    MainWindow& Loaded() {
-        UseExamplePrefix();
-        const std::string project = folder.Write("proj/Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
-        folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("two-units-constants.lst")));
-        MainWindow& opened = OpenShown(project);
-        EXPECT_TRUE(StartUp(opened));
+    MainWindow& loaded() {
+        useExamplePrefix();
+        const std::string project = folder.write("proj/Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+        folder.write("proj/Blink.lst", ReadFileBytes(FixturePath("two-units-constants.lst")));
+        MainWindow& opened = openShown(project);
+        EXPECT_TRUE(startUp(opened));
         return opened;
     }
-    static void SelectUnit(MainWindow& opened, const std::string& unit) {
+    static void selectUnit(MainWindow& opened, const std::string& unit) {
         const int row = opened.unitPane()->unitModel()->rowOf(unit);
         ASSERT_GE(row, 0) << unit;
         opened.unitPane()->unitList()->setCurrentIndex(opened.unitPane()->unitModel()->index(row, 0));
     }
     // The names the view shown lists, top to bottom.
-    static Texts Names(MainWindow& opened) {
+    static Texts names(MainWindow& opened) {
         TablePane& pane = *opened.tablePane();
-        return Column(*pane.model(pane.view()), 0);
+        return column(*pane.model(pane.view()), 0);
     }
-    static void PressViewKey(MainWindow& opened, TableView view) {
+    static void pressViewKey(MainWindow& opened, TableView view) {
         QTest::keyClick(&opened, Qt::Key(Qt::Key_1 + int(view)), Qt::ControlModifier);
     }
-    static void ClickHeader(CellTable* table, int column) {
+    static void clickHeader(CellTable* table, int column) {
         QHeaderView* header = table->horizontalHeader();
         const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                         header->height() / 2);
@@ -69,7 +69,7 @@ protected:
 };
 
 TEST_F(ProgramViewsTest, TheTabBarAndTheViewKeysShowTheUnitsVariablesRoutinesOrConstants) {
-    MainWindow& opened = Loaded();
+    MainWindow& opened = loaded();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&opened, 2000));
     TablePane& pane = *opened.tablePane();
     QTabBar* bar = opened.tablePane()->viewBar();
@@ -99,17 +99,17 @@ TEST_F(ProgramViewsTest, TheTabBarAndTheViewKeysShowTheUnitsVariablesRoutinesOrC
         {TableView::Variables, "Motor", {"i", "speed"}, "2 variables", "Variables Re&port"},
     };
     for (const Step& step : steps) {
-        SelectUnit(opened, step.unit);
+        selectUnit(opened, step.unit);
         opened.unitPane()->unitList()->setFocus();
-        PressViewKey(opened, step.view);
+        pressViewKey(opened, step.view);
         const std::string what = ViewName(step.view) + " of " + step.unit;
         EXPECT_EQ(pane.view(), step.view) << what;
         EXPECT_EQ(bar->currentIndex(), int(step.view)) << what;
         EXPECT_TRUE(ViewAction(opened, step.view)->isChecked()) << what;
         for (TableView view : {TableView::Variables, TableView::Routines, TableView::Constants})
             EXPECT_EQ(pane.table(view)->isVisible(), view == step.view) << what;
-        EXPECT_EQ(Names(opened), step.names) << what;
-        EXPECT_EQ(Text(opened.tablePane()->countLabel()), step.count) << what;
+        EXPECT_EQ(names(opened), step.names) << what;
+        EXPECT_EQ(text(opened.tablePane()->countLabel()), step.count) << what;
         EXPECT_EQ(FromQt(Child<QAction>(opened, "viewReportAction")->text()), step.report) << what;
         EXPECT_EQ(opened.tablePane()->reportButton()->isVisible(), !step.names.empty()) << what;
         // The keys change the view, not the focus: the arrow keys still step through the units.
@@ -117,90 +117,90 @@ TEST_F(ProgramViewsTest, TheTabBarAndTheViewKeysShowTheUnitsVariablesRoutinesOrC
     }
     // The routines' columns, their frame (none on the hardware stack) and stack, and the order group of
     // their six orders.
-    PressViewKey(opened, TableView::Routines);
+    pressViewKey(opened, TableView::Routines);
     const QAbstractItemModel& routines = *pane.model(TableView::Routines);
     ASSERT_EQ(routines.columnCount(), 6);
     Texts headers;
     for (int column = 0; column < 6; ++column)
         headers.push_back(FromQt(routines.headerData(column, Qt::Horizontal).toString()));
     EXPECT_EQ(headers, (Texts{"Name", "Size", "Address", "Unit/Module", "Frame", "Stack"}));
-    EXPECT_EQ(Column(routines, 1), (Texts{"16"}));
-    EXPECT_EQ(Column(routines, 2), (Texts{"$0010"}));
-    EXPECT_EQ(Column(routines, 3), (Texts{"Motor"}));
-    EXPECT_EQ(Column(routines, 4), (Texts{""}));
-    EXPECT_EQ(Column(routines, 5), (Texts{"0"}));
+    EXPECT_EQ(column(routines, 1), (Texts{"16"}));
+    EXPECT_EQ(column(routines, 2), (Texts{"$0010"}));
+    EXPECT_EQ(column(routines, 3), (Texts{"Motor"}));
+    EXPECT_EQ(column(routines, 4), (Texts{""}));
+    EXPECT_EQ(column(routines, 5), (Texts{"0"}));
     EXPECT_EQ(opened.tablePane()->orderGroup()->itemCount(), 6);
     EXPECT_TRUE(opened.tablePane()->orderGroup()->isVisible());
     EXPECT_FALSE(pane.variableOrderGroup()->isVisible());
     QTest::keyClick(opened.unitPane()->unitList(), Qt::Key_Down);
     EXPECT_EQ(opened.selectedUnit(), "_Global__");
-    EXPECT_TRUE(Names(opened).empty());
+    EXPECT_TRUE(names(opened).empty());
 
     // A click on a tab does the same.
     bar->setFocus();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(2).center());
     EXPECT_EQ(pane.view(), TableView::Constants);
-    EXPECT_EQ(Names(opened), (Texts{"Table"}));
+    EXPECT_EQ(names(opened), (Texts{"Table"}));
     EXPECT_TRUE(Child<QAction>(opened, "constantsViewAction")->isChecked());
-    ExpectUsable(opened, "constants");
+    expectUsable(opened, "constants");
 }
 
 // Each view orders by a header click or its order group, as the variables do, and keeps its
 // own order, remembered for the next start.
 TEST_F(ProgramViewsTest, EveryViewKeepsItsOwnOrderInStepWithItsHeaderAndIsRemembered) {
-    MainWindow& opened = Loaded();
-    ASSERT_TRUE(ResizeAndSettle(opened, QSize(1280, 960)));
+    MainWindow& opened = loaded();
+    ASSERT_TRUE(resizeAndSettle(opened, QSize(1280, 960)));
     TablePane& pane = *opened.tablePane();
     opened.tablePane()->orderGroup()->button(2)->click();  // the variables by address
-    PressViewKey(opened, TableView::Routines);
+    pressViewKey(opened, TableView::Routines);
     CellTable* routines = pane.table(TableView::Routines);
     QHeaderView* header = routines->horizontalHeader();
     EXPECT_EQ(opened.tablePane()->orderGroup()->chosen(), 0);  // the routines' own order: by name
     EXPECT_EQ(header->sortIndicatorSection(), 0);
 
-    ClickHeader(routines, ProgramSizeColumn);
-    EXPECT_EQ(Names(opened), (Texts{"Start", "main"}));
+    clickHeader(routines, ProgramSizeColumn);
+    EXPECT_EQ(names(opened), (Texts{"Start", "main"}));
     EXPECT_EQ(opened.tablePane()->orderGroup()->chosen(), 1);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
-    ClickHeader(routines, ProgramSizeColumn);  // again: reversed
-    EXPECT_EQ(Names(opened), (Texts{"main", "Start"}));
+    clickHeader(routines, ProgramSizeColumn);  // again: reversed
+    EXPECT_EQ(names(opened), (Texts{"main", "Start"}));
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
     EXPECT_TRUE(routines->selectionModel()->selectedIndexes().isEmpty());
-    EXPECT_EQ(WindowSettings(SettingsFile()).order(TableView::Routines), (StoredOrder{1, true}));
+    EXPECT_EQ(WindowSettings(settingsFile()).order(TableView::Routines), (StoredOrder{1, true}));
 
-    PressViewKey(opened, TableView::Constants);
+    pressViewKey(opened, TableView::Constants);
     EXPECT_EQ(opened.tablePane()->orderGroup()->chosen(), 0);
     opened.tablePane()->orderGroup()->button(ProgramUnitColumn)->click();
-    EXPECT_EQ(Names(opened), (Texts{"?lstr1", "Steps", "Table", "Spare"}));
+    EXPECT_EQ(names(opened), (Texts{"?lstr1", "Steps", "Table", "Spare"}));
     EXPECT_EQ(pane.table(TableView::Constants)->horizontalHeader()->sortIndicatorSection(),
               ProgramUnitColumn);
-    EXPECT_EQ(WindowSettings(SettingsFile()).order(TableView::Constants), (StoredOrder{3, false}));
+    EXPECT_EQ(WindowSettings(settingsFile()).order(TableView::Constants), (StoredOrder{3, false}));
 
     // Back to the routines: their group shows their order again; the variables kept theirs.
-    PressViewKey(opened, TableView::Routines);
+    pressViewKey(opened, TableView::Routines);
     EXPECT_EQ(opened.tablePane()->orderGroup()->chosen(), 1);
-    EXPECT_EQ(Names(opened), (Texts{"main", "Start"}));
-    PressViewKey(opened, TableView::Variables);
+    EXPECT_EQ(names(opened), (Texts{"main", "Start"}));
+    pressViewKey(opened, TableView::Variables);
     EXPECT_EQ(opened.tablePane()->orderGroup()->chosen(), 2);
-    EXPECT_EQ(WindowSettings(SettingsFile()).order(TableView::Variables), (StoredOrder{2, false}));
+    EXPECT_EQ(WindowSettings(settingsFile()).order(TableView::Variables), (StoredOrder{2, false}));
 
     // The next start comes back with every view's order.
     const std::string project = opened.projectFileName();
     window.reset();
-    MainWindow& again = OpenShown(project);
-    ASSERT_TRUE(StartUp(again));
-    PressViewKey(again, TableView::Routines);
-    EXPECT_EQ(Names(again), (Texts{"main", "Start"}));
+    MainWindow& again = openShown(project);
+    ASSERT_TRUE(startUp(again));
+    pressViewKey(again, TableView::Routines);
+    EXPECT_EQ(names(again), (Texts{"main", "Start"}));
     EXPECT_EQ(again.tablePane()->orderGroup()->chosen(), 1);
     EXPECT_EQ(again.tablePane()->table(TableView::Routines)->horizontalHeader()->sortIndicatorOrder(),
               Qt::AscendingOrder);
-    PressViewKey(again, TableView::Constants);
-    EXPECT_EQ(Names(again), (Texts{"?lstr1", "Steps", "Table", "Spare"}));
+    pressViewKey(again, TableView::Constants);
+    EXPECT_EQ(names(again), (Texts{"?lstr1", "Steps", "Table", "Spare"}));
 }
 
 // Every view's order group names its orders as its columns' headers do, each item with its key.
 TEST_F(ProgramViewsTest, EveryOrderGroupNamesItsOrdersWithTheirKeys) {
-    MainWindow& opened = Loaded();
+    MainWindow& opened = loaded();
     TablePane& pane = *opened.tablePane();
     const struct {
         TableView view;
@@ -218,7 +218,7 @@ TEST_F(ProgramViewsTest, EveryOrderGroupNamesItsOrdersWithTheirKeys) {
          {"Name", "Size", "Address", "Unit/Module"}},
     };
     for (const auto& c : cases) {
-        PressViewKey(opened, c.view);
+        pressViewKey(opened, c.view);
         ASSERT_EQ(pane.view(), c.view);
         Texts items, headers;
         for (int i = 0; i < pane.orderGroup()->itemCount(); ++i)
@@ -233,15 +233,15 @@ TEST_F(ProgramViewsTest, EveryOrderGroupNamesItsOrdersWithTheirKeys) {
 
 // The name filter, Ctrl+C and "To ClipBoard" act on the view shown.
 TEST_F(ProgramViewsTest, FilterCopyAndReportActOnTheViewShown) {
-    MainWindow& opened = Loaded();
+    MainWindow& opened = loaded();
     QTest::keyClicks(opened.tablePane()->filterEdit(), "T");  // a to z in either case
-    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "1 of 4 variables");
-    PressViewKey(opened, TableView::Routines);
-    EXPECT_EQ(Names(opened), (Texts{"Start"}));
-    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "1 of 2 routines");
-    PressViewKey(opened, TableView::Constants);
-    EXPECT_EQ(Names(opened), (Texts{"?lstr1", "Steps", "Table"}));
-    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "3 of 4 constants");
+    EXPECT_EQ(text(opened.tablePane()->countLabel()), "1 of 4 variables");
+    pressViewKey(opened, TableView::Routines);
+    EXPECT_EQ(names(opened), (Texts{"Start"}));
+    EXPECT_EQ(text(opened.tablePane()->countLabel()), "1 of 2 routines");
+    pressViewKey(opened, TableView::Constants);
+    EXPECT_EQ(names(opened), (Texts{"?lstr1", "Steps", "Table"}));
+    EXPECT_EQ(text(opened.tablePane()->countLabel()), "3 of 4 constants");
 
     // The report of the rows shown, on the clipboard at once and in the viewer.
     QGuiApplication::clipboard()->setText("before");
@@ -259,7 +259,7 @@ TEST_F(ProgramViewsTest, FilterCopyAndReportActOnTheViewShown) {
 
     // The View menu's report is the same view's.
     QTest::keyClick(opened.tablePane()->filterEdit(), Qt::Key_Escape);
-    PressViewKey(opened, TableView::Routines);
+    pressViewKey(opened, TableView::Routines);
     viewer.close();
     Child<QAction>(opened, "viewReportAction")->trigger();
     EXPECT_TRUE(viewer.isVisible());
@@ -279,7 +279,7 @@ TEST_F(ProgramViewsTest, FilterCopyAndReportActOnTheViewShown) {
 // digits on PIC32), a name too long for its column shortened in the middle with the whole name
 // in its tooltip; Ctrl+C and the report take the whole name.
 TEST_F(ProgramViewsTest, CellsShowTheirTextAndCopiesTakeWholeNames) {
-    UseExamplePrefix();
+    useExamplePrefix();
     // Listed as "?FLOC...": the view shows it without the "?".
     const std::string longName = "FLOC____Lib_FAT32_fileNameToName83_of_the_long_file_name_part";
     std::string text = ReadFileBytes(FixturePath("two-units-constants.lst"));
@@ -289,10 +289,10 @@ TEST_F(ProgramViewsTest, CellsShowTheirTextAndCopiesTakeWholeNames) {
     };
     replace("0x0010      [16]    Motor_Start", "0x9D016A00      [16]    Motor_Start");
     replace("0x0115       [2]    Spare", "0x9D01FF00       [2]    ?" + longName);
-    const std::string project = folder.Write("proj/Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
-    folder.Write("proj/Blink.lst", text);
-    MainWindow& opened = OpenShown(project);
-    ASSERT_TRUE(StartUp(opened));
+    const std::string project = folder.write("proj/Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+    folder.write("proj/Blink.lst", text);
+    MainWindow& opened = openShown(project);
+    ASSERT_TRUE(startUp(opened));
     opened.resize(640, 400);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&opened));
     TablePane& pane = *opened.tablePane();
@@ -338,58 +338,58 @@ TEST_F(ProgramViewsTest, CellsShowTheirTextAndCopiesTakeWholeNames) {
 // The address filter (a byte of RAM) belongs to the variables: it shows them, and its label
 // hides with them. A reload keeps the view, and its rows are the new listing's, whatever it holds.
 TEST_F(ProgramViewsTest, TheAddressFilterShowsTheVariablesAndReloadsKeepTheView) {
-    MainWindow& opened = Loaded();
+    MainWindow& opened = loaded();
     TablePane& pane = *opened.tablePane();
-    PressViewKey(opened, TableView::Routines);
+    pressViewKey(opened, TableView::Routines);
     opened.tablePane()->showVariablesAt(0x21);
     EXPECT_EQ(pane.view(), TableView::Variables);
     EXPECT_TRUE(pane.addressFilterChip()->isVisible());
-    EXPECT_EQ(Names(opened), (Texts{"i", "speed"}));
-    PressViewKey(opened, TableView::Constants);
+    EXPECT_EQ(names(opened), (Texts{"i", "speed"}));
+    pressViewKey(opened, TableView::Constants);
     EXPECT_FALSE(pane.addressFilterChip()->isVisible());
-    EXPECT_EQ(Names(opened).size(), 4u);
+    EXPECT_EQ(names(opened).size(), 4u);
     // Escape in the constants' table leaves the variables' address filter alone.
     QTest::keyClick(pane.currentTable(), Qt::Key_Escape);
-    PressViewKey(opened, TableView::Variables);
+    pressViewKey(opened, TableView::Variables);
     EXPECT_TRUE(pane.addressFilterChip()->isVisible());
-    EXPECT_EQ(Names(opened), (Texts{"i", "speed"}));
+    EXPECT_EQ(names(opened), (Texts{"i", "speed"}));
     pane.clearAddressFilter();
 
     // F5 in the constants of Motor: the view and the unit stay.
-    PressViewKey(opened, TableView::Constants);
-    SelectUnit(opened, "Motor");
+    pressViewKey(opened, TableView::Constants);
+    selectUnit(opened, "Motor");
     std::weak_ptr<const ListingAnalysis> before = opened.session()->analysis();
-    ASSERT_TRUE(Reload(opened));
+    ASSERT_TRUE(reload(opened));
     EXPECT_EQ(pane.view(), TableView::Constants);
-    EXPECT_EQ(Names(opened), (Texts{"Steps"}));
+    EXPECT_EQ(names(opened), (Texts{"Steps"}));
     EXPECT_TRUE(before.expired());  // no view holds the old listing's rows
 
     // The next build has no constants section: no constants, never the last build's.
-    folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
-    ASSERT_TRUE(Reload(opened));
+    folder.write("proj/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    ASSERT_TRUE(reload(opened));
     EXPECT_TRUE(messages.empty()) << messages[0];
     EXPECT_EQ(pane.view(), TableView::Constants);
-    EXPECT_TRUE(Names(opened).empty());
-    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "0 constants");
+    EXPECT_TRUE(names(opened).empty());
+    EXPECT_EQ(text(opened.tablePane()->countLabel()), "0 constants");
     EXPECT_EQ(pane.model(TableView::Constants)->analysis(), opened.session()->analysis());
     QTest::keyClicks(opened.tablePane()->filterEdit(), "s");
-    EXPECT_EQ(Text(opened.tablePane()->countLabel()), "0 of 0 constants");
+    EXPECT_EQ(text(opened.tablePane()->countLabel()), "0 of 0 constants");
     EXPECT_FALSE(opened.tablePane()->reportButton()->isVisible());
     EXPECT_FALSE(Child<QAction>(opened, "viewReportAction")->isEnabled());
-    PressViewKey(opened, TableView::Routines);
-    EXPECT_EQ(Names(opened), (Texts{"Start"}));
+    pressViewKey(opened, TableView::Routines);
+    EXPECT_EQ(names(opened), (Texts{"Start"}));
     EXPECT_EQ(pane.model(TableView::Routines)->analysis(), opened.session()->analysis());
-    ExpectUsable(opened, "reloaded without constants");
+    expectUsable(opened, "reloaded without constants");
 }
 
 // In every view every control lies inside the window and none covers another, from 640 x 400 up.
 TEST_F(ProgramViewsTest, ControlsStayInsideWithoutOverlappingInEveryView) {
-    MainWindow& opened = Loaded();
+    MainWindow& opened = loaded();
     TablePane& pane = *opened.tablePane();
     for (TableView view : {TableView::Routines, TableView::Constants, TableView::Variables}) {
-        PressViewKey(opened, view);
+        pressViewKey(opened, view);
         for (QSize size : {QSize(640, 400), QSize(1280, 1024)}) {
-            ASSERT_TRUE(ResizeAndSettle(opened, size));
+            ASSERT_TRUE(resizeAndSettle(opened, size));
             const std::string what = ViewName(view) + " " + std::to_string(size.width());
             const std::vector<QWidget*> controls = {opened.unitPane()->unitList(),
                                                     opened.unitPane()->reportButton(),
@@ -433,17 +433,17 @@ TEST_F(ProgramViewsTest, ControlsStayInsideWithoutOverlappingInEveryView) {
 // A real PIC18 program: its routines in the Size order, the biggest first, each of them listed.
 TEST_F(ProgramViewsTest, TheThermostatsBiggestRoutineComesFirstBySize) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
-    MainWindow& opened = OpenShown(CorpusListingFolder("pas-pic18-thermostat") + "/Project.vpxpi");
-    ASSERT_TRUE(StartUp(opened));
-    PressViewKey(opened, TableView::Routines);
+    MainWindow& opened = openShown(CorpusListingFolder("pas-pic18-thermostat") + "/Project.vpxpi");
+    ASSERT_TRUE(startUp(opened));
+    pressViewKey(opened, TableView::Routines);
     opened.tablePane()->orderGroup()->button(ProgramSizeColumn)->click();
     const QAbstractItemModel& routines = *opened.tablePane()->model(TableView::Routines);
-    ASSERT_EQ(routines.rowCount(), int(opened.session()->analysis().get()->tables.Routines.size()));
+    ASSERT_EQ(routines.rowCount(), int(opened.session()->analysis().get()->tables.routines.size()));
     ASSERT_GT(routines.rowCount(), 1);
     std::uint64_t biggest = 0, sum = 0;
-    for (const RoutineItem& procedure : opened.session()->analysis().get()->tables.Routines) {
-        biggest = std::max<std::uint64_t>(biggest, procedure.CodeSize.value_or(0));
-        sum += procedure.CodeSize.value_or(0);
+    for (const RoutineItem& procedure : opened.session()->analysis().get()->tables.routines) {
+        biggest = std::max<std::uint64_t>(biggest, procedure.codeSize.value_or(0));
+        sum += procedure.codeSize.value_or(0);
     }
     EXPECT_EQ(routines.index(0, ProgramSizeColumn).data().toString(), QString::number(biggest));
     std::uint64_t shown = 0;

@@ -141,7 +141,7 @@ TEST_F(TreemapWindowTest, SaveWritesThePageShownAsPngOrSvg) {
     window.setAnalysis(analysis, QString::fromLatin1(ExampleProject), DeviceFamily::Pic16);
     window.setUnit(QStringLiteral("Leds"));
     ShowProgramMemory(window);
-    const std::string png = (folder.Path() / "rom.png").string(), svg = (folder.Path() / "rom.Svg").string();
+    const std::string png = (folder.path() / "rom.png").string(), svg = (folder.path() / "rom.Svg").string();
     EXPECT_TRUE(window.saveAs(QString::fromStdString(png)));
     EXPECT_TRUE(window.saveAs(QString::fromStdString(svg)));
     EXPECT_TRUE(messages.empty());
@@ -161,7 +161,7 @@ TEST_F(TreemapWindowTest, SaveWritesThePageShownAsPngOrSvg) {
         ++rects;
     EXPECT_EQ(rects, 5u);
 
-    const std::string bad = (folder.Path() / "no-folder" / "rom.svg").string();
+    const std::string bad = (folder.path() / "no-folder" / "rom.svg").string();
     EXPECT_FALSE(window.saveAs(QString::fromStdString(bad)));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("The treemap could not be saved to \"" + bad + "\": ", 0), 0u) << messages[0];
@@ -175,20 +175,20 @@ TEST_F(TreemapWindowTest, SaveWritesThePageShownAsPngOrSvg) {
 // click in the treemap selects the routine or the constant in its view.
 class TreemapOfMainWindowTest : public WindowTest {
 protected:
-    MainWindow& Loaded() {
-        UseExamplePrefix();
-        MainWindow& opened = OpenShown(ExampleProject);
-        EXPECT_TRUE(StartUp(opened));
+    MainWindow& loaded() {
+        useExamplePrefix();
+        MainWindow& opened = openShown(ExampleProject);
+        EXPECT_TRUE(startUp(opened));
         return opened;
     }
-    static std::string CurrentName(MainWindow& opened) {
+    static std::string currentName(MainWindow& opened) {
         TablePane& pane = *opened.tablePane();
         const QModelIndex current = pane.currentTable()->currentIndex();
         if (!current.isValid() || !pane.currentTable()->selectionModel()->isSelected(current))
             return "(none)";
         return FromQt(pane.model(pane.view())->index(current.row(), 0).data().toString());
     }
-    static void Click(TreemapView* view, std::size_t item) {
+    static void click(TreemapView* view, std::size_t item) {
         const QRect box = view->itemRect(item);
         ASSERT_FALSE(box.isEmpty());
         QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, box.center());
@@ -196,7 +196,7 @@ protected:
 };
 
 TEST_F(TreemapOfMainWindowTest, AClickSelectsTheRoutineOrConstantInItsView) {
-    MainWindow& opened = Loaded();
+    MainWindow& opened = loaded();
     TablePane& pane = *opened.tablePane();
     pane.setView(TableView::Routines);
     // A name filter that hides the routine clicked gives way.
@@ -209,20 +209,20 @@ TEST_F(TreemapOfMainWindowTest, AClickSelectsTheRoutineOrConstantInItsView) {
     ASSERT_TRUE(QTest::qWaitFor([view] { return view->isVisible() && view->width() > 100; }));
 
     const std::size_t initLeds = ItemNamed(view->treemap(), "Init_Leds");
-    Click(view, initLeds);
+    click(view, initLeds);
     EXPECT_EQ(pane.view(), TableView::Routines);
     EXPECT_EQ(opened.tablePane()->filterEdit()->text(), QString());
-    EXPECT_EQ(CurrentName(opened), "Init_Leds");
+    EXPECT_EQ(currentName(opened), "Init_Leds");
     EXPECT_EQ(view->highlightedItem(), std::optional<std::size_t>(initLeds));
 
     // A constant: the Constants view shows it.
-    Click(view, ItemNamed(view->treemap(), "Patterns"));
+    click(view, ItemNamed(view->treemap(), "Patterns"));
     EXPECT_EQ(pane.view(), TableView::Constants);
-    EXPECT_EQ(CurrentName(opened), "Patterns");
+    EXPECT_EQ(currentName(opened), "Patterns");
     // A unit's frame or the code outside routines has no row: nothing changes.
-    Click(view, ItemNamed(view->treemap(), OutsideRoutinesName));
+    click(view, ItemNamed(view->treemap(), OutsideRoutinesName));
     EXPECT_EQ(pane.view(), TableView::Constants);
-    EXPECT_EQ(CurrentName(opened), "Patterns");
+    EXPECT_EQ(currentName(opened), "Patterns");
 
     // The treemap follows the unit list.
     const int leds = opened.unitPane()->unitModel()->rowOf("Leds");
@@ -231,9 +231,9 @@ TEST_F(TreemapOfMainWindowTest, AClickSelectsTheRoutineOrConstantInItsView) {
     EXPECT_EQ(LeafNames(view->treemap()),
               (std::vector<std::string>{"Rotate_Left", "Show_Pattern", "Init_Leds", "Patterns"}));
     EXPECT_EQ(FromQt(map->windowTitle()), "Program memory of project \"Blink\", unit \"Leds\"");
-    Click(view, ItemNamed(view->treemap(), "Show_Pattern"));
+    click(view, ItemNamed(view->treemap(), "Show_Pattern"));
     EXPECT_EQ(pane.view(), TableView::Routines);
-    EXPECT_EQ(CurrentName(opened), "Show_Pattern");
+    EXPECT_EQ(currentName(opened), "Show_Pattern");
 
     // Opened again from the variables, the window shows the RAM's map.
     map->close();

@@ -20,7 +20,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // Lines ended by CR LF, LF or CR; a final line end adds no empty line.
-Lines SplitLines(const std::string& bytes) { return ListingText(bytes).Lines(); }
+Lines SplitLines(const std::string& bytes) { return ListingText(bytes).lines(); }
 
 // The source extension of the compiler that a project file's extension names.
 std::string SourceExtensionOf(const std::string& folder) {
@@ -137,20 +137,20 @@ TEST_P(CorpusAnalysisTest, AnalysesAndShowsEveryVariable) {
     ListingAnalysis analysis;
     ASSERT_NO_THROW(analysis = AnalyseListingBytes(c.bytes, c.registers, c.extension));
     const AnalysisTables& tables = analysis.tables;
-    EXPECT_EQ(analysis.unitList.size(), tables.Units.size());
+    EXPECT_EQ(analysis.unitList.size(), tables.units.size());
 
     // The unit list: the pseudo-units first, then real units, each a file of the code part.
-    ASSERT_GE(tables.Units.size(), 4u);
-    EXPECT_EQ(tables.RealUnitCount, tables.Units.size() - 4);
+    ASSERT_GE(tables.units.size(), 4u);
+    EXPECT_EQ(tables.realUnitCount, tables.units.size() - 4);
     const std::set<std::string> files = SourceFileNamesOf(c.lines);
     std::set<std::string> units;
-    for (std::size_t i = 4; i < tables.Units.size(); ++i) units.insert(tables.Units[i].Name);
+    for (std::size_t i = 4; i < tables.units.size(); ++i) units.insert(tables.units[i].name);
     for (const std::string& unit : units) EXPECT_EQ(files.count(unit), 1u) << "unit " << unit;
     // A file of constant data only (a descriptor table, resources) holds no routine and so
     // names no unit; at most one such file is in any listing of the corpus.
     EXPECT_GE(units.size() + 1, files.size());
     if (!files.empty()) {
-        EXPECT_GT(tables.RealUnitCount, 0u);
+        EXPECT_GT(tables.realUnitCount, 0u);
     }
 
     // No variable lost between the variables section and the "All__" table.
@@ -167,7 +167,7 @@ TEST_P(CorpusAnalysisTest, AnalysesAndShowsEveryVariable) {
     EXPECT_EQ(rows.size(), expected);
     SortVariableRows(rows, VariableOrder::Size);
     for (std::size_t r = 1; r < rows.size(); ++r) {
-        EXPECT_GE(rows[r - 1].variable->Size, rows[r].variable->Size) << "larger sizes first";
+        EXPECT_GE(rows[r - 1].variable->size, rows[r].variable->size) << "larger sizes first";
     }
     if (!c.registers.empty()) {
         EXPECT_GT(registersSeen, 0u) << "the definition file names registers the listing holds";

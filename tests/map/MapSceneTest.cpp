@@ -83,7 +83,7 @@ TEST(MapSceneTest, OverlaidVariablesKeepTheirColoursInLanesAboveAStripWithTheirN
     const MapScene scene = SceneOfRows(map, g, 0, map.rowCount(), EstimatedTextWidth);
 
     std::vector<std::string> bars;
-    for (const SceneBar& bar : scene.bars) bars.push_back(bar.variable->Name + " " + ColourHex(bar.colour));
+    for (const SceneBar& bar : scene.bars) bars.push_back(bar.variable->name + " " + ColourHex(bar.colour));
     EXPECT_EQ(JoinLines(bars),
               JoinLines({"g " + ColourHex(map.colourOf(GlobalUnit)), "a " + ColourHex(map.colourOf("A")),
                          "b " + ColourHex(map.colourOf("B")), "c " + ColourHex(map.colourOf("C"))}));
@@ -93,7 +93,7 @@ TEST(MapSceneTest, OverlaidVariablesKeepTheirColoursInLanesAboveAStripWithTheirN
     EXPECT_NEAR(scene.bars[0].box.height, area - 1, 1e-9);
     for (std::size_t i = 1; i < scene.bars.size(); ++i) {
         EXPECT_LT(scene.bars[i].box.height, area / 3);
-        EXPECT_LE(scene.bars[i].box.bottom(), scene.shared[0].box.y) << scene.bars[i].variable->Name;
+        EXPECT_LE(scene.bars[i].box.bottom(), scene.shared[0].box.y) << scene.bars[i].variable->name;
     }
     // Runs: $0104-$0105 (a, b, c), $0106 (a, b, c, d, e) and $0107 (a, b, c); each number once.
     std::vector<std::string> strips, counts;
@@ -179,7 +179,7 @@ class CorpusSceneTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(CorpusSceneTest, LabelsNeverCoverOneAnother) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     TemporaryFolder empty;
-    ScopedWinePrefix prefix(empty.Path().string());
+    ScopedWinePrefix prefix(empty.path().string());
     std::string project;
     for (const auto& entry : std::filesystem::directory_iterator(CorpusListingFolder(GetParam()))) {
         const std::string extension = entry.path().extension().string();
@@ -196,7 +196,7 @@ TEST_P(CorpusSceneTest, LabelsNeverCoverOneAnother) {
     for (const DeviceRam& known : {DeviceRam{}, ram}) {
         for (const auto& size : sizes) {
             const MemoryMap map = MemoryMapOf(analysed.listing->tables, AllUnits,
-                                              MapOptionsFor(analysed.discovery.Family, known, size.rowWidth));
+                                              MapOptionsFor(analysed.discovery.family, known, size.rowWidth));
             const MapSceneGeometry g = Geometry(map, size.cellWidth, size.rowHeight);
             const MapScene scene = SceneOfRows(map, g, 0, map.rowCount(), EstimatedTextWidth);
             checked += ExpectTextsApartAndInPlace(scene, g,
@@ -212,7 +212,7 @@ TEST_P(CorpusSceneTest, LabelsNeverCoverOneAnother) {
             }
         }
     }
-    if (!analysed.listing->tables.Variables.empty()) {
+    if (!analysed.listing->tables.variables.empty()) {
         EXPECT_GT(checked, 0u);
     }
 }

@@ -18,15 +18,15 @@ using namespace kavrel;
 namespace {
 
 const VariableItem& Named(const AnalysisTables& tables, const std::string& name) {
-    for (const VariableItem& variable : tables.Variables) {
-        if (variable.Name == name) return variable;
+    for (const VariableItem& variable : tables.variables) {
+        if (variable.name == name) return variable;
     }
     throw std::runtime_error("no variable " + name);
 }
 
 std::string RowText(const MapRow& row) {
     const std::string kind = row.kind == MapRowKind::Band           ? "band "
-                             : row.kind == MapRowKind::VariableBand ? row.variable->Name + " band "
+                             : row.kind == MapRowKind::VariableBand ? row.variable->name + " band "
                                                                     : "";
     return kind + MapAddressText(row.address) + " " + std::to_string(row.bytes);
 }
@@ -71,7 +71,7 @@ TEST(MemoryMapTest, PiecesWrapFromRowToRowAndOverlappingOnesTakeLanes) {
     const MemoryMap map = MemoryMapOf(tables, AllUnits, 16);
     std::vector<std::string> pieces;
     for (const MapPiece& piece : map.piecesInRows(0, map.rowCount())) {
-        pieces.push_back(piece.variable->Name + " row " + std::to_string(piece.row) + " " +
+        pieces.push_back(piece.variable->name + " row " + std::to_string(piece.row) + " " +
                          MapAddressText(piece.begin) + "-" + MapAddressText(piece.end) + " lane " +
                          std::to_string(piece.lane) + "/" + std::to_string(piece.lanes) +
                          (piece.first ? " first" : "") + (piece.last ? " last" : ""));
@@ -89,7 +89,7 @@ TEST(MemoryMapTest, PiecesWrapFromRowToRowAndOverlappingOnesTakeLanes) {
     // Asking for some rows gives the pieces of those rows only.
     const std::vector<MapPiece> second = map.piecesInRows(1, 3);
     ASSERT_EQ(second.size(), 1u);
-    EXPECT_EQ(second[0].variable->Name, "C");
+    EXPECT_EQ(second[0].variable->name, "C");
     EXPECT_EQ(second[0].row, 1u);
 
     // A lane is free again after its last piece: "Long" keeps lane 0, the short ones reuse lane 1.
@@ -100,12 +100,12 @@ TEST(MemoryMapTest, PiecesWrapFromRowToRowAndOverlappingOnesTakeLanes) {
                                             {"s4", 1, 0x42, "W", ""}});
     std::vector<std::string> lanes;
     for (const MapPiece& piece : MemoryMapOf(nested, AllUnits, 16).piecesInRows(0, 1))
-        lanes.push_back(piece.variable->Name + " " + std::to_string(piece.lane) + "/" +
+        lanes.push_back(piece.variable->name + " " + std::to_string(piece.lane) + "/" +
                         std::to_string(piece.lanes));
     EXPECT_EQ(JoinLines(lanes), JoinLines({"Long 0/3", "s1 1/3", "s2 1/3", "s3 1/3", "s4 2/3"}));
 
     std::vector<std::string> at;
-    for (const VariableItem* variable : map.variablesAt(0x22)) at.push_back(variable->Name);
+    for (const VariableItem* variable : map.variablesAt(0x22)) at.push_back(variable->name);
     EXPECT_EQ(JoinLines(at), JoinLines({"A", "B", "D"}));
     EXPECT_TRUE(map.variablesAt(0x24).empty());
 }
@@ -156,7 +156,7 @@ TEST(MemoryMapTest, LegendAndTotals) {
                                             "_Unknown__: 1 variable, 1 byte, 1 address"}));
     const MapTotals& totals = map.totals();
     EXPECT_EQ(totals.variables, 7u);
-    EXPECT_EQ(totals.addressesInUse, tables.AddressUse.AddressesInUse());
+    EXPECT_EQ(totals.addressesInUse, tables.addressUse.addressesInUse());
     EXPECT_EQ(totals.addressesInUse, 11u);
     EXPECT_EQ(totals.sharedAddresses, 2u);
     EXPECT_EQ(totals.lowest, 0x20u);
@@ -219,7 +219,7 @@ TEST(MemoryMapTest, FarApartAndHugeVariablesNeedNoRowObjects) {
     EXPECT_EQ(JoinLines(rows), JoinLines({"$0000 16", "band $0010 240", "Huge band $0100 268435456",
                                           "band $10000100 268435184", "$1FFFFFF0 16"}));
     EXPECT_EQ(map.row(2).kind, MapRowKind::VariableBand);
-    EXPECT_EQ(map.row(2).variable->Name, "Huge");
+    EXPECT_EQ(map.row(2).variable->name, "Huge");
     EXPECT_EQ(map.rowOf(0x8000000), std::optional<std::size_t>(2));
     EXPECT_EQ(map.variablesAt(0x1FFFFFFF).size(), 1u);
     EXPECT_EQ(map.totals().span, 0x20000000u);
@@ -227,7 +227,7 @@ TEST(MemoryMapTest, FarApartAndHugeVariablesNeedNoRowObjects) {
     // Expanded, its 2^24 rows are rows, still without an object per row.
     MapOptions options;
     options.rowWidth = 16;
-    options.expanded = {&tables.Variables[1]};
+    options.expanded = {&tables.variables[1]};
     const MemoryMap expanded = MemoryMapOf(tables, AllUnits, options);
     EXPECT_EQ(expanded.rowCount(), 0x1000004u + 1u);  // and the heading over its rows
     EXPECT_EQ(expanded.row(2).kind, MapRowKind::Heading);
@@ -235,7 +235,7 @@ TEST(MemoryMapTest, FarApartAndHugeVariablesNeedNoRowObjects) {
     const std::vector<MapPiece> pieces = expanded.piecesInRows(middle, middle + 3);
     ASSERT_EQ(pieces.size(), 3u);
     for (const MapPiece& piece : pieces) {
-        EXPECT_EQ(piece.variable->Name, "Huge");
+        EXPECT_EQ(piece.variable->name, "Huge");
         EXPECT_EQ(piece.end - piece.begin, 16u);
     }
     EXPECT_EQ(expanded.row(expanded.rowCount() - 1).address, 0x1FFFFFF0u);
@@ -294,7 +294,7 @@ TEST(MemoryMapTest, ExampleShowsOverlaidLocalsAsSharedBytes) {
         bool isShared = false;
         for (std::uint64_t a = piece.begin; a < piece.end; ++a) isShared |= map.sharersAt(a) >= 2;
         const std::string key =
-            piece.variable->Name + "/" + std::string(RoutineText(piece.variable->Routine));
+            piece.variable->name + "/" + std::string(RoutineText(piece.variable->routine));
         (isShared ? shared : unshared).insert(key);
     }
     for (const char* local : {"value (FARG)/Show_Pattern", "bits/Show_Pattern", "value (FARG)/Rotate_Left",
@@ -332,16 +332,16 @@ TEST(MemoryMapTest, LongRunsOfRowsOfOneVariableCollapseIntoItsBand) {
                                           "$0150 16", "Big band $0160 96", "$01C0 16", "$01D0 16"}));
     const MapRow band = map.row(6);
     ASSERT_EQ(band.kind, MapRowKind::VariableBand);
-    EXPECT_EQ(band.variable, &tables.Variables[0]);
+    EXPECT_EQ(band.variable, &tables.variables[0]);
     EXPECT_EQ(VariableBandText(*band.variable), "Big: 200 bytes, $0105 to $01CC");
     EXPECT_TRUE(map.hasVariableBands());
     EXPECT_EQ(map.rowOf(0x1A7), std::optional<std::size_t>(6));
     EXPECT_EQ(map.rowOf(0x1C0), std::optional<std::size_t>(7));
     // The rows on either side hold Big's pieces; the band none.
-    for (const MapPiece& piece : map.piecesInRows(5, 8)) EXPECT_NE(piece.row, 6u) << piece.variable->Name;
+    for (const MapPiece& piece : map.piecesInRows(5, 8)) EXPECT_NE(piece.row, 6u) << piece.variable->name;
     std::vector<std::string> pieces;
     for (const MapPiece& piece : map.piecesInRows(5, 8))
-        pieces.push_back(piece.variable->Name + " " + std::to_string(piece.row) + " " +
+        pieces.push_back(piece.variable->name + " " + std::to_string(piece.row) + " " +
                          MapAddressText(piece.begin) + "-" + MapAddressText(piece.end) +
                          (piece.last ? " last" : ""));
     EXPECT_EQ(JoinLines(pieces),
@@ -351,7 +351,7 @@ TEST(MemoryMapTest, LongRunsOfRowsOfOneVariableCollapseIntoItsBand) {
     // for a band.
     MapOptions options;
     options.rowWidth = 16;
-    options.expanded = {&tables.Variables[0]};
+    options.expanded = {&tables.variables[0]};
     const MemoryMap expanded = MemoryMapOf(tables, AllUnits, options);
     EXPECT_EQ(expanded.rowCount(), 14u + 1u);
     EXPECT_FALSE(expanded.hasVariableBands());
@@ -360,7 +360,7 @@ TEST(MemoryMapTest, LongRunsOfRowsOfOneVariableCollapseIntoItsBand) {
         const MapRow heading = expanded.row(row);
         if (heading.kind != MapRowKind::Heading) continue;
         ++headings;
-        EXPECT_EQ(heading.variable, &tables.Variables[0]);
+        EXPECT_EQ(heading.variable, &tables.variables[0]);
         // Over the rows it stands for, which hold the addresses.
         ASSERT_LT(row + 1, expanded.rowCount());
         EXPECT_EQ(expanded.row(row + 1).kind, MapRowKind::Bytes);
@@ -475,7 +475,7 @@ class CorpusMapTest : public ::testing::TestWithParam<std::string> {
 protected:
     static ProjectAnalysis analyse(const std::string& name) {
         TemporaryFolder empty;
-        ScopedWinePrefix prefix(empty.Path().string());
+        ScopedWinePrefix prefix(empty.path().string());
         for (const auto& entry : std::filesystem::directory_iterator(CorpusListingFolder(name))) {
             const std::string extension = entry.path().extension().string();
             if (extension != ".lst" && extension != ".log") return LoadProject(entry.path().string());
@@ -488,9 +488,9 @@ TEST_P(CorpusMapTest, HoverTextsStayShortAndBanksFollowTheFamily) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     const ProjectAnalysis project = analyse(GetParam());
     const AnalysisTables& tables = project.listing->tables;
-    const std::uint32_t bankSize = RamBankSize(project.discovery.Family);
+    const std::uint32_t bankSize = RamBankSize(project.discovery.family);
     for (const std::string& unit : project.listing->unitList) {
-        const MemoryMap map = MemoryMapOf(tables, unit, MapOptionsFor(project.discovery.Family, 32));
+        const MemoryMap map = MemoryMapOf(tables, unit, MapOptionsFor(project.discovery.family, 32));
         EXPECT_EQ(map.bankSize(), bankSize);
         for (const SharedRun& run : map.sharedInRows(0, map.rowCount())) {
             for (std::uint64_t address = run.begin; address < run.end; ++address)
@@ -525,14 +525,14 @@ INSTANTIATE_TEST_SUITE_P(Listings, CorpusMapTest, testing::ValuesIn(CorpusListin
 TEST(MemoryMapTest, ThermostatTaskdataIsOneBandAndTheTotalsNameTheLargestFreeBlock) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     TemporaryFolder empty;
-    ScopedWinePrefix prefix(empty.Path().string());
+    ScopedWinePrefix prefix(empty.path().string());
     const ProjectAnalysis project =
         LoadProject(CorpusListingFolder("pas-pic18-thermostat") + "/Project.vpxpi");
-    ASSERT_EQ(project.discovery.Family, DeviceFamily::Pic18);
+    ASSERT_EQ(project.discovery.family, DeviceFamily::Pic18);
     for (std::uint32_t width : {16u, 32u, 64u}) {
         SCOPED_TRACE(width);
         const MemoryMap map =
-            MemoryMapOf(project.listing->tables, AllUnits, MapOptionsFor(project.discovery.Family, width));
+            MemoryMapOf(project.listing->tables, AllUnits, MapOptionsFor(project.discovery.family, width));
         std::vector<std::string> bands;
         for (std::size_t i = 0; i < map.rowCount(); ++i) {
             const MapRow row = map.row(i);
@@ -554,7 +554,7 @@ TEST(MemoryMapTest, ThermostatTaskdataIsOneBandAndTheTotalsNameTheLargestFreeBlo
                   "variables $05E1 to $0F61, 2,433 bytes (the device's RAM is not known)");
         const MemoryMap known =
             MemoryMapOf(project.listing->tables, AllUnits,
-                        MapOptionsFor(project.discovery.Family,
+                        MapOptionsFor(project.discovery.family,
                                       DeviceRamOf(project.capacity, project.listing->tables), width));
         EXPECT_EQ(TotalsText(known.totals()),
                   "1,473 bytes in use, 44 of them shared; 560 bytes of RAM free, "
@@ -569,7 +569,7 @@ namespace {
 // A P16F877A's RAM with its working registers at 0x70 to 0x7F: unit A at 0x20, unit B in bank 2.
 AnalysisTables Pic16Tables() {
     AnalysisTables tables = TablesOf({{"a", 2, 0x20, "A", ""}, {"b", 1, 0x120, "B", ""}});
-    tables.WorkingRegisterLines = {{0x70, 0x80}};
+    tables.workingRegisterLines = {{0x70, 0x80}};
     return tables;
 }
 
@@ -641,8 +641,8 @@ TEST(MemoryMapTest, AKnownRamIsDrawnToItsEndAsWhatItIs) {
     // The compiler's free RAM stands in the totals where the log gives it; addresses the device
     // lacks are no RAM.
     BuildLog log;
-    log.RamAvailable = 112;
-    log.RamUsed = 4;
+    log.ramAvailable = 112;
+    log.ramUsed = 4;
     const DeviceRam small = DeviceRamOf(DeviceFamily::Pic16, "P12F683", tables, log, true);
     const AnalysisTables bankOne = TablesOf({{"x", 2, 0xA0, "A", ""}});  // the map points into them
     const MemoryMap twelve = MemoryMapOf(bankOne, AllUnits, MapOptionsFor(DeviceFamily::Pic16, small, 16));
@@ -654,8 +654,8 @@ TEST(MemoryMapTest, AKnownRamIsDrawnToItsEndAsWhatItIs) {
 TEST(MemoryMapTest, WhereTheRamIsNotKnownTheTotalsSayWhy) {
     const AnalysisTables tables = Pic16Tables();
     BuildLog log;
-    log.RamAvailable = 368;
-    log.RamUsed = 3;
+    log.ramAvailable = 368;
+    log.ramUsed = 3;
     const DeviceRam unknownDevice = DeviceRamOf(DeviceFamily::Pic16, "P16F1827", tables, log, true);
     EXPECT_EQ(
         TotalsText(
@@ -706,7 +706,7 @@ TEST(MemoryMapTest, TheLargestFreeBlockIsAtMostTheLogsFreeRamOnEveryCorpusLog) {
         ASSERT_EQ(expects.count(name), 1u);
         const Expect& expect = expects.at(name);
         TemporaryFolder empty;
-        ScopedWinePrefix prefix(empty.Path().string());
+        ScopedWinePrefix prefix(empty.path().string());
         ProjectAnalysis project;
         for (const auto& entry : std::filesystem::directory_iterator(CorpusListingFolder(name))) {
             const std::string extension = entry.path().extension().string();
@@ -714,7 +714,7 @@ TEST(MemoryMapTest, TheLargestFreeBlockIsAtMostTheLogsFreeRamOnEveryCorpusLog) {
         }
         const DeviceRam ram = DeviceRamOf(project.capacity, project.listing->tables);
         const MemoryMap map = MemoryMapOf(project.listing->tables, AllUnits,
-                                          MapOptionsFor(project.discovery.Family, ram, SvgRowWidth));
+                                          MapOptionsFor(project.discovery.family, ram, SvgRowWidth));
         const MapTotals& totals = map.totals();
         ASSERT_TRUE(totals.ramKnown);
         ASSERT_TRUE(totals.freeBytes.has_value());
@@ -724,13 +724,13 @@ TEST(MemoryMapTest, TheLargestFreeBlockIsAtMostTheLogsFreeRamOnEveryCorpusLog) {
         EXPECT_EQ(totals.largestFreeBytes, expect.bytes);
         EXPECT_LE(totals.largestFreeBytes, *totals.freeBytes);
         // Every byte of the block is free RAM of the device, and no variable holds one.
-        EXPECT_EQ(ram.AreasWithin(totals.largestFreeBegin, totals.largestFreeBegin + totals.largestFreeBytes),
+        EXPECT_EQ(ram.areasWithin(totals.largestFreeBegin, totals.largestFreeBegin + totals.largestFreeBytes),
                   (std::vector<RamArea>{{totals.largestFreeBegin,
                                          totals.largestFreeBegin + totals.largestFreeBytes, RamKind::Free}}));
-        for (const VariableItem& variable : project.listing->tables.Variables) {
-            EXPECT_FALSE(variable.Address < totals.largestFreeBegin + totals.largestFreeBytes &&
-                         variable.Address + variable.Size > totals.largestFreeBegin)
-                << variable.Name;
+        for (const VariableItem& variable : project.listing->tables.variables) {
+            EXPECT_FALSE(variable.address < totals.largestFreeBegin + totals.largestFreeBytes &&
+                         variable.address + variable.size > totals.largestFreeBegin)
+                << variable.name;
         }
         // The map shows the free RAM up to the device's RAM's end.
         EXPECT_GE(map.lastAddress() + 1, totals.largestFreeBegin + totals.largestFreeBytes);

@@ -34,14 +34,14 @@ SharedAnalysis Example() {
 const ListingAnalysis& TwentyThousandRoutines() {
     static const ListingAnalysis analysis = [] {
         ListingShape shape;
-        shape.Routines = 20000;
-        shape.Units = 200;
-        shape.Variables = 200;
-        shape.Lines = shape.Routines * 7 + shape.Variables + 40;
+        shape.routines = 20000;
+        shape.units = 200;
+        shape.variables = 200;
+        shape.lines = shape.routines * 7 + shape.variables + 40;
         const GeneratedListing listing = GenerateListing(shape);
         std::string bytes;
-        for (const std::string& line : listing.Lines) bytes += line + listing.LineEnd;
-        return AnalyseListingBytes(std::move(bytes), listing.RegisterNames, listing.SourceExtension);
+        for (const std::string& line : listing.lines) bytes += line + listing.lineEnd;
+        return AnalyseListingBytes(std::move(bytes), listing.registerNames, listing.sourceExtension);
     }();
     return analysis;
 }
@@ -120,11 +120,11 @@ std::multiset<std::string> DrawnRows(const AnalysisTables& tables, const std::st
     std::set<std::tuple<std::optional<std::uint32_t>, std::uint64_t, std::string_view>> routines;
     for (ProgramTable table : {ProgramTable::Routines, ProgramTable::Constants}) {
         for (const ProgramRow& row : ProgramRowsOf(tables, table, unit)) {
-            if (row.Size.value_or(0) == 0) continue;
+            if (row.size.value_or(0) == 0) continue;
             if (table == ProgramTable::Routines &&
-                !routines.insert({row.Address, *row.Size, row.Name}).second)
+                !routines.insert({row.address, *row.size, row.name}).second)
                 continue;
-            rows.insert(std::string(row.Name) + "/" + std::to_string(*row.Size));
+            rows.insert(std::string(row.name) + "/" + std::to_string(*row.size));
         }
     }
     return rows;
@@ -145,8 +145,8 @@ void ExpectTheViewsRows(const AnalysisTables& tables, const std::string& unit, D
     const std::multiset<std::string> rows = DrawnRows(tables, unit);
     EXPECT_EQ(DrawnItems(treemap), rows) << what;
     std::set<std::string_view> units;
-    for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Routines, unit)) units.insert(row.Unit);
-    for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Constants, unit)) units.insert(row.Unit);
+    for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Routines, unit)) units.insert(row.unit);
+    for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Constants, unit)) units.insert(row.unit);
     std::size_t unitItems = 0, outside = 0;
     for (const TreemapItem& item : treemap.items()) {
         unitItems += item.kind == TreemapItemKind::Unit;
@@ -237,11 +237,11 @@ TEST(TreemapTest, TheExampleHasTheViewsRowsInTheUnitsColoursOfTheMap) {
 TEST(TreemapTest, TheThermostatsUnitsAndEveryOneOfThem) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     TemporaryFolder folder;
-    ScopedWinePrefix prefix((folder.Path() / "no-prefix").string());
+    ScopedWinePrefix prefix((folder.path() / "no-prefix").string());
     const ProjectAnalysis analysis = LoadProject(CorpusProjectFile("pas-pic18-thermostat"));
     for (const std::string& unit : analysis.listing->unitList)
-        ExpectTheViewsRows(analysis.listing->tables, unit, analysis.discovery.Family, "thermostat " + unit);
-    const Treemap all(analysis.listing->tables, AllUnits, analysis.discovery.Family);
+        ExpectTheViewsRows(analysis.listing->tables, unit, analysis.discovery.family, "thermostat " + unit);
+    const Treemap all(analysis.listing->tables, AllUnits, analysis.discovery.family);
     EXPECT_EQ(TreemapTotalsText(all.totals()),
               "21,018 bytes drawn: 21,014 in 77 routines, 4 outside routines; ROM used 21,020 bytes");
     EXPECT_EQ(ItemName(all.items()[0]), "ThermoController");
@@ -250,17 +250,17 @@ TEST(TreemapTest, TheThermostatsUnitsAndEveryOneOfThem) {
 TEST(TreemapTest, ARoutineListedTwiceIsDrawnOnce) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     TemporaryFolder folder;
-    ScopedWinePrefix prefix((folder.Path() / "no-prefix").string());
+    ScopedWinePrefix prefix((folder.path() / "no-prefix").string());
     // The PIC32 listing lists GenExcept twice, at one address with one size, once with its unit.
     const ProjectAnalysis analysis = LoadProject(CorpusProjectFile("pas-pic32-gui"));
     const AnalysisTables& tables = analysis.listing->tables;
-    ExpectTheViewsRows(tables, AllUnits, analysis.discovery.Family, "pas-pic32-gui");
-    Treemap all(tables, AllUnits, analysis.discovery.Family);
+    ExpectTheViewsRows(tables, AllUnits, analysis.discovery.family, "pas-pic32-gui");
+    Treemap all(tables, AllUnits, analysis.discovery.family);
     std::uint64_t routines = 0, constants = 0;
     for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Routines, AllUnits))
-        routines += row.Size.value_or(0);
+        routines += row.size.value_or(0);
     for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Constants, AllUnits))
-        constants += row.Size.value_or(0);
+        constants += row.size.value_or(0);
     const TreemapTotals& totals = all.totals();
     EXPECT_EQ(totals.repeatedRoutines, 1u);
     EXPECT_EQ(totals.repeatedSize, 1012u);
@@ -277,13 +277,13 @@ TEST(TreemapTest, ARoutineListedTwiceIsDrawnOnce) {
               lines.end());
     EXPECT_NE(TreemapTotalsText(totals).find("; 1 routine listed again drawn once"), std::string::npos);
     // The unit it was not found for still has it, as its Routines view has.
-    const Treemap unknown(tables, UnknownUnit, analysis.discovery.Family);
+    const Treemap unknown(tables, UnknownUnit, analysis.discovery.family);
     EXPECT_EQ(DrawnItems(unknown).count("GenExcept/1012"), 1u);
 }
 
 TEST(TreemapTest, TwentyThousandRoutines) {
     const ListingAnalysis& analysis = TwentyThousandRoutines();
-    ASSERT_EQ(analysis.tables.Routines.size(), 20000u);
+    ASSERT_EQ(analysis.tables.routines.size(), 20000u);
     ExpectTheViewsRows(analysis.tables, AllUnits, DeviceFamily::Pic18, "20,000 routines");
     Treemap all(analysis.tables, AllUnits, DeviceFamily::Pic18);
     EXPECT_GE(all.topLevelCount(), 150u);
@@ -294,12 +294,12 @@ TEST(TreemapTest, TwentyThousandRoutines) {
 
 TEST(TreemapTest, ItemsWithoutASizeAreLeftOutAndSaidSo) {
     AnalysisTables tables;
-    tables.Routines = {{"_main", "U", 40, 0x100},
+    tables.routines = {{"_main", "U", 40, 0x100},
                        {"_empty", "U", 0, 0x140},
                        {"_other", "", 8, 0x200},
                        {"_unread", "U", std::nullopt, 0x240},
                        {"_nowhere", "U", 2, std::nullopt}};
-    tables.Constants = {{"Table", 6, 0x300, "U"}, {"Nothing", 0, 0x310, "U"}};
+    tables.constants = {{"Table", 6, 0x300, "U"}, {"Nothing", 0, 0x310, "U"}};
     Treemap treemap(tables, AllUnits, DeviceFamily::Unknown);
     EXPECT_EQ(DrawnItems(treemap),
               (std::multiset<std::string>{"main/40", "other/8", "nowhere/2", "Table/6"}));
@@ -333,7 +333,7 @@ TEST(TreemapTest, ItemsWithoutASizeAreLeftOutAndSaidSo) {
                                            "Share of what is drawn: 71.4% (ROM used is not known)"}));
     // Nothing of a size: an empty treemap.
     AnalysisTables none;
-    none.Routines = {{"_empty", "U", 0, 0}};
+    none.routines = {{"_empty", "U", 0, 0}};
     const Treemap empty(none, AllUnits, DeviceFamily::Pic18);
     EXPECT_TRUE(empty.empty());
     EXPECT_EQ(TreemapTotalsText(empty.totals()),
@@ -374,10 +374,10 @@ TEST(TreemapTest, HoverTextsOfARoutineAUnitAndTheCodeOutsideRoutines) {
 TEST(TreemapTest, LabelsStayInsideTheirItemsAndApart) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     TemporaryFolder folder;
-    ScopedWinePrefix prefix((folder.Path() / "no-prefix").string());
+    ScopedWinePrefix prefix((folder.path() / "no-prefix").string());
     const ProjectAnalysis analysis = LoadProject(CorpusProjectFile("pas-pic18-thermostat"));
     for (const MapBox frame : {MapBox{0, 0, 640, 400}, MapBox{4, 4, 1200, 900}}) {
-        Treemap treemap(analysis.listing->tables, AllUnits, analysis.discovery.Family);
+        Treemap treemap(analysis.listing->tables, AllUnits, analysis.discovery.family);
         treemap.layOut(frame);
         const std::vector<TreemapLabel> labels = TreemapLabels(treemap, EstimatedTextWidth);
         std::vector<MapBox> boxes;
@@ -432,7 +432,7 @@ TEST(TreemapSvgTest, OneRectWithATitlePerRoutineConstantAndUnit) {
               std::string::npos);
     // Names come from the listing's Latin-1 bytes.
     AnalysisTables latin1;
-    latin1.Routines = {
+    latin1.routines = {
         {"_Gr\xFC\xDF"
          "e<&>",
          "M\xE9ter", 10, 0}};

@@ -102,7 +102,7 @@ TEST(IniFile, ReturnsAtMost2047Characters) {
     TemporaryFolder folder;
     const std::string longValue(3000, 'v');
     const std::string quoted = "\"" + std::string(2049, 'q') + "\"";
-    const std::string path = folder.Write("long.ini", "[S]\nLong=" + longValue + "\nQuoted=" + quoted +
+    const std::string path = folder.write("long.ini", "[S]\nLong=" + longValue + "\nQuoted=" + quoted +
                                                           "\nExact=" + std::string(2047, 'e') + "\n");
     const IniFile ini(path);
     EXPECT_EQ(ini.readString("S", "Long", ""), std::string(2047, 'v'));
@@ -115,11 +115,11 @@ TEST(IniFile, UnusableFilesGiveTheDefaults) {
     std::string binary;
     for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37) & 0xFF);
     const std::string paths[] = {
-        (folder.Path() / "missing.ini").string(),
-        folder.Write("binary.ini", binary),
-        folder.Write("text.ini", "This is not an INI file at all.\nIndex=4\n= [\n[\n]\n"),
-        folder.Write("empty.ini", ""),
-        folder.Path().string(),  // a folder, not a file
+        (folder.path() / "missing.ini").string(),
+        folder.write("binary.ini", binary),
+        folder.write("text.ini", "This is not an INI file at all.\nIndex=4\n= [\n[\n]\n"),
+        folder.write("empty.ini", ""),
+        folder.path().string(),  // a folder, not a file
         "",
     };
     for (const std::string& path : paths) {
@@ -136,7 +136,7 @@ TEST(IniFile, UnusableFilesGiveTheDefaults) {
 TEST(IniFile, WritesKeepEveryOtherByteOfTheFile) {
     TemporaryFolder folder;
     const std::string original = FixtureBytes("settings.ini");
-    const std::string path = folder.Write("settings.ini", original);
+    const std::string path = folder.write("settings.ini", original);
     IniFile ini(path);
 
     // An existing key, found whatever the case of its names: only its line changes.
@@ -163,12 +163,12 @@ TEST(IniFile, WritesKeepEveryOtherByteOfTheFile) {
     EXPECT_EQ(reader.readInteger("Other", "Index", 0), 7);
     EXPECT_EQ(reader.readString("Other", "Name", ""), "quoted value");
     // No temporary file is left behind.
-    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"settings.ini"});
 }
 
 TEST(IniFile, WritesStoredForms) {
     TemporaryFolder folder;
-    const std::string path = (folder.Path() / "new.ini").string();
+    const std::string path = (folder.path() / "new.ini").string();
     IniFile ini(path);
     ini.writeInteger("VariableOrder", "Index", -3);
     ini.writeBool("VariableOrder", "On", true);
@@ -180,12 +180,12 @@ TEST(IniFile, WritesStoredForms) {
 
 TEST(IniFile, WriteToAFileWithoutLineBreaksOrWithBinaryContentKeepsIt) {
     TemporaryFolder folder;
-    const std::string last = folder.Write("last.ini", "[S]\nA=1");
+    const std::string last = folder.write("last.ini", "[S]\nA=1");
     IniFile(last).writeString("S", "B", "2");
     EXPECT_EQ(ReadFileBytes(last), "[S]\nA=1\nB=2");
 
     std::string binary("\x00\x01\xFF[S]\x00\n\xFE", 9);
-    const std::string garbage = folder.Write("garbage.ini", binary);
+    const std::string garbage = folder.write("garbage.ini", binary);
     IniFile(garbage).writeInteger("VariableOrder", "Index", 2);
     const std::string after = ReadFileBytes(garbage);
     EXPECT_EQ(after.substr(0, binary.size()), binary);
@@ -195,27 +195,27 @@ TEST(IniFile, WriteToAFileWithoutLineBreaksOrWithBinaryContentKeepsIt) {
 TEST(IniFile, ReadOnlyFileIsRefusedAndLeftAsItWas) {
     TemporaryFolder folder;
     const std::string original = FixtureBytes("settings.ini");
-    const std::string path = folder.Write("settings.ini", original);
+    const std::string path = folder.write("settings.ini", original);
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     IniFile ini(path);
     ExpectRefused(path, [&] { ini.writeInteger("VariableOrder", "Index", 1); });
     ExpectRefused(path, [&] { ini.writeString("New", "Key", "v"); });
     EXPECT_EQ(ReadFileBytes(path), original);
-    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"settings.ini"});
 }
 
 TEST(IniFile, MissingFolderIsRefused) {
     TemporaryFolder folder;
-    const std::string path = (folder.Path() / "no such folder" / "kavrel.ini").string();
+    const std::string path = (folder.path() / "no such folder" / "kavrel.ini").string();
     IniFile ini(path);
     ExpectRefused(path, [&] { ini.writeInteger("VariableOrder", "Index", 1); });
-    EXPECT_FALSE(fs::exists(folder.Path() / "no such folder"));
+    EXPECT_FALSE(fs::exists(folder.path() / "no such folder"));
 }
 
 TEST(IniFile, LineBreaksInNamesOrValuesAreRefused) {
     TemporaryFolder folder;
     const std::string original = "[S]\nA=1\n";
-    const std::string path = folder.Write("s.ini", original);
+    const std::string path = folder.write("s.ini", original);
     IniFile ini(path);
     ExpectRefused(path, [&] { ini.writeString("S", "A", "2\n[Evil]\nB=3"); });
     ExpectRefused(path, [&] { ini.writeString("S\r\nX", "A", "2"); });
@@ -228,9 +228,9 @@ TEST(IniFile, TheDefaultFileNameIsTheFileWritten) {
 #ifdef _WIN32
     const std::string settings = ComputeDefaultIniFileName(folder.Path().string(), "C:\\tools\\kavrel.exe");
 #else
-    const std::string settings = ComputeDefaultIniFileName(folder.Path().string(), "/opt/tools/kavrel");
+    const std::string settings = ComputeDefaultIniFileName(folder.path().string(), "/opt/tools/kavrel");
 #endif
-    const std::string expected = (folder.Path() / "kavrel.ini").string();
+    const std::string expected = (folder.path() / "kavrel.ini").string();
     EXPECT_EQ(settings, expected);
     IniFile ini(settings);
     EXPECT_EQ(ini.fileName(), expected);
@@ -303,7 +303,7 @@ TEST(QuotedListText, SplitsFieldsAtCommasAndUnquotedBlanks) {
 
 TEST(IniFile, StringListsRoundTrip) {
     TemporaryFolder folder;
-    const std::string path = (folder.Path() / "lists.ini").string();
+    const std::string path = (folder.path() / "lists.ini").string();
     IniFile ini(path);
 
     ini.writeStrings("S", "Pair", {"a b", "c"});

@@ -162,10 +162,10 @@ TEST(RegistryWineFileTest, AKeyWrittenTwiceIsOneKey) {
 
 TEST(RegistryWineFileTest, AMissingOrUnreadableFileHasNoKeys) {
     TemporaryFolder folder;
-    RegistryWineFile missing((folder.Path() / "system.reg").string());
+    RegistryWineFile missing((folder.path() / "system.reg").string());
     EXPECT_TRUE(missing.subkeyNames("Software").empty());
-    std::filesystem::create_directory(folder.Path() / "folder.reg");
-    RegistryWineFile aFolder((folder.Path() / "folder.reg").string());
+    std::filesystem::create_directory(folder.path() / "folder.reg");
+    RegistryWineFile aFolder((folder.path() / "folder.reg").string());
     EXPECT_TRUE(aFolder.subkeyNames("Software").empty());
 }
 
@@ -173,7 +173,7 @@ TEST(RegistryWineFileTest, AMissingOrUnreadableFileHasNoKeys) {
 // prefix of a great many keys costs no memory for them.
 TEST(RegistryWineFileTest, KeepsOnlyTheKeysAskedFor) {
     TemporaryFolder folder;
-    const std::string path = folder.Write("system.reg", Win64Registry);
+    const std::string path = folder.write("system.reg", Win64Registry);
     const RegistryWineFile registry(path, {"Software\\Vantorix"});
     EXPECT_EQ(registry.subkeyNames("Software\\Vantorix").size(), 8u);
     EXPECT_EQ(registry.defaultValue("Software\\Vantorix\\VantoPascal PRO for PIC"),
@@ -181,7 +181,7 @@ TEST(RegistryWineFileTest, KeepsOnlyTheKeysAskedFor) {
     EXPECT_EQ(registry.subkeyNames("Software"), (Names{"Vantorix", "Wow6432Node"}));  // no Classes
     EXPECT_EQ(registry.defaultValue("Software\\Classes\\.txt"), std::nullopt);
     // The native view's key is kept too, for a prefix whose 32-bit view lacks the maker.
-    const std::string native = folder.Write("native.reg",
+    const std::string native = folder.write("native.reg",
                                             "WINE REGISTRY Version 2\n#arch=win64\n"
                                             "[Software\\\\Vantorix\\\\Tool] 1\n@=\"x\"\n"
                                             "[Software\\\\VantorixOther] 1\n@=\"y\"\n");
@@ -192,7 +192,7 @@ TEST(RegistryWineFileTest, KeepsOnlyTheKeysAskedFor) {
 
 TEST(RegistryWineFileTest, ReadsAFileFromDisk) {
     TemporaryFolder folder;
-    std::string path = folder.Write("system.reg", Win64Registry);
+    std::string path = folder.write("system.reg", Win64Registry);
     RegistryWineFile registry(path);
     EXPECT_EQ(registry.subkeyNames("Software\\Vantorix").size(), 8u);
 }

@@ -26,12 +26,12 @@ namespace fs = std::filesystem;
 class WindowsPathsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        prefix = folder.Path().string();
+        prefix = folder.path().string();
         definition =
-            folder.Write("drive_c/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/P16F887.vpas",
+            folder.write("drive_c/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/P16F887.vpas",
                          "// definitions\n");
-        fs::create_directories(folder.Path() / "dosdevices");
-        fs::create_directory_symlink("../drive_c", folder.Path() / "dosdevices" / "c:");
+        fs::create_directories(folder.path() / "dosdevices");
+        fs::create_directory_symlink("../drive_c", folder.path() / "dosdevices" / "c:");
     }
 
     std::string drive(const std::string& rest) const { return prefix + "/dosdevices/c:" + rest; }
@@ -65,8 +65,8 @@ TEST_F(WindowsPathsTest, AcceptsEitherSlashAndReducesDots) {
 }
 
 TEST_F(WindowsPathsTest, PrefersTheExactNameAmongCaseVariants) {
-    fs::create_directories(folder.Path() / "drive_c" / "tools" / "defs");
-    fs::create_directories(folder.Path() / "drive_c" / "tools" / "DEFS");
+    fs::create_directories(folder.path() / "drive_c" / "tools" / "defs");
+    fs::create_directories(folder.path() / "drive_c" / "tools" / "DEFS");
     EXPECT_EQ(NativePathForWindowsPath("c:\\tools\\defs", prefix), drive("/tools/defs"));
     EXPECT_EQ(NativePathForWindowsPath("c:\\tools\\DEFS", prefix), drive("/tools/DEFS"));
     // Neither exact: the first in name order, whatever order the folder lists them in.

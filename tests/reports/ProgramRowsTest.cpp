@@ -32,7 +32,7 @@ const char* const Listing =
 
 Texts Names(const std::vector<ProgramRow>& rows) {
     Texts names;
-    for (const ProgramRow& row : rows) names.emplace_back(row.Name);
+    for (const ProgramRow& row : rows) names.emplace_back(row.name);
     return names;
 }
 
@@ -109,12 +109,12 @@ TEST(ProgramRows, OrdersAgreeWithAPlainReadingOfTheirRulesOnManyRows) {
             const ProgramRow& x = sorted[i - 1];
             const ProgramRow& y = sorted[i];
             int key = 0;
-            if (order == ProgramOrder::Size) key = x.Size > y.Size ? -1 : (x.Size < y.Size ? 1 : 0);
+            if (order == ProgramOrder::Size) key = x.size > y.size ? -1 : (x.size < y.size ? 1 : 0);
             if (order == ProgramOrder::Address)
-                key = x.Address < y.Address ? -1 : (x.Address > y.Address ? 1 : 0);
-            if (order == ProgramOrder::Unit) key = CompareOrderText(x.Unit, y.Unit);
-            if (key == 0) key = CompareOrderText(x.Name, y.Name);
-            if (key == 0) key = CompareOrderText(x.Unit, y.Unit);
+                key = x.address < y.address ? -1 : (x.address > y.address ? 1 : 0);
+            if (order == ProgramOrder::Unit) key = CompareOrderText(x.unit, y.unit);
+            if (key == 0) key = CompareOrderText(x.name, y.name);
+            if (key == 0) key = CompareOrderText(x.unit, y.unit);
             EXPECT_LE(key, 0) << ProgramOrderNames[std::size_t(o)] << " at row " << i;
         }
         EXPECT_EQ(sorted.size(), rows.size());
@@ -126,8 +126,8 @@ TEST(ProgramRows, TheReportLaysOutTheColumnsAsTheVariablesReportDoes) {
     std::vector<ProgramRow> rows = ProgramRowsOf(analysis.tables, ProgramTable::Constants, AllUnits);
     SortProgramRows(rows, ProgramOrder::Size);
     const TextReport report = ProgramReport("/p/Blink.vpxpi", ProgramTable::Constants, AllUnits, rows);
-    EXPECT_EQ(report.Title, "Constants of project \"Blink\", unit \"All__\"");
-    EXPECT_EQ(JoinLines(report.Lines), JoinLines({
+    EXPECT_EQ(report.title, "Constants of project \"Blink\", unit \"All__\"");
+    EXPECT_EQ(JoinLines(report.lines), JoinLines({
                                            "Constants of project \"Blink\", unit \"All__\"",
                                            "------------------------------------------",
                                            "Name          Size   Address   Unit/Module",
@@ -141,17 +141,17 @@ TEST(ProgramRows, TheReportLaysOutTheColumnsAsTheVariablesReportDoes) {
     const TextReport filtered =
         ProgramReport("/p/Blink.vpxpi", ProgramTable::Routines, "Motor",
                       ProgramRowsOf(analysis.tables, ProgramTable::Routines, "Motor"), "st");
-    EXPECT_EQ(filtered.Lines.front(),
+    EXPECT_EQ(filtered.lines.front(),
               "Routines of project \"Blink\", unit \"Motor\", names containing \"st\"");
 }
 
 TEST(ProgramRows, TheUnitListsRomIsItsRoutinesAndConstants) {
     const ListingAnalysis analysis = AnalyseListingBytes(Listing, {}, ".vpas");
     const UnitTotalsTable totals(analysis.tables, analysis.unitList);
-    ASSERT_NE(totals.Find("Motor"), nullptr);
-    EXPECT_EQ(UnitRomText(*totals.Find("Motor")), "42");
-    EXPECT_EQ(UnitRomToolTip(*totals.Find("Motor")), "32 in routines, 10 in constants");
-    EXPECT_EQ(UnitRom(*totals.Find(AllUnits)), 51u + 28u);
+    ASSERT_NE(totals.find("Motor"), nullptr);
+    EXPECT_EQ(UnitRomText(*totals.find("Motor")), "42");
+    EXPECT_EQ(UnitRomToolTip(*totals.find("Motor")), "32 in routines, 10 in constants");
+    EXPECT_EQ(UnitRom(*totals.find(AllUnits)), 51u + 28u);
 }
 
 // A routine whose size or address the listing does not give shows "unknown" there, sorts below
@@ -161,7 +161,7 @@ TEST(ProgramRows, ARoutineOfUnknownSizeOrAddressIsShownAsUnknownAndLeftOutOfTheT
     ReplaceOnce(listing, "0x0040 [16] Motor_stop", "0x0040 [-16] Motor_stop");
     ReplaceOnce(listing, "0x0010 [16] Motor_Start", "0xFFFFFFFFFFFFFFFF [16] Motor_Start");
     const ListingAnalysis analysis = AnalyseListingBytes(listing, {}, ".vpas");
-    EXPECT_EQ(analysis.tables.Warnings.size(), 2u);
+    EXPECT_EQ(analysis.tables.warnings.size(), 2u);
     std::vector<ProgramRow> rows = ProgramRowsOf(analysis.tables, ProgramTable::Routines, "Motor");
     SortProgramRows(rows, ProgramOrder::Size);
     EXPECT_EQ(Names(rows), (Texts{"Start", "stop"}));
@@ -181,13 +181,13 @@ TEST(ProgramRows, ARoutineOfUnknownSizeOrAddressIsShownAsUnknownAndLeftOutOfTheT
     EXPECT_EQ(json["totals"]["unknownSizes"], 1);
 
     const UnitTotalsTable totals(analysis.tables, analysis.unitList);
-    EXPECT_EQ(UnitRomText(*totals.Find("Motor")), "26");
-    EXPECT_EQ(UnitRomToolTip(*totals.Find("Motor")),
+    EXPECT_EQ(UnitRomText(*totals.find("Motor")), "26");
+    EXPECT_EQ(UnitRomToolTip(*totals.find("Motor")),
               "16 in routines (1 of unknown size left out), 10 in constants");
-    EXPECT_EQ(totals.Find(AllUnits)->RoutinesOfUnknownSize, 1u);
-    EXPECT_EQ(totals.Find("Main")->RoutinesOfUnknownSize, 0u);
-    EXPECT_EQ(TotalsJson(*totals.Find("Motor"), true)["routinesOfUnknownSize"], 1);
-    EXPECT_FALSE(TotalsJson(*totals.Find("Main"), true).contains("routinesOfUnknownSize"));
+    EXPECT_EQ(totals.find(AllUnits)->routinesOfUnknownSize, 1u);
+    EXPECT_EQ(totals.find("Main")->routinesOfUnknownSize, 0u);
+    EXPECT_EQ(TotalsJson(*totals.find("Motor"), true)["routinesOfUnknownSize"], 1);
+    EXPECT_FALSE(TotalsJson(*totals.find("Main"), true).contains("routinesOfUnknownSize"));
 }
 
 TEST(ProgramRows, TheThermostatsBiggestRoutineComesFirstInTheOrderBySize) {
@@ -197,11 +197,11 @@ TEST(ProgramRows, TheThermostatsBiggestRoutineComesFirstInTheOrderBySize) {
     std::vector<ProgramRow> rows = ProgramRowsOf(analysis.tables, ProgramTable::Routines, AllUnits);
     ASSERT_EQ(rows.size(), 77u);
     std::uint64_t biggest = 0;
-    for (const RoutineItem& procedure : analysis.tables.Routines)
-        biggest = std::max(biggest, procedure.CodeSize.value_or(0));
+    for (const RoutineItem& procedure : analysis.tables.routines)
+        biggest = std::max(biggest, procedure.codeSize.value_or(0));
     SortProgramRows(rows, ProgramOrder::Size);
-    EXPECT_EQ(rows.front().Size, biggest);
-    EXPECT_GT(rows.front().Size, rows.back().Size);
+    EXPECT_EQ(rows.front().size, biggest);
+    EXPECT_GT(rows.front().size, rows.back().size);
 }
 
 TEST(ProgramReports, OrdersFromTheCommandLine) {

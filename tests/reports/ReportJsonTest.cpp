@@ -38,23 +38,23 @@ void ExpectRoundTrip(const ProjectAnalysis& project, const std::string& unit, Va
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const VariableItem& written = *rows[i].variable;
         const VariableItem& read = content.variables[i];
-        EXPECT_EQ(read.Name, written.Name);
-        EXPECT_EQ(read.Size, written.Size);
-        EXPECT_EQ(read.Address, written.Address);
-        EXPECT_EQ(read.Unit, written.Unit);
+        EXPECT_EQ(read.name, written.name);
+        EXPECT_EQ(read.size, written.size);
+        EXPECT_EQ(read.address, written.address);
+        EXPECT_EQ(read.unit, written.unit);
         // The report shows the procedure as the table does; read back, it orders as the original.
-        EXPECT_EQ(RoutineText(read.Routine), RoutineText(written.Routine));
+        EXPECT_EQ(RoutineText(read.routine), RoutineText(written.routine));
     }
-    EXPECT_EQ(content.unitTotals, totals.Rows());
+    EXPECT_EQ(content.unitTotals, totals.rows());
     // The build log's figures and the working registers, for a comparison's fill.
     EXPECT_EQ(content.ramInWorkingRegisters,
-              RamInWorkingRegisters(project.listing->tables, project.discovery.Family, unit));
+              RamInWorkingRegisters(project.listing->tables, project.discovery.family, unit));
     ASSERT_EQ(content.buildLog.has_value(), project.buildLog.has_value());
     if (project.buildLog) {
         EXPECT_EQ(BuildLogJson(content.buildLog), BuildLogJson(project.buildLog));
-        EXPECT_EQ(content.buildLog->RamCapacity(), project.buildLog->RamCapacity());
-        EXPECT_EQ(content.buildLog->CompilerRamUsed(), project.buildLog->CompilerRamUsed());
-        EXPECT_EQ(content.buildLog->Succeeded, project.buildLog->Succeeded);
+        EXPECT_EQ(content.buildLog->ramCapacity(), project.buildLog->ramCapacity());
+        EXPECT_EQ(content.buildLog->compilerRamUsed(), project.buildLog->compilerRamUsed());
+        EXPECT_EQ(content.buildLog->succeeded, project.buildLog->succeeded);
     }
 }
 

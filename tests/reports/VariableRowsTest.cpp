@@ -18,18 +18,18 @@ using Texts = std::vector<std::string>;
 VariableItem Variable(const std::string& name, std::uint32_t address, std::uint32_t size,
                       const std::string& module, const std::string& procedure = "") {
     VariableItem variable;
-    variable.Name = name;
-    variable.Address = address;
-    variable.Size = size;
-    variable.Unit = module;
-    variable.Routine = procedure;
+    variable.name = name;
+    variable.address = address;
+    variable.size = size;
+    variable.unit = module;
+    variable.routine = procedure;
     return variable;
 }
 
 AnalysisTables Tables(std::vector<VariableItem> variables) {
     AnalysisTables tables;
-    tables.Variables = std::move(variables);
-    tables.AddressUse.Build(tables.Variables);
+    tables.variables = std::move(variables);
+    tables.addressUse.build(tables.variables);
     return tables;
 }
 
@@ -68,7 +68,7 @@ int ReferenceCompareRows(const VariableRow& a, const VariableRow& b, VariableOrd
         const std::int64_t x = ParseInteger(CellText(a, column)), y = ParseInteger(CellText(b, column));
         result = x < y ? 1 : (x > y ? -1 : 0);
     } else if (order == VariableOrder::Address && !addressesAsTexts) {
-        const std::uint32_t x = a.variable->Address, y = b.variable->Address;
+        const std::uint32_t x = a.variable->address, y = b.variable->address;
         result = x < y ? -1 : (x > y ? 1 : 0);
     } else {
         result = ReferenceCompareText(CellText(a, column), CellText(b, column));
@@ -156,9 +156,9 @@ TEST(VariableRowsTest, OverlayPercentages) {
         {"four", " 50%"}, {"two", "100%"}, {"alone", "  0%"}, {"third", " 33%"},
         {"one", "100%"},  {"unknown", ""}, {"empty", "  0%"}};
     for (const auto& [name, text] : cases) {
-        for (const VariableItem& v : tables.Variables) {
-            if (v.Name == name) {
-                EXPECT_EQ(OverlaidText(OverlaidPercent(v, tables.AddressUse)), text) << name;
+        for (const VariableItem& v : tables.variables) {
+            if (v.name == name) {
+                EXPECT_EQ(OverlaidText(OverlaidPercent(v, tables.addressUse)), text) << name;
             }
         }
     }
@@ -196,7 +196,7 @@ TEST(VariableRowsTest, RowsHoldAllSixCellsInTableOrder) {
     EXPECT_EQ(Cells(rows[0]), (Texts{"speed", "2", "$0020", "Motor", "Start", " 50%"}));
     EXPECT_EQ(Cells(rows[1]), (Texts{"tmp", "1", "$0021", "_Unknown__", "", ""}));
     EXPECT_EQ(Cells(rows[2]), (Texts{"x", "4", "$0021", "", "Run", " 25%"}));
-    EXPECT_EQ(rows[0].variable, &tables.Variables[0]);
+    EXPECT_EQ(rows[0].variable, &tables.variables[0]);
 
     // The rows of one unit: only those of the unit, with the same cells.
     rows = VariableRowsOf(tables, "");
@@ -352,15 +352,15 @@ TEST(VariableRowsTest, TheAnalysisRanksSortRowsAsTheRowsOwnRanks) {
     const char* procedures[] = {"", "p", "_p", "P", "q", "_Convert16477", "convert16477"};
     for (int round = 0; round < 40; ++round) {
         AnalysisTables tables;
-        tables.Variables.resize(round < 38 ? 1 + random() % 200 : 25000);
-        for (VariableItem& variable : tables.Variables) {
+        tables.variables.resize(round < 38 ? 1 + random() % 200 : 25000);
+        for (VariableItem& variable : tables.variables) {
             variable =
                 Variable(names[random() % 9], std::uint32_t(random() % 64), 1 + std::uint32_t(random() % 4),
                          random() % 2 ? "M" : "N", procedures[random() % 7]);
         }
-        tables.RankVariableTexts();
+        tables.rankVariableTexts();
         std::vector<VariableRow> rows;
-        for (const VariableItem& variable : tables.Variables) {
+        for (const VariableItem& variable : tables.variables) {
             // Every other row of the later rounds: the rows of one unit, say.
             if (round % 2 == 1 && random() % 2 == 0) continue;
             rows.push_back(VariableRow{&variable, std::nullopt});
@@ -400,7 +400,7 @@ TEST(VariableRowsTest, TheUnitListComparesNamesAsTheTableDoes) {
     AnalysisTables tables;
     for (const char* name :
          {"Zeta", "_Unknown__", "All__", "alpha", "_Global__", "All__without_Unknown", "9lives"}) {
-        tables.AddUnit(name);
+        tables.addUnit(name);
     }
     EXPECT_EQ(UnitListOf(tables),
               (Texts{"9lives", "All__", "All__without_Unknown", "alpha", "Zeta", "_Global__", "_Unknown__"}));

@@ -57,49 +57,49 @@ inline QAction* ViewAction(const QObject& window, TableView view) {
 
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { UseWinePrefix(folder.Path() / "no-prefix"); }
+    void SetUp() override { useWinePrefix(folder.path() / "no-prefix"); }
     void TearDown() override { window.reset(); }
 
-    static void UseWinePrefix(const std::filesystem::path& prefix) {
+    static void useWinePrefix(const std::filesystem::path& prefix) {
         setenv("WINEPREFIX", prefix.c_str(), 1);
     }
     // The example's prefix: the compiler's registry entry and the P16F887 definition file.
-    static void UseExamplePrefix() {
-        UseWinePrefix(std::filesystem::path(KAVREL_SOURCE_DIR) / "examples" / "wineprefix");
+    static void useExamplePrefix() {
+        useWinePrefix(std::filesystem::path(KAVREL_SOURCE_DIR) / "examples" / "wineprefix");
     }
 
-    std::string SettingsFile() const { return (folder.Path() / "kavrel.ini").string(); }
+    std::string settingsFile() const { return (folder.path() / "kavrel.ini").string(); }
 
-    MainWindow& Open(const std::string& projectFileName) {
+    MainWindow& open(const std::string& projectFileName) {
         window.reset();
-        window = std::make_unique<MainWindow>(projectFileName, SettingsFile(),
+        window = std::make_unique<MainWindow>(projectFileName, settingsFile(),
                                               [this](const std::string& text) { messages.push_back(text); });
         return *window;
     }
     // Shows the window without letting the start-up timer run on its own.
-    MainWindow& OpenShown(const std::string& projectFileName) {
-        MainWindow& opened = Open(projectFileName);
+    MainWindow& openShown(const std::string& projectFileName) {
+        MainWindow& opened = open(projectFileName);
         opened.show();
         Child<QTimer>(opened, "startUpTimer")->stop();
         return opened;
     }
     // Runs the start-up as its timer does and waits until the load it starts has ended; false
     // when no load started (no project).
-    static bool StartUp(MainWindow& window) {
+    static bool startUp(MainWindow& window) {
         QSignalSpy finished(&window, &MainWindow::loadFinished);
         window.startUp();
         if (!window.session()->isLoading() && finished.count() == 0) return false;
         return finished.count() > 0 || finished.wait(30000);
     }
     // Reloads as the Reload button does and waits for the end; false when no load started.
-    static bool Reload(MainWindow& window) {
+    static bool reload(MainWindow& window) {
         QSignalSpy finished(&window, &MainWindow::loadFinished);
         window.reload();
         if (!window.session()->isLoading() && finished.count() == 0) return false;
         return finished.count() > 0 || finished.wait(30000);
     }
     // Opens a project as Open Project does and waits for its load.
-    static bool OpenProject(MainWindow& window, const std::string& project) {
+    static bool openProject(MainWindow& window, const std::string& project) {
         QSignalSpy finished(&window, &MainWindow::loadFinished);
         if (!window.openProject(QString::fromStdString(project))) return false;
         return finished.count() > 0 || finished.wait(30000);
@@ -108,11 +108,11 @@ protected:
     // Resizes a shown window and waits until it has followed: its layouts, the tables' columns and
     // the headers' delayed sizing run from the event loop, and the wait ends on the first pass of
     // it that moves nothing any more. False when the window still changes after two seconds.
-    static bool ResizeAndSettle(QWidget& window, QSize size) {
+    static bool resizeAndSettle(QWidget& window, QSize size) {
         window.resize(size);
-        return Settled(window);
+        return settled(window);
     }
-    static bool Settled(QWidget& window) {
+    static bool settled(QWidget& window) {
         const auto layout = [&window] {
             std::vector<int> figures;
             for (const QWidget* widget : window.findChildren<QWidget*>()) {
@@ -136,17 +136,17 @@ protected:
             2000);
     }
 
-    static std::string Text(const QLabel* label) { return FromQt(label->text()); }
-    static bool IsWaitCursor() { return QGuiApplication::overrideCursor() != nullptr; }
+    static std::string text(const QLabel* label) { return FromQt(label->text()); }
+    static bool isWaitCursor() { return QGuiApplication::overrideCursor() != nullptr; }
     // The texts of one column of a model, top to bottom.
-    static std::vector<std::string> Column(const QAbstractItemModel& model, int column) {
+    static std::vector<std::string> column(const QAbstractItemModel& model, int column) {
         std::vector<std::string> cells;
         for (int row = 0; row < model.rowCount(); ++row)
             cells.push_back(FromQt(model.index(row, column).data().toString()));
         return cells;
     }
     // The controls the busy protocol disables are enabled, and nothing says busy.
-    static void ExpectUsable(MainWindow& window, const std::string& what) {
+    static void expectUsable(MainWindow& window, const std::string& what) {
         EXPECT_FALSE(window.isBusy()) << what;
         EXPECT_TRUE(window.unitPane()->reloadButton()->isEnabled()) << what;
         EXPECT_TRUE(window.unitPane()->unitList()->isEnabled()) << what;
@@ -154,9 +154,9 @@ protected:
         EXPECT_TRUE(window.tablePane()->orderGroup()->isEnabled()) << what;
         EXPECT_TRUE(window.tablePane()->filterEdit()->isEnabled()) << what;
         // The status is empty, or says when the listing was last read again.
-        const std::string status = Text(window.statusPane()->statusLabel());
+        const std::string status = text(window.statusPane()->statusLabel());
         EXPECT_TRUE(status.empty() || status.rfind("Reloaded at ", 0) == 0) << what << ": " << status;
-        EXPECT_FALSE(IsWaitCursor()) << what;
+        EXPECT_FALSE(isWaitCursor()) << what;
     }
 
     TemporaryFolder folder;

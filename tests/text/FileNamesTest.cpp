@@ -76,8 +76,8 @@ TEST(FileNames, TheirUsesTakeEveryDelimiter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.project);
         EXPECT_EQ(FileNameOf(c.project), c.fileName);
-        EXPECT_EQ(UnitsReport(c.project, {}).Title, c.title);
-        EXPECT_EQ(ProjectFileNamed(c.project).SourceExtension, c.sourceExtension);
+        EXPECT_EQ(UnitsReport(c.project, {}).title, c.title);
+        EXPECT_EQ(ProjectFileNamed(c.project).sourceExtension, c.sourceExtension);
         EXPECT_EQ(ListingFileNameFor(c.project), c.listing);
     }
 }

@@ -287,8 +287,8 @@ TEST(TableModels, RoutineAndConstantViewsShowTheEngineRowsOrderedAndFiltered) {
             }
         }
         const TextReport report = model.report("/p/Blink.vpxpi", c.unit);
-        EXPECT_EQ(report.Lines,
-                  ProgramReport("/p/Blink.vpxpi", c.table, c.unit, model.rows(), c.filter).Lines);
+        EXPECT_EQ(report.lines,
+                  ProgramReport("/p/Blink.vpxpi", c.table, c.unit, model.rows(), c.filter).lines);
     }
     ProgramTableModel routines(ProgramTable::Routines);
     EXPECT_EQ(routines.viewName(), "Routines");
@@ -343,7 +343,7 @@ TEST(TableModels, RowsStayValidWhileTheModelHoldsThemAndNeverOutliveTheirAnalysi
     std::string text = ReadFileBytes(FixturePath("two-units.lst"));
     text.erase(text.find("//** Variables locations"));
     SharedAnalysis empty = std::make_shared<const ListingAnalysis>(AnalyseListingBytes(text, {}, ".vpas"));
-    ASSERT_TRUE(empty->tables.Variables.empty());
+    ASSERT_TRUE(empty->tables.variables.empty());
     model.show(empty, "All__");
     EXPECT_TRUE(first.expired());
     EXPECT_EQ(model.rowCount(), 0);
@@ -358,7 +358,7 @@ TEST(TableModels, AnalysisRowsKeepTheirAnalysisThroughEveryDerivation) {
     AnalysisRows<VariableRow> none;
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(none.analysis(), nullptr);
-    EXPECT_TRUE(AnalysisRows<VariableRow>::Of(nullptr, [](const ListingAnalysis&) {
+    EXPECT_TRUE(AnalysisRows<VariableRow>::of(nullptr, [](const ListingAnalysis&) {
                     return std::vector<VariableRow>(1);
                 }).empty());
 
@@ -367,17 +367,17 @@ TEST(TableModels, AnalysisRowsKeepTheirAnalysisThroughEveryDerivation) {
     {
         SharedAnalysis analysis = FixtureAnalysis({"STATUS", "R0"});
         held = analysis;
-        rows = AnalysisRows<VariableRow>::Of(
+        rows = AnalysisRows<VariableRow>::of(
             analysis, [](const ListingAnalysis& shown) { return VariableRowsOf(shown.tables, "All__"); });
     }
     AnalysisRows<VariableRow> some =
-        rows.filtered([](const VariableRow& row) { return row.variable->Size > 2; });
+        rows.filtered([](const VariableRow& row) { return row.variable->size > 2; });
     rows = AnalysisRows<VariableRow>();
     ASSERT_FALSE(held.expired());
     some.reorder([](std::vector<VariableRow>& all) { SortVariableRows(all, VariableOrder::Size); });
     ASSERT_EQ(some.size(), 2u);
-    EXPECT_EQ(some[0].variable->Name, "buffer");
-    EXPECT_EQ(some[1].variable->Name, "counter");
+    EXPECT_EQ(some[0].variable->name, "buffer");
+    EXPECT_EQ(some[1].variable->name, "counter");
     some = AnalysisRows<VariableRow>();
     EXPECT_TRUE(held.expired());
 }
@@ -423,10 +423,10 @@ TEST(TableModels, OrdersReverseAndFiltersCombine) {
     EXPECT_EQ(names(), (std::vector<std::string>{"speed"}));
     EXPECT_EQ(model.countText(), "1 of 4 variables");
     const TextReport report = model.report("/p/Blink.vpxpi", "All__");
-    EXPECT_EQ(report.Title,
+    EXPECT_EQ(report.title,
               "Variables of project \"Blink\", unit \"All__\", names containing \"SP\", at address $0021");
-    ASSERT_FALSE(report.Lines.empty());
-    EXPECT_EQ(report.Lines.front(), report.Title);
+    ASSERT_FALSE(report.lines.empty());
+    EXPECT_EQ(report.lines.front(), report.title);
     model.setAddressFilter(std::nullopt);
     EXPECT_EQ(model.countText(), "1 of 4 variables");
     model.setNameFilter("");
