@@ -26,7 +26,7 @@ struct ConstantItem {
     std::string name;           // shown name: rewritten, unit/module prefix removed
     std::uint32_t size = 0;     // the size between its brackets, in the listing's units; 0 when no number
     std::uint32_t address = 0;  // as listed; 0 when no number
-    std::string unit;           // a name of Units, "_Global__" or "_Unknown__"
+    std::string unit;           // a name of units, "_Global__" or "_Unknown__"
 };
 
 // What the code part lists, counted in one pass over its code lines ("0x<address><TAB>0x<opcode>"):
@@ -50,8 +50,8 @@ struct VariableItem {
     std::string name;           // shown name: rewritten, unit/module and routine prefixes removed
     std::uint32_t size = 0;     // at least 1
     std::uint32_t address = 0;  // the listing's value AND 0x1FFFFFFF
-    std::string unit;           // a name of Units, "_Global__", "_Unknown__", or empty
-    std::string routine;        // owning routine (its Name less the first character), or empty
+    std::string unit;           // a name of units, "_Global__", "_Unknown__", or empty
+    std::string routine;        // owning routine (its name less the first character), or empty
 };
 
 struct UnitItem {
@@ -132,7 +132,7 @@ struct AnalysisTables {
     std::vector<ConstantItem> constants;  // in the constants section's order; empty without one
     CodePartCounts codePart;
     std::vector<UnitItem> units;
-    std::uint32_t realUnitCount = 0;  // the units/modules of Units, the four pseudo-units not counted
+    std::uint32_t realUnitCount = 0;  // the units/modules of units, the four pseudo-units not counted
     AddressUseMap addressUse;
     // Whether the listing holds the routines title and the variables title: a file with neither
     // is no listing.

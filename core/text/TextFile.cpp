@@ -85,18 +85,18 @@ FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBy
     LARGE_INTEGER fileSize{};
     const std::uint64_t size =
         GetFileSizeEx(file, &fileSize) && fileSize.QuadPart > 0 ? std::uint64_t(fileSize.QuadPart) : 0;
-    if (bound != nullptr && size > bound->Bytes) {
+    if (bound != nullptr && size > bound->bytes) {
         CloseHandle(file);
         throw FileTooLarge(*bound, path, size);
     }
     try {
-        content.Reserve(size > 0 ? std::size_t(size) + 1 : 65536);
+        content.reserve(size > 0 ? std::size_t(size) + 1 : 65536);
     } catch (...) {
         CloseHandle(file);
         throw;
     }
     for (;;) {
-        if (content.Room() == 0) {
+        if (content.room() == 0) {
             try {
                 GrowWithin(content, bound, path);
             } catch (...) {
@@ -104,16 +104,16 @@ FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBy
                 throw;
             }
         }
-        const DWORD wanted = DWORD(std::min<std::size_t>(content.Room(), afterRead ? ReadPiece : 1u << 30));
+        const DWORD wanted = DWORD(std::min<std::size_t>(content.room(), afterRead ? ReadPiece : 1u << 30));
         DWORD got = 0;
-        if (!ReadFile(file, content.End(), wanted, &got, nullptr)) {
+        if (!ReadFile(file, content.end(), wanted, &got, nullptr)) {
             DWORD code = GetLastError();
             CloseHandle(file);
             throw KavrelError(CannotOpenMessage(path, SystemReason(code)));
         }
         if (got == 0) break;
-        content.Grow(got);
-        if (bound != nullptr && content.size() > bound->Bytes) {
+        content.grow(got);
+        if (bound != nullptr && content.size() > bound->bytes) {
             CloseHandle(file);
             throw FileTooLarge(*bound, path, content.size());
         }

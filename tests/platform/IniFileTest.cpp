@@ -226,7 +226,7 @@ TEST(IniFile, LineBreaksInNamesOrValuesAreRefused) {
 TEST(IniFile, TheDefaultFileNameIsTheFileWritten) {
     TemporaryFolder folder;
 #ifdef _WIN32
-    const std::string settings = ComputeDefaultIniFileName(folder.Path().string(), "C:\\tools\\kavrel.exe");
+    const std::string settings = ComputeDefaultIniFileName(folder.path().string(), "C:\\tools\\kavrel.exe");
 #else
     const std::string settings = ComputeDefaultIniFileName(folder.path().string(), "/opt/tools/kavrel");
 #endif

@@ -202,7 +202,7 @@ TEST(LoadTextFileTest, AFileHeldOpenForWritingCannotBeRead) {
         {"writer sharing reads and writes", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
     };
     TemporaryFolder folder;
-    const std::string path = folder.Write("held.lst", "a\r\nb\r\n");
+    const std::string path = folder.write("held.lst", "a\r\nb\r\n");
     for (const Case& c : cases) {
         HANDLE held = CreateFileA(path.c_str(), c.access, c.sharing, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
