@@ -57,31 +57,33 @@ int UnitListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(units().size());
 }
 
-int UnitListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int UnitListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : UnitColumnCount;
+}
 
 QVariant UnitListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
     const int column = index.column();
-    if (role == Qt::TextAlignmentRole) return column == NameColumn ? NameAlignment : FigureAlignment;
-    if (role != Qt::DisplayRole && !(role == Qt::ToolTipRole && column == RomColumn)) return {};
-    if (column == NameColumn) return ToQt(unitAt(index.row()));
+    if (role == Qt::TextAlignmentRole) return column == UnitNameColumn ? NameAlignment : FigureAlignment;
+    if (role != Qt::DisplayRole && !(role == Qt::ToolTipRole && column == UnitRomColumn)) return {};
+    if (column == UnitNameColumn) return ToQt(unitAt(index.row()));
     // Built with the same list, so the rows stand at the same indexes.
     const UnitTotals& totals = totals_->rows()[std::size_t(index.row())];
-    if (column == RamColumn) return QString::number(totals.ramInUse);
+    if (column == UnitRamColumn) return QString::number(totals.ramInUse);
     return ToQt(role == Qt::ToolTipRole ? UnitRomToolTip(totals) : UnitRomText(totals));
 }
 
 QVariant UnitListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount) return {};
-    if (role == Qt::TextAlignmentRole) return section == NameColumn ? NameAlignment : FigureAlignment;
-    if (role == Qt::ToolTipRole && section == RomColumn)
+    if (orientation != Qt::Horizontal || section < 0 || section >= UnitColumnCount) return {};
+    if (role == Qt::TextAlignmentRole) return section == UnitNameColumn ? NameAlignment : FigureAlignment;
+    if (role == Qt::ToolTipRole && section == UnitRomColumn)
         return QStringLiteral(
             "Program memory of the routines and the constants, in the listing's units. The "
             "status bar's ROM used is the whole program as the compiler counts it: also the "
             "vectors, the start-up code and the copying of initial values");
     if (role != Qt::DisplayRole) return {};
-    if (section == RamColumn) return QStringLiteral("RAM");
-    if (section == RomColumn) return QStringLiteral("ROM");
+    if (section == UnitRamColumn) return QStringLiteral("RAM");
+    if (section == UnitRomColumn) return QStringLiteral("ROM");
     return ToQt(UnitListHeader);
 }
 

@@ -19,7 +19,7 @@ namespace kavrel {
 class UnitListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { NameColumn = 0, RamColumn, RomColumn, ColumnCount };
+    enum Column { UnitNameColumn = 0, UnitRamColumn, UnitRomColumn, UnitColumnCount };
 
     explicit UnitListModel(QObject* parent = nullptr);
 

@@ -216,16 +216,16 @@ VariableTableModel::VariableTableModel(QObject* parent)
 void VariableTableModel::show(SharedAnalysis analysis, const std::string& unit) {
     // The rows are made from the analysis given, whatever it holds: an analysis without
     // variables gives no rows, never the rows of the one before.
-    unitRows_ = AnalysisRows<VariableRow>::of(std::move(analysis), [&unit](const ListingAnalysis& shown) {
+    rowsOfUnit() = AnalysisRows<VariableRow>::of(std::move(analysis), [&unit](const ListingAnalysis& shown) {
         return VariableRowsOf(shown.tables, unit);
     });
     refill();
 }
 
 void VariableTableModel::sortUnitRows() {
-    const SharedAnalysis& analysis = unitRows_.analysis();
+    const SharedAnalysis& analysis = unitRows().analysis();
     const VariableOrder sortOrder = order();
-    unitRows_.reorder([this, &analysis, sortOrder](std::vector<VariableRow>& rows) {
+    rowsOfUnit().reorder([this, &analysis, sortOrder](std::vector<VariableRow>& rows) {
         // With the analysis's ranks of the texts, where the rows have one.
         if (analysis) {
             SortVariableRows(rows, sortOrder, analysis->tables);
@@ -245,7 +245,7 @@ bool VariableTableModel::keeps(const VariableRow& row, const std::string& upperF
 }
 
 TextReport VariableTableModel::report(const std::string& projectFileName, const std::string& unit) const {
-    TextReport report = VariablesReport(projectFileName, unit, shown_.rows(), nameFilter());
+    TextReport report = VariablesReport(projectFileName, unit, rows(), nameFilter());
     if (addressFilter()) {
         // The title, also the report's first line, says which rows the table shows.
         report.title += ", at address " + AddressText(*addressFilter());
@@ -257,9 +257,9 @@ TextReport VariableTableModel::report(const std::string& projectFileName, const 
 std::string VariableTableModel::longestText(int column) const {
     if (column == SizeColumn || column == AddressColumn) {
         // Figures: the largest has the most digits.
-        if (unitRows_.rows().empty()) return {};
+        if (unitRows().rows().empty()) return {};
         std::uint64_t largest = 0;
-        for (const VariableRow& row : unitRows_.rows())
+        for (const VariableRow& row : unitRows().rows())
             largest = std::max<std::uint64_t>(
                 largest, column == SizeColumn ? row.variable->size : row.variable->address);
         return column == SizeColumn ? std::to_string(largest) : WidestAddressText(largest);
@@ -268,7 +268,7 @@ std::string VariableTableModel::longestText(int column) const {
     // The most letters, counted on the tables' own texts: one cell's text made, not every row's.
     std::size_t longest = 0;
     const VariableRow* longestRow = nullptr;
-    for (const VariableRow& row : unitRows_.rows()) {
+    for (const VariableRow& row : unitRows().rows()) {
         const std::size_t length = column == NameColumn   ? row.variable->name.size()
                                    : column == UnitColumn ? row.variable->unit.size()
                                                           : RoutineText(row.variable->routine).size();
@@ -281,7 +281,7 @@ std::string VariableTableModel::longestText(int column) const {
 }
 
 int VariableTableModel::rowOf(const VariableItem* variable) const {
-    const auto& rows = shown_.rows();
+    const auto& rows = shownRows().rows();
     const auto found = std::find_if(rows.begin(), rows.end(),
                                     [variable](const VariableRow& row) { return row.variable == variable; });
     return found == rows.end() ? -1 : int(found - rows.begin());
@@ -290,7 +290,7 @@ int VariableTableModel::rowOf(const VariableItem* variable) const {
 QVariant VariableTableModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
     if (role == Qt::DisplayRole) {
-        return ToQt(CellText(shown_[std::size_t(index.row())], VariableColumn(index.column())));
+        return ToQt(CellText(shownRows()[std::size_t(index.row())], VariableColumn(index.column())));
     }
     if (role == Qt::TextAlignmentRole) return CellAlignment;
     return {};
@@ -308,7 +308,7 @@ void ProgramTableModel::show(SharedAnalysis analysis, const std::string& unit) {
 void ProgramTableModel::show(SharedAnalysis analysis, SharedCallGraph calls, const std::string& unit) {
     // The graph is of the same load as the analysis, and goes with it.
     calls_ = table_ == ProgramTable::Routines && analysis ? std::move(calls) : nullptr;
-    unitRows_ = AnalysisRows<ProgramRow>::of(
+    rowsOfUnit() = AnalysisRows<ProgramRow>::of(
         std::move(analysis),
         [this, &unit](const ListingAnalysis& shown) { return ProgramRowsOf(shown.tables, table_, unit); });
     refill();
@@ -316,7 +316,7 @@ void ProgramTableModel::show(SharedAnalysis analysis, SharedCallGraph calls, con
 
 void ProgramTableModel::sortUnitRows() {
     const int column = orderColumn();
-    unitRows_.reorder([this, column](std::vector<ProgramRow>& rows) {
+    rowsOfUnit().reorder([this, column](std::vector<ProgramRow>& rows) {
         // The stack's orders are the engine's too; without a graph the rows keep the order by name.
         if (column == RoutineFrameColumn || column == RoutineStackColumn) {
             SortProgramRows(rows, ProgramOrder::Name);
@@ -337,23 +337,23 @@ bool ProgramTableModel::keeps(const ProgramRow& row, const std::string& upperFil
 }
 
 TextReport ProgramTableModel::report(const std::string& projectFileName, const std::string& unit) const {
-    return ProgramReport(projectFileName, table_, unit, shown_.rows(), nameFilter());
+    return ProgramReport(projectFileName, table_, unit, rows(), nameFilter());
 }
 
 std::string ProgramTableModel::longestText(int column) const {
     // "no bound" is the widest text a stack cell has.
     if (column == RoutineStackColumn && calls_) {
-        for (const ProgramRow& row : unitRows_.rows()) {
+        for (const ProgramRow& row : unitRows().rows()) {
             const std::optional<StackFigure> figure = RoutineStackFigure(*calls_, row);
             if (figure && figure->certainty == StackCertainty::Unbounded) return "no bound";
         }
         return {};
     }
     if (column == ProgramSizeColumn || column == ProgramAddressColumn) {
-        if (unitRows_.rows().empty()) return {};
+        if (unitRows().rows().empty()) return {};
         std::uint64_t largest = 0;
         bool unknown = false;
-        for (const ProgramRow& row : unitRows_.rows()) {
+        for (const ProgramRow& row : unitRows().rows()) {
             const std::optional<std::uint64_t> value =
                 column == ProgramSizeColumn
                     ? row.size
@@ -375,7 +375,7 @@ std::string ProgramTableModel::longestText(int column) const {
     if (column != ProgramNameColumn && column != ProgramUnitColumn) return {};
     std::size_t longest = 0;
     const ProgramRow* longestRow = nullptr;
-    for (const ProgramRow& row : unitRows_.rows()) {
+    for (const ProgramRow& row : unitRows().rows()) {
         const std::size_t length = column == ProgramNameColumn ? row.name.size() : row.unit.size();
         if (length > longest) {
             longest = length;
@@ -386,7 +386,7 @@ std::string ProgramTableModel::longestText(int column) const {
 }
 
 int ProgramTableModel::rowOf(std::string_view name) const {
-    const auto& rows = shown_.rows();
+    const auto& rows = shownRows().rows();
     const auto found = std::find_if(rows.begin(), rows.end(), [name](const ProgramRow& row) {
         return row.name.data() == name.data() && row.name.size() == name.size();
     });
@@ -401,21 +401,21 @@ bool ProgramTableModel::showsFrames() const {
 }
 
 std::optional<std::uint32_t> ProgramTableModel::nodeAt(int row) const {
-    if (!calls_ || row < 0 || std::size_t(row) >= shown_.size()) return std::nullopt;
-    return CallNodeOfRoutine(*calls_, shown_[std::size_t(row)]);
+    if (!calls_ || row < 0 || std::size_t(row) >= shownRows().size()) return std::nullopt;
+    return CallNodeOfRoutine(*calls_, shownRows()[std::size_t(row)]);
 }
 
 int ProgramTableModel::rowOfNode(std::uint32_t node) const {
     if (!calls_) return -1;
-    for (std::size_t row = 0; row < shown_.size(); ++row) {
-        if (CallNodeOfRoutine(*calls_, shown_[row]) == node) return int(row);
+    for (std::size_t row = 0; row < shownRows().size(); ++row) {
+        if (CallNodeOfRoutine(*calls_, shownRows()[row]) == node) return int(row);
     }
     return -1;
 }
 
 QVariant ProgramTableModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
-    const ProgramRow& row = shown_[std::size_t(index.row())];
+    const ProgramRow& row = shownRows()[std::size_t(index.row())];
     const int column = index.column();
     if (role == Qt::TextAlignmentRole) return CellAlignment;
     if (column < ProgramColumnCount)

@@ -136,6 +136,10 @@ protected:
         shown_ = unitRows_.filtered([&](const Row& row) { return keeps(row, upperFilter, scratch); });
     }
 
+    // The unit's rows, for the view to make and to order (filterRows takes the rows shown from them).
+    AnalysisRows<Row>& rowsOfUnit() { return unitRows_; }
+
+private:
     AnalysisRows<Row> unitRows_;
     AnalysisRows<Row> shown_;
 };

@@ -72,7 +72,7 @@ QString ReportActionText(TableView view) { return ToQt(ViewName(view)) + QString
 MainWindow::MainWindow(std::string projectFileName, std::string settingsFileName, MessageSink messages,
                        QWidget* parent)
     : QMainWindow(parent),
-      settings_(std::move(settingsFileName)),
+      settings_(settingsFileName),
       messages_(messages ? std::move(messages) : MessageBoxSink(this)),
       startProject_(std::move(projectFileName)),
       busy_(*this),

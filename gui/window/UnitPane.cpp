@@ -29,7 +29,7 @@ UnitPane::UnitPane(QWidget* parent) : QWidget(parent) {
     // The columns share the list's width: no sideways scrolling, the names get what the figures
     // leave (fitColumns).
     unitList_->horizontalHeader()->setStretchLastSection(false);
-    unitList_->horizontalHeader()->setSectionResizeMode(UnitListModel::NameColumn, QHeaderView::Stretch);
+    unitList_->horizontalHeader()->setSectionResizeMode(UnitListModel::UnitNameColumn, QHeaderView::Stretch);
     unitList_->setMinimumWidth(140);
     heading_ = PaneHeading("&Unit", "unitHeading", unitList_, this);
     countLabel_ = FigureLabel("unitCountLabel", this);
@@ -73,7 +73,7 @@ void UnitPane::setProject(SharedProject project) {
     fitColumns();
     const int row = keptUnit_.empty() ? 0 : std::max(0, unitModel_->rowOf(keptUnit_));
     if (unitModel_->rowCount() > 0)
-        unitList_->setCurrentIndex(unitModel_->index(row, UnitListModel::NameColumn));
+        unitList_->setCurrentIndex(unitModel_->index(row, UnitListModel::UnitNameColumn));
     if (hadFocus) unitList_->setFocus();
     filling_ = false;
     emit unitSelected(ToQt(selectedUnit()));
@@ -89,7 +89,7 @@ std::string UnitPane::selectedUnit() const { return unitModel_->unitAt(unitList_
 bool UnitPane::selectUnit(const std::string& unit) {
     const int row = unitModel_->rowOf(unit);
     if (row < 0) return false;
-    unitList_->setCurrentIndex(unitModel_->index(row, UnitListModel::NameColumn));
+    unitList_->setCurrentIndex(unitModel_->index(row, UnitListModel::UnitNameColumn));
     return true;
 }
 
@@ -102,9 +102,9 @@ void UnitPane::fitColumns() {
     const int padding =
         2 * (unitList_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, unitList_) + 1) +
         unitList_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, unitList_);
-    for (int column : {int(UnitListModel::RamColumn), int(UnitListModel::RomColumn)}) {
+    for (int column : {int(UnitListModel::UnitRamColumn), int(UnitListModel::UnitRomColumn)}) {
         const std::uint64_t largest =
-            column == UnitListModel::RamColumn ? unitModel_->largestRam() : unitModel_->largestRom();
+            column == UnitListModel::UnitRamColumn ? unitModel_->largestRam() : unitModel_->largestRom();
         const int width = std::max(header->sectionSizeHint(column),
                                    metrics.horizontalAdvance(QString::number(largest)) + padding);
         header->setSectionResizeMode(column, QHeaderView::Fixed);

@@ -228,18 +228,22 @@ TEST_F(ChipFillWindowTest, TheWindowAndKavrelReportGiveTheSameFigures) {
             totals.constantsSize = std::stoull(cells[5]);
             EXPECT_EQ(FromQt(opened.unitPane()
                                  ->unitModel()
-                                 ->index(index, UnitListModel::NameColumn)
+                                 ->index(index, UnitListModel::UnitNameColumn)
                                  .data()
                                  .toString()),
                       cells[0]);
-            EXPECT_EQ(
-                FromQt(
-                    opened.unitPane()->unitModel()->index(index, UnitListModel::RamColumn).data().toString()),
-                cells[3]);
-            EXPECT_EQ(
-                FromQt(
-                    opened.unitPane()->unitModel()->index(index, UnitListModel::RomColumn).data().toString()),
-                UnitRomText(totals));
+            EXPECT_EQ(FromQt(opened.unitPane()
+                                 ->unitModel()
+                                 ->index(index, UnitListModel::UnitRamColumn)
+                                 .data()
+                                 .toString()),
+                      cells[3]);
+            EXPECT_EQ(FromQt(opened.unitPane()
+                                 ->unitModel()
+                                 ->index(index, UnitListModel::UnitRomColumn)
+                                 .data()
+                                 .toString()),
+                      UnitRomText(totals));
         }
         EXPECT_EQ(index, opened.unitPane()->unitModel()->rowCount());
         EXPECT_TRUE(messages.empty()) << messages.front();

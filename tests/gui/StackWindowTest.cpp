@@ -78,7 +78,7 @@ protected:
     static std::string wholeLine(MainWindow& opened) {
         return FromQt(capacityLineOf(opened).toolTip().split(QLatin1Char('\n')).front());
     }
-    static Texts Column(const QAbstractItemModel& model, int column) {
+    static Texts utf8Column(const QAbstractItemModel& model, int column) {
         Texts texts;
         for (int row = 0; row < model.rowCount(); ++row)
             texts.push_back(model.index(row, column).data().toString().toStdString());
@@ -93,7 +93,7 @@ protected:
     }
     static void selectRoutine(MainWindow& opened, const std::string& name) {
         TablePane& pane = *opened.tablePane();
-        const Texts names = Column(*pane.routineModel(), ProgramNameColumn);
+        const Texts names = utf8Column(*pane.routineModel(), ProgramNameColumn);
         const auto found = std::find(names.begin(), names.end(), name);
         ASSERT_NE(found, names.end()) << name;
         pane.table(TableView::Routines)
@@ -204,13 +204,13 @@ TEST_F(StackWindowTest, TheRoutinesViewShowsFrameAndStackInTheEnginesOrders) {
     SortRoutineRows(rows, *routines.callGraph(), RoutineStackOrder::Stack);
     Texts engine;
     for (const ProgramRow& row : rows) engine.emplace_back(row.name);
-    EXPECT_EQ(Column(routines, ProgramNameColumn), engine);
-    EXPECT_EQ(Column(routines, ProgramNameColumn),
+    EXPECT_EQ(utf8Column(routines, ProgramNameColumn), engine);
+    EXPECT_EQ(utf8Column(routines, ProgramNameColumn),
               (Texts{"U1Interrupt", "Recurse", "main", "Repeat", "Args", "Framed", "_Modulus", "T1Interrupt",
                      "Pointer", "Leaf"}));
-    EXPECT_EQ(Column(routines, RoutineStackColumn),
+    EXPECT_EQ(utf8Column(routines, RoutineStackColumn),
               (Texts{"no bound", "no bound", "\u2265 34", "34", "30", "20", "14", "12", "\u2265 6", "2"}));
-    EXPECT_EQ(Column(routines, RoutineFrameColumn),
+    EXPECT_EQ(utf8Column(routines, RoutineFrameColumn),
               (Texts{"2", "2", "0", "28", "10", "14", "4", "6", "2", "2"}));
     EXPECT_EQ(pane.routineOrderGroup()->chosen(), RoutineStackColumn);
     EXPECT_EQ(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
@@ -218,11 +218,11 @@ TEST_F(StackWindowTest, TheRoutinesViewShowsFrameAndStackInTheEnginesOrders) {
     clickHeader(table, RoutineStackColumn);
     Texts backwards = engine;
     std::reverse(backwards.begin(), backwards.end());
-    EXPECT_EQ(Column(routines, ProgramNameColumn), backwards);
+    EXPECT_EQ(utf8Column(routines, ProgramNameColumn), backwards);
     // The order group's Frame: the largest frame first.
     pane.routineOrderGroup()->button(RoutineFrameColumn)->click();
-    EXPECT_EQ(Column(routines, ProgramNameColumn).front(), "Repeat");
-    EXPECT_EQ(Column(routines, RoutineStackColumn)[std::size_t(routines.rowOfNode(*routines.nodeAt(0)))],
+    EXPECT_EQ(utf8Column(routines, ProgramNameColumn).front(), "Repeat");
+    EXPECT_EQ(utf8Column(routines, RoutineStackColumn)[std::size_t(routines.rowOfNode(*routines.nodeAt(0)))],
               "34");
 
     // On the hardware stack the routines have no frame: the column goes, and its order with it.
@@ -292,11 +292,11 @@ TEST_F(StackWindowTest, TheCallsFileIsFollowedByTheAutomaticReload) {
     auto stackOf = [&](const std::string& name) {
         TablePane& pane = *opened.tablePane();
         pane.setView(TableView::Routines);
-        const Texts names = Column(*pane.routineModel(), ProgramNameColumn);
+        const Texts names = utf8Column(*pane.routineModel(), ProgramNameColumn);
         const auto found = std::find(names.begin(), names.end(), name);
         return found == names.end()
                    ? std::string()
-                   : Column(*pane.routineModel(), RoutineStackColumn)[std::size_t(found - names.begin())];
+                   : utf8Column(*pane.routineModel(), RoutineStackColumn)[std::size_t(found - names.begin())];
     };
     EXPECT_EQ(stackOf("Pointer"), "\u2265 6");
     folder.write("proj/Firmware.calls", "Pointer=Framed\nnot a pair\n");

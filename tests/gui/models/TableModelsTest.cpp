@@ -168,7 +168,7 @@ TEST(TableModels, UnitListShowsRamAndCodeOfEachUnitInTheListsOrder) {
     EXPECT_EQ(&given.totals(), project->unitTotals.get());
     EXPECT_EQ(given.largestRam(), 14u);
     EXPECT_EQ(given.largestRom(), 28u);
-    EXPECT_EQ(given.index(0, UnitListModel::RamColumn).data().toString(), "14");
+    EXPECT_EQ(given.index(0, UnitListModel::UnitRamColumn).data().toString(), "14");
 
     UnitListModel units;
     const char* headers[] = {"Name", "RAM", "ROM"};
@@ -196,14 +196,14 @@ TEST(TableModels, UnitListRomIsRoutinesAndConstantsWithBothInTheTooltip) {
         {"_Unknown__", "2", "0 in routines, 2 in constants"},
     };
     for (const Case& c : cases) {
-        const QModelIndex rom = units.index(units.rowOf(c.unit), UnitListModel::RomColumn);
+        const QModelIndex rom = units.index(units.rowOf(c.unit), UnitListModel::UnitRomColumn);
         EXPECT_EQ(FromQt(rom.data().toString()), c.rom) << c.unit;
         EXPECT_EQ(FromQt(rom.data(Qt::ToolTipRole).toString()), c.toolTip) << c.unit;
     }
     EXPECT_EQ(units.largestRom(), 51u);
-    EXPECT_FALSE(units.index(0, UnitListModel::RamColumn).data(Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(units.index(0, UnitListModel::UnitRamColumn).data(Qt::ToolTipRole).isValid());
     EXPECT_FALSE(
-        units.headerData(UnitListModel::RomColumn, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty());
+        units.headerData(UnitListModel::UnitRomColumn, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty());
 }
 
 // The routines and the constants of a unit: the engine's rows and texts in the engine's orders
