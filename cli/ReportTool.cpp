@@ -108,13 +108,26 @@ std::string PercentText(std::uint64_t hundredths) {
     return text;
 }
 
+// "72.37": the share of `used` in `capacity`, in percent to the hundredth, for a budget's message:
+// precise enough that a share just above the budget does not read as the budget itself (72% of
+// 2027 bytes, more than 72).
+std::string ShareText(std::uint64_t used, std::uint64_t capacity, std::uint64_t limitHundredths) {
+    if (capacity == 0) return "?";
+    const double exact = double(used) * 10000.0 / double(capacity);
+    auto hundredths = std::uint64_t(exact + 0.5);
+    // Rounded down to the budget itself: the share is above it, by less than a hundredth.
+    if (hundredths <= limitHundredths && exact > double(limitHundredths)) hundredths = limitHundredths + 1;
+    return PercentText(hundredths);
+}
+
 // The RAM budget in percent of the device's RAM: exit 3 when it is exceeded.
 int CheckRamPercent(const ReportOptions& options, const CapacitySummary& summary, std::ostream& err) {
     if (!options.maxRamHundredths || !summary.ramAboveShare(*options.maxRamHundredths)) return ReportWritten;
     err << "kavrel-report: RAM used is " << summary.ramUsed << " bytes ("
         << (summary.ramUsedIsCompilers ? "the compiler's count" : "RAM in use less the working registers")
-        << "), " << *summary.ramPercent() << "% of " << *summary.ramAvailable
-        << " bytes, more than --max-ram-percent " << PercentText(*options.maxRamHundredths) << '\n';
+        << "), " << ShareText(summary.ramUsed, *summary.ramAvailable, *options.maxRamHundredths) << "% of "
+        << *summary.ramAvailable << " bytes, more than --max-ram-percent "
+        << PercentText(*options.maxRamHundredths) << '\n';
     return BudgetExceeded;
 }
 
@@ -175,8 +188,8 @@ int CheckRomBudgets(const ReportOptions& options, const ProgramMemoryUse& use,
                    "family of the project is not known)\n";
             exit = BudgetExceeded;
         } else if (capacity && *use.romUsed * 10000 > limit * *capacity) {
-            err << "kavrel-report: ROM used is " << *use.romUsed << unit << " of " << *capacity
-                << ", more than "
+            err << "kavrel-report: ROM used is " << *use.romUsed << unit << " of " << *capacity << " ("
+                << ShareText(*use.romUsed, *capacity, limit) << "%), more than "
                 << "--max-rom-percent " << percent << '\n';
             exit = BudgetExceeded;
         }

@@ -60,7 +60,11 @@ ListingAnalysis AnalyseListingBytes(std::string bytes, const std::vector<std::st
 
 ListingAnalysis LoadListing(const DiscoveryResult& discovery, const AnalysisOptions& options) {
     if (discovery.listingFileName.empty() || !FileExists(discovery.listingFileName)) {
-        throw ListingUnavailable(ListingUnavailable::Reason::Missing, discovery.listingFileName);
+        // A folder or a device of that name is there, but no file to read.
+        const bool there = PathExists(discovery.listingFileName);
+        throw ListingUnavailable(
+            there ? ListingUnavailable::Reason::Unreadable : ListingUnavailable::Reason::Missing,
+            discovery.listingFileName);
     }
     // Taken before the read: a listing rewritten meanwhile then looks older, never newer.
     const std::optional<std::filesystem::file_time_type> modified =
@@ -110,6 +114,15 @@ ListingAnalysis LoadListing(const DiscoveryResult& discovery, const AnalysisOpti
     // it. Told apart from an empty program so that a broken build cannot pass for one.
     if (!analysis.tables.routinesTitleFound && !analysis.tables.variablesTitleFound) {
         throw ListingUnavailable(ListingUnavailable::Reason::NotAListing, discovery.listingFileName);
+    }
+    // Every listing the compiler writes ends with its variables section (its title even where
+    // there are no variables): without it the file was cut short, by a build that stopped or is
+    // still writing it, and its variables are not there to be shown.
+    if (!analysis.tables.variablesTitleFound) {
+        analysis.tables.warnings.push_back(
+            "Listfile \"" + discovery.listingFileName +
+            "\" has no variables section: it may have been cut short (by a build "
+            "that stopped or is still writing it), and no variable is shown.");
     }
     analysis.listingModified = modified;
     return analysis;

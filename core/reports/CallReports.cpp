@@ -255,6 +255,35 @@ std::string StackPathText(const CallGraph& graph, const std::vector<std::uint32_
     return Joined(names, " -> ");
 }
 
+namespace {
+
+// The path to the deepest point as main's path, then each interrupt's on top of it: "main -> A -> B
+// + Timer1Interrupt + UART1RXInterrupt -> UART1_Data_Ready", so that no interrupt reads as called.
+std::string WorstPathText(const CallGraph& graph, const StackAnalysis& stack) {
+    const std::vector<std::uint32_t>& path = stack.worstPath;
+    std::size_t end = std::min(stack.mainPath.size(), path.size());
+    std::string text =
+        StackPathText(graph, std::vector<std::uint32_t>(path.begin(), path.begin() + std::ptrdiff_t(end)));
+    while (end < path.size()) {
+        // The interrupt whose path begins here; what no interrupt's path begins goes on to the end.
+        std::size_t length = path.size() - end;
+        for (const InterruptRoot& root : stack.interrupts) {
+            if (!root.path.empty() && root.path.size() <= length && root.path.front() == path[end] &&
+                std::equal(root.path.begin(), root.path.end(), path.begin() + std::ptrdiff_t(end))) {
+                length = root.path.size();
+                break;
+            }
+        }
+        if (!text.empty()) text += " + ";
+        text += StackPathText(graph, std::vector<std::uint32_t>(path.begin() + std::ptrdiff_t(end),
+                                                                path.begin() + std::ptrdiff_t(end + length)));
+        end += length;
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string CycleText(const CallGraph& graph, const std::vector<std::uint32_t>& cycle) {
     if (cycle.size() <= 2) return CallNodeText(graph, cycle.front()) + " calls itself";
     if (cycle.size() == 3)
@@ -559,7 +588,7 @@ std::vector<std::string> StackSummaryCsvFields(const CallGraph& graph) {
             percent ? Number(*percent) : std::string(),
             std::string(StackCertaintyKey(stack.worst.certainty)),
             stack.worst.withAddressTaken ? Number(*stack.worst.withAddressTaken) : std::string(),
-            StackPathText(graph, stack.worstPath)};
+            WorstPathText(graph, stack)};
 }
 
 SummaryStack StackSummaryOf(const CallGraph& graph) {

@@ -288,6 +288,16 @@ std::size_t ReadSomeAt(int file, const std::string& path, std::uint64_t offset, 
 
 }  // namespace
 
+bool PathExists(const std::string& path) {
+    if (path.empty()) return false;
+#ifdef _WIN32
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0;
+#endif
+}
+
 bool FileExists(const std::string& path) {
     if (path.empty()) return false;
 #ifdef _WIN32

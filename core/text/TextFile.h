@@ -78,6 +78,8 @@ private:
 
 // True for an existing file; a folder is not a file.
 bool FileExists(const std::string& path);
+// True for anything of that name: a file, a folder, a device.
+bool PathExists(const std::string& path);
 
 // Reads the whole file at once and splits it at CR LF, LF or CR; a final line break adds no
 // empty line; bytes are kept as they are. On Windows the file is opened with read sharing

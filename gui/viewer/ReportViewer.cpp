@@ -441,6 +441,8 @@ void ReportViewer::search(bool forward, bool fromSelectionStart) {
         }
     }
     if (found == std::string::npos) {
+        // What an earlier text found is no match of this one: no longer shown as one.
+        setSelection(int(start), 0);
         setSearchStatus(NotFound);
         return;
     }

@@ -59,22 +59,24 @@ protected:
     std::string project, listing, log;
 };
 
-// The thermostat's log says 1467 of 2027 bytes: 72.4%.
+// The thermostat's log says 1467 of 2027 bytes: 72.37%. The message gives the share to the
+// hundredth, and one just above the budget never as the budget itself.
 TEST_F(CapacityReportTest, RamBudgetInPercentOfTheLogsRam) {
     struct Case {
         const char* percent;
         int exit;
+        const char* share = "72.37";
     };
-    for (const Case& c : {Case{"80", 0}, Case{"73", 0}, Case{"72", 3}, Case{"70", 3}, Case{"0", 3}}) {
+    for (const Case& c : {Case{"80", 0}, Case{"73", 0}, Case{"72.38", 0}, Case{"72.37", 3, "72.38"},
+                          Case{"72", 3}, Case{"70", 3}, Case{"0", 3}}) {
         const ProgramRun run = Run({"--max-ram-percent", c.percent});
         EXPECT_EQ(run.exitCode, c.exit) << c.percent << "\n" << run.err;
         EXPECT_NE(run.out.find("Variables of project \"Thermostat\""), std::string::npos)
             << "the report is written";
         if (c.exit == 3) {
-            EXPECT_EQ(run.err,
-                      std::string("kavrel-report: RAM used is 1467 bytes (the compiler's count), 72% of 2027 "
-                                  "bytes, more than --max-ram-percent ") +
-                          c.percent + "\n");
+            EXPECT_EQ(run.err, std::string("kavrel-report: RAM used is 1467 bytes (the compiler's count), ") +
+                                   c.share + "% of 2027 bytes, more than --max-ram-percent " + c.percent +
+                                   "\n");
         } else {
             EXPECT_EQ(run.err, "");
         }
@@ -100,10 +102,10 @@ TEST_F(CapacityReportTest, WithoutTheLogsRamTheSizeMustBeStated) {
     EXPECT_EQ(Run({"--max-ram-percent", "72", "--ram-size", "2048"}).exitCode, 0);
     run = Run({"--max-ram-percent", "71", "--ram-size", "2048"});
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_EQ(
-        run.err,
-        "kavrel-report: RAM used is 1467 bytes (RAM in use less the working registers), 72% of 2048 bytes, "
-        "more than --max-ram-percent 71\n");
+    EXPECT_EQ(run.err,
+              "kavrel-report: RAM used is 1467 bytes (RAM in use less the working registers), 71.63% of 2048 "
+              "bytes, "
+              "more than --max-ram-percent 71\n");
 
     writeLog("diagnostics: 0\t103\tFinished successfully: 15 Aug 2015, 19:48:02\tThermostat.vpxpi\n");
     run = Run({"--max-ram-percent", "80"});

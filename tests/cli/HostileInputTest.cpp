@@ -476,7 +476,7 @@ TEST_F(HostileInputTest, FoldersAndLinksWhereFilesBelong) {
     fs::create_directory(listing);
     result = Run("a listing that is a folder");
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Listfile \"" + listing + "\" does not exist.\n");
+    EXPECT_EQ(result.err, "Listfile \"" + listing + "\" could not be opened.\n");
     fs::remove(listing);
 
     fs::create_symlink(folder.path() / "gone.lst", listing);

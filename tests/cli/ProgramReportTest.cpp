@@ -161,10 +161,10 @@ TEST_F(ProgramReportTest, RomShareBudget) {
         {{"--max-rom-percent", "66", "--rom-size", "200"}, 0, ""},
         {{"--max-rom-percent", "65.9", "--rom-size", "200"},
          3,
-         "kavrel-report: ROM used is 132 program words of 200, more than --max-rom-percent 65.9\n"},
+         "kavrel-report: ROM used is 132 program words of 200 (66%), more than --max-rom-percent 65.9\n"},
         {{"--max-rom-percent", "50", "--rom-size", "200"},
          3,
-         "kavrel-report: ROM used is 132 program words of 200, more than --max-rom-percent 50\n"},
+         "kavrel-report: ROM used is 132 program words of 200 (66%), more than --max-rom-percent 50\n"},
         {{"--max-rom-percent", "50"},
          2,
          "kavrel-report: --max-rom-percent needs the device's program memory: there is no build log \"*"

@@ -125,6 +125,17 @@ TEST_F(ReportViewerTest, CtrlFOpensTheFindBarAndTypingFindsAsItGoes) {
     // Ctrl+F again selects the bar's text for typing anew.
     SendControlKey(form->reportText(), 'F');
     EXPECT_EQ(form->findEdit()->selectedText(), "beta");
+
+    // A letter more that matches nowhere leaves no match shown where the shorter text was found;
+    // taken back, the text is found again from there.
+    QTest::keyClick(form->findEdit(), Qt::Key_End);
+    QTest::keyClicks(form->findEdit(), QStringLiteral("z"));
+    EXPECT_EQ(form->searchStatus(), "Not found");
+    EXPECT_EQ(form->selectionStart(), 17);
+    EXPECT_EQ(selected(), "");
+    QTest::keyClick(form->findEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(form->selectionStart(), 17);
+    EXPECT_EQ(selected(), "BETA");
 }
 
 // Find Next and Find Previous over the whole text: the selection after each step and what the

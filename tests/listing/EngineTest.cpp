@@ -241,16 +241,18 @@ TEST(EngineTest, AMissingListingIsUnavailableWithItsMessage) {
     DiscoveryResult discovery;
     discovery.project.sourceExtension = ".vpas";
     discovery.listingFileName = (folder.path() / "Blink.lst").string();
-    // Missing, a folder in its place, and no name at all.
+    // Missing, a folder in its place (there, but no file to open), and no name at all.
     for (bool makeFolder : {false, true}) {
         if (makeFolder) fs::create_directory(discovery.listingFileName);
         try {
             LoadListing(discovery);
             FAIL() << "a missing listing was loaded";
         } catch (const ListingUnavailable& error) {
-            EXPECT_EQ(error.reason(), ListingUnavailable::Reason::Missing);
+            EXPECT_EQ(error.reason(), makeFolder ? ListingUnavailable::Reason::Unreadable
+                                                 : ListingUnavailable::Reason::Missing);
             EXPECT_EQ(std::string(error.what()),
-                      "Listfile \"" + discovery.listingFileName + "\" does not exist.");
+                      "Listfile \"" + discovery.listingFileName + "\" " +
+                          (makeFolder ? "could not be opened." : "does not exist."));
         }
     }
     discovery.listingFileName.clear();
@@ -309,6 +311,33 @@ TEST(EngineTest, AFileThatIsNoListingIsUnavailable) {
     }
     EXPECT_EQ(LoadListing(discovery).tables.routinesTitleFound, true);
     EXPECT_EQ(LoadListing(discovery).tables.variablesTitleFound, false);
+}
+
+// The compiler ends every listing with its variables section, its title written even where there
+// are no variables: one without it was cut short (a build stopped, or still writing), and says so
+// rather than pass for a program without variables.
+TEST(EngineTest, AListingWithoutItsVariablesSectionWarnsThatItMayBeCutShort) {
+    const std::string listing = ReadFileBytes(FixturePath("two-units.lst"));
+    const std::size_t variablesTitle = listing.find("//** Variables locations **");
+    ASSERT_NE(variablesTitle, std::string::npos);
+    TemporaryFolder folder;
+    DiscoveryResult discovery;
+    discovery.project.sourceExtension = ".vpas";
+    discovery.listingFileName = (folder.path() / "Blink.lst").string();
+    const std::string warning = "Listfile \"" + discovery.listingFileName +
+                                "\" has no variables section: it may have been cut short (by a build that "
+                                "stopped or is still writing it), and no variable is shown.";
+    // Cut within the routines section, and just before the variables title.
+    for (std::size_t end : {variablesTitle - 40, variablesTitle}) {
+        folder.write("Blink.lst", listing.substr(0, end));
+        EXPECT_EQ(LoadListing(discovery).tables.warnings, std::vector<std::string>{warning});
+    }
+    // The whole listing, and one whose variables section has its title and no variable.
+    folder.write("Blink.lst", listing);
+    EXPECT_TRUE(LoadListing(discovery).tables.warnings.empty());
+    folder.write("Blink.lst", listing.substr(0, variablesTitle) +
+                                  "//** Variables locations ** \n//ADDRESS    SIZE    VARIABLE\n//----\n");
+    EXPECT_TRUE(LoadListing(discovery).tables.warnings.empty());
 }
 
 TEST(EngineTest, ALoadedListingUsesTheDiscoverysRegisterNames) {
