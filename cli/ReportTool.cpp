@@ -23,6 +23,7 @@
 #include "core/text/FileNames.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -114,7 +115,7 @@ std::string PercentText(std::uint64_t hundredths) {
 std::string ShareText(std::uint64_t used, std::uint64_t capacity, std::uint64_t limitHundredths) {
     if (capacity == 0) return "?";
     const double exact = double(used) * 10000.0 / double(capacity);
-    auto hundredths = std::uint64_t(exact + 0.5);
+    auto hundredths = std::uint64_t(std::llround(exact));
     // Rounded down to the budget itself: the share is above it, by less than a hundredth.
     if (hundredths <= limitHundredths && exact > double(limitHundredths)) hundredths = limitHundredths + 1;
     return PercentText(hundredths);
