@@ -4,10 +4,11 @@
 #include "app/StartOptions.h"
 #include "core/platform/IniFile.h"
 #include "core/reports/VariableRows.h"
-#include "gui/Application.h"
-#include "gui/GridView.h"
-#include "gui/LoadWorker.h"
-#include "gui/MainWindow.h"
+#include "gui/session/LoadWorker.h"
+#include "gui/widgets/Application.h"
+#include "gui/widgets/CellTable.h"
+#include "gui/window/MainWindow.h"
+#include "gui/window/TablePane.h"
 
 #include <QHeaderView>
 
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
 
     // The command line's project is read while the toolkit and the window are made.
     const std::string projectFileName = ProjectFileNameFromCommandLine(commandLine);
-    std::shared_ptr<EarlyLoad> early = projectFileName.empty() ? nullptr : EarlyLoad::Start(projectFileName);
+    std::shared_ptr<EarlyLoad> early = projectFileName.empty() ? nullptr : EarlyLoad::start(projectFileName);
 
     KavrelApplication application(argc, argv);
     // The executable's real file name (argv[0] may lack ".exe" or be a link's name).
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
                         static_cast<long long>(MillisecondsSinceProcessStart(mainStart)),
                         static_cast<long long>(double(std::clock()) * 1000.0 / CLOCKS_PER_SEC));
                 }
-                const QHeaderView* header = window.variableTable()->horizontalHeader();
+                const QHeaderView* header = window.tablePane()->variableTable()->horizontalHeader();
                 for (int column = 0; column < VariableColumnCount; ++column) {
                     const QPoint centre = header->viewport()->mapTo(
                         &window,

@@ -39,9 +39,9 @@ static void PrepareHeap() {
     mallopt(M_TOP_PAD, 256 << 20);
     void* first = std::malloc(1 << 20);  // grows the heap by the pad
     if (first == nullptr) return;
-    constexpr std::uintptr_t LargePage = std::uintptr_t(2) << 20;
-    const std::uintptr_t begin = (std::uintptr_t(first) + LargePage - 1) & ~(LargePage - 1);
-    const std::uintptr_t end = std::uintptr_t(sbrk(0)) & ~(LargePage - 1);
+    constexpr std::uintptr_t largePage = std::uintptr_t(2) << 20;
+    const std::uintptr_t begin = (std::uintptr_t(first) + largePage - 1) & ~(largePage - 1);
+    const std::uintptr_t end = std::uintptr_t(sbrk(0)) & ~(largePage - 1);
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
     std::free(first);
 }
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     // A report that did not reach its reader whole must not pass for one: a full disk, a closed
     // output. A reader that stopped reading early wanted no more.
     out.flush();
-    if (output.Finish() == StandardOutputBuffer::State::Failed) {
+    if (output.finish() == StandardOutputBuffer::State::Failed) {
         std::cerr << "kavrel-report: the report could not be written to standard output: " << output.failure()
                   << '\n';
         return ListingFailed;

@@ -70,8 +70,8 @@ const std::string& ListingFile(std::size_t lines) {
 
 void Counters(benchmark::State& state, const AnalysisTables& tables) {
     state.counters["variables"] = double(tables.Variables.size());
-    state.counters["routines"] = double(tables.Procedures.size());
-    state.counters["units"] = double(tables.ModuleCount);
+    state.counters["routines"] = double(tables.Routines.size());
+    state.counters["units"] = double(tables.RealUnitCount);
 }
 
 void BM_Analyse(benchmark::State& state) {
@@ -153,7 +153,7 @@ void BM_WholeLoad(benchmark::State& state) {
     discovery.Project.SourceExtension = listing.generated.SourceExtension;
     for (auto _ : state) {
         const ListingAnalysis analysis = LoadListing(discovery);
-        std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
+        std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllUnits);
         SortVariableRows(rows, VariableOrder::Name);
         benchmark::DoNotOptimize(rows.data());
     }
@@ -168,7 +168,7 @@ void BM_RowsAll(benchmark::State& state) {
     const ListingAnalysis& analysis = Analysed(std::size_t(state.range(0)));
     std::size_t rows = 0;
     for (auto _ : state) {
-        std::vector<VariableRow> all = VariableRowsOf(analysis.tables, AllModules);
+        std::vector<VariableRow> all = VariableRowsOf(analysis.tables, AllUnits);
         rows = all.size();
         benchmark::DoNotOptimize(all.data());
     }
@@ -177,8 +177,8 @@ void BM_RowsAll(benchmark::State& state) {
 
 void BM_SortAll(benchmark::State& state) {
     const ListingAnalysis& analysis = Analysed(std::size_t(state.range(0)));
-    const VariableOrder order = OrderFromItemIndex(int(state.range(1)));
-    const std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
+    const VariableOrder order = VariableOrderAt(int(state.range(1)));
+    const std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllUnits);
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<VariableRow> sorted = rows;
@@ -189,15 +189,15 @@ void BM_SortAll(benchmark::State& state) {
 
 void BM_VariablesReportAll(benchmark::State& state) {
     const ListingAnalysis& analysis = Analysed(std::size_t(state.range(0)));
-    std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
+    std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllUnits);
     SortVariableRows(rows, VariableOrder::Name);
-    for (auto _ : state) benchmark::DoNotOptimize(VariablesReport("C:\\Bench\\Big.vpxpi", AllModules, rows));
+    for (auto _ : state) benchmark::DoNotOptimize(VariablesReport("C:\\Bench\\Big.vpxpi", AllUnits, rows));
 }
 
 // What a load costs the user: analysis, the unit list, the "All__" rows and their order.
 void BM_AnalyseRowsSort(benchmark::State& state) {
     const BenchListing& listing = Listing(std::size_t(state.range(0)));
-    const VariableOrder order = OrderFromItemIndex(int(state.range(1)));
+    const VariableOrder order = VariableOrderAt(int(state.range(1)));
     AnalysisTables tables;
     const AnalysisOptions options;
     for (auto _ : state) {
@@ -205,7 +205,7 @@ void BM_AnalyseRowsSort(benchmark::State& state) {
         AnalyseListing(listing.text, listing.generated.RegisterNames, listing.generated.SourceExtension,
                        tables, ticker);
         benchmark::DoNotOptimize(UnitListOf(tables));
-        std::vector<VariableRow> rows = VariableRowsOf(tables, AllModules);
+        std::vector<VariableRow> rows = VariableRowsOf(tables, AllUnits);
         SortVariableRows(rows, order);
         benchmark::DoNotOptimize(rows.data());
     }

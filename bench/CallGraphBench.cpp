@@ -91,7 +91,7 @@ void BM_CallGraphFinish(benchmark::State& state) {
     CallGraphBuilder builder;
     for (std::size_t i = 0; i < part.lines; ++i) builder.CodeLine(part.text.Line(i));
     CallGraphContext context;
-    context.Procedures = &part.analysis.tables.Procedures;
+    context.Routines = &part.analysis.tables.Routines;
     context.Family = StyleOf(state) == ListingStyle::Pic18 ? DeviceFamily::Pic18 : DeviceFamily::Pic32;
     context.DeviceName = StyleOf(state) == ListingStyle::Pic18 ? "P18F4550" : "P32MX795F512L";
     std::size_t nodes = 0, edges = 0;

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     const unsigned seed = argc > 3 ? unsigned(std::strtoul(argv[3], nullptr, 10)) : 1;
     const GeneratedListing listing = GenerateListing(ShapeForLines(lines, style), seed);
     std::ofstream out(path + ".lst", std::ios::binary);
-    for (const std::string& line : listing.Lines) out << line << listing.LineEnd;
+    for (const std::string& line : listing.lines) out << line << listing.lineEnd;
     std::ofstream project(path + ".vpxpi", std::ios::binary);
     project << "[DEVICE]\r\nName=P18F4550\r\n";
     return out && project ? 0 : 1;

@@ -13,11 +13,11 @@ namespace {
 class Random {
 public:
     explicit Random(unsigned seed) : state_(seed * 2654435761u + 1) {}
-    std::uint32_t Next() {
+    std::uint32_t next() {
         state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
         return std::uint32_t(state_ >> 33);
     }
-    std::uint32_t Below(std::uint32_t limit) { return Next() % limit; }
+    std::uint32_t below(std::uint32_t limit) { return next() % limit; }
 
 private:
     std::uint64_t state_;
@@ -54,8 +54,8 @@ std::string DataLine(std::uint32_t address, std::uint32_t size, const std::strin
 }
 
 struct Routine {
-    std::string Name;
-    std::size_t Unit;
+    std::string name;
+    std::size_t unit;
 };
 
 // The instruction of line `at` replaced by `instruction`; its address and opcode stay.
@@ -75,7 +75,7 @@ void Rewrite(std::vector<std::string>& out, std::size_t at, bool pic32, std::str
 void WriteCalls(std::vector<std::string>& out, const std::vector<std::size_t>& instructions,
                 const std::vector<Routine>& routines, std::size_t r, bool pic32) {
     const std::size_t count = instructions.size();
-    auto name = [&routines](std::size_t routine) -> const std::string& { return routines[routine].Name; };
+    auto name = [&routines](std::size_t routine) -> const std::string& { return routines[routine].name; };
     if (pic32) {
         if (count < 6) return;
         const std::string frame = std::to_string(8 + 8 * (r % 4));
@@ -111,30 +111,30 @@ void WriteCalls(std::vector<std::string>& out, const std::vector<std::size_t>& i
 
 ListingShape ShapeForLines(std::size_t lines, ListingStyle style) {
     ListingShape shape;
-    shape.Lines = lines;
-    shape.Style = style;
-    shape.Variables = lines * 65 / 1000;
-    shape.Routines = lines / 50;
-    shape.Units = lines / 500 + 1;
+    shape.lines = lines;
+    shape.style = style;
+    shape.variables = lines * 65 / 1000;
+    shape.routines = lines / 50;
+    shape.units = lines / 500 + 1;
     return shape;
 }
 
 GeneratedListing GenerateListing(const ListingShape& shape, unsigned seed) {
     Random random(seed);
     GeneratedListing listing;
-    const bool pic32 = shape.Style == ListingStyle::Pic32;
-    if (pic32) listing.LineEnd = "\n";
-    std::vector<std::string>& out = listing.Lines;
-    out.reserve(shape.Lines + shape.Routines + 64);
+    const bool pic32 = shape.style == ListingStyle::Pic32;
+    if (pic32) listing.lineEnd = "\n";
+    std::vector<std::string>& out = listing.lines;
+    out.reserve(shape.lines + shape.routines + 64);
 
     std::vector<std::string> units;
-    for (std::size_t u = 0; u < shape.Units; ++u) {
+    for (std::size_t u = 0; u < shape.units; ++u) {
         units.push_back(std::string(UnitStems[u % std::size(UnitStems)]) + std::to_string(u));
     }
     // Routines: every other one carries its unit's name in front, as library routines do.
     std::vector<Routine> routines;
-    for (std::size_t r = 0; r < shape.Routines; ++r) {
-        const std::size_t unit = random.Below(std::uint32_t(units.size()));
+    for (std::size_t r = 0; r < shape.routines; ++r) {
+        const std::size_t unit = random.below(std::uint32_t(units.size()));
         const std::string stem = std::string(RoutineStems[r % std::size(RoutineStems)]) + std::to_string(r);
         routines.push_back({r % 2 ? units[unit] + "_" + stem : "_" + stem, unit});
     }
@@ -146,38 +146,38 @@ GeneratedListing GenerateListing(const ListingShape& shape, unsigned seed) {
     out.push_back(";Address Opcode \tASM");
 
     // Code part: each routine's label, its source lines and instructions, with local labels.
-    const std::size_t sectionLines = shape.Routines + shape.Variables + 8;
-    const std::size_t codeLines = shape.Lines > sectionLines + 5 ? shape.Lines - sectionLines - 5 : 0;
-    const std::size_t perRoutine = shape.Routines ? codeLines / shape.Routines : 0;
+    const std::size_t sectionLines = shape.routines + shape.variables + 8;
+    const std::size_t codeLines = shape.lines > sectionLines + 5 ? shape.lines - sectionLines - 5 : 0;
+    const std::size_t perRoutine = shape.routines ? codeLines / shape.routines : 0;
     std::uint32_t address = 0;
     std::vector<std::size_t> instructions;  // the lines of the routine's instructions
     for (std::size_t r = 0; r < routines.size(); ++r) {
         const Routine& routine = routines[r];
-        const std::string& unit = units[routine.Unit];
+        const std::string& unit = units[routine.unit];
         std::size_t written = 0;
         instructions.clear();
-        out.push_back(routine.Name + ":");
+        out.push_back(routine.name + ":");
         ++written;
-        std::uint32_t sourceLine = 10 + random.Below(500);
+        std::uint32_t sourceLine = 10 + random.below(500);
         while (written + 1 < perRoutine) {
-            const std::uint32_t pick = random.Below(10);
+            const std::uint32_t pick = random.below(10);
             if (pick == 0) {
                 out.push_back(";" + unit + ".vpas," + std::to_string(sourceLine++) +
                               " :: \t\tvalue := value + 1;");
             } else if (pick == 1) {
-                out.push_back("L_" + routine.Name + std::to_string(written) + ":");
+                out.push_back("L_" + routine.name + std::to_string(written) + ":");
             } else if (pic32) {
                 const char* const mnemonic =
-                    Pic32Mnemonics[random.Below(std::uint32_t(std::size(Pic32Mnemonics)))];
+                    Pic32Mnemonics[random.below(std::uint32_t(std::size(Pic32Mnemonics)))];
                 instructions.push_back(out.size());
-                out.push_back(Join({Hex(0x9D000000u + address * 4, 8), "\t", Hex(random.Next(), 8), "  ",
-                                    mnemonic, "\tR", std::to_string(2 + random.Below(24)), ", ",
-                                    std::to_string(random.Below(256))}));
+                out.push_back(Join({Hex(0x9D000000u + address * 4, 8), "\t", Hex(random.next(), 8), "  ",
+                                    mnemonic, "\tR", std::to_string(2 + random.below(24)), ", ",
+                                    std::to_string(random.below(256))}));
                 ++address;
             } else {
                 instructions.push_back(out.size());
-                out.push_back(Hex(address, 4) + "\t" + Hex(random.Below(0x4000), 4) +
-                              "      \tMOVF       FARG_" + routine.Name + "_p, 0");
+                out.push_back(Hex(address, 4) + "\t" + Hex(random.below(0x4000), 4) +
+                              "      \tMOVF       FARG_" + routine.name + "_p, 0");
                 ++address;
             }
             ++written;
@@ -187,7 +187,7 @@ GeneratedListing GenerateListing(const ListingShape& shape, unsigned seed) {
             }
         }
         WriteCalls(out, instructions, routines, r, pic32);
-        out.push_back("; end of " + routine.Name);
+        out.push_back("; end of " + routine.name);
     }
 
     out.push_back("Symbol List:");
@@ -195,54 +195,54 @@ GeneratedListing GenerateListing(const ListingShape& shape, unsigned seed) {
     out.push_back("//ADDRESS    SIZE    PROCEDURE");
     out.push_back("//----------------------------------------------");
     for (std::size_t r = 0; r < routines.size(); ++r) {
-        out.push_back(DataLine(std::uint32_t(r * 64), 20 + random.Below(200), routines[r].Name));
+        out.push_back(DataLine(std::uint32_t(r * 64), 20 + random.below(200), routines[r].name));
     }
 
     out.push_back("//** Variables locations ** ");
     out.push_back("//ADDRESS    SIZE    VARIABLE");
     out.push_back("//----------------------------------------------");
-    for (const char* name : Registers) listing.RegisterNames.push_back(name);
-    for (int k = 0; k < 16; ++k) listing.RegisterNames.push_back(Join({"R", std::to_string(k)}));
+    for (const char* name : Registers) listing.registerNames.push_back(name);
+    for (int k = 0; k < 16; ++k) listing.registerNames.push_back(Join({"R", std::to_string(k)}));
 
     // Unit-level and global variables each have their own addresses; locals, parameters and
     // frames of routines overlay each other in a shared area, as the compiler's frames do.
     std::uint32_t nextOwn = 0xA0000000u;
     std::size_t written = 0;
-    for (std::size_t v = 0; v < shape.Variables; ++v, ++written) {
-        const std::uint32_t pick = random.Below(100);
+    for (std::size_t v = 0; v < shape.variables; ++v, ++written) {
+        const std::uint32_t pick = random.below(100);
         const Routine& routine =
-            routines.empty() ? Routine{"_main", 0} : routines[random.Below(std::uint32_t(routines.size()))];
-        const std::string bare = routine.Name[0] == '_' ? routine.Name.substr(1) : routine.Name;
-        const std::uint32_t frame = 0xA0400000u + random.Below(4096) * 4;
+            routines.empty() ? Routine{"_main", 0} : routines[random.below(std::uint32_t(routines.size()))];
+        const std::string bare = routine.name[0] == '_' ? routine.name.substr(1) : routine.name;
+        const std::uint32_t frame = 0xA0400000u + random.below(4096) * 4;
         if (pick < 3) {
-            const char* reg = Registers[random.Below(std::uint32_t(std::size(Registers)))];
+            const char* reg = Registers[random.below(std::uint32_t(std::size(Registers)))];
             out.push_back(
-                DataLine(0xBF880000u + random.Below(256), random.Below(2),
-                         pick == 0 ? Join({"R", std::to_string(random.Below(16))}) : std::string(reg)));
+                DataLine(0xBF880000u + random.below(256), random.below(2),
+                         pick == 0 ? Join({"R", std::to_string(random.below(16))}) : std::string(reg)));
         } else if (pick < 20) {
-            out.push_back(DataLine(frame, 1 + random.Below(4),
-                                   "FARG_" + bare + "_p" + std::to_string(random.Below(4))));
+            out.push_back(DataLine(frame, 1 + random.below(4),
+                                   "FARG_" + bare + "_p" + std::to_string(random.below(4))));
         } else if (pick < 28) {
-            out.push_back(DataLine(frame, 2 + random.Below(8), "FLOC_" + routine.Name));
+            out.push_back(DataLine(frame, 2 + random.below(8), "FLOC_" + routine.name));
         } else if (pick < 70) {
             out.push_back(
-                DataLine(frame + random.Below(16), 1 + random.Below(8),
-                         bare + "_" + LocalStems[random.Below(8)] + std::to_string(random.Below(10))));
+                DataLine(frame + random.below(16), 1 + random.below(8),
+                         bare + "_" + LocalStems[random.below(8)] + std::to_string(random.below(10))));
         } else if (pick < 88) {
-            const std::uint32_t size = 1 + random.Below(32);
+            const std::uint32_t size = 1 + random.below(32);
             out.push_back(DataLine(nextOwn, size,
-                                   units[random.Below(std::uint32_t(units.size()))] + "_" +
-                                       LocalStems[random.Below(8)] + std::to_string(v)));
+                                   units[random.below(std::uint32_t(units.size()))] + "_" +
+                                       LocalStems[random.below(8)] + std::to_string(v)));
             nextOwn += size;
         } else if (pick < 95) {
-            const std::uint32_t size = 1 + random.Below(16);
+            const std::uint32_t size = 1 + random.below(16);
             out.push_back(
-                DataLine(nextOwn, size, "_g" + std::string(LocalStems[random.Below(8)]) + std::to_string(v)));
+                DataLine(nextOwn, size, "_g" + std::string(LocalStems[random.below(8)]) + std::to_string(v)));
             nextOwn += size;
         } else if (pick < 97) {
             out.push_back(DataLine(
                 nextOwn, 4,
-                "?lstr" + std::to_string(v) + "_" + units[random.Below(std::uint32_t(units.size()))]));
+                "?lstr" + std::to_string(v) + "_" + units[random.below(std::uint32_t(units.size()))]));
             nextOwn += 4;
         } else {
             out.push_back(DataLine(nextOwn, 2, "tmp" + std::to_string(v)));  // matches nothing

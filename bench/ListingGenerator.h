@@ -8,10 +8,10 @@
 namespace kavrel {
 
 struct GeneratedListing {
-    std::vector<std::string> Lines;
-    std::vector<std::string> RegisterNames;  // upper case, as the definition file gives them
-    std::string SourceExtension = ".vpas";
-    std::string LineEnd = "\r\n";  // what ends every line when the listing is written out
+    std::vector<std::string> lines;
+    std::vector<std::string> registerNames;  // upper case, as the definition file gives them
+    std::string sourceExtension = ".vpas";
+    std::string lineEnd = "\r\n";  // what ends every line when the listing is written out
 };
 
 // How the code part's lines look and how lines end.
@@ -24,11 +24,11 @@ enum class ListingStyle {
 };
 
 struct ListingShape {
-    std::size_t Lines;      // about this many lines in all
-    std::size_t Variables;  // variable data lines, registers included
-    std::size_t Routines;
-    std::size_t Units;
-    ListingStyle Style = ListingStyle::Pic18;
+    std::size_t lines;      // about this many lines in all
+    std::size_t variables;  // variable data lines, registers included
+    std::size_t routines;
+    std::size_t units;
+    ListingStyle style = ListingStyle::Pic18;
 };
 
 // The shape of a listing of about `lines` lines, scaled from the largest PIC32 projects

@@ -47,8 +47,7 @@ void BM_OpenMemoryMapAll(benchmark::State& state) {
     const ListingAnalysis& analysis = AnalysedListing(std::size_t(state.range(0)));
     std::size_t rows = 0;
     for (auto _ : state) {
-        const MemoryMap map =
-            MemoryMapOf(analysis.tables, AllModules, MapOptionsFor(DeviceFamily::Pic18, 32));
+        const MemoryMap map = MemoryMapOf(analysis.tables, AllUnits, MapOptionsFor(DeviceFamily::Pic18, 32));
         benchmark::DoNotOptimize(SceneOfRows(map, ScreenGeometry(map), 0, ScreenRows, EstimatedTextWidth));
         rows = map.RowCount();
     }
@@ -59,7 +58,7 @@ void BM_OpenMemoryMapAll(benchmark::State& state) {
 // One screen of rows anywhere in the map, as a scroll or a highlight paints it.
 void BM_PaintScreenAnywhere(benchmark::State& state) {
     const ListingAnalysis& analysis = AnalysedListing(std::size_t(state.range(0)));
-    const MemoryMap map = MemoryMapOf(analysis.tables, AllModules, MapOptionsFor(DeviceFamily::Pic18, 32));
+    const MemoryMap map = MemoryMapOf(analysis.tables, AllUnits, MapOptionsFor(DeviceFamily::Pic18, 32));
     const MapSceneGeometry geometry = ScreenGeometry(map);
     std::size_t first = 0;
     for (auto _ : state) {

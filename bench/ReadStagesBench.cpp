@@ -187,7 +187,7 @@ void BM_RowsInOrder(benchmark::State& state) {
     const ListingAnalysis& analysis = Analysed(state.range(0));
     const VariableOrder order = OrderFromItemIndex(int(state.range(1)));
     for (auto _ : state) {
-        std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
+        std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllUnits);
         SortVariableRows(rows, order, analysis.tables);
         benchmark::DoNotOptimize(rows.data());
     }
@@ -212,11 +212,11 @@ protected:
 // The variables report of the "All__" rows by size, written.
 void BM_WriteVariablesReport(benchmark::State& state) {
     const ListingAnalysis& analysis = Analysed(state.range(0));
-    std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
+    std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllUnits);
     SortVariableRows(rows, VariableOrder::Size, analysis.tables);
     CountingBuffer buffer;
     std::ostream out(&buffer);
-    for (auto _ : state) WriteVariablesReport("C:\\Bench\\Big.vpxpi", AllModules, rows, out);
+    for (auto _ : state) WriteVariablesReport("C:\\Bench\\Big.vpxpi", AllUnits, rows, out);
     state.SetBytesProcessed(std::int64_t(buffer.written));
 }
 

@@ -30,13 +30,13 @@ const ListingAnalysis& TwentyThousandRoutines() {
 // The items as the views show them: the routines (one listed twice drawn once), constants, units.
 void BM_TreemapItems(benchmark::State& state) {
     const ListingAnalysis& analysis = TwentyThousandRoutines();
-    for (auto _ : state) benchmark::DoNotOptimize(Treemap(analysis.tables, AllModules, DeviceFamily::Pic18));
-    state.counters["routines"] = double(analysis.tables.Procedures.size());
+    for (auto _ : state) benchmark::DoNotOptimize(Treemap(analysis.tables, AllUnits, DeviceFamily::Pic18));
+    state.counters["routines"] = double(analysis.tables.Routines.size());
 }
 
 // The squarified layout of every unit and routine in a window of 1280 x 1024.
 void BM_TreemapLayOut(benchmark::State& state) {
-    Treemap treemap(TwentyThousandRoutines().tables, AllModules, DeviceFamily::Pic18);
+    Treemap treemap(TwentyThousandRoutines().tables, AllUnits, DeviceFamily::Pic18);
     for (auto _ : state) {
         treemap.LayOut({4, 4, 1272, 1016});
         benchmark::DoNotOptimize(treemap.Items().data());
@@ -46,7 +46,7 @@ void BM_TreemapLayOut(benchmark::State& state) {
 
 // The labels of a laid-out treemap, with the SVG's text widths.
 void BM_TreemapLabels(benchmark::State& state) {
-    Treemap treemap(TwentyThousandRoutines().tables, AllModules, DeviceFamily::Pic18);
+    Treemap treemap(TwentyThousandRoutines().tables, AllUnits, DeviceFamily::Pic18);
     treemap.LayOut({4, 4, 1272, 1016});
     std::size_t labels = 0;
     for (auto _ : state) labels = TreemapLabels(treemap, EstimatedTextWidth).size();

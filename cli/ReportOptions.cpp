@@ -1,6 +1,7 @@
 // kavrel-report's command line: its options, read with CLI11, and its usage text.
 #include "cli/ReportOptions.h"
 
+#include "core/reports/OrderNames.h"
 #include "core/reports/ProgramReports.h"
 #include "core/text/ByteText.h"
 
@@ -12,16 +13,11 @@ namespace kavrel {
 
 namespace {
 
-const std::vector<std::string> OrderNames = {"name", "size", "address", "unit", "procedure", "overlaid"};
-
 VariableOrder ParseOrder(const std::string& text) {
-    if (text.size() == 1 && text[0] >= '0' && text[0] <= '5') return OrderFromItemIndex(text[0] - '0');
-    for (std::size_t i = 0; i < OrderNames.size(); ++i) {
-        if (EqualsIgnoringCase(text, OrderNames[i])) return OrderFromItemIndex(static_cast<int>(i));
-    }
-    throw UsageProblem("unknown order '" + text +
-                       "': give 0 to 5, or one of name, size, address, unit, "
-                       "procedure, overlaid");
+    const std::optional<int> index = OrderIndexFromText(text, VariableOrderNames);
+    if (!index)
+        throw UsageProblem("unknown order '" + text + "': give " + OrderChoicesText(VariableOrderNames));
+    return VariableOrderAt(*index);
 }
 
 // A budget in bytes: decimal digits only.
@@ -147,15 +143,15 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
         if (options.calls) {
             const std::optional<CallOrder> callOrder = CallOrderFromText(order);
             if (!callOrder)
-                throw UsageProblem("unknown order '" + order +
-                                   "' for --calls: give 0 to 2, or one of name, stack, unit");
+                throw UsageProblem("unknown order '" + order + "' for --calls: give " +
+                                   OrderChoicesText(CallOrderNames));
             options.callOrder = *callOrder;
         } else if (options.programTable) {
             const std::optional<ProgramOrder> programOrder = ProgramOrderFromText(order);
             if (!programOrder) {
                 throw UsageProblem("unknown order '" + order + "' for " +
-                                   (routines ? "--routines" : "--constants") +
-                                   ": give 0 to 3, or one of name, size, address, unit");
+                                   (routines ? "--routines" : "--constants") + ": give " +
+                                   OrderChoicesText(ProgramOrderNames));
             }
             options.programOrder = *programOrder;
         } else {
@@ -246,7 +242,7 @@ ReportOptions ParseReportArguments(const std::vector<std::string>& arguments, bo
         throw UsageProblem("--calls writes text, csv or json, not svg");
     // Named targets change the stack's figures only: a report that shows none and no stack budget
     // would pass them over without a word.
-    if (!options.callTargets.empty() && !options.ShowsStack()) {
+    if (!options.callTargets.empty() && !options.showsStack()) {
         throw UsageProblem(
             "--call-target names where calls through pointers go, for the stack: give it with --calls, "
             "--summary, --compare, --max-stack-percent or --format json");

@@ -51,12 +51,12 @@ struct ReportOptions {
 
     // Whether the report shows or checks the stack, and so needs the call graph: --calls, the
     // summary, a comparison, the stack budget, the JSON report of a unit.
-    bool ShowsStack() const {
+    bool showsStack() const {
         return calls || summary || compare || maxStackHundredths ||
                (format == "json" && !programTable && !treemap);
     }
     // Whether any budget is asked for: none is checked on a listing older than a failed build.
-    bool AnyBudget() const {
+    bool anyBudget() const {
         return maxRam || maxGrowth || maxRamHundredths || maxRomHundredths || maxRomGrowth ||
                maxStackHundredths;
     }

@@ -23,6 +23,7 @@
 #include "core/text/FileNames.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -35,10 +36,10 @@ namespace {
 
 void WriteUnitsCsv(const UnitTotalsTable& totals, std::ostream& out) {
     WriteCsvLine({UnitListHeader, "Variables", "Bytes", "RAM in use", "Code", "Constants"}, out);
-    for (const UnitTotals& unit : totals.Rows()) {
-        WriteCsvLine({unit.Name, std::to_string(unit.Variables), std::to_string(unit.Bytes),
-                      std::to_string(unit.RamInUse), std::to_string(unit.CodeSize),
-                      std::to_string(unit.ConstantsSize)},
+    for (const UnitTotals& unit : totals.rows()) {
+        WriteCsvLine({unit.name, std::to_string(unit.variables), std::to_string(unit.bytes),
+                      std::to_string(unit.ramInUse), std::to_string(unit.codeSize),
+                      std::to_string(unit.constantsSize)},
                      out);
     }
 }
@@ -68,7 +69,7 @@ void WriteSummary(const ReportOptions& options, const CapacitySummary& summary, 
         WriteSummaryCsv(options.project, summary, staleness, csv, &stack);
         out << Latin1ToUtf8(csv.str());
     } else {
-        for (const std::string& line : SummaryReport(options.project, summary, staleness, &stack).Lines)
+        for (const std::string& line : SummaryReport(options.project, summary, staleness, &stack).lines)
             out << Latin1ToUtf8(line) << '\n';
     }
 }
@@ -77,17 +78,17 @@ void WriteSummary(const ReportOptions& options, const CapacitySummary& summary, 
 // callers and callees, in the order asked for.
 void WriteCalls(const ReportOptions& options, const ProjectAnalysis& analysis, const std::string& selected,
                 std::ostream& out) {
-    const CallGraph& graph = *analysis.Calls();
+    const CallGraph& graph = *analysis.calls();
     std::vector<CallRow> rows = CallRowsOf(graph, selected);
     SortCallRows(rows, graph, options.callOrder);
     if (options.format == "json") {
-        WriteJsonDocument(CallsJson(options.project, analysis.discovery.Project.DeviceName, graph,
+        WriteJsonDocument(CallsJson(options.project, analysis.discovery.project.deviceName, graph,
                                     options.callOrder, rows, selected),
                           out);
     } else if (options.format == "csv") {
         WriteCallsCsv(graph, rows, out);
     } else {
-        WriteLines(CallsReport(options.project, graph, rows, selected).Lines, out);
+        WriteLines(CallsReport(options.project, graph, rows, selected).lines, out);
     }
 }
 
@@ -95,8 +96,8 @@ void WriteCalls(const ReportOptions& options, const ProjectAnalysis& analysis, c
 int CheckStackPercent(const ReportOptions& options, const CallGraph& calls, std::ostream& err) {
     if (!options.maxStackHundredths) return ReportWritten;
     const StackBudgetCheck check = CheckStackBudget(calls, *options.maxStackHundredths);
-    for (const std::string& line : check.Lines) err << "kavrel-report: " << line << '\n';
-    return check.Fails ? BudgetExceeded : ReportWritten;
+    for (const std::string& line : check.lines) err << "kavrel-report: " << line << '\n';
+    return check.fails ? BudgetExceeded : ReportWritten;
 }
 
 // "72", "72.5" or "72.25": a budget in hundredths of a percent as it was given.
@@ -114,7 +115,7 @@ std::string PercentText(std::uint64_t hundredths) {
 std::string ShareText(std::uint64_t used, std::uint64_t capacity, std::uint64_t limitHundredths) {
     if (capacity == 0) return "?";
     const double exact = double(used) * 10000.0 / double(capacity);
-    auto hundredths = std::uint64_t(exact + 0.5);
+    auto hundredths = std::uint64_t(std::llround(exact));
     // Rounded down to the budget itself: the share is above it, by less than a hundredth.
     if (hundredths <= limitHundredths && exact > double(limitHundredths)) hundredths = limitHundredths + 1;
     return PercentText(hundredths);
@@ -122,11 +123,11 @@ std::string ShareText(std::uint64_t used, std::uint64_t capacity, std::uint64_t 
 
 // The RAM budget in percent of the device's RAM: exit 3 when it is exceeded.
 int CheckRamPercent(const ReportOptions& options, const CapacitySummary& summary, std::ostream& err) {
-    if (!options.maxRamHundredths || !summary.RamAboveShare(*options.maxRamHundredths)) return ReportWritten;
-    err << "kavrel-report: RAM used is " << summary.RamUsed << " bytes ("
-        << (summary.RamUsedIsCompilers ? "the compiler's count" : "RAM in use less the working registers")
-        << "), " << ShareText(summary.RamUsed, *summary.RamAvailable, *options.maxRamHundredths) << "% of "
-        << *summary.RamAvailable << " bytes, more than --max-ram-percent "
+    if (!options.maxRamHundredths || !summary.ramAboveShare(*options.maxRamHundredths)) return ReportWritten;
+    err << "kavrel-report: RAM used is " << summary.ramUsed << " bytes ("
+        << (summary.ramUsedIsCompilers ? "the compiler's count" : "RAM in use less the working registers")
+        << "), " << ShareText(summary.ramUsed, *summary.ramAvailable, *options.maxRamHundredths) << "% of "
+        << *summary.ramAvailable << " bytes, more than --max-ram-percent "
         << PercentText(*options.maxRamHundredths) << '\n';
     return BudgetExceeded;
 }
@@ -140,10 +141,10 @@ int CheckBudgets(const ReportOptions& options, std::uint64_t ramInUse, const Bui
             << *options.maxRam << '\n';
         exit = BudgetExceeded;
     }
-    if (options.maxGrowth && comparison && comparison->RamGrowth() > 0 &&
-        std::uint64_t(comparison->RamGrowth()) > *options.maxGrowth) {
-        err << "kavrel-report: RAM in use grew by " << comparison->RamGrowth() << " bytes (from "
-            << comparison->Before.RamInUse << " to " << comparison->After.RamInUse
+    if (options.maxGrowth && comparison && comparison->ramGrowth() > 0 &&
+        std::uint64_t(comparison->ramGrowth()) > *options.maxGrowth) {
+        err << "kavrel-report: RAM in use grew by " << comparison->ramGrowth() << " bytes (from "
+            << comparison->before.ramInUse << " to " << comparison->after.ramInUse
             << "), more than --max-growth " << *options.maxGrowth << '\n';
         exit = BudgetExceeded;
     }
@@ -161,14 +162,14 @@ struct RomBudgetFigures {
 RomBudgetFigures RomBudget(const ReportOptions& options, const std::optional<BuildLog>& log,
                            const ProgramMemoryUse& listing) {
     RomBudgetFigures figures{listing, options.romSize};
-    if (!log || !log->RomCapacity()) return figures;
-    const std::string_view logUnit = RomUnitName(log->RomFiguresUnit.value_or(RomUnit::Bytes));
-    if (log->RomUsed) {
-        figures.use.RomUsed = log->RomUsed;
-        figures.use.RomUnit = logUnit;
-        figures.capacity = log->RomCapacity();
-    } else if (!listing.RomUsed || logUnit == listing.RomUnit) {
-        figures.capacity = log->RomCapacity();
+    if (!log || !log->romCapacity()) return figures;
+    const std::string_view logUnit = RomUnitName(log->romFiguresUnit.value_or(RomUnit::Bytes));
+    if (log->romUsed) {
+        figures.use.romUsed = log->romUsed;
+        figures.use.romUnit = logUnit;
+        figures.capacity = log->romCapacity();
+    } else if (!listing.romUsed || logUnit == listing.romUnit) {
+        figures.capacity = log->romCapacity();
     }
     return figures;
 }
@@ -179,32 +180,32 @@ int CheckRomBudgets(const ReportOptions& options, const ProgramMemoryUse& use,
                     std::optional<std::uint64_t> capacity, const BuildComparison* comparison,
                     std::ostream& err) {
     int exit = ReportWritten;
-    const std::string unit = use.RomUnit.empty() ? std::string() : " " + std::string(use.RomUnit);
+    const std::string unit = use.romUnit.empty() ? std::string() : " " + std::string(use.romUnit);
     if (options.maxRomHundredths) {
         const std::uint64_t limit = *options.maxRomHundredths;
         const std::string percent = PercentText(limit);
-        if (!use.RomUsed) {
+        if (!use.romUsed) {
             err << "kavrel-report: --max-rom-percent cannot be checked: ROM used is not known (the device "
                    "family of the project is not known)\n";
             exit = BudgetExceeded;
-        } else if (capacity && *use.RomUsed * 10000 > limit * *capacity) {
-            err << "kavrel-report: ROM used is " << *use.RomUsed << unit << " of " << *capacity << " ("
-                << ShareText(*use.RomUsed, *capacity, limit) << "%), more than "
+        } else if (capacity && *use.romUsed * 10000 > limit * *capacity) {
+            err << "kavrel-report: ROM used is " << *use.romUsed << unit << " of " << *capacity << " ("
+                << ShareText(*use.romUsed, *capacity, limit) << "%), more than "
                 << "--max-rom-percent " << percent << '\n';
             exit = BudgetExceeded;
         }
     }
     if (options.maxRomGrowth && comparison) {
-        const std::optional<std::int64_t> growth = comparison->Program.RomGrowth();
+        const std::optional<std::int64_t> growth = comparison->program.romGrowth();
         if (!growth) {
             err << "kavrel-report: --max-rom-growth cannot be checked: "
-                << (comparison->Program.InBaseline ? "ROM used is not known on both sides in one unit"
+                << (comparison->program.inBaseline ? "ROM used is not known on both sides in one unit"
                                                    : "the baseline has no ROM used")
                 << '\n';
             exit = BudgetExceeded;
         } else if (*growth > 0 && std::uint64_t(*growth) > *options.maxRomGrowth) {
             err << "kavrel-report: ROM used grew by " << *growth << unit << " (from "
-                << *comparison->Program.RomBefore << " to " << *comparison->Program.RomAfter
+                << *comparison->program.romBefore << " to " << *comparison->program.romAfter
                 << "), more than --max-rom-growth " << *options.maxRomGrowth << '\n';
             exit = BudgetExceeded;
         }
@@ -219,13 +220,13 @@ void WriteProgramView(const ReportOptions& options, const ProjectAnalysis& analy
     std::vector<ProgramRow> rows = ProgramRowsOf(analysis.listing->tables, table, selected);
     SortProgramRows(rows, options.programOrder);
     if (options.format == "json") {
-        WriteJsonDocument(ProgramViewJson(options.project, analysis.discovery.Project.DeviceName, table,
+        WriteJsonDocument(ProgramViewJson(options.project, analysis.discovery.project.deviceName, table,
                                           selected, options.programOrder, rows),
                           out);
     } else if (options.format == "csv") {
         WriteProgramCsv(rows, out);
     } else {
-        WriteLines(ProgramReport(options.project, table, selected, rows).Lines, out);
+        WriteLines(ProgramReport(options.project, table, selected, rows).lines, out);
     }
 }
 
@@ -270,9 +271,9 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
     load.callTargets = options.callTargets;
     // The call graph only for what shows or checks the stack: the variables report (text, CSV, SVG),
     // the units, the routines, the constants and the treemap leave it out.
-    load.callGraph = options.ShowsStack();
+    load.callGraph = options.showsStack();
     analysis = LoadProject(options.project, load);
-    for (const std::string& warning : analysis.Warnings())
+    for (const std::string& warning : analysis.warnings())
         err << "kavrel-report: warning: " << warning << '\n';
     if (analysis.failure) {
         err << analysis.failure->message << '\n';
@@ -283,10 +284,10 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
     // Whether the listing is the last build's: a budget checked on the listing of a build before
     // the last, failed one would pass falsely, and none is checked then.
     const ListingStaleness staleness = analysis.staleness;
-    if (staleness == ListingStaleness::LastBuildFailed && options.AnyBudget()) {
-        err << "kavrel-report: " << EarlierBuildReason << " (" << FileNameOf(analysis.buildLog->FileName)
+    if (staleness == ListingStaleness::LastBuildFailed && options.anyBudget()) {
+        err << "kavrel-report: " << EarlierBuildReason << " (" << FileNameOf(analysis.buildLog->fileName)
             << ": finished with errors";
-        if (!analysis.buildLog->Finished.empty()) err << ", " << analysis.buildLog->Finished;
+        if (!analysis.buildLog->finished.empty()) err << ", " << analysis.buildLog->finished;
         err << "): no budget is checked\n";
         return ListingFailed;
     }
@@ -297,23 +298,23 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
     CapacitySummary capacity =
         options.ramSize ? SummariseCapacity(analysis.discovery, listing, analysis.buildLog, options.ramSize)
                         : analysis.capacity;
-    capacity.LogNotUsed = analysis.capacity.LogNotUsed;
-    const ProgramMemoryUse programMemory = ProgramMemoryOf(listing.tables, analysis.discovery.Family);
+    capacity.logNotUsed = analysis.capacity.logNotUsed;
+    const ProgramMemoryUse programMemory = ProgramMemoryOf(listing.tables, analysis.discovery.family);
     const RomBudgetFigures romBudget = RomBudget(options, analysis.buildLog, programMemory);
     // A budget in percent needs the device's memory: from the log, or stated.
     auto missingLog = [&](bool ram) -> std::string {
         if (!analysis.buildLog) {
-            return capacity.LogNotUsed == UnusedLog::None
-                       ? "there is no build log \"" + analysis.discovery.BuildLogFileName + "\""
-                       : UnusedLogText(capacity.LogNotUsed, analysis.discovery.BuildLogFileName);
+            return capacity.logNotUsed == UnusedLog::None
+                       ? "there is no build log \"" + analysis.discovery.buildLogFileName + "\""
+                       : UnusedLogText(capacity.logNotUsed, analysis.discovery.buildLogFileName);
         }
-        const std::string file = "the build log \"" + analysis.buildLog->FileName + "\"";
+        const std::string file = "the build log \"" + analysis.buildLog->fileName + "\"";
         // The figures the capacity line leaves out, for the same reason.
-        if (ram ? analysis.buildLog->RamFiguresLeftOut : analysis.buildLog->RomFiguresLeftOut)
+        if (ram ? analysis.buildLog->ramFiguresLeftOut : analysis.buildLog->romFiguresLeftOut)
             return file + " gives " + (ram ? "RAM" : "ROM") + " figures beyond any device";
         return file + " does not give it";
     };
-    if (options.maxRamHundredths && !capacity.RamAvailable) {
+    if (options.maxRamHundredths && !capacity.ramAvailable) {
         err << "kavrel-report: --max-ram-percent needs the device's RAM: " << missingLog(true)
             << "; give --ram-size BYTES (see kavrel-report --help)\n";
         return UsageError;
@@ -324,10 +325,10 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
         return UsageError;
     }
     auto budgets = [&](const BuildComparison* comparison) {
-        const int bytes = CheckBudgets(options, listing.tables.AddressUse.AddressesInUse(), comparison, err);
+        const int bytes = CheckBudgets(options, listing.tables.addressUse.addressesInUse(), comparison, err);
         const int percent = CheckRamPercent(options, capacity, err);
         const int rom = CheckRomBudgets(options, romBudget.use, romBudget.capacity, comparison, err);
-        const int stack = options.maxStackHundredths ? CheckStackPercent(options, *analysis.Calls(), err)
+        const int stack = options.maxStackHundredths ? CheckStackPercent(options, *analysis.calls(), err)
                                                      : int(ReportWritten);
         for (const int exit : {bytes, percent, rom})
             if (exit != ReportWritten) return exit;
@@ -335,7 +336,7 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
     };
 
     if (options.summary) {
-        WriteSummary(options, capacity, staleness, *analysis.Calls(), out);
+        WriteSummary(options, capacity, staleness, *analysis.calls(), out);
         out.flush();
         return budgets(nullptr);
     }
@@ -355,7 +356,7 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
         } else if (options.format == "csv") {
             WriteComparisonCsv(comparison, out);
         } else {
-            WriteLines(ComparisonTextReport(comparison).Lines, out);
+            WriteLines(ComparisonTextReport(comparison).lines, out);
         }
         out.flush();
         return budgets(&comparison);
@@ -375,7 +376,7 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
         selected = unitList.front();
     }
     if (options.treemap) {
-        WriteTreemapSvg(listing.tables, selected, options.project, analysis.discovery.Family, out);
+        WriteTreemapSvg(listing.tables, selected, options.project, analysis.discovery.family, out);
         out.flush();
         return budgets(nullptr);
     }
@@ -386,7 +387,7 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
     }
     if (options.calls) {
         // The whole program unless a unit is named.
-        WriteCalls(options, analysis, options.unit ? selected : AllModules, out);
+        WriteCalls(options, analysis, options.unit ? selected : AllUnits, out);
         out.flush();
         return budgets(nullptr);
     }
@@ -397,12 +398,12 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
     }
 
     if (options.format == "svg") {
-        WriteMemoryMapSvg(listing.tables, selected, options.project, analysis.discovery.Family, out,
+        WriteMemoryMapSvg(listing.tables, selected, options.project, analysis.discovery.family, out,
                           DeviceRamOf(analysis.capacity, listing.tables));
     } else if (options.format == "json") {
         WriteReportJson(
             ReportJsonSource{analysis.projectFileName, analysis.discovery, listing, analysis.buildLog,
-                             selected, options.order, rows, *analysis.unitTotals, analysis.Calls().get()},
+                             selected, options.order, rows, *analysis.unitTotals, analysis.calls().get()},
             out);
     } else if (options.format == "csv") {
         if (options.units) {
@@ -411,7 +412,7 @@ int RunUnguarded(const std::vector<std::string>& arguments, std::ostream& out, s
             WriteVariablesCsv(rows, out);
         }
     } else if (options.units) {
-        WriteLines(UnitsReport(options.project, unitList).Lines, out);
+        WriteLines(UnitsReport(options.project, unitList).lines, out);
     } else {
         WriteVariablesReport(options.project, selected, rows, out);
     }

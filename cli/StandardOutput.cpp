@@ -33,20 +33,20 @@ StandardOutputBuffer::StandardOutputBuffer(int descriptor) : StandardOutputBuffe
 }
 #endif
 
-StandardOutputBuffer::~StandardOutputBuffer() { Finish(); }
+StandardOutputBuffer::~StandardOutputBuffer() { finish(); }
 
-StandardOutputBuffer::State StandardOutputBuffer::Finish() {
-    Drain();
+StandardOutputBuffer::State StandardOutputBuffer::finish() {
+    drain();
     return state_;
 }
 
-bool StandardOutputBuffer::Drain() {
+bool StandardOutputBuffer::drain() {
     const std::size_t count = std::size_t(pptr() - pbase());
     setp(buffer_.data(), buffer_.data() + buffer_.size());
-    return count == 0 || WriteOut(buffer_.data(), count);
+    return count == 0 || writeOut(buffer_.data(), count);
 }
 
-bool StandardOutputBuffer::WriteOut(const char* data, std::size_t count) {
+bool StandardOutputBuffer::writeOut(const char* data, std::size_t count) {
     if (state_ != State::Open) return false;
 #ifdef _WIN32
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -107,7 +107,7 @@ bool StandardOutputBuffer::WriteOut(const char* data, std::size_t count) {
 }
 
 StandardOutputBuffer::int_type StandardOutputBuffer::overflow(int_type c) {
-    if (!Drain()) return traits_type::eof();
+    if (!drain()) return traits_type::eof();
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
     *pptr() = traits_type::to_char_type(c);
     pbump(1);
@@ -123,15 +123,15 @@ std::streamsize StandardOutputBuffer::xsputn(const char* data, std::streamsize c
         return count;
     }
     // A piece larger than the room left goes out at once, after what is buffered.
-    if (!Drain()) return 0;
+    if (!drain()) return 0;
     if (size < buffer_.size()) {
         std::memcpy(pptr(), data, size);
         pbump(int(size));
         return count;
     }
-    return WriteOut(data, size) ? count : 0;
+    return writeOut(data, size) ? count : 0;
 }
 
-int StandardOutputBuffer::sync() { return Drain() ? 0 : -1; }
+int StandardOutputBuffer::sync() { return drain() ? 0 : -1; }
 
 }  // namespace kavrel

@@ -27,7 +27,7 @@ public:
     ~StandardOutputBuffer() override;
 
     // Writes what is buffered; the state afterwards.
-    State Finish();
+    State finish();
     State state() const { return state_; }
     // The system's reason for a failed write ("No space left on device").
     const std::string& failure() const { return failure_; }
@@ -38,8 +38,8 @@ protected:
     int sync() override;
 
 private:
-    bool Drain();
-    bool WriteOut(const char* data, std::size_t count);
+    bool drain();
+    bool writeOut(const char* data, std::size_t count);
 
     std::vector<char> buffer_;
 #ifndef _WIN32

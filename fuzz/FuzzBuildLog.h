@@ -24,14 +24,14 @@ inline void RequireOfLog(bool holds, const std::string& what) {
 
 // The figures of two readings, compared as a whole.
 inline bool SameFigures(const kavrel::BuildLog& a, const kavrel::BuildLog& b) {
-    return a.RamAvailable == b.RamAvailable && a.RomAvailable == b.RomAvailable && a.RamUsed == b.RamUsed &&
-           a.RamFree == b.RamFree && a.StaticRam == b.StaticRam && a.DynamicRam == b.DynamicRam &&
-           a.RomUsed == b.RomUsed && a.RomFree == b.RomFree && a.RomFiguresUnit == b.RomFiguresUnit &&
-           a.WorkingRegistersUsed == b.WorkingRegistersUsed &&
-           a.WorkingRegistersFree == b.WorkingRegistersFree && a.BootRomUsed == b.BootRomUsed &&
-           a.BootRomFree == b.BootRomFree && a.Succeeded == b.Succeeded && a.Finished == b.Finished &&
-           a.Errors == b.Errors && a.Warnings == b.Warnings && a.Hints == b.Hints &&
-           a.MessageLines == b.MessageLines;
+    return a.ramAvailable == b.ramAvailable && a.romAvailable == b.romAvailable && a.ramUsed == b.ramUsed &&
+           a.ramFree == b.ramFree && a.staticRam == b.staticRam && a.dynamicRam == b.dynamicRam &&
+           a.romUsed == b.romUsed && a.romFree == b.romFree && a.romFiguresUnit == b.romFiguresUnit &&
+           a.workingRegistersUsed == b.workingRegistersUsed &&
+           a.workingRegistersFree == b.workingRegistersFree && a.bootRomUsed == b.bootRomUsed &&
+           a.bootRomFree == b.bootRomFree && a.succeeded == b.succeeded && a.finished == b.finished &&
+           a.errors == b.errors && a.warnings == b.warnings && a.hints == b.hints &&
+           a.messageLines == b.messageLines;
 }
 
 // A private file for the target's reads from disk, removed when the process ends.
@@ -46,7 +46,7 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
-    std::string Path() const { return (folder_ / "Project.log").string(); }
+    std::string path() const { return (folder_ / "Project.log").string(); }
 
 private:
     std::filesystem::path folder_;
@@ -59,25 +59,25 @@ inline void FuzzBuildLog(const std::uint8_t* data, std::size_t size) {
     using namespace kavrel;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const BuildLog log = ParseBuildLog(bytes);
-    RequireOfLog(log.Errors + log.Warnings + log.Hints <= log.MessageLines,
+    RequireOfLog(log.errors + log.warnings + log.hints <= log.messageLines,
                  "more messages counted than lines read");
-    RequireOfLog(log.Succeeded.has_value() || log.Finished.empty(), "a date without the end of the build");
-    RequireOfLog(log.RomUsed.has_value() == log.RomFiguresUnit.has_value(), "a ROM figure without its unit");
-    if (log.RamAvailable)
-        RequireOfLog(log.RamCapacity() == log.RamAvailable, "the RAM capacity is not the log's");
-    if (log.RamUsed)
-        RequireOfLog(log.CompilerRamUsed() == log.RamUsed, "the compiler's RAM is not its used RAM");
+    RequireOfLog(log.succeeded.has_value() || log.finished.empty(), "a date without the end of the build");
+    RequireOfLog(log.romUsed.has_value() == log.romFiguresUnit.has_value(), "a ROM figure without its unit");
+    if (log.ramAvailable)
+        RequireOfLog(log.ramCapacity() == log.ramAvailable, "the RAM capacity is not the log's");
+    if (log.ramUsed)
+        RequireOfLog(log.compilerRamUsed() == log.ramUsed, "the compiler's RAM is not its used RAM");
     // No figure that no device has is kept, and the left-out ones are named.
     for (const std::optional<std::uint64_t>* figure :
-         {&log.RamAvailable, &log.RomAvailable, &log.RamUsed, &log.RamFree, &log.StaticRam, &log.DynamicRam,
-          &log.RomUsed, &log.RomFree, &log.WorkingRegistersUsed, &log.WorkingRegistersFree, &log.BootRomUsed,
-          &log.BootRomFree})
+         {&log.ramAvailable, &log.romAvailable, &log.ramUsed, &log.ramFree, &log.staticRam, &log.dynamicRam,
+          &log.romUsed, &log.romFree, &log.workingRegistersUsed, &log.workingRegistersFree, &log.bootRomUsed,
+          &log.bootRomFree})
         RequireOfLog(!*figure || **figure <= MostDeviceMemory, "a figure beyond any device is kept");
-    if (log.CompilerRamUsed() && log.RamCapacity())
-        RequireOfLog(*log.CompilerRamUsed() <= *log.RamCapacity(), "more RAM used than there is");
-    if (log.RomUsed && log.RomAvailable)
-        RequireOfLog(*log.RomUsed <= *log.RomAvailable, "more ROM used than there is");
-    RequireOfLog(!(log.RamFiguresLeftOut || log.RomFiguresLeftOut) || !log.FiguresLeftOut.empty(),
+    if (log.compilerRamUsed() && log.ramCapacity())
+        RequireOfLog(*log.compilerRamUsed() <= *log.ramCapacity(), "more RAM used than there is");
+    if (log.romUsed && log.romAvailable)
+        RequireOfLog(*log.romUsed <= *log.romAvailable, "more ROM used than there is");
+    RequireOfLog(!(log.ramFiguresLeftOut || log.romFiguresLeftOut) || !log.figuresLeftOut.empty(),
                  "figures left out without their names");
 
     // Every LF as CR LF: a CR LF already there becomes CR and CR LF, an empty line more.
@@ -91,31 +91,31 @@ inline void FuzzBuildLog(const std::uint8_t* data, std::size_t size) {
 
     static const LogScratchFile scratch;
     {
-        std::ofstream out(scratch.Path(), std::ios::binary | std::ios::trunc);
+        std::ofstream out(scratch.path(), std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    const BuildLogReading whole = ReadBuildLog(scratch.Path());
-    RequireOfLog(whole.Log.has_value() == (log.MessageLines > 0),
+    const BuildLogReading whole = ReadBuildLog(scratch.path());
+    RequireOfLog(whole.log.has_value() == (log.messageLines > 0),
                  "a log read from disk differs from its bytes");
     // No log and its one problem, or the log and one problem only for figures that it left out.
-    RequireOfLog(whole.Problems.size() == (whole.Log ? (whole.Log->FiguresLeftOut.empty() ? 0u : 1u) : 1u),
+    RequireOfLog(whole.problems.size() == (whole.log ? (whole.log->figuresLeftOut.empty() ? 0u : 1u) : 1u),
                  "a log and a problem, or neither");
-    if (whole.Log) RequireOfLog(SameFigures(*whole.Log, log), "the figures read from disk differ");
-    const BuildLogReading cut = ReadBuildLog(scratch.Path(), 256);
-    if (cut.Log && size > 256) RequireOfLog(!cut.Log->Complete, "a log past the bound read whole");
+    if (whole.log) RequireOfLog(SameFigures(*whole.log, log), "the figures read from disk differ");
+    const BuildLogReading cut = ReadBuildLog(scratch.path(), 256);
+    if (cut.log && size > 256) RequireOfLog(!cut.log->complete, "a log past the bound read whole");
 
     CapacitySummary summary;
-    summary.Device = "P18F4550";
-    summary.Log = log;
-    summary.RamInUse = size;
-    summary.RamUsed = log.CompilerRamUsed().value_or(size);
-    summary.RamAvailable = log.RamCapacity();
-    if (log.RomUsed) summary.Rom = RomFigure{*log.RomUsed, *log.RomFiguresUnit};
-    summary.RomAvailable = log.RomCapacity();
+    summary.device = "P18F4550";
+    summary.log = log;
+    summary.ramInUse = size;
+    summary.ramUsed = log.compilerRamUsed().value_or(size);
+    summary.ramAvailable = log.ramCapacity();
+    if (log.romUsed) summary.rom = RomFigure{*log.romUsed, *log.romFiguresUnit};
+    summary.romAvailable = log.romCapacity();
     RequireOfLog(!CapacityLine(summary).empty(), "no capacity line");
     CapacityTooltipLines(summary);
     const ListingStaleness staleness = StalenessOf(log, std::nullopt);
-    RequireOfLog((staleness == ListingStaleness::LastBuildFailed) == log.Failed(),
+    RequireOfLog((staleness == ListingStaleness::LastBuildFailed) == log.failed(),
                  "a failed build not flagged");
     SummaryJson("Project.vpxpi", summary, staleness).dump();
 }

@@ -32,14 +32,14 @@ inline void RequireOfCalls(bool holds, const std::string& what) {
 inline void FuzzCalls(const std::uint8_t* data, std::size_t size) {
     using namespace kavrel;
     if (size == 0) return;
-    static constexpr DeviceFamily Families[] = {DeviceFamily::Pic16, DeviceFamily::Pic18, DeviceFamily::Dspic,
+    static constexpr DeviceFamily families[] = {DeviceFamily::Pic16, DeviceFamily::Pic18, DeviceFamily::Dspic,
                                                 DeviceFamily::Pic32, DeviceFamily::Unknown};
-    const DeviceFamily family = Families[data[0] % 5];
+    const DeviceFamily family = families[data[0] % 5];
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    std::vector<ProcedureItem> procedures;
+    std::vector<RoutineItem> procedures;
     try {
-        procedures = AnalyseListingBytes(bytes, {}, ".c").tables.Procedures;
+        procedures = AnalyseListingBytes(bytes, {}, ".c").tables.routines;
     } catch (const KavrelError&) {
         // No routines section that the parser takes: the graph has no routines of its own.
     }
@@ -48,38 +48,38 @@ inline void FuzzCalls(const std::uint8_t* data, std::size_t size) {
     const ListingText text(bytes);
     CallGraphBuilder direct, copied;
     std::string buffer;
-    for (std::size_t i = 0; i < text.LineCount(); ++i) {
-        direct.CodeLine(text.Line(i));
-        buffer.assign(text.Line(i));
-        copied.CodeLine(buffer);
+    for (std::size_t i = 0; i < text.lineCount(); ++i) {
+        direct.codeLine(text.line(i));
+        buffer.assign(text.line(i));
+        copied.codeLine(buffer);
         buffer.assign(buffer.size(), '\x7F');
     }
     CallGraphContext context{&procedures, family, data[0] & 8 ? "P16F1827" : "P33FJ12GP202",
-                             data[0] & 16 ? std::optional<std::uint64_t>(4096) : std::nullopt, named.Targets};
-    const CallGraph graph = direct.Finish(context);
-    const CallGraph again = copied.Finish(context);
-    RequireOfCalls(again.Nodes.size() == graph.Nodes.size() && again.Edges.size() == graph.Edges.size() &&
-                       again.Stack.Worst == graph.Stack.Worst,
+                             data[0] & 16 ? std::optional<std::uint64_t>(4096) : std::nullopt, named.targets};
+    const CallGraph graph = direct.finish(context);
+    const CallGraph again = copied.finish(context);
+    RequireOfCalls(again.nodes.size() == graph.nodes.size() && again.edges.size() == graph.edges.size() &&
+                       again.stack.worst == graph.stack.worst,
                    "the lines' buffer changed the graph");
 
-    const StackAnalysis& stack = graph.Stack;
-    for (const CallNode& node : graph.Nodes)
-        RequireOfCalls(node.Worst >= node.Frame, "a frame above its worst");
-    for (const CallEdge& edge : graph.Edges) {
-        RequireOfCalls(edge.From < graph.Nodes.size() && (!edge.To || *edge.To < graph.Nodes.size()),
+    const StackAnalysis& stack = graph.stack;
+    for (const CallNode& node : graph.nodes)
+        RequireOfCalls(node.worst >= node.frame, "a frame above its worst");
+    for (const CallEdge& edge : graph.edges) {
+        RequireOfCalls(edge.from < graph.nodes.size() && (!edge.to || *edge.to < graph.nodes.size()),
                        "an edge outside the graph");
     }
-    RequireOfCalls(stack.Worst.Value >= stack.WithOneInterrupt.Value &&
-                       stack.WithOneInterrupt.Value >= stack.MainWorst.Value,
+    RequireOfCalls(stack.worst.value >= stack.withOneInterrupt.value &&
+                       stack.withOneInterrupt.value >= stack.mainWorst.value,
                    "the nested figure is not the deepest");
-    if (stack.Worst.Certainty == StackCertainty::Exact) {
-        RequireOfCalls(stack.PointerCalls.empty() && stack.UnlinkedCalls.empty() &&
-                           stack.UnknownTargets.empty() && stack.UnknownFrames.empty() &&
-                           stack.Recursion.empty() && stack.StackRewrites.empty(),
+    if (stack.worst.certainty == StackCertainty::Exact) {
+        RequireOfCalls(stack.pointerCalls.empty() && stack.unlinkedCalls.empty() &&
+                           stack.unknownTargets.empty() && stack.unknownFrames.empty() &&
+                           stack.recursion.empty() && stack.stackRewrites.empty(),
                        "an exact figure with something uncertain");
     }
-    if (stack.Worst.WithAddressTaken)
-        RequireOfCalls(*stack.Worst.WithAddressTaken >= stack.Worst.Value,
+    if (stack.worst.withAddressTaken)
+        RequireOfCalls(*stack.worst.withAddressTaken >= stack.worst.value,
                        "the bound below the least figure");
 
     std::vector<CallRow> rows = CallRowsOf(graph);

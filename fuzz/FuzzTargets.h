@@ -50,8 +50,8 @@ inline void Require(bool holds, const std::string& what) {
 class InputBytes {
 public:
     InputBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    std::uint8_t Byte() { return used_ < size_ ? data_[used_++] : 0; }
-    std::string Rest() {
+    std::uint8_t byte() { return used_ < size_ ? data_[used_++] : 0; }
+    std::string rest() {
         std::string rest(reinterpret_cast<const char*>(data_) + used_, size_ - used_);
         used_ = size_;
         return rest;
@@ -76,16 +76,15 @@ inline int CompareByOrder(const VariableRow& a, const VariableRow& b, VariableOr
     auto values = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
     switch (order) {
         case VariableOrder::Name:
-            return CompareOrderText(a.variable->Name, b.variable->Name);
+            return CompareOrderText(a.variable->name, b.variable->name);
         case VariableOrder::Size:
-            return values(b.variable->Size, a.variable->Size);  // larger first
+            return values(b.variable->size, a.variable->size);  // larger first
         case VariableOrder::Address:
-            return values(a.variable->Address, b.variable->Address);
+            return values(a.variable->address, b.variable->address);
         case VariableOrder::Unit:
-            return CompareOrderText(a.variable->Module, b.variable->Module);
-        case VariableOrder::Procedure:
-            return CompareOrderText(ProcedureText(a.variable->Procedure),
-                                    ProcedureText(b.variable->Procedure));
+            return CompareOrderText(a.variable->unit, b.variable->unit);
+        case VariableOrder::Routine:
+            return CompareOrderText(RoutineText(a.variable->routine), RoutineText(b.variable->routine));
         case VariableOrder::Overlaid:
             // None first, then the percentages upwards.
             return values(a.overlaidPercent ? std::int64_t(*a.overlaidPercent) : -1,
@@ -103,22 +102,23 @@ inline void CheckSorted(const std::vector<VariableRow>& rows, VariableOrder orde
         const VariableRow& previous = rows[row - 1];
         const VariableRow& current = rows[row];
         int result = CompareByOrder(previous, current, order);
-        if (result == 0) result = CompareOrderText(previous.variable->Name, current.variable->Name);
+        if (result == 0) result = CompareOrderText(previous.variable->name, current.variable->name);
         if (result == 0) {
-            result = CompareOrderText(ProcedureText(previous.variable->Procedure),
-                                      ProcedureText(current.variable->Procedure));
+            result = CompareOrderText(RoutineText(previous.variable->routine),
+                                      RoutineText(current.variable->routine));
         }
-        Require(result <= 0, "rows not in the order of " + OrderItems[static_cast<std::size_t>(order)]);
+        Require(result <= 0,
+                "rows not in the order of " + VariableOrderNames[static_cast<std::size_t>(order)]);
     }
 }
 
 // The variables report laid out at its column ends: title, rule, header, rule, one line per row,
 // rule; each cell at its column's start with blanks up to the next.
 inline void CheckVariablesReport(const TextReport& report, const std::vector<VariableRow>& rows) {
-    Require(report.Lines.size() == rows.size() + 5, "variables report line count");
+    Require(report.lines.size() == rows.size() + 5, "variables report line count");
     const auto ends = VariablesReportColumnEnds(rows);
     const std::string rule(ends[VariableColumnCount - 1] - 4, '-');
-    Require(report.Lines[1] == rule && report.Lines[3] == rule && report.Lines.back() == rule,
+    Require(report.lines[1] == rule && report.lines[3] == rule && report.lines.back() == rule,
             "variables report rules");
     auto checkLine = [&](const std::string& line, auto cellText) {
         for (std::size_t c = 0; c < VariableColumnCount; ++c) {
@@ -135,9 +135,9 @@ inline void CheckVariablesReport(const TextReport& report, const std::vector<Var
         }
         Require(line.size() <= rule.size(), "a variables report line runs past the rule");
     };
-    checkLine(report.Lines[2], [](VariableColumn c) { return VariableTableHeaders[c]; });
+    checkLine(report.lines[2], [](VariableColumn c) { return VariableTableHeaders[c]; });
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        checkLine(report.Lines[4 + r], [&](VariableColumn c) { return CellText(rows[r], c); });
+        checkLine(report.lines[4 + r], [&](VariableColumn c) { return CellText(rows[r], c); });
     }
 }
 
@@ -152,11 +152,11 @@ inline const std::vector<std::string>& FuzzRegisterNames() {
 inline void FuzzListing(const std::uint8_t* data, std::size_t size) {
     static const char* const extensions[] = {".vpas", ".c", ".vbas", "", ".pas"};
     InputBytes input(data, size);
-    const std::uint8_t choice = input.Byte();
+    const std::uint8_t choice = input.byte();
     const std::string sourceExtension = extensions[choice % 5];
     const std::vector<std::string> noNames;
     const std::vector<std::string>& registerNames = (choice / 5) % 2 ? FuzzRegisterNames() : noNames;
-    const ListingText listing(input.Rest());
+    const ListingText listing(input.rest());
 
     AnalysisTables tables;
     const AnalysisOptions options;
@@ -165,53 +165,54 @@ inline void FuzzListing(const std::uint8_t* data, std::size_t size) {
         AnalyseListing(listing, registerNames, sourceExtension, tables, ticker);
     } catch (const KavrelError& error) {
         Require(std::string(error.what()).size() > 0, "an analysis error without a message");
-        Require(tables.Procedures.empty() && tables.Variables.empty() && tables.Modules.empty(),
+        Require(tables.routines.empty() && tables.variables.empty() && tables.units.empty(),
                 "a refused listing left tables behind");
         return;
     }
 
     // The tables' invariants.
-    Require(tables.Variables.size() <= AnalysisTables::MaxEntries, "too many variables");
-    Require(tables.Procedures.size() <= AnalysisTables::MaxEntries, "too many routines");
-    Require(tables.Modules.size() >= 4, "the pseudo-units are missing");
-    Require(tables.ModuleCount == tables.Modules.size() - 4, "ModuleCount differs from the real units");
+    Require(tables.variables.size() <= AnalysisTables::MaxEntries, "too many variables");
+    Require(tables.routines.size() <= AnalysisTables::MaxEntries, "too many routines");
+    Require(tables.units.size() >= 4, "the pseudo-units are missing");
+    Require(tables.realUnitCount == tables.units.size() - 4,
+            "the count of real units differs from the units");
     std::unordered_set<std::string> moduleNames;
-    for (const ModuleItem& module : tables.Modules) {
-        Require(moduleNames.insert(module.Name).second, "a unit/module listed twice");
+    for (const UnitItem& module : tables.units) {
+        Require(moduleNames.insert(module.name).second, "a unit/module listed twice");
     }
-    for (const VariableItem& variable : tables.Variables) {
-        Require(variable.Size >= 1, "a variable of size 0");
-        Require(variable.Address <= 0x1FFFFFFFu, "an address with its high bits set");
-        Require(variable.Module.empty() || moduleNames.count(variable.Module) ||
-                    variable.Module == GlobalModule || variable.Module == UnknownModule,
+    for (const VariableItem& variable : tables.variables) {
+        Require(variable.size >= 1, "a variable of size 0");
+        Require(variable.address <= 0x1FFFFFFFu, "an address with its high bits set");
+        Require(variable.unit.empty() || moduleNames.count(variable.unit) || variable.unit == GlobalUnit ||
+                    variable.unit == UnknownUnit,
                 "a variable owned by an unknown unit/module");
-        if (variable.Module.empty()) Require(!variable.Procedure.empty(), "a variable owned by nothing");
+        if (variable.unit.empty()) Require(!variable.routine.empty(), "a variable owned by nothing");
     }
 
     const std::vector<std::string> unitList = UnitListOf(tables);
-    Require(unitList.size() == tables.Modules.size(), "unit list length");
+    Require(unitList.size() == tables.units.size(), "unit list length");
     for (std::size_t row = 1; row < unitList.size(); ++row) {
         Require(CompareOrderText(unitList[row - 1], unitList[row]) <= 0, "unit list not in name order");
     }
 
-    std::vector<VariableRow> rows = VariableRowsOf(tables, AllModules);
-    Require(rows.size() == tables.Variables.size(), "All__ does not show every variable");
+    std::vector<VariableRow> rows = VariableRowsOf(tables, AllUnits);
+    Require(rows.size() == tables.variables.size(), "All__ does not show every variable");
     const std::vector<const VariableItem*> rowsBefore = RowSet(rows);
     for (int order = 0; order < VariableOrderCount; ++order) {
-        SortVariableRows(rows, OrderFromItemIndex(order));
-        CheckSorted(rows, OrderFromItemIndex(order), rowsBefore);
+        SortVariableRows(rows, VariableOrderAt(order));
+        CheckSorted(rows, VariableOrderAt(order), rowsBefore);
     }
 
     const std::string project = "C:\\Projects\\Fuzz.vpxpi";
     const TextReport units = UnitsReport(project, unitList);
-    Require(units.Lines.size() == unitList.size() + 5, "units report line count");
-    CheckVariablesReport(VariablesReport(project, AllModules, rows), rows);
+    Require(units.lines.size() == unitList.size() + 5, "units report line count");
+    CheckVariablesReport(VariablesReport(project, AllUnits, rows), rows);
 
     // One other entry of the list, chosen by the input, in the order it chooses.
-    const std::string other = unitList[choice % unitList.size()];
+    const std::string& other = unitList[choice % unitList.size()];
     std::vector<VariableRow> otherRows = VariableRowsOf(tables, other);
     for (const VariableRow& row : otherRows) Require(IsShown(*row.variable, other), "a row of another unit");
-    const VariableOrder order = OrderFromItemIndex(choice % VariableOrderCount);
+    const VariableOrder order = VariableOrderAt(choice % VariableOrderCount);
     const std::vector<const VariableItem*> otherBefore = RowSet(otherRows);
     SortVariableRows(otherRows, order);
     CheckSorted(otherRows, order, otherBefore);
@@ -244,7 +245,7 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& path() const { return path_; }
 
 private:
     std::filesystem::path path_;
@@ -252,7 +253,7 @@ private:
 
 inline const std::filesystem::path& IniFolder() {
     static const IniScratchFolder folder;
-    return folder.Path();
+    return folder.path();
 }
 
 inline std::vector<std::string> FolderListing(const std::filesystem::path& folder) {
@@ -289,11 +290,11 @@ inline void FuzzIni(const std::uint8_t* data, std::size_t size) {
                                    {"Fuzz Section", "Some Key"},
                                    {"variableorder", "INDEX"}};
     InputBytes input(data, size);
-    const std::uint8_t choice = input.Byte();
-    const std::uint8_t valueLength = input.Byte();
+    const std::uint8_t choice = input.byte();
+    const std::uint8_t valueLength = input.byte();
     std::string valueText;
-    for (std::uint8_t i = 0; i < valueLength % 64; ++i) valueText += static_cast<char>(input.Byte());
-    const std::string fileBytes = input.Rest();
+    for (std::uint8_t i = 0; i < valueLength % 64; ++i) valueText += static_cast<char>(input.byte());
+    const std::string fileBytes = input.rest();
 
     const std::filesystem::path path = IniFolder() / "kavrel.ini";
     {
@@ -303,13 +304,13 @@ inline void FuzzIni(const std::uint8_t* data, std::size_t size) {
     IniFile ini(path.string());
     std::vector<std::string> before;
     for (const Probe& probe : probes) {
-        std::string value = ini.ReadString(probe.section, probe.key, "\x01missing");
+        std::string value = ini.readString(probe.section, probe.key, "\x01missing");
         Require(value == "\x01missing" || value.size() <= 2047, "a value longer than 2047 characters");
         before.push_back(value);
-        ini.ReadInteger(probe.section, probe.key, -7);
-        ini.ReadBool(probe.section, probe.key, true);
+        ini.readInteger(probe.section, probe.key, -7);
+        ini.readBool(probe.section, probe.key, true);
         std::vector<std::string> list;
-        ini.ReadStrings(probe.section, probe.key, list);
+        ini.readStrings(probe.section, probe.key, list);
     }
     // Case does not matter in section and key names.
     Require(before[0] == before[4], "section or key names matched with regard to case");
@@ -342,12 +343,12 @@ inline void FuzzIni(const std::uint8_t* data, std::size_t size) {
         if (choice & 0x10) {
             const std::int64_t number =
                 static_cast<std::int64_t>(std::hash<std::string>{}(valueText)) >> (choice % 64);
-            ini.WriteInteger(probe.section, probe.key, number);
-            Require(ini.ReadInteger(probe.section, probe.key, number + 1) == number,
+            ini.writeInteger(probe.section, probe.key, number);
+            Require(ini.readInteger(probe.section, probe.key, number + 1) == number,
                     "an integer did not read back");
             expected = std::to_string(number);
         } else {
-            ini.WriteString(probe.section, probe.key, valueText);
+            ini.writeString(probe.section, probe.key, valueText);
             expected = ValueAsRead(valueText);
         }
     } catch (const KavrelError&) {
@@ -359,11 +360,11 @@ inline void FuzzIni(const std::uint8_t* data, std::size_t size) {
         Require(now == fileBytes, "a refused write changed the file");
         return;
     }
-    Require(ini.ReadString(probe.section, probe.key, "\x01missing") == expected,
+    Require(ini.readString(probe.section, probe.key, "\x01missing") == expected,
             "a written value did not read back");
     for (std::size_t i = 0; i < 4; ++i) {
         if (i == written) continue;
-        Require(ini.ReadString(probes[i].section, probes[i].key, "\x01missing") == before[i],
+        Require(ini.readString(probes[i].section, probes[i].key, "\x01missing") == before[i],
                 std::string("writing one key changed another: ") + probes[i].section + "/" + probes[i].key);
     }
     Require(FolderListing(IniFolder()) == std::vector<std::string>{"kavrel.ini"},
@@ -374,19 +375,19 @@ inline void FuzzIni(const std::uint8_t* data, std::size_t size) {
 // and the compiler folder search of every variant.
 inline void FuzzWineRegistry(const std::uint8_t* data, std::size_t size) {
     const RegistryWineFile registry =
-        RegistryWineFile::FromText(std::string(reinterpret_cast<const char*>(data), size));
+        RegistryWineFile::fromText(std::string(reinterpret_cast<const char*>(data), size));
     for (const char* key : {"Software\\Vantorix", "Software\\Wow6432Node\\Vantorix", "Software", "",
                             "SOFTWARE\\VANTORIX\\", "Software\\\\Vantorix"}) {
-        const std::vector<std::string> subkeys = registry.SubkeyNames(key);
+        const std::vector<std::string> subkeys = registry.subkeyNames(key);
         for (std::size_t i = 0; i < subkeys.size(); ++i) {
             const std::string path = std::string(key) + "\\" + subkeys[i];
-            Require(registry.DefaultValue(path).has_value(), "a listed subkey cannot be opened: " + path);
-            registry.SubkeyNames(path);
+            Require(registry.defaultValue(path).has_value(), "a listed subkey cannot be opened: " + path);
+            registry.subkeyNames(path);
             if (i > 0) {
                 Require(LowerCase(subkeys[i - 1]) != LowerCase(subkeys[i]), "a subkey listed twice");
             }
         }
-        registry.DefaultValue(key);
+        registry.defaultValue(key);
     }
     for (const CompilerVariant& variant : CompilerVariants) {
         const std::string folder = FindCompilerFolder(registry, &variant);
@@ -406,29 +407,29 @@ inline void FuzzBaseline(const std::uint8_t* data, std::size_t size) {
         Require(StartsWith(refusal.what(), "Baseline \"fuzz.json\" is not "), "a refusal names the file");
         return;
     }
-    Require(baseline.Units.Find(AllModules) != nullptr, "a baseline has the totals of All__");
+    Require(baseline.units.find(AllUnits) != nullptr, "a baseline has the totals of All__");
     const BuildComparison self = CompareBuilds(baseline, baseline);
-    Require(self.NothingChanged(), "a baseline compared with itself shows no change");
+    Require(self.nothingChanged(), "a baseline compared with itself shows no change");
     std::ostringstream out;
     WriteComparisonCsv(self, out);
     WriteComparisonJson(self, out);
-    Require(ComparisonTextReport(self).Lines.size() == 1, "an unchanged build's report is one line");
+    Require(ComparisonTextReport(self).lines.size() == 1, "an unchanged build's report is one line");
 
     // The same build with some of its variables listed twice, as a listing lists some registers:
     // a repeat is the same variable, whichever side has it and however often.
     BuildSnapshot repeated = baseline;
-    repeated.Variables.clear();
+    repeated.variables.clear();
     InputBytes choices(data, size);
-    for (const BuildVariable& variable : baseline.Variables) {
-        repeated.Variables.push_back(variable);
-        if (choices.Byte() % 2 == 0) repeated.Variables.push_back(variable);
+    for (const BuildVariable& variable : baseline.variables) {
+        repeated.variables.push_back(variable);
+        if (choices.byte() % 2 == 0) repeated.variables.push_back(variable);
     }
     for (const auto& [before, after] : {std::pair{&repeated, &baseline}, std::pair{&baseline, &repeated},
                                         std::pair{&repeated, &repeated}}) {
         const BuildComparison comparison = CompareBuilds(*before, *after);
-        Require(comparison.Removed.empty() && comparison.Added.empty(),
+        Require(comparison.removed.empty() && comparison.added.empty(),
                 "a variable repeated on one side is removed or added");
-        Require(comparison.NothingChanged(),
+        Require(comparison.nothingChanged(),
                 "a build with repeated variables compared with itself shows a change");
     }
 }

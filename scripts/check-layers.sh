@@ -17,7 +17,12 @@ declare -A allowed=(
   [core/project]="core/text core/platform core/listing core/calls core/reports core/map core/compare"
   [cli]="core"
   [app]="core gui cli app"
-  [gui]="core gui"
+  [gui/models]="core"
+  [gui/session]="core gui/models"
+  [gui/widgets]="core gui/models"
+  [gui/map]="core gui/models gui/widgets"
+  [gui/viewer]="core gui/models gui/widgets"
+  [gui/window]="core gui/models gui/session gui/widgets gui/map gui/viewer"
 )
 
 status=0
@@ -41,6 +46,6 @@ for folder in "${!allowed[@]}"; do
            | awk -F: -v f="$folder" '{ d=$1; sub(/\/[^\/]*$/, "", d); if (d == f) print }')
 done
 if ((status == 0)); then
-  echo "check-layers: every include points down (core/ uses no cli/, gui/ or app/; each core folder only those below it)"
+  echo "check-layers: every include points down (core/ uses no cli/, gui/ or app/; each folder of core/ and gui/ only those below it)"
 fi
 exit $status

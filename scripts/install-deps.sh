@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   time util-linux python3
-  clang-format git
+  clang-format clang-tidy git
   dpkg-dev file
   xvfb xdotool x11-utils openbox
   "$@"

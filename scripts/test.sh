@@ -14,6 +14,9 @@ bash scripts/check-layers.sh
 echo "== normal build"
 cmake -S . -B build -G "$generator" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVREL_WERROR=ON
 cmake --build build -j "$jobs"
+# clang-tidy on the build's compile commands: a few checks that find faults, and the naming
+# convention (.clang-tidy).
+bash scripts/check-tidy.sh build
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 # Files far beyond any real one, memory that runs out and standard output that takes no report,

@@ -24,7 +24,7 @@ bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine wine64
 
 # No optimisation and no debug information: the stage only needs to compile and run quickly.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE= -DKAVREL_GUI=OFF -DKAVREL_TESTS=ON
+  -DCMAKE_BUILD_TYPE= -DKAVREL_GUI=OFF -DKAVREL_TESTS=ON -DKAVREL_WERROR=ON
 cmake --build "$build" -j "$jobs"
 built=$SECONDS
 

@@ -245,10 +245,10 @@ bool IsSkip(std::string_view mnemonic) {
     if (mnemonic.size() < 4 || mnemonic.size() > 6) return false;
     const char first = mnemonic[0];
     if (first != 'B' && first != 'D' && first != 'I' && first != 'C' && first != 'T') return false;
-    static constexpr std::string_view Skips[] = {"BTFSC",  "BTFSS",  "DECFSZ", "INCFSZ", "DCFSNZ", "INFSNZ",
+    static constexpr std::string_view skips[] = {"BTFSC",  "BTFSS",  "DECFSZ", "INCFSZ", "DCFSNZ", "INFSNZ",
                                                  "CPFSEQ", "CPFSGT", "CPFSLT", "TSTFSZ", "BTSC",   "BTSS",
                                                  "CPSEQ",  "CPSNE",  "CPSGT",  "CPSLT"};
-    for (const std::string_view skip : Skips) {
+    for (const std::string_view skip : skips) {
         if (mnemonic == skip) return true;
     }
     return false;
@@ -273,22 +273,22 @@ std::string_view LastWord(std::string_view operands) {
 // ---------------------------------------------------------------------------------------------
 // NameTable
 
-std::uint32_t NameTable::Find(std::string_view name) const {
+std::uint32_t NameTable::find(std::string_view name) const {
     if (slots_.empty()) return None;
     const std::uint32_t hash = HashOf(name);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const std::uint32_t slot = slots_[at];
         if (slot == 0) return None;
-        if (hashes_[slot - 1] == hash && Name(slot - 1) == name) return slot - 1;
+        if (hashes_[slot - 1] == hash && nameAt(slot - 1) == name) return slot - 1;
     }
 }
 
-std::uint32_t NameTable::Intern(std::string_view name) {
-    if ((Size() + 1) * 2 > slots_.size()) {
+std::uint32_t NameTable::intern(std::string_view name) {
+    if ((size() + 1) * 2 > slots_.size()) {
         std::vector<std::uint32_t> slots(std::max<std::size_t>(64, slots_.size() * 2), 0);
         const std::size_t mask = slots.size() - 1;
-        for (std::uint32_t id = 0; id < Size(); ++id) {
+        for (std::uint32_t id = 0; id < size(); ++id) {
             std::size_t at = hashes_[id] & mask;
             while (slots[at] != 0) at = (at + 1) & mask;
             slots[at] = id + 1;
@@ -301,9 +301,9 @@ std::uint32_t NameTable::Intern(std::string_view name) {
     for (;; at = (at + 1) & mask) {
         const std::uint32_t slot = slots_[at];
         if (slot == 0) break;
-        if (hashes_[slot - 1] == hash && Name(slot - 1) == name) return slot - 1;
+        if (hashes_[slot - 1] == hash && nameAt(slot - 1) == name) return slot - 1;
     }
-    const std::uint32_t id = std::uint32_t(Size());
+    const std::uint32_t id = std::uint32_t(size());
     bytes_.append(name);
     starts_.push_back(std::uint32_t(bytes_.size()));
     hashes_.push_back(hash);
@@ -311,7 +311,7 @@ std::uint32_t NameTable::Intern(std::string_view name) {
     return id;
 }
 
-std::size_t NameTable::BytesHeld() const {
+std::size_t NameTable::bytesHeld() const {
     return bytes_.capacity() +
            (starts_.capacity() + slots_.capacity() + hashes_.capacity()) * sizeof(std::uint32_t);
 }
@@ -319,16 +319,16 @@ std::size_t NameTable::BytesHeld() const {
 // ---------------------------------------------------------------------------------------------
 // The lines
 
-void CallGraphBuilder::CodeLine(std::string_view line) {
+void CallGraphBuilder::codeLine(std::string_view line) {
     if (line.size() < 2) return;
     const char first = line[0];
     if (first == '0' && line[1] == 'x') {
-        CodeInstruction(line);
+        codeInstruction(line);
         return;
     }
-    if (runOpen_) EndTableRun();
+    if (runOpen_) endTableRun();
     if (first == ';') {
-        if (line.size() >= 9 && std::memcmp(line.data(), "; end of ", 9) == 0) EndBlock();
+        if (line.size() >= 9 && std::memcmp(line.data(), "; end of ", 9) == 0) endBlock();
         return;
     }
     const bool labelStart = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') ||
@@ -340,10 +340,10 @@ void CallGraphBuilder::CodeLine(std::string_view line) {
     if (SpanNonBlank(name.data(), name.data() + name.size()) != name.size() ||
         name.find(':') != std::string_view::npos)
         return;
-    Label(name);
+    label(name);
 }
 
-void CallGraphBuilder::CodeInstruction(std::string_view line) {
+void CallGraphBuilder::codeInstruction(std::string_view line) {
     // "0x<address><TAB>0x<opcode>", then the instruction (after blanks and a TAB; after two blanks
     // on PIC32), " ;<name>+<offset>" for constant data, or a vector table's decimal word. Most lines
     // hold an instruction that matters to no call and no frame: they cost the spans below and a look-up
@@ -364,7 +364,7 @@ void CallGraphBuilder::CodeInstruction(std::string_view line) {
     }
     if (addressDigits == 0 || end - (p + addressDigits) < 4 || p[addressDigits + 1] != '0' ||
         p[addressDigits + 2] != 'x') {
-        if (runOpen_) EndTableRun();
+        if (runOpen_) endTableRun();
         return;
     }
     addressText_ = p;
@@ -398,14 +398,14 @@ void CallGraphBuilder::CodeInstruction(std::string_view line) {
     if (*p == ';') {
         std::string_view name(p + 1, std::size_t(end - p - 1));
         name = name.substr(0, name.find('+'));
-        DataWord(shape, opcode(), TrimRight(name));
+        dataWord(shape, opcode(), TrimRight(name));
         return;
     }
-    if (runOpen_) EndTableRun();
+    if (runOpen_) endTableRun();
     if (shape == Shape::Dspic && IsDigit(*p)) {
         // A word of the vector table, which holds a handler's address.
         std::int64_t handler = 0;
-        const std::uint32_t address = LineAddress();
+        const std::uint32_t address = lineAddress();
         if (address >= 4 && address <= 0x1FE &&
             ReadNumber(TrimRight(std::string_view(p, std::size_t(end - p))), handler) && handler > 0 &&
             handler <= 0xFFFFFF && vectorWords_.size() < 512)
@@ -415,11 +415,11 @@ void CallGraphBuilder::CodeInstruction(std::string_view line) {
     const std::size_t length = SpanNonBlank(p, end);
     const std::string_view mnemonic(p, length);
 
-    if (!inBlock_) StartBlock(NameTable::None);
+    if (!inBlock_) startBlock(NameTable::None);
     Block& block = blocks_.back();
-    if (!block.HasCode) {
-        block.HasCode = true;
-        block.FirstAddress = block.MinAddress = block.MaxAddress = LineAddress();
+    if (!block.hasCode) {
+        block.hasCode = true;
+        block.firstAddress = block.minAddress = block.maxAddress = lineAddress();
     } else {
         // Eight bytes at once where the line has them (a copy of fixed size is no call).
         if (end - addressText_ >= 8)
@@ -429,11 +429,11 @@ void CallGraphBuilder::CodeInstruction(std::string_view line) {
         lastAddressDigits_ = addressDigits;
     }
     if (labelsWaiting_ < labels_.size()) {
-        const std::uint32_t address = LineAddress();
-        while (labelsWaiting_ < labels_.size()) labels_[labelsWaiting_++].Address = address;
+        const std::uint32_t address = lineAddress();
+        while (labelsWaiting_ < labels_.size()) labels_[labelsWaiting_++].address = address;
     }
     if (addressDigits == 4 && addressText_[0] == '0' && addressText_[1] == '0') {
-        const std::uint32_t address = LineAddress();
+        const std::uint32_t address = lineAddress();
         if (address == 0 || address == 4 || address == 8 || address == 0x18)
             vectorLines_.push_back(
                 VectorLine{address, std::uint32_t(blocks_.size() - 1), std::uint32_t(events_.size())});
@@ -456,10 +456,10 @@ void CallGraphBuilder::CodeInstruction(std::string_view line) {
                 (last - operandStart >= 7 && last[-1] == ']') || (!operands.empty() && operands[0] == '[');
     }
     if (matters) {
-        Instruction(shape, LineAddress(), shape == Shape::Pic32 && mnemonic == "JAL" ? opcode() : 0, mnemonic,
+        instruction(shape, lineAddress(), shape == Shape::Pic32 && mnemonic == "JAL" ? opcode() : 0, mnemonic,
                     operands);
     } else {
-        OrdinaryInstruction();
+        ordinaryInstruction();
     }
     // The instruction before a return or a jump may skip it: such a return is conditional.
     previousMaySkip_ = shape != Shape::Pic32 && (SkipCandidates[first] & lengthBit) != 0;
@@ -469,7 +469,7 @@ void CallGraphBuilder::CodeInstruction(std::string_view line) {
     }
 }
 
-std::uint32_t CallGraphBuilder::LineAddress() {
+std::uint32_t CallGraphBuilder::lineAddress() {
     if (!addressRead_) {
         std::uint32_t address = 0;
         for (std::size_t i = 0; i < addressDigits_; ++i) {
@@ -483,55 +483,55 @@ std::uint32_t CallGraphBuilder::LineAddress() {
     return address_;
 }
 
-void CallGraphBuilder::OrdinaryInstruction() {
+void CallGraphBuilder::ordinaryInstruction() {
     const bool delaySlot = pathEndAfterNext_;
     pathEndAfterNext_ = false;
     // Code after pops keeps them: they were no epilogue. A delay slot keeps the jump's path.
     if (popsPending_ && !delaySlot) {
-        AddEvent(LineAddress(), EventKind::Commit);
+        addEvent(lineAddress(), EventKind::Commit);
         popsPending_ = false;
     }
     if (repeat_ != 1 || repeatUnknown_) {
         repeat_ = 1;
         repeatUnknown_ = false;
     }
-    if (delaySlot) PathEnd(LineAddress());
+    if (delaySlot) pathEnd(lineAddress());
 }
 
-void CallGraphBuilder::Label(std::string_view name) {
+void CallGraphBuilder::label(std::string_view name) {
     if (!inBlock_ || !labelled_) {
-        StartBlock(names_.Intern(name));
+        startBlock(names_.intern(name));
         return;
     }
     ScratchLabel label;
-    label.Offset = std::uint32_t(scratch_.size());
-    label.Length = std::uint32_t(name.size());
-    label.EventIndex = std::uint32_t(events_.size());
+    label.offset = std::uint32_t(scratch_.size());
+    label.length = std::uint32_t(name.size());
+    label.eventIndex = std::uint32_t(events_.size());
     scratch_.append(name);
     labels_.push_back(label);
 }
 
-void CallGraphBuilder::StartBlock(std::uint32_t label) {
-    if (inBlock_) EndBlock();
+void CallGraphBuilder::startBlock(std::uint32_t label) {
+    if (inBlock_) endBlock();
     Block block;
-    block.Label = label;
-    block.EventsBegin = block.EventsEnd = std::uint32_t(events_.size());
+    block.label = label;
+    block.eventsBegin = block.eventsEnd = std::uint32_t(events_.size());
     blocks_.push_back(block);
     inBlock_ = true;
     labelled_ = label != NameTable::None;
     if (labelled_) {
-        const std::string_view name = names_.Name(label);
+        const std::string_view name = names_.nameAt(label);
         ScratchLabel start;
-        start.Offset = std::uint32_t(scratch_.size());
-        start.Length = std::uint32_t(name.size());
-        start.EventIndex = block.EventsBegin;
-        start.Start = true;
+        start.offset = std::uint32_t(scratch_.size());
+        start.length = std::uint32_t(name.size());
+        start.eventIndex = block.eventsBegin;
+        start.start = true;
         scratch_.append(name);
         labels_.push_back(start);
     }
 }
 
-void CallGraphBuilder::EndBlock() {
+void CallGraphBuilder::endBlock() {
     if (!inBlock_) return;
     const std::uint32_t blockIndex = std::uint32_t(blocks_.size() - 1);
     // The block's addresses run from its first instruction's to its last one's.
@@ -543,21 +543,21 @@ void CallGraphBuilder::EndBlock() {
             if (digit < 0) break;
             last = last * 16 + unsigned(digit);
         }
-        block.MinAddress = std::min(block.FirstAddress, last);
-        block.MaxAddress = std::max(block.FirstAddress, last);
+        block.minAddress = std::min(block.firstAddress, last);
+        block.maxAddress = std::max(block.firstAddress, last);
         lastAddressDigits_ = 0;
     }
-    const std::uint32_t begin = blocks_.back().EventsBegin;
+    const std::uint32_t begin = blocks_.back().eventsBegin;
     auto textOf = [this](std::uint32_t offset, std::uint32_t length) {
         return std::string_view(scratch_).substr(offset, length);
     };
     auto innerOf = [&](ScratchLabel& label) {
-        if (label.Inner == NameTable::None) {
-            label.Inner = std::uint32_t(innerLabels_.size());
-            innerLabels_.push_back(InnerLabel{names_.Intern(textOf(label.Offset, label.Length)), blockIndex,
-                                              label.EventIndex, label.Address});
+        if (label.inner == NameTable::None) {
+            label.inner = std::uint32_t(innerLabels_.size());
+            innerLabels_.push_back(InnerLabel{names_.intern(textOf(label.offset, label.length)), blockIndex,
+                                              label.eventIndex, label.address});
         }
-        return label.Inner;
+        return label.inner;
     };
 
     // The block's labels by their text, for the references that stay inside it: a few are looked
@@ -571,11 +571,11 @@ void CallGraphBuilder::EndBlock() {
             labelSlots_.assign(slots, 0);
             mask = slots - 1;
             for (std::size_t i = 0; i < labels_.size(); ++i) {
-                std::size_t at = HashOf(textOf(labels_[i].Offset, labels_[i].Length)) & mask;
+                std::size_t at = HashOf(textOf(labels_[i].offset, labels_[i].length)) & mask;
                 while (labelSlots_[at] != 0) {
                     // The first of equal labels stays.
-                    if (textOf(labels_[labelSlots_[at] - 1].Offset, labels_[labelSlots_[at] - 1].Length) ==
-                        textOf(labels_[i].Offset, labels_[i].Length))
+                    if (textOf(labels_[labelSlots_[at] - 1].offset, labels_[labelSlots_[at] - 1].length) ==
+                        textOf(labels_[i].offset, labels_[i].length))
                         break;
                     at = (at + 1) & mask;
                 }
@@ -585,43 +585,43 @@ void CallGraphBuilder::EndBlock() {
         auto findLabel = [&](std::string_view target) -> std::uint32_t {
             if (!table) {
                 for (std::size_t i = 0; i < labels_.size(); ++i) {
-                    if (textOf(labels_[i].Offset, labels_[i].Length) == target) return std::uint32_t(i + 1);
+                    if (textOf(labels_[i].offset, labels_[i].length) == target) return std::uint32_t(i + 1);
                 }
                 return 0;
             }
             for (std::size_t at = HashOf(target) & mask; labelSlots_[at] != 0; at = (at + 1) & mask) {
                 const ScratchLabel& label = labels_[labelSlots_[at] - 1];
-                if (textOf(label.Offset, label.Length) == target) return labelSlots_[at];
+                if (textOf(label.offset, label.length) == target) return labelSlots_[at];
             }
             return 0;
         };
         for (const ScratchReference& reference : references_) {
-            const std::string_view target = textOf(reference.Offset, reference.Length);
+            const std::string_view target = textOf(reference.offset, reference.length);
             const std::uint32_t found = findLabel(target);
-            if (reference.Event == NoEvent) {
+            if (reference.event == NoEvent) {
                 if (found != 0)
-                    labels_[found - 1].Referenced = true;
+                    labels_[found - 1].referenced = true;
                 else
                     strayJumps_.push_back(std::uint32_t(&reference - references_.data()));
                 continue;
             }
-            Event& event = events_[reference.Event];
-            if (found == 0 || event.Kind == EventKind::UnlinkedCall) {
-                event.Form = TargetForm::Name;
-                event.Value = names_.Intern(target);
-                if (event.Value >= addressTaken_.size()) addressTaken_.resize(event.Value + 1, 0);
+            Event& event = events_[reference.event];
+            if (found == 0 || event.kind == EventKind::UnlinkedCall) {
+                event.form = TargetForm::Name;
+                event.value = names_.intern(target);
+                if (event.value >= addressTaken_.size()) addressTaken_.resize(event.value + 1, 0);
                 continue;
             }
             ScratchLabel& label = labels_[found - 1];
-            label.Referenced = true;
-            if (event.Kind == EventKind::TailJump) {
-                event.Kind = EventKind::Ignored;  // a branch inside the block
-            } else if (label.Start) {
-                event.Form = TargetForm::Block;
-                event.Value = blockIndex;
+            label.referenced = true;
+            if (event.kind == EventKind::TailJump) {
+                event.kind = EventKind::Ignored;  // a branch inside the block
+            } else if (label.start) {
+                event.form = TargetForm::Block;
+                event.value = blockIndex;
             } else {
-                event.Form = TargetForm::Label;
-                event.Value = innerOf(label);
+                event.form = TargetForm::Label;
+                event.value = innerOf(label);
             }
         }
     }
@@ -630,8 +630,8 @@ void CallGraphBuilder::EndBlock() {
     // labels may be gone to from elsewhere).
     for (const auto& [first, last] : returnsAfterLabels_) {
         for (std::uint32_t i = first; i < last && i < labels_.size(); ++i) {
-            if (labels_[i].Referenced || !IsLocalLabel(textOf(labels_[i].Offset, labels_[i].Length)))
-                blocks_.back().ReturnsFromInterrupt = true;
+            if (labels_[i].referenced || !IsLocalLabel(textOf(labels_[i].offset, labels_[i].length)))
+                blocks_.back().returnsFromInterrupt = true;
         }
     }
 
@@ -640,46 +640,47 @@ void CallGraphBuilder::EndBlock() {
     std::uint32_t kept = begin;
     std::size_t nextLabel = 0;
     std::size_t nextVector = vectorLines_.size();
-    while (nextVector > 0 && vectorLines_[nextVector - 1].Block == blockIndex) --nextVector;
+    while (nextVector > 0 && vectorLines_[nextVector - 1].block == blockIndex) --nextVector;
     for (std::uint32_t i = begin; i < events_.size(); ++i) {
-        for (; nextLabel < labels_.size() && labels_[nextLabel].EventIndex <= i; ++nextLabel)
-            labels_[nextLabel].EventIndex = kept;
-        for (; nextVector < vectorLines_.size() && vectorLines_[nextVector].EventIndex <= i; ++nextVector)
-            vectorLines_[nextVector].EventIndex = kept;
-        if (events_[i].Kind != EventKind::Ignored) events_[kept++] = events_[i];
+        for (; nextLabel < labels_.size() && labels_[nextLabel].eventIndex <= i; ++nextLabel)
+            labels_[nextLabel].eventIndex = kept;
+        for (; nextVector < vectorLines_.size() && vectorLines_[nextVector].eventIndex <= i; ++nextVector)
+            vectorLines_[nextVector].eventIndex = kept;
+        if (events_[i].kind != EventKind::Ignored) events_[kept++] = events_[i];
     }
-    for (; nextLabel < labels_.size(); ++nextLabel) labels_[nextLabel].EventIndex = kept;
-    for (; nextVector < vectorLines_.size(); ++nextVector) vectorLines_[nextVector].EventIndex = kept;
+    for (; nextLabel < labels_.size(); ++nextLabel) labels_[nextLabel].eventIndex = kept;
+    for (; nextVector < vectorLines_.size(); ++nextVector) vectorLines_[nextVector].eventIndex = kept;
     events_.resize(kept);
     // A jump to a local label that its block does not hold: kept, to be named as a target not found.
     for (const std::uint32_t stray : strayJumps_) {
         const ScratchReference& reference = references_[stray];
-        AddEvent(reference.Address, EventKind::TailJump, TargetForm::Name,
-                 names_.Intern(textOf(reference.Offset, reference.Length)));
+        addEvent(reference.address, EventKind::TailJump, TargetForm::Name,
+                 names_.intern(textOf(reference.offset, reference.length)));
     }
     kept = std::uint32_t(events_.size());
     for (ScratchLabel& label : labels_) {
-        if (label.Inner != NameTable::None) innerLabels_[label.Inner].EventIndex = label.EventIndex;
+        if (label.inner != NameTable::None) innerLabels_[label.inner].eventIndex = label.eventIndex;
     }
     // Library labels may be targets from elsewhere; the compiler's local ones never are.
     for (ScratchLabel& label : labels_) {
-        if (!label.Start && !IsLocalLabel(textOf(label.Offset, label.Length))) innerOf(label);
+        if (!label.start && !IsLocalLabel(textOf(label.offset, label.length))) innerOf(label);
     }
-    if (names_.Size() > addressTaken_.size()) addressTaken_.resize(names_.Size(), 0);
+    if (names_.size() > addressTaken_.size()) addressTaken_.resize(names_.size(), 0);
 
-    blocks_.back().EventsEnd = kept;
+    blocks_.back().eventsEnd = kept;
     scratch_.clear();
     labels_.clear();
     references_.clear();
     strayJumps_.clear();
     returnsAfterLabels_.clear();
     // A very long routine's room is given back: what is held stays with the calls, not the lines.
-    constexpr std::size_t Kept = 256 * 1024;
-    if (scratch_.capacity() > Kept) std::string().swap(scratch_);
-    if (labels_.capacity() * sizeof(ScratchLabel) > Kept) std::vector<ScratchLabel>().swap(labels_);
-    if (references_.capacity() * sizeof(ScratchReference) > Kept)
+    constexpr std::size_t roomKept = 256 * 1024;
+    if (scratch_.capacity() > roomKept) std::string().swap(scratch_);
+    if (labels_.capacity() * sizeof(ScratchLabel) > roomKept) std::vector<ScratchLabel>().swap(labels_);
+    if (references_.capacity() * sizeof(ScratchReference) > roomKept)
         std::vector<ScratchReference>().swap(references_);
-    if (labelSlots_.capacity() * sizeof(std::uint32_t) > Kept) std::vector<std::uint32_t>().swap(labelSlots_);
+    if (labelSlots_.capacity() * sizeof(std::uint32_t) > roomKept)
+        std::vector<std::uint32_t>().swap(labelSlots_);
     live_ = true;
     deadLabels_ = 0;
     labelsWaiting_ = 0;
@@ -697,42 +698,42 @@ void CallGraphBuilder::EndBlock() {
 // ---------------------------------------------------------------------------------------------
 // The instructions
 
-void CallGraphBuilder::AddEvent(std::uint32_t address, EventKind kind, TargetForm form, std::uint32_t value) {
+void CallGraphBuilder::addEvent(std::uint32_t address, EventKind kind, TargetForm form, std::uint32_t value) {
     events_.push_back(Event{address, kind, form, value});
 }
 
-void CallGraphBuilder::Push(std::uint32_t address, std::uint32_t amount) {
-    if (repeatUnknown_) AddEvent(address, EventKind::UnknownFrame);
+void CallGraphBuilder::push(std::uint32_t address, std::uint32_t amount) {
+    if (repeatUnknown_) addEvent(address, EventKind::UnknownFrame);
     if (amount == 0) return;
-    AddEvent(address, EventKind::Push, TargetForm::None, amount);
+    addEvent(address, EventKind::Push, TargetForm::None, amount);
     popsPending_ = false;
 }
 
-void CallGraphBuilder::Pop(std::uint32_t address, std::uint32_t amount) {
+void CallGraphBuilder::pop(std::uint32_t address, std::uint32_t amount) {
     if (amount == 0) return;
-    AddEvent(address, EventKind::Pop, TargetForm::None, amount);
+    addEvent(address, EventKind::Pop, TargetForm::None, amount);
     popsPending_ = true;
 }
 
-void CallGraphBuilder::PathEnd(std::uint32_t address) {
-    if (popsPending_) AddEvent(address, EventKind::PathEnd);
+void CallGraphBuilder::pathEnd(std::uint32_t address) {
+    if (popsPending_) addEvent(address, EventKind::PathEnd);
     popsPending_ = false;
     live_ = false;
     deadLabels_ = labels_.size();
     // Code outside routines ends where its path does: what follows is another piece.
-    if (!labelled_) EndBlock();
+    if (!labelled_) endBlock();
 }
 
-void CallGraphBuilder::Reference(std::uint32_t address, EventKind kind, std::string_view target) {
+void CallGraphBuilder::reference(std::uint32_t address, EventKind kind, std::string_view target) {
     if (kind == EventKind::Call || kind == EventKind::UnlinkedCall) popsPending_ = false;
     if (target.empty()) {
-        AddEvent(address, kind);
+        addEvent(address, kind);
         return;
     }
     if (IsDigit(target[0])) {
         std::int64_t value = 0;
         if (ReadNumber(target, value) && value >= 0 && value <= 0xFFFFFFFFll) {
-            AddEvent(address, kind, TargetForm::Address, std::uint32_t(value));
+            addEvent(address, kind, TargetForm::Address, std::uint32_t(value));
             return;
         }
     }
@@ -743,35 +744,35 @@ void CallGraphBuilder::Reference(std::uint32_t address, EventKind kind, std::str
     references_.push_back(ScratchReference{std::uint32_t(scratch_.size()), std::uint32_t(target.size()),
                                            local ? NoEvent : std::uint32_t(events_.size()), address});
     scratch_.append(target);
-    if (!local) AddEvent(address, kind, TargetForm::Pending, std::uint32_t(references_.size() - 1));
+    if (!local) addEvent(address, kind, TargetForm::Pending, std::uint32_t(references_.size() - 1));
 }
 
-void CallGraphBuilder::TakeAddress(std::string_view operand) {
+void CallGraphBuilder::takeAddress(std::string_view operand) {
     const std::size_t at = operand.find("_addr(");
     if (at == std::string_view::npos) return;
     std::string_view name = operand.substr(at + 6);
     name = name.substr(0, std::min(name.find(')'), name.find('+')));
     name = TrimBoth(name);
     if (name.empty()) return;
-    const std::uint32_t id = names_.Intern(name);
-    if (id >= addressTaken_.size()) addressTaken_.resize(std::max<std::size_t>(id + 1, names_.Size()), 0);
+    const std::uint32_t id = names_.intern(name);
+    if (id >= addressTaken_.size()) addressTaken_.resize(std::max<std::size_t>(id + 1, names_.size()), 0);
     addressTaken_[id] = 1;
 }
 
-void CallGraphBuilder::InterruptReturn() {
+void CallGraphBuilder::interruptReturn() {
     if (live_)
-        blocks_.back().ReturnsFromInterrupt = true;
+        blocks_.back().returnsFromInterrupt = true;
     else if (deadLabels_ < labels_.size())
         returnsAfterLabels_.emplace_back(std::uint32_t(deadLabels_), std::uint32_t(labels_.size()));
 }
 
-void CallGraphBuilder::WriteStack(std::uint32_t address) {
+void CallGraphBuilder::writeStack(std::uint32_t address) {
     Block& block = blocks_.back();
-    if (!block.WritesStack) block.StackWriteAddress = address;
-    block.WritesStack = true;
+    if (!block.writesStack) block.stackWriteAddress = address;
+    block.writesStack = true;
 }
 
-void CallGraphBuilder::Instruction(Shape shape, std::uint32_t address, std::uint32_t opcode,
+void CallGraphBuilder::instruction(Shape shape, std::uint32_t address, std::uint32_t opcode,
                                    std::string_view mnemonic, std::string_view operands) {
     // A PIC32 jump's delay slot runs before the jump: its path ends after it.
     pathEndAfterThis_ = pathEndAfterNext_;
@@ -780,19 +781,19 @@ void CallGraphBuilder::Instruction(Shape shape, std::uint32_t address, std::uint
     bool neutral = false;
     switch (shape) {
         case Shape::Pic:
-            neutral = PicInstruction(address, mnemonic, operands);
+            neutral = picInstruction(address, mnemonic, operands);
             break;
         case Shape::Dspic:
-            neutral = DspicInstruction(address, mnemonic, operands);
+            neutral = dspicInstruction(address, mnemonic, operands);
             break;
         case Shape::Pic32:
-            neutral = Pic32Instruction(address, opcode, mnemonic, operands);
+            neutral = pic32Instruction(address, opcode, mnemonic, operands);
             break;
     }
     if (!inBlock_) return;  // the instruction ended a piece of code outside routines
     // Code after pops keeps them: they were no epilogue. A delay slot keeps the jump's path.
     if (popsPending_ && !neutral && !pathEndAfterThis_) {
-        AddEvent(address, EventKind::Commit);
+        addEvent(address, EventKind::Commit);
         popsPending_ = false;
     }
     if (!repeatSet_ && (repeat_ != 1 || repeatUnknown_)) {
@@ -801,15 +802,15 @@ void CallGraphBuilder::Instruction(Shape shape, std::uint32_t address, std::uint
     }
     if (pathEndAfterThis_) {
         pathEndAfterThis_ = false;
-        PathEnd(address);
+        pathEnd(address);
     }
 }
 
-bool CallGraphBuilder::PreviousSkips() const {
+bool CallGraphBuilder::previousSkips() const {
     return previousMaySkip_ && IsSkip(std::string_view(previous_, previousLength_));
 }
 
-bool CallGraphBuilder::PicInstruction(std::uint32_t address, std::string_view mnemonic,
+bool CallGraphBuilder::picInstruction(std::uint32_t address, std::string_view mnemonic,
                                       std::string_view operands) {
     if (mnemonic.empty()) return false;
     switch (mnemonic[0]) {
@@ -818,12 +819,12 @@ bool CallGraphBuilder::PicInstruction(std::uint32_t address, std::string_view mn
                 const std::string_view target = FirstOperand(operands);
                 if (target == "_____DoIFC") {
                     popsPending_ = false;
-                    AddEvent(address, EventKind::PointerCall);
+                    addEvent(address, EventKind::PointerCall);
                 } else {
-                    Reference(address, EventKind::Call, target);
+                    reference(address, EventKind::Call, target);
                 }
             } else if (mnemonic == "CLRF" && IsStackRegister(operands)) {
-                WriteStack(address);
+                writeStack(address);
             }
             return false;
         case 'R':
@@ -831,15 +832,15 @@ bool CallGraphBuilder::PicInstruction(std::uint32_t address, std::string_view mn
                 const std::string_view target = FirstOperand(operands);
                 if (target == "_____DoIFC") {
                     popsPending_ = false;
-                    AddEvent(address, EventKind::PointerCall);
+                    addEvent(address, EventKind::PointerCall);
                 } else {
-                    Reference(address, EventKind::Call, target);
+                    reference(address, EventKind::Call, target);
                 }
                 return false;
             }
             if (mnemonic == "RETURN" || mnemonic == "RETLW" || mnemonic == "RETFIE") {
-                if (mnemonic == "RETFIE") InterruptReturn();
-                if (!PreviousSkips()) PathEnd(address);
+                if (mnemonic == "RETFIE") interruptReturn();
+                if (!previousSkips()) pathEnd(address);
                 return true;
             }
             return false;
@@ -847,9 +848,9 @@ bool CallGraphBuilder::PicInstruction(std::uint32_t address, std::string_view mn
             if (mnemonic == "GOTO") {
                 const std::string_view target = FirstOperand(operands);
                 if (target.empty() || target[0] == '$') return false;
-                const bool conditional = PreviousSkips();
-                Reference(address, EventKind::TailJump, target);
-                if (!conditional) PathEnd(address);
+                const bool conditional = previousSkips();
+                reference(address, EventKind::TailJump, target);
+                if (!conditional) pathEnd(address);
                 return true;
             }
             return false;
@@ -857,41 +858,41 @@ bool CallGraphBuilder::PicInstruction(std::uint32_t address, std::string_view mn
             if (mnemonic == "BRA") {
                 const std::string_view target = FirstOperand(operands);
                 if (target.empty() || target[0] == '$') return false;
-                const bool conditional = PreviousSkips();
-                Reference(address, EventKind::TailJump, target);
-                if (!conditional) PathEnd(address);
+                const bool conditional = previousSkips();
+                reference(address, EventKind::TailJump, target);
+                if (!conditional) pathEnd(address);
                 return true;
             }
             if (mnemonic == "BZ" || mnemonic == "BNZ" || mnemonic == "BC" || mnemonic == "BNC" ||
                 mnemonic == "BN" || mnemonic == "BNN" || mnemonic == "BOV" || mnemonic == "BNOV") {
                 const std::string_view target = FirstOperand(operands);
-                if (!target.empty() && target[0] != '$') Reference(address, EventKind::TailJump, target);
+                if (!target.empty() && target[0] != '$') reference(address, EventKind::TailJump, target);
                 return false;
             }
             if ((mnemonic == "BSF" || mnemonic == "BCF" || mnemonic == "BTG") && IsStackRegister(operands))
-                WriteStack(address);
+                writeStack(address);
             return false;
         case 'P':
             if (mnemonic == "PUSH" && operands.empty()) {
-                Push(address, 1);
+                push(address, 1);
                 return true;
             }
             if (mnemonic == "POP" && operands.empty()) {
-                Pop(address, 1);
+                pop(address, 1);
                 return true;
             }
             return false;
         case 'M':
             if (mnemonic == "MOVFF") {
-                if (IsStackRegister(AfterComma(operands))) WriteStack(address);
+                if (IsStackRegister(AfterComma(operands))) writeStack(address);
             } else if (mnemonic == "MOVWF") {
-                if (IsStackRegister(operands)) WriteStack(address);
+                if (IsStackRegister(operands)) writeStack(address);
             } else if (mnemonic == "MOVLW") {
-                TakeAddress(operands);
+                takeAddress(operands);
             }
             return false;
         case 'S':
-            if (mnemonic == "SETF" && IsStackRegister(operands)) WriteStack(address);
+            if (mnemonic == "SETF" && IsStackRegister(operands)) writeStack(address);
             return false;
         default:
             break;
@@ -899,11 +900,11 @@ bool CallGraphBuilder::PicInstruction(std::uint32_t address, std::string_view mn
     // Other file-register instructions write their register back when their destination is 1.
     if (IsStackRegister(operands) && mnemonic != "MOVF" && mnemonic != "TSTFSZ" &&
         mnemonic.substr(0, 4) != "CPFS" && mnemonic != "MULWF" && AfterComma(operands).substr(0, 1) == "1")
-        WriteStack(address);
+        writeStack(address);
     return false;
 }
 
-bool CallGraphBuilder::DspicInstruction(std::uint32_t address, std::string_view mnemonic,
+bool CallGraphBuilder::dspicInstruction(std::uint32_t address, std::string_view mnemonic,
                                         std::string_view operands) {
     if (mnemonic.empty()) return false;
     // The size of one push or pop: words, double words (".D"), none to the shadow registers (".S").
@@ -920,9 +921,9 @@ bool CallGraphBuilder::DspicInstruction(std::uint32_t address, std::string_view 
             if (mnemonic == "CALL" || mnemonic == "CALL.L") {
                 if (IsWorkingRegister(operands)) {
                     popsPending_ = false;
-                    AddEvent(address, EventKind::PointerCall);
+                    addEvent(address, EventKind::PointerCall);
                 } else {
-                    Reference(address, EventKind::Call, operands);
+                    reference(address, EventKind::Call, operands);
                 }
                 return false;
             }
@@ -931,15 +932,15 @@ bool CallGraphBuilder::DspicInstruction(std::uint32_t address, std::string_view 
             if (mnemonic == "RCALL") {
                 if (IsWorkingRegister(operands)) {
                     popsPending_ = false;
-                    AddEvent(address, EventKind::PointerCall);
+                    addEvent(address, EventKind::PointerCall);
                 } else {
-                    Reference(address, EventKind::Call, operands);
+                    reference(address, EventKind::Call, operands);
                 }
                 return false;
             }
             if (mnemonic == "RETURN" || mnemonic == "RETLW" || mnemonic == "RETFIE") {
-                if (mnemonic == "RETFIE") InterruptReturn();
-                if (!PreviousSkips()) PathEnd(address);
+                if (mnemonic == "RETFIE") interruptReturn();
+                if (!previousSkips()) pathEnd(address);
                 return true;
             }
             if (mnemonic == "REPEAT") {
@@ -958,12 +959,12 @@ bool CallGraphBuilder::DspicInstruction(std::uint32_t address, std::string_view 
             break;
         case 'G':
             if (mnemonic == "GOTO" || mnemonic == "GOTO.L") {
-                const bool conditional = PreviousSkips();
+                const bool conditional = previousSkips();
                 if (IsWorkingRegister(operands))
-                    AddEvent(address, EventKind::PointerJump);
+                    addEvent(address, EventKind::PointerJump);
                 else
-                    Reference(address, EventKind::TailJump, operands);
-                if (!conditional) PathEnd(address);
+                    reference(address, EventKind::TailJump, operands);
+                if (!conditional) pathEnd(address);
                 return true;
             }
             break;
@@ -971,14 +972,14 @@ bool CallGraphBuilder::DspicInstruction(std::uint32_t address, std::string_view 
             if (mnemonic == "BRA") {
                 if (HasCondition(operands)) {
                     const std::string_view target = LastWord(operands);
-                    if (!target.empty() && target[0] != '$') Reference(address, EventKind::TailJump, target);
+                    if (!target.empty() && target[0] != '$') reference(address, EventKind::TailJump, target);
                     return false;
                 }
                 // BRA Wn jumps into a table of branches that follows it.
                 if (operands.empty() || operands[0] == '$' || IsWorkingRegister(operands)) return false;
-                const bool conditional = PreviousSkips();
-                Reference(address, EventKind::TailJump, operands);
-                if (!conditional) PathEnd(address);
+                const bool conditional = previousSkips();
+                reference(address, EventKind::TailJump, operands);
+                if (!conditional) pathEnd(address);
                 return true;
             }
             break;
@@ -988,28 +989,28 @@ bool CallGraphBuilder::DspicInstruction(std::uint32_t address, std::string_view 
                 if (!operands.empty() && operands[0] == '#' && ReadNumber(operands.substr(1), size) &&
                     size >= 0 && size < 0x10000) {
                     lnk_ = std::uint32_t(size) + 2;  // W14 saved, then the frame
-                    Push(address, lnk_);
+                    push(address, lnk_);
                 } else {
-                    AddEvent(address, EventKind::UnknownFrame);
+                    addEvent(address, EventKind::UnknownFrame);
                 }
                 return true;
             }
             break;
         case 'U':
             if (mnemonic == "ULNK") {
-                Pop(address, lnk_);
+                pop(address, lnk_);
                 return true;
             }
             break;
         case 'P':
             if (mnemonic.substr(0, 4) == "PUSH" && (mnemonic.size() == 4 || mnemonic[4] == '.')) {
                 const bool repeated = operands.size() > 3 && operands[0] == '[' && operands.back() == ']';
-                Push(address, unit() * (repeated ? repeat_ : 1));
+                push(address, unit() * (repeated ? repeat_ : 1));
                 return true;
             }
             if (mnemonic.substr(0, 3) == "POP" && (mnemonic.size() == 3 || mnemonic[3] == '.')) {
                 const bool repeated = operands.size() > 3 && operands[0] == '[' && operands.back() == ']';
-                Pop(address, unit() * (repeated ? repeat_ : 1));
+                pop(address, unit() * (repeated ? repeat_ : 1));
                 return true;
             }
             break;
@@ -1032,7 +1033,7 @@ bool CallGraphBuilder::DspicInstruction(std::uint32_t address, std::string_view 
                         else
                             lastW0Literal_.reset();
                     }
-                    if (operands[1] == 'l' || operands[1] == 'h') TakeAddress(operands);
+                    if (operands[1] == 'l' || operands[1] == 'h') takeAddress(operands);
                     return false;
                 }
                 if (operands == "WREG, SPLIM") {
@@ -1052,7 +1053,7 @@ bool CallGraphBuilder::DspicInstruction(std::uint32_t address, std::string_view 
                          operands.substr(operands.size() - 5) == ", W15")
                     value = operands.substr(6, operands.size() - 11);
                 if (!value.empty() && ReadNumber(value, amount) && amount >= 0 && amount < 0x10000) {
-                    Pop(address, std::uint32_t(amount));
+                    pop(address, std::uint32_t(amount));
                     return true;
                 }
             }
@@ -1068,7 +1069,7 @@ bool CallGraphBuilder::DspicInstruction(std::uint32_t address, std::string_view 
                          operands.substr(operands.size() - 5) == ", W15")
                     value = operands.substr(6, operands.size() - 11);
                 if (!value.empty() && ReadNumber(value, amount) && amount >= 0 && amount < 0x10000) {
-                    Push(address, std::uint32_t(amount));
+                    push(address, std::uint32_t(amount));
                     return false;
                 }
             }
@@ -1079,57 +1080,57 @@ bool CallGraphBuilder::DspicInstruction(std::uint32_t address, std::string_view 
     // Any instruction may write through [W15++] (a push) or read through [--W15] (a pop).
     if (operands.size() >= 7) {
         if (operands.substr(operands.size() - 7) == "[W15++]") {
-            Push(address, unit() * repeat_);
+            push(address, unit() * repeat_);
             return false;
         }
         if (operands.substr(0, 7) == "[--W15]") {
-            Pop(address, unit() * repeat_);
+            pop(address, unit() * repeat_);
             return true;
         }
     }
     return false;
 }
 
-bool CallGraphBuilder::Pic32Instruction(std::uint32_t address, std::uint32_t opcode,
+bool CallGraphBuilder::pic32Instruction(std::uint32_t address, std::uint32_t opcode,
                                         std::string_view mnemonic, std::string_view operands) {
     if (mnemonic.empty()) return false;
     switch (mnemonic[0]) {
         case 'J':
             if (mnemonic == "JAL") {
                 // The linker leaves a call it never resolved at 0x0C000000: a jump to address 0.
-                Reference(address, opcode == 0x0C000000u ? EventKind::UnlinkedCall : EventKind::Call,
+                reference(address, opcode == 0x0C000000u ? EventKind::UnlinkedCall : EventKind::Call,
                           FirstOperand(operands));
                 return false;
             }
             if (mnemonic == "JALR") {
                 popsPending_ = false;
-                AddEvent(address, EventKind::PointerCall);
+                addEvent(address, EventKind::PointerCall);
                 return false;
             }
             if (mnemonic == "J") {
-                Reference(address, EventKind::TailJump, FirstOperand(operands));
+                reference(address, EventKind::TailJump, FirstOperand(operands));
                 pathEndAfterNext_ = true;
                 return true;
             }
             if (mnemonic == "JR") {
-                if (operands != "RA") AddEvent(address, EventKind::PointerJump);
+                if (operands != "RA") addEvent(address, EventKind::PointerJump);
                 pathEndAfterNext_ = true;
                 return true;
             }
             return false;
         case 'B':
             if (mnemonic == "B") {
-                Reference(address, EventKind::TailJump, FirstOperand(operands));
+                reference(address, EventKind::TailJump, FirstOperand(operands));
                 pathEndAfterNext_ = true;
                 return true;
             }
             if (mnemonic == "BAL" || mnemonic == "BGEZAL" || mnemonic == "BLTZAL") {
-                Reference(address, EventKind::Call, LastWord(operands));
+                reference(address, EventKind::Call, LastWord(operands));
                 return false;
             }
             if (mnemonic == "BEQ" || mnemonic == "BNE" || mnemonic == "BGEZ" || mnemonic == "BGTZ" ||
                 mnemonic == "BLEZ" || mnemonic == "BLTZ") {
-                Reference(address, EventKind::TailJump, LastWord(operands));
+                reference(address, EventKind::TailJump, LastWord(operands));
             }
             return false;
         case 'A':
@@ -1138,29 +1139,29 @@ bool CallGraphBuilder::Pic32Instruction(std::uint32_t address, std::uint32_t opc
                     std::int64_t amount = 0;
                     if (ReadNumber(operands.substr(8), amount) && amount > -0x10000 && amount < 0x10000) {
                         if (amount < 0) {
-                            Push(address, std::uint32_t(-amount));
+                            push(address, std::uint32_t(-amount));
                             return false;
                         }
-                        Pop(address, std::uint32_t(amount));
+                        pop(address, std::uint32_t(amount));
                         return true;
                     }
                 } else {
-                    TakeAddress(operands);
+                    takeAddress(operands);
                 }
             }
             return false;
         case 'E':
             if (mnemonic == "ERET") {
-                InterruptReturn();
-                PathEnd(address);
+                interruptReturn();
+                pathEnd(address);
                 return true;
             }
             return false;
         case 'L':
-            if (mnemonic == "LUI") TakeAddress(operands);
+            if (mnemonic == "LUI") takeAddress(operands);
             return false;
         case 'O':
-            if (mnemonic == "ORI") TakeAddress(operands);
+            if (mnemonic == "ORI") takeAddress(operands);
             return false;
         default:
             return false;
@@ -1170,9 +1171,9 @@ bool CallGraphBuilder::Pic32Instruction(std::uint32_t address, std::uint32_t opc
 // ---------------------------------------------------------------------------------------------
 // Constant data
 
-void CallGraphBuilder::DataWord(Shape shape, std::uint32_t opcode, std::string_view name) {
+void CallGraphBuilder::dataWord(Shape shape, std::uint32_t opcode, std::string_view name) {
     if (!runOpen_ || name != runName_) {
-        if (runOpen_) EndTableRun();
+        if (runOpen_) endTableRun();
         runName_.assign(name);
         runOpen_ = true;
         runPlausible_ = true;
@@ -1196,7 +1197,7 @@ void CallGraphBuilder::DataWord(Shape shape, std::uint32_t opcode, std::string_v
     tableWords_.push_back(opcode);
 }
 
-void CallGraphBuilder::EndTableRun() {
+void CallGraphBuilder::endTableRun() {
     if (runOpen_ && runPlausible_ && tableWords_.size() > runBegin_) {
         tableRuns_.push_back(
             TableRun{runBegin_, std::uint32_t(tableWords_.size() - runBegin_), runShape_ != Shape::Pic32});
@@ -1204,8 +1205,8 @@ void CallGraphBuilder::EndTableRun() {
     runOpen_ = false;
 }
 
-std::size_t CallGraphBuilder::BytesHeld() const {
-    return names_.BytesHeld() + addressTaken_.capacity() + blocks_.capacity() * sizeof(Block) +
+std::size_t CallGraphBuilder::bytesHeld() const {
+    return names_.bytesHeld() + addressTaken_.capacity() + blocks_.capacity() * sizeof(Block) +
            events_.capacity() * sizeof(Event) + innerLabels_.capacity() * sizeof(InnerLabel) +
            vectorLines_.capacity() * sizeof(VectorLine) + vectorWords_.capacity() * sizeof(VectorWord) +
            tableWords_.capacity() * sizeof(std::uint32_t) + tableRuns_.capacity() * sizeof(TableRun) +

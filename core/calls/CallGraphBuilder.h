@@ -19,26 +19,26 @@ namespace kavrel {
 // What the finish needs from the rest of the analysis.
 struct CallGraphContext {
     // The routines section, as the tables hold it (names less their unit/module once that was found).
-    const std::vector<ProcedureItem>* Procedures = nullptr;
-    DeviceFamily Family = DeviceFamily::Unknown;
-    std::string DeviceName;
+    const std::vector<RoutineItem>* routines = nullptr;
+    DeviceFamily family = DeviceFamily::Unknown;
+    std::string deviceName;
     // The build log's "Dynamic RAM" (dsPIC/PIC24, PIC32): what the compiler leaves for the stack.
-    std::optional<std::uint64_t> DynamicRam;
+    std::optional<std::uint64_t> dynamicRam;
     // Named targets of calls through pointers (the .calls file, then --call-target).
-    std::vector<CallTarget> NamedTargets;
+    std::vector<CallTarget> namedTargets;
 };
 
 // Interned byte strings: each distinct text once, known by its number.
 class NameTable {
 public:
     static constexpr std::uint32_t None = 0xFFFFFFFFu;
-    std::uint32_t Intern(std::string_view name);
-    std::uint32_t Find(std::string_view name) const;
-    std::string_view Name(std::uint32_t id) const {
+    std::uint32_t intern(std::string_view name);
+    std::uint32_t find(std::string_view name) const;
+    std::string_view nameAt(std::uint32_t id) const {
         return std::string_view(bytes_).substr(starts_[id], starts_[id + 1] - starts_[id]);
     }
-    std::size_t Size() const { return starts_.size() - 1; }
-    std::size_t BytesHeld() const;
+    std::size_t size() const { return starts_.size() - 1; }
+    std::size_t bytesHeld() const;
 
 private:
     std::string bytes_;
@@ -58,11 +58,11 @@ private:
 // stack's figures; it may be called more than once (with other named targets).
 class CallGraphBuilder final : public CodeLineObserver {
 public:
-    void CodeLine(std::string_view line) override;
+    void codeLine(std::string_view line) override;
     // The graph and its stack, from what was seen so far and the rest of the analysis.
-    CallGraph Finish(const CallGraphContext& context) const;
+    CallGraph finish(const CallGraphContext& context) const;
     // About the bytes held (for the benchmark).
-    std::size_t BytesHeld() const;
+    std::size_t bytesHeld() const;
 
     // What a block of the code part holds; the events of one are in the listing's order.
     enum class EventKind : std::uint8_t {
@@ -87,89 +87,89 @@ public:
         Pending,  // Value: the block's pending reference, resolved when the block ends
     };
     struct Event {
-        std::uint32_t Address = 0;
-        EventKind Kind = EventKind::Push;
-        TargetForm Form = TargetForm::None;
-        std::uint32_t Value = 0;
+        std::uint32_t address = 0;
+        EventKind kind = EventKind::Push;
+        TargetForm form = TargetForm::None;
+        std::uint32_t value = 0;
     };
     struct Block {
-        std::uint32_t Label = NameTable::None;  // None for code outside routines
-        std::uint32_t FirstAddress = 0;
-        std::uint32_t MinAddress = 0xFFFFFFFFu;
-        std::uint32_t MaxAddress = 0;
-        std::uint32_t EventsBegin = 0;
-        std::uint32_t EventsEnd = 0;
-        std::uint32_t StackWriteAddress = 0;
-        bool HasCode = false;
-        bool ReturnsFromInterrupt = false;  // RETFIE (PIC), RETFIE (dsPIC), ERET (PIC32)
-        bool WritesStack = false;
+        std::uint32_t label = NameTable::None;  // None for code outside routines
+        std::uint32_t firstAddress = 0;
+        std::uint32_t minAddress = 0xFFFFFFFFu;
+        std::uint32_t maxAddress = 0;
+        std::uint32_t eventsBegin = 0;
+        std::uint32_t eventsEnd = 0;
+        std::uint32_t stackWriteAddress = 0;
+        bool hasCode = false;
+        bool returnsFromInterrupt = false;  // RETFIE (PIC), RETFIE (dsPIC), ERET (PIC32)
+        bool writesStack = false;
     };
     // A label inside a block that may be a target from elsewhere: a library label, or one that its
     // own block calls.
     struct InnerLabel {
-        std::uint32_t Name = NameTable::None;
-        std::uint32_t Block = 0;
-        std::uint32_t EventIndex = 0;
-        std::uint32_t Address = 0;
+        std::uint32_t name = NameTable::None;
+        std::uint32_t block = 0;
+        std::uint32_t eventIndex = 0;
+        std::uint32_t address = 0;
     };
     // Code lines at the vector addresses of the PIC families (0x0000, 0x0004, 0x0008, 0x0018).
     struct VectorLine {
-        std::uint32_t Address = 0;
-        std::uint32_t Block = 0;
-        std::uint32_t EventIndex = 0;
+        std::uint32_t address = 0;
+        std::uint32_t block = 0;
+        std::uint32_t eventIndex = 0;
     };
     // A word of the dsPIC/PIC24 vector table and the handler address it holds.
     struct VectorWord {
-        std::uint32_t Address = 0;
-        std::uint32_t Handler = 0;
+        std::uint32_t address = 0;
+        std::uint32_t handler = 0;
     };
     // A constant of the code part whose words may all be code addresses.
     struct TableRun {
-        std::uint32_t Begin = 0;  // into tableWords_
-        std::uint32_t Count = 0;
-        bool EveryWord = false;  // every word must be a code address (not PIC32, where any one may be)
+        std::uint32_t begin = 0;  // into tableWords_
+        std::uint32_t count = 0;
+        bool everyWord = false;  // every word must be a code address (not PIC32, where any one may be)
     };
 
     // Read-only views for Finish.
-    const std::vector<Block>& Blocks() const { return blocks_; }
-    const std::vector<Event>& Events() const { return events_; }
+    const std::vector<Block>& blocks() const { return blocks_; }
+    const std::vector<Event>& events() const { return events_; }
 
 private:
     friend class CallGraphFinisher;
     enum class Shape : std::uint8_t { Pic, Dspic, Pic32 };
 
-    void CodeInstruction(std::string_view line);
+    void codeInstruction(std::string_view line);
     // The current code line's address, read from its text the first time it is asked for.
-    std::uint32_t LineAddress();
+    std::uint32_t lineAddress();
     // An instruction that matters to no call, frame or return: it only ends what waits for one.
-    void OrdinaryInstruction();
-    void Label(std::string_view name);
-    void EndBlock();
-    void StartBlock(std::uint32_t label);
-    void Instruction(Shape shape, std::uint32_t address, std::uint32_t opcode, std::string_view mnemonic,
+    void ordinaryInstruction();
+    void label(std::string_view name);
+    void endBlock();
+    void startBlock(std::uint32_t label);
+    void instruction(Shape shape, std::uint32_t address, std::uint32_t opcode, std::string_view mnemonic,
                      std::string_view operands);
     // Each gives true for an instruction that keeps the pops before it pending (a pop, REPEAT, a
     // return or jump): any other keeps them for good.
-    bool PicInstruction(std::uint32_t address, std::string_view mnemonic, std::string_view operands);
-    bool DspicInstruction(std::uint32_t address, std::string_view mnemonic, std::string_view operands);
-    bool Pic32Instruction(std::uint32_t address, std::uint32_t opcode, std::string_view mnemonic,
+    bool picInstruction(std::uint32_t address, std::string_view mnemonic, std::string_view operands);
+    bool dspicInstruction(std::uint32_t address, std::string_view mnemonic, std::string_view operands);
+    bool pic32Instruction(std::uint32_t address, std::uint32_t opcode, std::string_view mnemonic,
                           std::string_view operands);
     // The instruction before this one may skip it (BTFSC, DECFSZ, CPSEQ, ...).
-    bool PreviousSkips() const;
-    void DataWord(Shape shape, std::uint32_t opcode, std::string_view name);
-    void EndTableRun();
+    bool previousSkips() const;
+    void dataWord(Shape shape, std::uint32_t opcode, std::string_view name);
+    void endTableRun();
 
-    void Push(std::uint32_t address, std::uint32_t amount);
-    void Pop(std::uint32_t address, std::uint32_t amount);
-    void Commit(std::uint32_t address);
-    void PathEnd(std::uint32_t address);
-    void Reference(std::uint32_t address, EventKind kind, std::string_view target);
-    void AddEvent(std::uint32_t address, EventKind kind, TargetForm form = TargetForm::None,
+    void push(std::uint32_t address, std::uint32_t amount);
+    void pop(std::uint32_t address, std::uint32_t amount);
+    void commit(std::uint32_t address);
+    void pathEnd(std::uint32_t address);
+    void reference(std::uint32_t address, EventKind kind, std::string_view target);
+    void addEvent(std::uint32_t address, EventKind kind, TargetForm form = TargetForm::None,
                   std::uint32_t value = 0);
-    void TakeAddress(std::string_view operand);
-    void WriteStack(std::uint32_t address);
+    void takeAddress(std::string_view operand);
+    void writeStack(std::uint32_t address);
     // RETFIE or ERET: the block returns from an interrupt, where that instruction can be reached.
-    void InterruptReturn();
+    void interruptReturn();
 
     NameTable names_;
     std::vector<std::uint8_t> addressTaken_;  // by name: 1 where the code takes its address
@@ -206,19 +206,19 @@ private:
 
     // The block's labels and the references that wait for its end (local ones stay local).
     struct ScratchLabel {
-        std::uint32_t Offset = 0;
-        std::uint32_t Length = 0;
-        std::uint32_t EventIndex = 0;
-        std::uint32_t Address = 0;
-        std::uint32_t Inner = NameTable::None;  // its InnerLabel, once it has one
-        bool Start = false;
-        bool Referenced = false;  // a call or jump of the block goes there
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+        std::uint32_t eventIndex = 0;
+        std::uint32_t address = 0;
+        std::uint32_t inner = NameTable::None;  // its InnerLabel, once it has one
+        bool start = false;
+        bool referenced = false;  // a call or jump of the block goes there
     };
     struct ScratchReference {
-        std::uint32_t Offset = 0;
-        std::uint32_t Length = 0;
-        std::uint32_t Event = 0;  // NoEvent for a jump to one of the compiler's local labels
-        std::uint32_t Address = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+        std::uint32_t event = 0;  // NoEvent for a jump to one of the compiler's local labels
+        std::uint32_t address = 0;
     };
     static constexpr std::uint32_t NoEvent = 0xFFFFFFFFu;
     std::string scratch_;

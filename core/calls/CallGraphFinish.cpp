@@ -46,19 +46,19 @@ StackCertainty CertaintyOf(std::uint8_t doubts) {
 // An edge of the graph the figures are worked out on: to a node (or to nothing known), with what
 // it adds to the caller's frame at that place.
 struct Arc {
-    std::uint32_t To = NoNode;
-    std::uint64_t Add = 0;  // the site's level and what the call itself takes
+    std::uint32_t to = NoNode;
+    std::uint64_t add = 0;  // the site's level and what the call itself takes
 };
 
 // The arcs of every node, one after the other (a node's arcs are arcs_[first_[n]] up to arcs_[first_[n +
 // 1]]): two allocations for the whole graph, not one a node.
 struct ArcRange {
-    const Arc* First = nullptr;
-    const Arc* Last = nullptr;
-    const Arc* begin() const { return First; }
-    const Arc* end() const { return Last; }
-    std::size_t size() const { return std::size_t(Last - First); }
-    const Arc& operator[](std::size_t i) const { return First[i]; }
+    const Arc* first = nullptr;
+    const Arc* last = nullptr;
+    const Arc* begin() const { return first; }
+    const Arc* end() const { return last; }
+    std::size_t size() const { return std::size_t(last - first); }
+    const Arc& operator[](std::size_t i) const { return first[i]; }
 };
 
 class Arcs {
@@ -84,14 +84,14 @@ private:
 // The strongly connected parts of a graph of `count` nodes (Tarjan's, without recursion). The parts
 // come out in reverse topological order: a part after every part it reaches.
 struct Components {
-    std::vector<std::uint32_t> Of;  // each node's part
-    std::vector<bool> Cyclic;       // by part: more than one node, or a node that reaches itself
-    std::vector<std::vector<std::uint32_t>> Members;
+    std::vector<std::uint32_t> of;  // each node's part
+    std::vector<bool> cyclic;       // by part: more than one node, or a node that reaches itself
+    std::vector<std::vector<std::uint32_t>> members;
 };
 
 Components StronglyConnected(std::size_t count, const Arcs& arcs) {
     Components parts;
-    parts.Of.assign(count, NoNode);
+    parts.of.assign(count, NoNode);
     std::vector<std::uint32_t> index(count, NoNode), low(count, 0);
     std::vector<bool> onStack(count, false);
     std::vector<std::uint32_t> stack;
@@ -106,7 +106,7 @@ Components StronglyConnected(std::size_t count, const Arcs& arcs) {
         while (!work.empty()) {
             auto& [node, arc] = work.back();
             if (arc < arcs[node].size()) {
-                const std::uint32_t to = arcs[node][arc++].To;
+                const std::uint32_t to = arcs[node][arc++].to;
                 if (to == NoNode) continue;
                 if (index[to] == NoNode) {
                     index[to] = low[to] = next++;
@@ -122,21 +122,21 @@ Components StronglyConnected(std::size_t count, const Arcs& arcs) {
             work.pop_back();
             if (!work.empty()) low[work.back().first] = std::min(low[work.back().first], low[done]);
             if (low[done] != index[done]) continue;
-            const std::uint32_t part = std::uint32_t(parts.Members.size());
-            parts.Members.emplace_back();
+            const std::uint32_t part = std::uint32_t(parts.members.size());
+            parts.members.emplace_back();
             std::uint32_t member = NoNode;
             do {
                 member = stack.back();
                 stack.pop_back();
                 onStack[member] = false;
-                parts.Of[member] = part;
-                parts.Members.back().push_back(member);
+                parts.of[member] = part;
+                parts.members.back().push_back(member);
             } while (member != done);
-            bool cyclic = parts.Members.back().size() > 1;
+            bool cyclic = parts.members.back().size() > 1;
             if (!cyclic) {
-                for (const Arc& a : arcs[done]) cyclic = cyclic || a.To == done;
+                for (const Arc& a : arcs[done]) cyclic = cyclic || a.to == done;
             }
-            parts.Cyclic.push_back(cyclic);
+            parts.cyclic.push_back(cyclic);
         }
     }
     return parts;
@@ -160,23 +160,23 @@ void Deepest(std::size_t count, const Arcs& arcs, const std::vector<std::uint64_
             auto& [node, arc] = work.back();
             if (arc < arcs[node].size()) {
                 const Arc& a = arcs[node][arc++];
-                if (a.To == NoNode) {
-                    if (a.Add > value[node]) {
-                        value[node] = a.Add;
+                if (a.to == NoNode) {
+                    if (a.add > value[node]) {
+                        value[node] = a.add;
                         best[node] = NoNode;
                     }
                     continue;
                 }
-                if (state[a.To] == 0) {
-                    state[a.To] = 1;
-                    value[a.To] = frames[a.To];
+                if (state[a.to] == 0) {
+                    state[a.to] = 1;
+                    value[a.to] = frames[a.to];
                     --arc;  // looked at again once the target is done
-                    work.push_back({a.To, 0});
+                    work.push_back({a.to, 0});
                     continue;
                 }
-                if (state[a.To] == 2 && a.Add + value[a.To] > value[node]) {
-                    value[node] = a.Add + value[a.To];
-                    best[node] = a.To;
+                if (state[a.to] == 2 && a.add + value[a.to] > value[node]) {
+                    value[node] = a.add + value[a.to];
+                    best[node] = a.to;
                 }
                 continue;
             }
@@ -198,23 +198,23 @@ std::vector<std::uint32_t> PathFrom(std::uint32_t start, const std::vector<std::
 
 // One cycle through the part that `start` is in, as nodes with `start` again at the end.
 std::vector<std::uint32_t> CycleThrough(std::uint32_t start, const Arcs& arcs, const Components& parts) {
-    const std::uint32_t part = parts.Of[start];
+    const std::uint32_t part = parts.of[start];
     std::unordered_map<std::uint32_t, std::uint32_t> from;
     std::vector<std::uint32_t> queue{start};
     for (std::size_t at = 0; at < queue.size(); ++at) {
         const std::uint32_t node = queue[at];
         for (const Arc& a : arcs[node]) {
-            if (a.To == NoNode || parts.Of[a.To] != part) continue;
-            if (a.To == start) {
+            if (a.to == NoNode || parts.of[a.to] != part) continue;
+            if (a.to == start) {
                 std::vector<std::uint32_t> cycle{start};
                 for (std::uint32_t back = node; back != start; back = from[back]) cycle.push_back(back);
                 std::reverse(cycle.begin() + 1, cycle.end());
                 cycle.push_back(start);
                 return cycle;
             }
-            if (from.count(a.To) == 0) {
-                from[a.To] = node;
-                queue.push_back(a.To);
+            if (from.count(a.to) == 0) {
+                from[a.to] = node;
+                queue.push_back(a.to);
             }
         }
     }
@@ -238,9 +238,9 @@ std::uint64_t CallCost(DeviceFamily family) {
 class CallGraphFinisher {
 public:
     CallGraphFinisher(const CallGraphBuilder& builder, const CallGraphContext& context)
-        : b_(builder), context_(context), family_(context.Family) {}
+        : b_(builder), context_(context), family_(context.family) {}
 
-    CallGraph Run();
+    CallGraph run();
 
 private:
     using Event = CallGraphBuilder::Event;
@@ -248,27 +248,27 @@ private:
     using TargetForm = CallGraphBuilder::TargetForm;
 
     struct NodeCode {
-        std::uint32_t Block = NoNode;
-        std::uint32_t EventStart = 0;
-        std::uint32_t UnknownFrameAddress = 0;
-        bool UnknownFrame = false;
+        std::uint32_t block = NoNode;
+        std::uint32_t eventStart = 0;
+        std::uint32_t unknownFrameAddress = 0;
+        bool unknownFrame = false;
     };
 
-    std::uint32_t AddNode(CallNode node, std::uint32_t block, std::uint32_t eventStart);
-    std::uint32_t NodeOfBlock(std::uint32_t block);
-    std::uint32_t NodeAt(std::uint32_t block, std::uint32_t eventStart, std::uint32_t address,
+    std::uint32_t addNode(CallNode node, std::uint32_t block, std::uint32_t eventStart);
+    std::uint32_t nodeOfBlock(std::uint32_t block);
+    std::uint32_t nodeAt(std::uint32_t block, std::uint32_t eventStart, std::uint32_t address,
                          CallNodeKind kind, std::string name);
-    std::uint32_t BlockHolding(std::uint32_t address) const;
-    std::uint32_t FirstEventFrom(std::uint32_t block, std::uint32_t address) const;
+    std::uint32_t blockHolding(std::uint32_t address) const;
+    std::uint32_t firstEventFrom(std::uint32_t block, std::uint32_t address) const;
     // The node a target is; NoNode with `unresolved` set when the listing does not hold it.
-    std::uint32_t Resolve(const Event& event, std::string& unresolved);
-    void Evaluate(std::uint32_t node);
-    void NameTargets(CallGraph& graph);
-    std::vector<std::uint32_t> AddressTakenNodes();
-    void FindRoots();
-    std::uint32_t VectorNode(std::uint32_t address, bool& jumpsToReset);
-    std::uint32_t FollowJump(std::uint32_t node, std::uint32_t address);
-    void Figures(CallGraph& graph);
+    std::uint32_t resolve(const Event& event, std::string& unresolved);
+    void evaluate(std::uint32_t node);
+    void nameTargets(CallGraph& graph);
+    std::vector<std::uint32_t> addressTakenNodes();
+    void findRoots();
+    std::uint32_t vectorNode(std::uint32_t address, bool& jumpsToReset);
+    std::uint32_t followJump(std::uint32_t node, std::uint32_t address);
+    void figures(CallGraph& graph);
 
     const CallGraphBuilder& b_;
     const CallGraphContext& context_;
@@ -289,106 +289,106 @@ private:
     std::vector<std::uint32_t> addressTaken_;
     std::size_t evaluated_ = 0;
 
-    void Drain() {
-        while (evaluated_ < pending_.size()) Evaluate(pending_[evaluated_++]);
+    void drain() {
+        while (evaluated_ < pending_.size()) evaluate(pending_[evaluated_++]);
     }
 };
 
-std::uint32_t CallGraphFinisher::AddNode(CallNode node, std::uint32_t block, std::uint32_t eventStart) {
+std::uint32_t CallGraphFinisher::addNode(CallNode node, std::uint32_t block, std::uint32_t eventStart) {
     const std::uint32_t index = std::uint32_t(nodes_.size());
     nodes_.push_back(std::move(node));
     code_.push_back(NodeCode{block, eventStart});
     // A block's own node is found through nodeOfBlock_; only the nodes inside a block need the map.
-    if (block != NoNode && eventStart != b_.blocks_[block].EventsBegin)
+    if (block != NoNode && eventStart != b_.blocks_[block].eventsBegin)
         nodeAt_[(std::uint64_t(block) << 32) | eventStart] = index;
     pending_.push_back(index);
     return index;
 }
 
-std::uint32_t CallGraphFinisher::NodeOfBlock(std::uint32_t block) {
+std::uint32_t CallGraphFinisher::nodeOfBlock(std::uint32_t block) {
     if (nodeOfBlock_[block] != NoNode) return nodeOfBlock_[block];
     const CallGraphBuilder::Block& code = b_.blocks_[block];
     std::string name;
-    if (code.Label != NameTable::None) name = std::string(ProcedureText(b_.names_.Name(code.Label)));
-    return NodeAt(block, code.EventsBegin, code.FirstAddress,
-                  code.Label != NameTable::None ? CallNodeKind::Label : CallNodeKind::Code, std::move(name));
+    if (code.label != NameTable::None) name = std::string(RoutineText(b_.names_.nameAt(code.label)));
+    return nodeAt(block, code.eventsBegin, code.firstAddress,
+                  code.label != NameTable::None ? CallNodeKind::Label : CallNodeKind::Code, std::move(name));
 }
 
-std::uint32_t CallGraphFinisher::NodeAt(std::uint32_t block, std::uint32_t eventStart, std::uint32_t address,
+std::uint32_t CallGraphFinisher::nodeAt(std::uint32_t block, std::uint32_t eventStart, std::uint32_t address,
                                         CallNodeKind kind, std::string name) {
     // Code from the block's first event on is the block's own node, whatever address it was entered at:
     // its figures are the same.
-    const bool whole = eventStart == b_.blocks_[block].EventsBegin;
+    const bool whole = eventStart == b_.blocks_[block].eventsBegin;
     if (whole && nodeOfBlock_[block] != NoNode) return nodeOfBlock_[block];
     if (!whole) {
         const auto found = nodeAt_.find((std::uint64_t(block) << 32) | eventStart);
         if (found != nodeAt_.end()) return found->second;
     }
     CallNode node;
-    node.Kind = kind;
-    node.Name = std::move(name);
-    node.Address = address;
+    node.kind = kind;
+    node.name = std::move(name);
+    node.address = address;
     // A label or a piece of code inside a routine belongs to the routine's unit.
-    if (nodeOfBlock_[block] != NoNode) node.Module = nodes_[nodeOfBlock_[block]].Module;
-    const std::uint32_t index = AddNode(std::move(node), block, eventStart);
+    if (nodeOfBlock_[block] != NoNode) node.unit = nodes_[nodeOfBlock_[block]].unit;
+    const std::uint32_t index = addNode(std::move(node), block, eventStart);
     if (whole) nodeOfBlock_[block] = index;
     return index;
 }
 
-std::uint32_t CallGraphFinisher::BlockHolding(std::uint32_t address) const {
+std::uint32_t CallGraphFinisher::blockHolding(std::uint32_t address) const {
     auto after = std::upper_bound(
         byAddress_.begin(), byAddress_.end(), address,
-        [this](std::uint32_t a, std::uint32_t block) { return a < b_.blocks_[block].MinAddress; });
+        [this](std::uint32_t a, std::uint32_t block) { return a < b_.blocks_[block].minAddress; });
     // The block that starts at the address, else the nearest one below that reaches it.
     for (auto at = after; at != byAddress_.begin();) {
         --at;
         const CallGraphBuilder::Block& block = b_.blocks_[*at];
-        if (block.FirstAddress == address) return *at;
-        if (block.MinAddress <= address && address <= block.MaxAddress) return *at;
+        if (block.firstAddress == address) return *at;
+        if (block.minAddress <= address && address <= block.maxAddress) return *at;
         if (after - at > 8) break;
     }
     return NoNode;
 }
 
-std::uint32_t CallGraphFinisher::FirstEventFrom(std::uint32_t block, std::uint32_t address) const {
+std::uint32_t CallGraphFinisher::firstEventFrom(std::uint32_t block, std::uint32_t address) const {
     const CallGraphBuilder::Block& code = b_.blocks_[block];
-    for (std::uint32_t i = code.EventsBegin; i < code.EventsEnd; ++i) {
-        if (b_.events_[i].Address >= address) return i;
+    for (std::uint32_t i = code.eventsBegin; i < code.eventsEnd; ++i) {
+        if (b_.events_[i].address >= address) return i;
     }
-    return code.EventsEnd;
+    return code.eventsEnd;
 }
 
-std::uint32_t CallGraphFinisher::Resolve(const Event& event, std::string& unresolved) {
-    switch (event.Form) {
+std::uint32_t CallGraphFinisher::resolve(const Event& event, std::string& unresolved) {
+    switch (event.form) {
         case TargetForm::Block:
-            return NodeOfBlock(event.Value);
+            return nodeOfBlock(event.value);
         case TargetForm::Label: {
-            const CallGraphBuilder::InnerLabel& label = b_.innerLabels_[event.Value];
-            return NodeAt(label.Block, label.EventIndex, label.Address, CallNodeKind::Label,
-                          std::string(ProcedureText(b_.names_.Name(label.Name))));
+            const CallGraphBuilder::InnerLabel& label = b_.innerLabels_[event.value];
+            return nodeAt(label.block, label.eventIndex, label.address, CallNodeKind::Label,
+                          std::string(RoutineText(b_.names_.nameAt(label.name))));
         }
         case TargetForm::Name: {
-            if (blockOfName_[event.Value] != NoNode) return NodeOfBlock(blockOfName_[event.Value]);
-            const std::uint32_t inner = innerOfName_[event.Value];
+            if (blockOfName_[event.value] != NoNode) return nodeOfBlock(blockOfName_[event.value]);
+            const std::uint32_t inner = innerOfName_[event.value];
             if (inner != NoNode) {
                 const CallGraphBuilder::InnerLabel& label = b_.innerLabels_[inner];
-                return NodeAt(label.Block, label.EventIndex, label.Address, CallNodeKind::Label,
-                              std::string(ProcedureText(b_.names_.Name(label.Name))));
+                return nodeAt(label.block, label.eventIndex, label.address, CallNodeKind::Label,
+                              std::string(RoutineText(b_.names_.nameAt(label.name))));
             }
-            unresolved = std::string(b_.names_.Name(event.Value));
+            unresolved = std::string(b_.names_.nameAt(event.value));
             // A routine of the routines section whose code is not in the code part: its node, known
             // to be uncertain.
-            if (procedureOfName_[event.Value] != NoNode) return procedureOfName_[event.Value];
+            if (procedureOfName_[event.value] != NoNode) return procedureOfName_[event.value];
             return NoNode;
         }
         case TargetForm::Address: {
-            const std::uint32_t block = BlockHolding(event.Value);
+            const std::uint32_t block = blockHolding(event.value);
             if (block == NoNode) {
-                unresolved = std::to_string(event.Value);
+                unresolved = std::to_string(event.value);
                 return NoNode;
             }
-            if (b_.blocks_[block].FirstAddress == event.Value) return NodeOfBlock(block);
-            return NodeAt(block, FirstEventFrom(block, event.Value), event.Value, CallNodeKind::Code,
+            if (b_.blocks_[block].firstAddress == event.value) return nodeOfBlock(block);
+            return nodeAt(block, firstEventFrom(block, event.value), event.value, CallNodeKind::Code,
                           std::string());
         }
         case TargetForm::Pending:
@@ -398,27 +398,27 @@ std::uint32_t CallGraphFinisher::Resolve(const Event& event, std::string& unreso
     return NoNode;
 }
 
-void CallGraphFinisher::Evaluate(std::uint32_t node) {
+void CallGraphFinisher::evaluate(std::uint32_t node) {
     const NodeCode code = code_[node];
-    if (code.Block == NoNode) return;
-    const CallGraphBuilder::Block& block = b_.blocks_[code.Block];
-    if (block.WritesStack && code.Block != doIfcBlock_ && code.EventStart == block.EventsBegin)
-        nodes_[node].RewritesStack = true;
+    if (code.block == NoNode) return;
+    const CallGraphBuilder::Block& block = b_.blocks_[code.block];
+    if (block.writesStack && code.block != doIfcBlock_ && code.eventStart == block.eventsBegin)
+        nodes_[node].rewritesStack = true;
     std::uint64_t level = 0, committed = 0, frame = 0;
-    for (std::uint32_t i = code.EventStart; i < block.EventsEnd; ++i) {
+    for (std::uint32_t i = code.eventStart; i < block.eventsEnd; ++i) {
         const Event& event = b_.events_[i];
         CallEdge edge;
-        edge.From = node;
-        edge.Address = event.Address;
-        edge.SiteLevel = level;
-        switch (event.Kind) {
+        edge.from = node;
+        edge.address = event.address;
+        edge.siteLevel = level;
+        switch (event.kind) {
             case EventKind::Push:
-                level += event.Value;
+                level += event.value;
                 committed = level;
                 frame = std::max(frame, level);
                 continue;
             case EventKind::Pop:
-                level -= std::min<std::uint64_t>(event.Value, level);
+                level -= std::min<std::uint64_t>(event.value, level);
                 continue;
             case EventKind::Commit:
                 committed = level;
@@ -427,57 +427,57 @@ void CallGraphFinisher::Evaluate(std::uint32_t node) {
                 level = committed;
                 continue;
             case EventKind::UnknownFrame:
-                if (!code_[node].UnknownFrame) code_[node].UnknownFrameAddress = event.Address;
-                code_[node].UnknownFrame = true;
+                if (!code_[node].unknownFrame) code_[node].unknownFrameAddress = event.address;
+                code_[node].unknownFrame = true;
                 continue;
             case EventKind::Ignored:
                 continue;
             case EventKind::PointerCall:
                 committed = level;
-                edge.Kind = CallEdgeKind::PointerCall;
+                edge.kind = CallEdgeKind::PointerCall;
                 break;
             case EventKind::PointerJump:
-                edge.Kind = CallEdgeKind::PointerJump;
+                edge.kind = CallEdgeKind::PointerJump;
                 break;
             case EventKind::UnlinkedCall:
                 committed = level;
-                edge.Kind = CallEdgeKind::Unlinked;
-                if (event.Form == TargetForm::Name) edge.Target = std::string(b_.names_.Name(event.Value));
+                edge.kind = CallEdgeKind::Unlinked;
+                if (event.form == TargetForm::Name) edge.target = std::string(b_.names_.nameAt(event.value));
                 break;
             case EventKind::Call:
             case EventKind::TailJump: {
-                if (event.Kind == EventKind::Call) committed = level;
+                if (event.kind == EventKind::Call) committed = level;
                 std::string unresolved;
-                const std::uint32_t to = Resolve(event, unresolved);
-                edge.Kind = event.Kind == EventKind::Call ? CallEdgeKind::Call : CallEdgeKind::TailJump;
+                const std::uint32_t to = resolve(event, unresolved);
+                edge.kind = event.kind == EventKind::Call ? CallEdgeKind::Call : CallEdgeKind::TailJump;
                 if (to == NoNode) {
-                    edge.Kind = CallEdgeKind::Unresolved;
-                    edge.Target = std::move(unresolved);
+                    edge.kind = CallEdgeKind::Unresolved;
+                    edge.target = std::move(unresolved);
                 } else {
                     // A jump back into its own code is a loop, not a call.
-                    if (edge.Kind == CallEdgeKind::TailJump && code_[to].Block == code.Block) continue;
-                    edge.To = to;
-                    if (!nodes_[to].HasCode) edge.Target = std::move(unresolved);
+                    if (edge.kind == CallEdgeKind::TailJump && code_[to].block == code.block) continue;
+                    edge.to = to;
+                    if (!nodes_[to].hasCode) edge.target = std::move(unresolved);
                 }
                 break;
             }
         }
         edges_.push_back(std::move(edge));
     }
-    nodes_[node].Frame = frame;
+    nodes_[node].frame = frame;
 }
 
-void CallGraphFinisher::NameTargets(CallGraph& graph) {
-    if (context_.NamedTargets.empty()) return;
+void CallGraphFinisher::nameTargets(CallGraph& graph) {
+    if (context_.namedTargets.empty()) return;
     // Nodes by the names a user may give: as shown, and as labelled.
     std::unordered_map<std::string, std::vector<std::uint32_t>> byName;
     for (std::uint32_t n = 0; n < nodes_.size(); ++n) {
-        if (!nodes_[n].Name.empty()) byName[nodes_[n].Name].push_back(n);
-        const std::uint32_t block = code_[n].Block;
-        if (block != NoNode && code_[n].EventStart == b_.blocks_[block].EventsBegin &&
-            b_.blocks_[block].Label != NameTable::None) {
-            const std::string label(b_.names_.Name(b_.blocks_[block].Label));
-            if (label != nodes_[n].Name) byName[label].push_back(n);
+        if (!nodes_[n].name.empty()) byName[nodes_[n].name].push_back(n);
+        const std::uint32_t block = code_[n].block;
+        if (block != NoNode && code_[n].eventStart == b_.blocks_[block].eventsBegin &&
+            b_.blocks_[block].label != NameTable::None) {
+            const std::string label(b_.names_.nameAt(b_.blocks_[block].label));
+            if (label != nodes_[n].name) byName[label].push_back(n);
         }
     }
     auto find = [&](const std::string& name) -> std::uint32_t {
@@ -489,16 +489,16 @@ void CallGraphFinisher::NameTargets(CallGraph& graph) {
         return NoNode;
     };
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> targetsOf;
-    for (const CallTarget& named : context_.NamedTargets) {
-        const std::uint32_t routine = find(named.Routine);
-        const std::uint32_t target = find(named.Target);
-        const std::string pair = named.Routine + "=" + named.Target;
+    for (const CallTarget& named : context_.namedTargets) {
+        const std::uint32_t routine = find(named.routine);
+        const std::uint32_t target = find(named.target);
+        const std::string pair = named.routine + "=" + named.target;
         if (routine == NoNode) {
-            graph.Warnings.push_back(pair + ": the listing has no routine " + named.Routine + ".");
+            graph.warnings.push_back(pair + ": the listing has no routine " + named.routine + ".");
             continue;
         }
         if (target == NoNode) {
-            graph.Warnings.push_back(pair + ": the listing has no routine " + named.Target + ".");
+            graph.warnings.push_back(pair + ": the listing has no routine " + named.target + ".");
             continue;
         }
         std::vector<std::uint32_t>& list = targetsOf[routine];
@@ -507,16 +507,16 @@ void CallGraphFinisher::NameTargets(CallGraph& graph) {
     const std::size_t count = edges_.size();
     std::vector<std::uint32_t> named;
     for (std::size_t e = 0; e < count; ++e) {
-        if (!PointerKind(edges_[e].Kind)) continue;
-        const auto found = targetsOf.find(edges_[e].From);
+        if (!PointerKind(edges_[e].kind)) continue;
+        const auto found = targetsOf.find(edges_[e].from);
         if (found == targetsOf.end()) continue;
-        named.push_back(edges_[e].From);
+        named.push_back(edges_[e].from);
         const CallEdgeKind kind =
-            edges_[e].Kind == CallEdgeKind::PointerCall ? CallEdgeKind::NamedCall : CallEdgeKind::NamedJump;
+            edges_[e].kind == CallEdgeKind::PointerCall ? CallEdgeKind::NamedCall : CallEdgeKind::NamedJump;
         for (std::size_t t = 0; t < found->second.size(); ++t) {
             CallEdge edge = edges_[e];
-            edge.Kind = kind;
-            edge.To = found->second[t];
+            edge.kind = kind;
+            edge.to = found->second[t];
             if (t == 0)
                 edges_[e] = edge;
             else
@@ -525,22 +525,22 @@ void CallGraphFinisher::NameTargets(CallGraph& graph) {
     }
     for (const auto& [routine, targets] : targetsOf) {
         if (std::find(named.begin(), named.end(), routine) == named.end())
-            graph.Warnings.push_back("The named targets of " + nodes_[routine].Name +
+            graph.warnings.push_back("The named targets of " + nodes_[routine].name +
                                      " are not used: it makes no call through a pointer.");
     }
-    std::sort(graph.Warnings.begin(), graph.Warnings.end());
+    std::sort(graph.warnings.begin(), graph.warnings.end());
 }
 
-std::vector<std::uint32_t> CallGraphFinisher::AddressTakenNodes() {
+std::vector<std::uint32_t> CallGraphFinisher::addressTakenNodes() {
     std::vector<std::uint32_t> taken;
     for (std::uint32_t id = 0; id < b_.addressTaken_.size(); ++id) {
         if (!b_.addressTaken_[id]) continue;
         if (blockOfName_[id] != NoNode) {
-            taken.push_back(NodeOfBlock(blockOfName_[id]));
+            taken.push_back(nodeOfBlock(blockOfName_[id]));
         } else if (innerOfName_[id] != NoNode) {
             const CallGraphBuilder::InnerLabel& label = b_.innerLabels_[innerOfName_[id]];
-            taken.push_back(NodeAt(label.Block, label.EventIndex, label.Address, CallNodeKind::Label,
-                                   std::string(ProcedureText(b_.names_.Name(label.Name)))));
+            taken.push_back(nodeAt(label.block, label.eventIndex, label.address, CallNodeKind::Label,
+                                   std::string(RoutineText(b_.names_.nameAt(label.name)))));
         }
     }
     // Tables of code addresses: on PIC32 any word of a constant that is a block's start; on dsPIC/PIC24
@@ -548,25 +548,25 @@ std::vector<std::uint32_t> CallGraphFinisher::AddressTakenNodes() {
     if (family_ == DeviceFamily::Pic32 || family_ == DeviceFamily::Dspic || family_ == DeviceFamily::Pic18) {
         std::unordered_map<std::uint32_t, std::uint32_t> blockAt;
         for (std::uint32_t block = 0; block < b_.blocks_.size(); ++block) {
-            if (!b_.blocks_[block].HasCode) continue;
+            if (!b_.blocks_[block].hasCode) continue;
             const std::uint32_t key = family_ == DeviceFamily::Pic32
-                                          ? b_.blocks_[block].FirstAddress & 0x1FFFFFFFu
-                                          : b_.blocks_[block].FirstAddress;
+                                          ? b_.blocks_[block].firstAddress & 0x1FFFFFFFu
+                                          : b_.blocks_[block].firstAddress;
             blockAt.emplace(key, block);
         }
         for (const CallGraphBuilder::TableRun& run : b_.tableRuns_) {
-            if (run.EveryWord == (family_ == DeviceFamily::Pic32)) continue;
+            if (run.everyWord == (family_ == DeviceFamily::Pic32)) continue;
             std::vector<std::uint32_t> blocks;
             bool every = true;
-            for (std::uint32_t w = run.Begin; w < run.Begin + run.Count; ++w) {
+            for (std::uint32_t w = run.begin; w < run.begin + run.count; ++w) {
                 const auto found = blockAt.find(b_.tableWords_[w]);
                 if (found != blockAt.end())
                     blocks.push_back(found->second);
                 else
                     every = false;
             }
-            if (run.EveryWord && !every) continue;
-            for (const std::uint32_t block : blocks) taken.push_back(NodeOfBlock(block));
+            if (run.everyWord && !every) continue;
+            for (const std::uint32_t block : blocks) taken.push_back(nodeOfBlock(block));
         }
     }
     std::sort(taken.begin(), taken.end());
@@ -576,63 +576,63 @@ std::vector<std::uint32_t> CallGraphFinisher::AddressTakenNodes() {
 }
 
 // The node a jump at `address` leads to when it is the first thing a node does (a vector's GOTO).
-std::uint32_t CallGraphFinisher::FollowJump(std::uint32_t node, std::uint32_t address) {
+std::uint32_t CallGraphFinisher::followJump(std::uint32_t node, std::uint32_t address) {
     const NodeCode code = code_[node];
-    if (code.Block == NoNode) return node;
-    const CallGraphBuilder::Block& block = b_.blocks_[code.Block];
-    if (code.EventStart >= block.EventsEnd) return node;
-    const Event& event = b_.events_[code.EventStart];
-    if (event.Kind != EventKind::TailJump || event.Address != address) return node;
+    if (code.block == NoNode) return node;
+    const CallGraphBuilder::Block& block = b_.blocks_[code.block];
+    if (code.eventStart >= block.eventsEnd) return node;
+    const Event& event = b_.events_[code.eventStart];
+    if (event.kind != EventKind::TailJump || event.address != address) return node;
     std::string unresolved;
-    const std::uint32_t to = Resolve(event, unresolved);
+    const std::uint32_t to = resolve(event, unresolved);
     return to == NoNode ? node : to;
 }
 
 // The code at a vector's address; NoNode where no instruction is there, or (jumpsToReset) its
 // instruction jumps to address 0: no handler.
-std::uint32_t CallGraphFinisher::VectorNode(std::uint32_t address, bool& jumpsToReset) {
+std::uint32_t CallGraphFinisher::vectorNode(std::uint32_t address, bool& jumpsToReset) {
     jumpsToReset = false;
     for (const CallGraphBuilder::VectorLine& line : b_.vectorLines_) {
-        if (line.Address != address) continue;
-        const CallGraphBuilder::Block& block = b_.blocks_[line.Block];
-        if (line.EventIndex < block.EventsEnd) {
-            const Event& event = b_.events_[line.EventIndex];
-            if (event.Address == address && event.Kind == EventKind::TailJump &&
-                event.Form == TargetForm::Address && event.Value == 0) {
+        if (line.address != address) continue;
+        const CallGraphBuilder::Block& block = b_.blocks_[line.block];
+        if (line.eventIndex < block.eventsEnd) {
+            const Event& event = b_.events_[line.eventIndex];
+            if (event.address == address && event.kind == EventKind::TailJump &&
+                event.form == TargetForm::Address && event.value == 0) {
                 jumpsToReset = true;
                 return NoNode;
             }
         }
-        return block.FirstAddress == address
-                   ? NodeOfBlock(line.Block)
-                   : NodeAt(line.Block, line.EventIndex, address, CallNodeKind::Code, {});
+        return block.firstAddress == address
+                   ? nodeOfBlock(line.block)
+                   : nodeAt(line.block, line.eventIndex, address, CallNodeKind::Code, {});
     }
     return NoNode;
 }
 
-void CallGraphFinisher::FindRoots() {
+void CallGraphFinisher::findRoots() {
     // main: the routine labelled _main, else where the reset jumps.
     for (std::uint32_t n = 0; n < nodes_.size(); ++n) {
-        if (nodes_[n].Kind == CallNodeKind::Routine && nodes_[n].HasCode && nodes_[n].Name == "main") {
+        if (nodes_[n].kind == CallNodeKind::Routine && nodes_[n].hasCode && nodes_[n].name == "main") {
             main_ = n;
             break;
         }
     }
     if (!main_) {
         bool reset = false;
-        const std::uint32_t node = VectorNode(0, reset);
-        if (node != NoNode) main_ = FollowJump(node, 0);
+        const std::uint32_t node = vectorNode(0, reset);
+        if (node != NoNode) main_ = followJump(node, 0);
     }
     // A vector's handler: the code there, or where a jump there leads; only code that returns from
     // an interrupt (ordinary code may run through a vector's address when there is no handler).
     auto handlerAt = [this](std::uint32_t address) -> std::uint32_t {
         bool reset = false;
-        const std::uint32_t node = VectorNode(address, reset);
+        const std::uint32_t node = vectorNode(address, reset);
         if (node == NoNode) return NoNode;
-        const std::uint32_t handler = FollowJump(node, address);
-        const std::uint32_t block = code_[handler].Block;
-        if (block == NoNode || !b_.blocks_[block].ReturnsFromInterrupt) return NoNode;
-        if (handler == node && b_.blocks_[block].FirstAddress != address) return NoNode;
+        const std::uint32_t handler = followJump(node, address);
+        const std::uint32_t block = code_[handler].block;
+        if (block == NoNode || !b_.blocks_[block].returnsFromInterrupt) return NoNode;
+        if (handler == node && b_.blocks_[block].firstAddress != address) return NoNode;
         return handler;
     };
     switch (family_) {
@@ -645,7 +645,7 @@ void CallGraphFinisher::FindRoots() {
             const std::uint32_t high = handlerAt(8);
             std::uint32_t low = handlerAt(0x18);
             // The high-priority routine may run on through 0x0018: that is its own body.
-            if (low != NoNode && high != NoNode && code_[low].Block == code_[high].Block) low = NoNode;
+            if (low != NoNode && high != NoNode && code_[low].block == code_[high].block) low = NoNode;
             if (high != NoNode) interrupts_.push_back(InterruptRoot{high, "high", 8, 0, {}, {}});
             if (low != NoNode) interrupts_.push_back(InterruptRoot{low, "low", 0x18, 0, {}, {}});
             break;
@@ -653,28 +653,28 @@ void CallGraphFinisher::FindRoots() {
         case DeviceFamily::Dspic: {
             // The handlers the vector table holds: up to 0x00FE on dsPIC30, 0x01FE on dsPIC33 and PIC24
             // (each handler once, though the alternate table may name it again).
-            const std::string device = UpperCase(TrimView(context_.DeviceName));
+            const std::string device = UpperCase(TrimView(context_.deviceName));
             const std::uint32_t last = StartsWith(device, "P30") ? 0xFE : 0x1FE;
             for (const CallGraphBuilder::VectorWord& word : b_.vectorWords_) {
-                if (word.Address > last) continue;
-                const std::uint32_t block = BlockHolding(word.Handler);
+                if (word.address > last) continue;
+                const std::uint32_t block = blockHolding(word.handler);
                 if (block == NoNode) continue;
-                const std::uint32_t node = b_.blocks_[block].FirstAddress == word.Handler
-                                               ? NodeOfBlock(block)
-                                               : NodeAt(block, FirstEventFrom(block, word.Handler),
-                                                        word.Handler, CallNodeKind::Code, {});
+                const std::uint32_t node = b_.blocks_[block].firstAddress == word.handler
+                                               ? nodeOfBlock(block)
+                                               : nodeAt(block, firstEventFrom(block, word.handler),
+                                                        word.handler, CallNodeKind::Code, {});
                 bool known = false;
-                for (const InterruptRoot& root : interrupts_) known = known || root.Node == node;
-                if (!known) interrupts_.push_back(InterruptRoot{node, "", word.Address, 0, {}, {}});
+                for (const InterruptRoot& root : interrupts_) known = known || root.node == node;
+                if (!known) interrupts_.push_back(InterruptRoot{node, "", word.address, 0, {}, {}});
             }
             break;
         }
         case DeviceFamily::Pic32: {
             // The handlers end in ERET.
             for (std::uint32_t block = 0; block < b_.blocks_.size(); ++block) {
-                if (b_.blocks_[block].ReturnsFromInterrupt && b_.blocks_[block].HasCode) {
-                    const std::uint32_t node = NodeOfBlock(block);
-                    interrupts_.push_back(InterruptRoot{node, "", b_.blocks_[block].FirstAddress, 0, {}, {}});
+                if (b_.blocks_[block].returnsFromInterrupt && b_.blocks_[block].hasCode) {
+                    const std::uint32_t node = nodeOfBlock(block);
+                    interrupts_.push_back(InterruptRoot{node, "", b_.blocks_[block].firstAddress, 0, {}, {}});
                 }
             }
             break;
@@ -684,11 +684,11 @@ void CallGraphFinisher::FindRoots() {
     }
 }
 
-void CallGraphFinisher::Figures(CallGraph& graph) {
-    StackAnalysis& stack = graph.Stack;
+void CallGraphFinisher::figures(CallGraph& graph) {
+    StackAnalysis& stack = graph.stack;
     const std::size_t count = nodes_.size();
-    stack.Family = family_;
-    stack.Unit = family_ == DeviceFamily::Dspic || family_ == DeviceFamily::Pic32 ? StackUnit::Bytes
+    stack.family = family_;
+    stack.unit = family_ == DeviceFamily::Dspic || family_ == DeviceFamily::Pic32 ? StackUnit::Bytes
                                                                                   : StackUnit::Levels;
     const std::uint64_t callCost = CallCost(family_);
     // What an interrupt takes before its routine runs: a return address (on PIC32 the routine's own
@@ -700,40 +700,40 @@ void CallGraphFinisher::Figures(CallGraph& graph) {
     std::vector<std::pair<std::uint32_t, Arc>> arcList;
     arcList.reserve(edges_.size());
     for (CallEdge& edge : edges_) {
-        const bool pushes = edge.Kind == CallEdgeKind::Call || edge.Kind == CallEdgeKind::NamedCall ||
-                            edge.Kind == CallEdgeKind::PointerCall || edge.Kind == CallEdgeKind::Unlinked;
-        const std::uint64_t add = edge.SiteLevel + (pushes ? callCost : 0);
-        edge.Adds = add;
-        if (PointerKind(edge.Kind)) own[edge.From] |= DoubtPointer;
-        if (edge.Kind == CallEdgeKind::Unlinked) own[edge.From] |= DoubtUnlinked;
-        if (edge.Kind == CallEdgeKind::Unresolved || (edge.To && !nodes_[*edge.To].HasCode))
-            own[edge.From] |= DoubtUnknownTarget;
-        arcList.emplace_back(edge.From, Arc{edge.To && KnownKind(edge.Kind) ? *edge.To : NoNode, add});
+        const bool pushes = edge.kind == CallEdgeKind::Call || edge.kind == CallEdgeKind::NamedCall ||
+                            edge.kind == CallEdgeKind::PointerCall || edge.kind == CallEdgeKind::Unlinked;
+        const std::uint64_t add = edge.siteLevel + (pushes ? callCost : 0);
+        edge.adds = add;
+        if (PointerKind(edge.kind)) own[edge.from] |= DoubtPointer;
+        if (edge.kind == CallEdgeKind::Unlinked) own[edge.from] |= DoubtUnlinked;
+        if (edge.kind == CallEdgeKind::Unresolved || (edge.to && !nodes_[*edge.to].hasCode))
+            own[edge.from] |= DoubtUnknownTarget;
+        arcList.emplace_back(edge.from, Arc{edge.to && KnownKind(edge.kind) ? *edge.to : NoNode, add});
     }
     const Arcs arcs(count, arcList);
     std::vector<std::uint64_t> frames(count);
     for (std::uint32_t n = 0; n < count; ++n) {
-        frames[n] = nodes_[n].Frame;
-        if (code_[n].UnknownFrame) own[n] |= DoubtUnknownFrame;
-        if (nodes_[n].RewritesStack) own[n] |= DoubtRewrite;
+        frames[n] = nodes_[n].frame;
+        if (code_[n].unknownFrame) own[n] |= DoubtUnknownFrame;
+        if (nodes_[n].rewritesStack) own[n] |= DoubtRewrite;
     }
 
     // Doubts spread to every caller; a cycle is a recursion.
     auto spread = [count](const Arcs& graphArcs, const Components& parts,
                           const std::vector<std::uint8_t>& start) {
-        std::vector<std::uint8_t> ofPart(parts.Members.size(), 0);
-        for (std::size_t p = 0; p < parts.Members.size(); ++p) {
-            std::uint8_t doubts = parts.Cyclic[p] ? DoubtRecursion : 0;
-            for (const std::uint32_t member : parts.Members[p]) {
+        std::vector<std::uint8_t> ofPart(parts.members.size(), 0);
+        for (std::size_t p = 0; p < parts.members.size(); ++p) {
+            std::uint8_t doubts = parts.cyclic[p] ? DoubtRecursion : 0;
+            for (const std::uint32_t member : parts.members[p]) {
                 doubts |= start[member];
                 for (const Arc& arc : graphArcs[member]) {
-                    if (arc.To != NoNode && parts.Of[arc.To] != p) doubts |= ofPart[parts.Of[arc.To]];
+                    if (arc.to != NoNode && parts.of[arc.to] != p) doubts |= ofPart[parts.of[arc.to]];
                 }
             }
             ofPart[p] = doubts;
         }
         std::vector<std::uint8_t> doubts(count);
-        for (std::uint32_t n = 0; n < count; ++n) doubts[n] = ofPart[parts.Of[n]];
+        for (std::uint32_t n = 0; n < count; ++n) doubts[n] = ofPart[parts.of[n]];
         return doubts;
     };
     std::vector<std::uint64_t> value;
@@ -745,17 +745,17 @@ void CallGraphFinisher::Figures(CallGraph& graph) {
     // The same with every call through a pointer going to any routine whose address the code takes.
     // Only where a pointer call meets candidates is there a second graph to work out.
     bool anyPointer = false;
-    for (const CallEdge& edge : edges_) anyPointer = anyPointer || PointerKind(edge.Kind);
+    for (const CallEdge& edge : edges_) anyPointer = anyPointer || PointerKind(edge.kind);
     const bool second = anyPointer && !addressTaken_.empty();
     Arcs withTaken;
     if (second) {
         std::vector<std::pair<std::uint32_t, Arc>> takenList = arcList;
         for (const CallEdge& edge : edges_) {
-            if (!PointerKind(edge.Kind)) continue;
+            if (!PointerKind(edge.kind)) continue;
             const std::uint64_t add =
-                edge.SiteLevel + (edge.Kind == CallEdgeKind::PointerCall ? callCost : 0);
+                edge.siteLevel + (edge.kind == CallEdgeKind::PointerCall ? callCost : 0);
             for (const std::uint32_t candidate : addressTaken_)
-                takenList.emplace_back(edge.From, Arc{candidate, add});
+                takenList.emplace_back(edge.from, Arc{candidate, add});
         }
         withTaken = Arcs(count, takenList);
     }
@@ -775,88 +775,88 @@ void CallGraphFinisher::Figures(CallGraph& graph) {
     std::vector<std::uint8_t> doubts = knownDoubts;
     for (std::uint32_t n = 0; n < count; ++n) {
         if ((doubts[n] & DoubtPointer) && !addressTaken_.empty())
-            doubts[n] |= takenDoubts[n] & (DoubtRecursion | DoubtRewrite);
-        nodes_[n].Worst = value[n];
-        nodes_[n].Certainty = CertaintyOf(doubts[n]);
-        if (best[n] != NoNode) nodes_[n].Below = best[n];
+            doubts[n] = std::uint8_t(doubts[n] | (takenDoubts[n] & (DoubtRecursion | DoubtRewrite)));
+        nodes_[n].worst = value[n];
+        nodes_[n].certainty = CertaintyOf(doubts[n]);
+        if (best[n] != NoNode) nodes_[n].below = best[n];
     }
 
     auto figureOf = [&](std::uint32_t node, std::uint64_t entry) {
         StackFigure figure;
-        figure.Certainty = CertaintyOf(doubts[node]);
-        figure.Value = entry + value[node];
-        if (figure.Certainty == StackCertainty::Bound && (doubts[node] & DoubtPointer) &&
+        figure.certainty = CertaintyOf(doubts[node]);
+        figure.value = entry + value[node];
+        if (figure.certainty == StackCertainty::Bound && (doubts[node] & DoubtPointer) &&
             !addressTaken_.empty())
-            figure.WithAddressTaken = entry + takenValue[node];
+            figure.withAddressTaken = entry + takenValue[node];
         return figure;
     };
     // The figure of an exact part or of a bound with its candidates' figure, for totals.
     auto taken = [](const StackFigure& figure) -> std::optional<std::uint64_t> {
-        if (figure.Certainty == StackCertainty::Exact) return figure.Value;
-        return figure.WithAddressTaken;
+        if (figure.certainty == StackCertainty::Exact) return figure.value;
+        return figure.withAddressTaken;
     };
 
     if (main_) {
-        stack.Main = main_;
-        stack.MainWorst = figureOf(*main_, 0);
-        stack.MainPath = PathFrom(*main_, best);
+        stack.main = main_;
+        stack.mainWorst = figureOf(*main_, 0);
+        stack.mainPath = PathFrom(*main_, best);
     }
     for (InterruptRoot& root : interrupts_) {
-        root.Entry = interruptCost;
-        root.Worst = figureOf(root.Node, 0);
-        root.Path = PathFrom(root.Node, best);
+        root.entry = interruptCost;
+        root.worst = figureOf(root.node, 0);
+        root.path = PathFrom(root.node, best);
     }
-    stack.Interrupts = interrupts_;
+    stack.interrupts = interrupts_;
 
     // One interrupt on top of main's deepest point, and all of them nested.
-    StackFigure one = stack.MainWorst;
-    StackFigure nested = stack.MainWorst;
+    StackFigure one = stack.mainWorst;
+    StackFigure nested = stack.mainWorst;
     // The same with the candidates' figures: known while every part has one.
-    const std::optional<std::uint64_t> mainTaken = taken(stack.MainWorst);
+    const std::optional<std::uint64_t> mainTaken = taken(stack.mainWorst);
     bool allTaken = mainTaken.has_value();
     std::uint64_t nestedTaken = mainTaken.value_or(0), deepestTaken = 0;
     std::uint64_t deepest = 0;
-    bool anyTaken = stack.MainWorst.WithAddressTaken.has_value();
-    for (const InterruptRoot& root : stack.Interrupts) {
-        const StackFigure onTop = root.OnTop();
-        one.Certainty = nested.Certainty = Worse(nested.Certainty, onTop.Certainty);
-        nested.Value += onTop.Value;
-        deepest = std::max(deepest, onTop.Value);
+    bool anyTaken = stack.mainWorst.withAddressTaken.has_value();
+    for (const InterruptRoot& root : stack.interrupts) {
+        const StackFigure onTop = root.onTop();
+        one.certainty = nested.certainty = Worse(nested.certainty, onTop.certainty);
+        nested.value += onTop.value;
+        deepest = std::max(deepest, onTop.value);
         const std::optional<std::uint64_t> rootTaken = taken(onTop);
-        anyTaken = anyTaken || onTop.WithAddressTaken.has_value();
+        anyTaken = anyTaken || onTop.withAddressTaken.has_value();
         allTaken = allTaken && rootTaken.has_value();
         nestedTaken += rootTaken.value_or(0);
         deepestTaken = std::max(deepestTaken, rootTaken.value_or(0));
     }
-    one.Value += deepest;
-    one.WithAddressTaken.reset();
-    nested.WithAddressTaken.reset();
-    if (one.Certainty == StackCertainty::Bound && anyTaken && allTaken) {
-        one.WithAddressTaken = mainTaken.value_or(0) + deepestTaken;
-        nested.WithAddressTaken = nestedTaken;
+    one.value += deepest;
+    one.withAddressTaken.reset();
+    nested.withAddressTaken.reset();
+    if (one.certainty == StackCertainty::Bound && anyTaken && allTaken) {
+        one.withAddressTaken = mainTaken.value_or(0) + deepestTaken;
+        nested.withAddressTaken = nestedTaken;
     }
-    stack.WithOneInterrupt = one;
-    stack.Worst = nested;
-    stack.WorstPath = stack.MainPath;
+    stack.withOneInterrupt = one;
+    stack.worst = nested;
+    stack.worstPath = stack.mainPath;
     // PIC18: the low-priority routine nests below the high-priority one.
     std::vector<const InterruptRoot*> nesting;
-    for (const InterruptRoot& root : stack.Interrupts) nesting.push_back(&root);
+    for (const InterruptRoot& root : stack.interrupts) nesting.push_back(&root);
     if (family_ == DeviceFamily::Pic18 && nesting.size() == 2) std::swap(nesting[0], nesting[1]);
     for (const InterruptRoot* root : nesting)
-        stack.WorstPath.insert(stack.WorstPath.end(), root->Path.begin(), root->Path.end());
+        stack.worstPath.insert(stack.worstPath.end(), root->path.begin(), root->path.end());
 
     // What is reachable from the roots and makes a figure uncertain.
     auto reachable = [&](const Arcs& graphArcs) {
         std::vector<bool> seen(count, false);
         std::vector<std::uint32_t> queue;
         if (main_) queue.push_back(*main_);
-        for (const InterruptRoot& root : stack.Interrupts) queue.push_back(root.Node);
+        for (const InterruptRoot& root : stack.interrupts) queue.push_back(root.node);
         for (const std::uint32_t node : queue) seen[node] = true;
         for (std::size_t at = 0; at < queue.size(); ++at) {
             for (const Arc& arc : graphArcs[queue[at]]) {
-                if (arc.To != NoNode && !seen[arc.To]) {
-                    seen[arc.To] = true;
-                    queue.push_back(arc.To);
+                if (arc.to != NoNode && !seen[arc.to]) {
+                    seen[arc.to] = true;
+                    queue.push_back(arc.to);
                 }
             }
         }
@@ -864,149 +864,149 @@ void CallGraphFinisher::Figures(CallGraph& graph) {
     };
     const std::vector<bool> seen = reachable(arcs);
     for (const CallEdge& edge : edges_) {
-        if (!seen[edge.From]) continue;
-        if (PointerKind(edge.Kind)) stack.PointerCalls.push_back(StackPlace{edge.From, edge.Address, {}});
-        if (edge.Kind == CallEdgeKind::Unlinked)
-            stack.UnlinkedCalls.push_back(StackPlace{edge.From, edge.Address, edge.Target});
-        if (edge.Kind == CallEdgeKind::Unresolved || (edge.To && !nodes_[*edge.To].HasCode))
-            stack.UnknownTargets.push_back(StackPlace{edge.From, edge.Address, edge.Target});
+        if (!seen[edge.from]) continue;
+        if (PointerKind(edge.kind)) stack.pointerCalls.push_back(StackPlace{edge.from, edge.address, {}});
+        if (edge.kind == CallEdgeKind::Unlinked)
+            stack.unlinkedCalls.push_back(StackPlace{edge.from, edge.address, edge.target});
+        if (edge.kind == CallEdgeKind::Unresolved || (edge.to && !nodes_[*edge.to].hasCode))
+            stack.unknownTargets.push_back(StackPlace{edge.from, edge.address, edge.target});
     }
-    std::vector<bool> cycleNamed(parts.Members.size(), false);
+    std::vector<bool> cycleNamed(parts.members.size(), false);
     for (std::uint32_t n = 0; n < count; ++n) {
         if (!seen[n]) continue;
-        if (code_[n].UnknownFrame)
-            stack.UnknownFrames.push_back(StackPlace{n, code_[n].UnknownFrameAddress, {}});
-        if (nodes_[n].RewritesStack)
-            stack.StackRewrites.push_back(StackPlace{n, b_.blocks_[code_[n].Block].StackWriteAddress, {}});
-        const std::uint32_t part = parts.Of[n];
-        if (parts.Cyclic[part] && !cycleNamed[part]) {
+        if (code_[n].unknownFrame)
+            stack.unknownFrames.push_back(StackPlace{n, code_[n].unknownFrameAddress, {}});
+        if (nodes_[n].rewritesStack)
+            stack.stackRewrites.push_back(StackPlace{n, b_.blocks_[code_[n].block].stackWriteAddress, {}});
+        const std::uint32_t part = parts.of[n];
+        if (parts.cyclic[part] && !cycleNamed[part]) {
             cycleNamed[part] = true;
-            stack.Recursion.push_back(CycleThrough(n, arcs, parts));
+            stack.recursion.push_back(CycleThrough(n, arcs, parts));
         }
     }
-    stack.AddressTaken = addressTaken_;
+    stack.addressTaken = addressTaken_;
     if (second) {
         // The cycles that pointers reaching those routines would meet: recursions reached only through
         // them, and cycles that they close themselves.
         const std::vector<bool> seenWithTaken = reachable(withTaken);
-        std::vector<bool> named(takenParts.Members.size(), false);
+        std::vector<bool> named(takenParts.members.size(), false);
         for (std::uint32_t n = 0; n < count; ++n) {
-            const std::uint32_t part = takenParts.Of[n];
-            if (!seenWithTaken[n] || !takenParts.Cyclic[part] || named[part]) continue;
+            const std::uint32_t part = takenParts.of[n];
+            if (!seenWithTaken[n] || !takenParts.cyclic[part] || named[part]) continue;
             named[part] = true;
             bool recursionNamed = false;
             std::uint32_t recursion = NoNode;
-            for (const std::uint32_t member : takenParts.Members[part]) {
-                if (!parts.Cyclic[parts.Of[member]]) continue;
-                if (cycleNamed[parts.Of[member]]) recursionNamed = true;
+            for (const std::uint32_t member : takenParts.members[part]) {
+                if (!parts.cyclic[parts.of[member]]) continue;
+                if (cycleNamed[parts.of[member]]) recursionNamed = true;
                 if (recursion == NoNode || member < recursion) recursion = member;
             }
             if (recursionNamed) continue;
-            stack.CandidateCycles.push_back(recursion != NoNode ? CycleThrough(recursion, arcs, parts)
+            stack.candidateCycles.push_back(recursion != NoNode ? CycleThrough(recursion, arcs, parts)
                                                                 : CycleThrough(n, withTaken, takenParts));
         }
     }
     auto byPlace = [](const StackPlace& x, const StackPlace& y) {
-        return x.Node != y.Node ? x.Node < y.Node : x.Address < y.Address;
+        return x.node != y.node ? x.node < y.node : x.address < y.address;
     };
-    for (std::vector<StackPlace>* places : {&stack.PointerCalls, &stack.UnlinkedCalls, &stack.UnknownTargets,
-                                            &stack.UnknownFrames, &stack.StackRewrites})
+    for (std::vector<StackPlace>* places : {&stack.pointerCalls, &stack.unlinkedCalls, &stack.unknownTargets,
+                                            &stack.unknownFrames, &stack.stackRewrites})
         std::sort(places->begin(), places->end(), byPlace);
 
     // The stack's room.
-    if (stack.Unit == StackUnit::Levels) {
-        if (const std::optional<unsigned> levels = HardwareStackLevels(family_, context_.DeviceName)) {
-            stack.Capacity = *levels;
-            stack.CapacitySource = StackCapacitySource::HardwareStack;
+    if (stack.unit == StackUnit::Levels) {
+        if (const std::optional<unsigned> levels = HardwareStackLevels(family_, context_.deviceName)) {
+            stack.capacity = *levels;
+            stack.capacitySource = StackCapacitySource::HardwareStack;
         }
-    } else if (context_.DynamicRam) {
-        stack.Capacity = *context_.DynamicRam;
-        stack.CapacitySource = StackCapacitySource::DynamicRam;
+    } else if (context_.dynamicRam) {
+        stack.capacity = *context_.dynamicRam;
+        stack.capacitySource = StackCapacitySource::DynamicRam;
     } else if (family_ == DeviceFamily::Dspic && b_.initialStackPointer_ && b_.stackLimit_ &&
                *b_.stackLimit_ > *b_.initialStackPointer_) {
-        stack.Capacity = *b_.stackLimit_ - *b_.initialStackPointer_;
-        stack.CapacitySource = StackCapacitySource::StackLimit;
+        stack.capacity = *b_.stackLimit_ - *b_.initialStackPointer_;
+        stack.capacitySource = StackCapacitySource::StackLimit;
     }
 }
 
-CallGraph CallGraphFinisher::Run() {
+CallGraph CallGraphFinisher::run() {
     CallGraph graph;
-    const std::size_t names = b_.names_.Size();
+    const std::size_t names = b_.names_.size();
     blockOfName_.assign(names, NoNode);
     innerOfName_.assign(names, NoNode);
     procedureOfName_.assign(names, NoNode);
     nodeOfBlock_.assign(b_.blocks_.size(), NoNode);
     for (std::uint32_t block = 0; block < b_.blocks_.size(); ++block) {
-        const std::uint32_t label = b_.blocks_[block].Label;
+        const std::uint32_t label = b_.blocks_[block].label;
         if (label != NameTable::None && blockOfName_[label] == NoNode) blockOfName_[label] = block;
-        if (b_.blocks_[block].HasCode) byAddress_.push_back(block);
+        if (b_.blocks_[block].hasCode) byAddress_.push_back(block);
     }
     std::stable_sort(byAddress_.begin(), byAddress_.end(), [this](std::uint32_t x, std::uint32_t y) {
-        return b_.blocks_[x].MinAddress < b_.blocks_[y].MinAddress;
+        return b_.blocks_[x].minAddress < b_.blocks_[y].minAddress;
     });
     for (std::uint32_t inner = 0; inner < b_.innerLabels_.size(); ++inner) {
-        const std::uint32_t name = b_.innerLabels_[inner].Name;
+        const std::uint32_t name = b_.innerLabels_[inner].name;
         if (innerOfName_[name] == NoNode) innerOfName_[name] = inner;
     }
-    const std::uint32_t doIfc = b_.names_.Find("_____DoIFC");
+    const std::uint32_t doIfc = b_.names_.find("_____DoIFC");
     if (doIfc != NameTable::None) doIfcBlock_ = blockOfName_[doIfc];
 
     // A node per routine of the routines section, found by its label (with its unit's name in front
     // where the tables took it off).
-    static const std::vector<ProcedureItem> none;
-    const std::vector<ProcedureItem>& procedures = context_.Procedures ? *context_.Procedures : none;
-    graph.NodeOfProcedure.assign(procedures.size(), std::nullopt);
+    static const std::vector<RoutineItem> none;
+    const std::vector<RoutineItem>& procedures = context_.routines ? *context_.routines : none;
+    graph.nodeOfProcedure.assign(procedures.size(), std::nullopt);
     nodes_.reserve(procedures.size() + 16);
     code_.reserve(procedures.size() + 16);
     edges_.reserve(b_.events_.size());
     std::string prefixedName;
     for (std::size_t p = 0; p < procedures.size(); ++p) {
-        const ProcedureItem& procedure = procedures[p];
-        std::uint32_t label = b_.names_.Find(procedure.Name);
-        if ((label == NameTable::None || blockOfName_[label] == NoNode) && !procedure.Module.empty()) {
-            prefixedName.assign(procedure.Module).append(procedure.Name);
-            const std::uint32_t prefixed = b_.names_.Find(prefixedName);
+        const RoutineItem& procedure = procedures[p];
+        std::uint32_t label = b_.names_.find(procedure.name);
+        if ((label == NameTable::None || blockOfName_[label] == NoNode) && !procedure.unit.empty()) {
+            prefixedName.assign(procedure.unit).append(procedure.name);
+            const std::uint32_t prefixed = b_.names_.find(prefixedName);
             if (prefixed != NameTable::None) label = prefixed;
         }
         const std::uint32_t block = label != NameTable::None ? blockOfName_[label] : NoNode;
         if (block != NoNode && nodeOfBlock_[block] != NoNode) {
-            graph.NodeOfProcedure[p] = nodeOfBlock_[block];  // a routine listed twice
+            graph.nodeOfProcedure[p] = nodeOfBlock_[block];  // a routine listed twice
             continue;
         }
         CallNode node;
-        node.Kind = CallNodeKind::Routine;
-        node.Name = std::string(ProcedureText(procedure.Name));
-        node.Module = procedure.Module;
-        node.Procedure = p;
-        node.HasCode = block != NoNode && b_.blocks_[block].HasCode;
+        node.kind = CallNodeKind::Routine;
+        node.name = std::string(RoutineText(procedure.name));
+        node.unit = procedure.unit;
+        node.routine = p;
+        node.hasCode = block != NoNode && b_.blocks_[block].hasCode;
         // A routine of no code whose listed address cannot be read has none: 0 stands for it here.
-        node.Address = node.HasCode ? b_.blocks_[block].FirstAddress : procedure.Address.value_or(0);
+        node.address = node.hasCode ? b_.blocks_[block].firstAddress : procedure.address.value_or(0);
         const std::uint32_t index =
-            AddNode(std::move(node), block, block != NoNode ? b_.blocks_[block].EventsBegin : 0);
+            addNode(std::move(node), block, block != NoNode ? b_.blocks_[block].eventsBegin : 0);
         if (block != NoNode) nodeOfBlock_[block] = index;
         if (block == NoNode && label != NameTable::None && procedureOfName_[label] == NoNode)
             procedureOfName_[label] = index;
-        graph.NodeOfProcedure[p] = index;
+        graph.nodeOfProcedure[p] = index;
     }
     // The routines' calls, then those of every node they lead to.
-    Drain();
-    FindRoots();
-    Drain();
-    addressTaken_ = AddressTakenNodes();
-    Drain();
-    NameTargets(graph);
-    Figures(graph);
-    graph.Nodes = std::move(nodes_);
-    graph.Edges = std::move(edges_);
+    drain();
+    findRoots();
+    drain();
+    addressTaken_ = addressTakenNodes();
+    drain();
+    nameTargets(graph);
+    figures(graph);
+    graph.nodes = std::move(nodes_);
+    graph.edges = std::move(edges_);
     return graph;
 }
 
-CallGraph CallGraphBuilder::Finish(const CallGraphContext& context) const {
-    if (!inBlock_) return CallGraphFinisher(*this, context).Run();
+CallGraph CallGraphBuilder::finish(const CallGraphContext& context) const {
+    if (!inBlock_) return CallGraphFinisher(*this, context).run();
     // A code part that ends inside a block (a listing cut short): the block is ended on a copy.
     CallGraphBuilder ended = *this;
-    ended.EndBlock();
-    return CallGraphFinisher(ended, context).Run();
+    ended.endBlock();
+    return CallGraphFinisher(ended, context).run();
 }
 
 }  // namespace kavrel

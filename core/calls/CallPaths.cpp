@@ -16,39 +16,39 @@ bool Followed(CallEdgeKind kind) {
 
 // The calls of every node that its figures follow, as edge numbers grouped by caller.
 struct Outgoing {
-    std::vector<std::uint32_t> First;  // node n's edges are Edges[First[n]] up to Edges[First[n + 1]]
-    std::vector<std::uint32_t> Edges;
+    std::vector<std::uint32_t> first;  // node n's edges are Edges[First[n]] up to Edges[First[n + 1]]
+    std::vector<std::uint32_t> edges;
 };
 
 Outgoing OutgoingOf(const CallGraph& graph) {
     Outgoing out;
-    const std::size_t count = graph.Nodes.size();
-    out.First.assign(count + 1, 0);
-    for (const CallEdge& edge : graph.Edges) {
-        if (edge.To && Followed(edge.Kind)) ++out.First[edge.From + 1];
+    const std::size_t count = graph.nodes.size();
+    out.first.assign(count + 1, 0);
+    for (const CallEdge& edge : graph.edges) {
+        if (edge.to && Followed(edge.kind)) ++out.first[edge.from + 1];
     }
-    for (std::size_t n = 0; n < count; ++n) out.First[n + 1] += out.First[n];
-    out.Edges.resize(out.First[count]);
-    std::vector<std::uint32_t> next(out.First.begin(), out.First.end() - 1);
-    for (std::uint32_t e = 0; e < graph.Edges.size(); ++e) {
-        const CallEdge& edge = graph.Edges[e];
-        if (edge.To && Followed(edge.Kind)) out.Edges[next[edge.From]++] = e;
+    for (std::size_t n = 0; n < count; ++n) out.first[n + 1] += out.first[n];
+    out.edges.resize(out.first[count]);
+    std::vector<std::uint32_t> next(out.first.begin(), out.first.end() - 1);
+    for (std::uint32_t e = 0; e < graph.edges.size(); ++e) {
+        const CallEdge& edge = graph.edges[e];
+        if (edge.to && Followed(edge.kind)) out.edges[next[edge.from]++] = e;
     }
     return out;
 }
 
 // The nodes from which `target` can be reached along the followed calls (the target too).
 std::vector<bool> Reaching(const CallGraph& graph, std::uint32_t target) {
-    const std::size_t count = graph.Nodes.size();
+    const std::size_t count = graph.nodes.size();
     std::vector<std::uint32_t> first(count + 1, 0), callers;
-    for (const CallEdge& edge : graph.Edges) {
-        if (edge.To && Followed(edge.Kind)) ++first[*edge.To + 1];
+    for (const CallEdge& edge : graph.edges) {
+        if (edge.to && Followed(edge.kind)) ++first[*edge.to + 1];
     }
     for (std::size_t n = 0; n < count; ++n) first[n + 1] += first[n];
     callers.resize(first[count]);
     std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
-    for (const CallEdge& edge : graph.Edges) {
-        if (edge.To && Followed(edge.Kind)) callers[next[*edge.To]++] = edge.From;
+    for (const CallEdge& edge : graph.edges) {
+        if (edge.to && Followed(edge.kind)) callers[next[*edge.to]++] = edge.from;
     }
     std::vector<bool> reaches(count, false);
     std::vector<std::uint32_t> queue{target};
@@ -70,7 +70,7 @@ std::vector<bool> Reaching(const CallGraph& graph, std::uint32_t target) {
 std::pair<std::uint64_t, std::vector<std::uint32_t>> DeepestWayTo(const CallGraph& graph, const Outgoing& out,
                                                                   const std::vector<bool>& reaches,
                                                                   std::uint32_t root, std::uint32_t target) {
-    const std::size_t count = graph.Nodes.size();
+    const std::size_t count = graph.nodes.size();
     std::vector<std::uint64_t> value(count, 0);
     std::vector<std::uint32_t> best(count, NoNode);
     std::vector<std::uint8_t> state(count, 0);  // 0 not seen, 1 being worked on, 2 done
@@ -78,24 +78,24 @@ std::pair<std::uint64_t, std::vector<std::uint32_t>> DeepestWayTo(const CallGrap
     state[target] = 2;
     if (root != target) {
         state[root] = 1;
-        work.push_back({root, out.First[root]});
+        work.push_back({root, out.first[root]});
     }
     while (!work.empty()) {
         auto& [node, at] = work.back();
-        if (at < out.First[node + 1]) {
-            const CallEdge& edge = graph.Edges[out.Edges[at++]];
-            const std::uint32_t to = *edge.To;
+        if (at < out.first[node + 1]) {
+            const CallEdge& edge = graph.edges[out.edges[at++]];
+            const std::uint32_t to = *edge.to;
             if (!reaches[to]) continue;
             if (state[to] == 0) {
                 state[to] = 1;
                 --at;  // looked at again once the callee is done
-                work.push_back({to, out.First[to]});
+                work.push_back({to, out.first[to]});
                 continue;
             }
             const bool leadsThere = to == target || best[to] != NoNode;
             if (state[to] == 2 && leadsThere &&
-                (best[node] == NoNode || edge.Adds + value[to] > value[node])) {
-                value[node] = edge.Adds + value[to];
+                (best[node] == NoNode || edge.adds + value[to] > value[node])) {
+                value[node] = edge.adds + value[to];
                 best[node] = to;
             }
             continue;
@@ -119,8 +119,8 @@ std::pair<std::uint64_t, std::vector<std::uint32_t>> DeepestWayTo(const CallGrap
 
 std::vector<std::uint32_t> DeepestPathFrom(const CallGraph& graph, std::uint32_t node) {
     std::vector<std::uint32_t> path;
-    std::vector<bool> seen(graph.Nodes.size(), false);
-    for (std::optional<std::uint32_t> at = node; at && !seen[*at]; at = graph.Nodes[*at].Below) {
+    std::vector<bool> seen(graph.nodes.size(), false);
+    for (std::optional<std::uint32_t> at = node; at && !seen[*at]; at = graph.nodes[*at].below) {
         seen[*at] = true;
         path.push_back(*at);
     }
@@ -131,23 +131,23 @@ PathThrough StackPathThrough(const CallGraph& graph, std::uint32_t node) {
     PathThrough through;
     const std::vector<std::uint32_t> below = DeepestPathFrom(graph, node);
     std::vector<std::uint32_t> roots;
-    if (graph.Stack.Main) roots.push_back(*graph.Stack.Main);
-    for (const InterruptRoot& root : graph.Stack.Interrupts) roots.push_back(root.Node);
+    if (graph.stack.main) roots.push_back(*graph.stack.main);
+    for (const InterruptRoot& root : graph.stack.interrupts) roots.push_back(root.node);
     const Outgoing out = OutgoingOf(graph);
     const std::vector<bool> reaches = Reaching(graph, node);
     for (const std::uint32_t root : roots) {
         if (!reaches[root]) continue;
         auto [entry, path] = DeepestWayTo(graph, out, reaches, root, node);
         if (path.empty()) continue;
-        through.Root = root;
-        through.Entry = entry;
-        through.Path = std::move(path);
+        through.root = root;
+        through.entry = entry;
+        through.path = std::move(path);
         break;
     }
-    if (through.Path.empty()) through.Path.push_back(node);
-    through.NodeAt = through.Path.size() - 1;
-    through.Path.insert(through.Path.end(), below.begin() + 1, below.end());
-    through.Deepest = through.Entry + graph.Nodes[node].Worst;
+    if (through.path.empty()) through.path.push_back(node);
+    through.nodeAt = through.path.size() - 1;
+    through.path.insert(through.path.end(), below.begin() + 1, below.end());
+    through.deepest = through.entry + graph.nodes[node].worst;
     return through;
 }
 

@@ -19,13 +19,13 @@ std::vector<std::uint32_t> DeepestPathFrom(const CallGraph& graph, std::uint32_t
 struct PathThrough {
     // The root it starts at; none when neither main nor an interrupt routine reaches the node (the
     // path is then the node's own).
-    std::optional<std::uint32_t> Root;
-    std::vector<std::uint32_t> Path;
-    std::size_t NodeAt = 0;  // the node's place on the path
+    std::optional<std::uint32_t> root;
+    std::vector<std::uint32_t> path;
+    std::size_t nodeAt = 0;  // the node's place on the path
     // What the stack holds, counted from the root's entry, when the node is entered, and at the
     // path's deepest point (the entry and the node's worst).
-    std::uint64_t Entry = 0;
-    std::uint64_t Deepest = 0;
+    std::uint64_t entry = 0;
+    std::uint64_t deepest = 0;
 };
 PathThrough StackPathThrough(const CallGraph& graph, std::uint32_t node);
 

@@ -38,8 +38,8 @@ bool ParseCallTarget(std::string_view text, CallTarget& target, std::string& err
         error = "\"" + std::string(TrimView(text)) + "\" is not ROUTINE=TARGET (one name each side)";
         return false;
     }
-    target.Routine = std::string(routine);
-    target.Target = std::string(called);
+    target.routine = std::string(routine);
+    target.target = std::string(called);
     return true;
 }
 
@@ -58,9 +58,9 @@ CallTargetsReading ParseCallTargets(std::string_view text, std::string_view file
             CallTarget target;
             std::string error;
             if (ParseCallTarget(line, target, error)) {
-                reading.Targets.push_back(std::move(target));
+                reading.targets.push_back(std::move(target));
             } else {
-                reading.Warnings.push_back(std::string(fileName) + ", line " + std::to_string(number) + ": " +
+                reading.warnings.push_back(std::string(fileName) + ", line " + std::to_string(number) + ": " +
                                            error + "; the line is passed over.");
             }
         }
@@ -84,15 +84,15 @@ CallTargetsReading ReadCallTargets(const std::string& fileName, std::size_t limi
     try {
         excerpt = ReadFileExcerpt(fileName, limit);
     } catch (const KavrelError& error) {
-        reading.Warnings.push_back(std::string("The named call targets could not be read: ") + error.what());
+        reading.warnings.push_back(std::string("The named call targets could not be read: ") + error.what());
         return reading;
     }
-    if (!excerpt.Whole) {
-        reading.Warnings.push_back("The named call targets \"" + fileName + "\" are larger than " +
+    if (!excerpt.whole) {
+        reading.warnings.push_back("The named call targets \"" + fileName + "\" are larger than " +
                                    std::to_string(limit / 1024) + " KiB: the file is not read.");
         return reading;
     }
-    return ParseCallTargets(excerpt.Head, FileNameOf(fileName));
+    return ParseCallTargets(excerpt.head, FileNameOf(fileName));
 }
 
 }  // namespace kavrel

@@ -11,15 +11,15 @@ namespace kavrel {
 // One pair: the pointer calls of Routine may go to Target. Both as the tables show a routine
 // ("Lcd_Out"), or as the listing labels it ("_Lcd_Out").
 struct CallTarget {
-    std::string Routine;
-    std::string Target;
+    std::string routine;
+    std::string target;
     bool operator==(const CallTarget&) const = default;
 };
 
 // What a .calls file gave: its pairs, in its order, and a warning for each line that is none.
 struct CallTargetsReading {
-    std::vector<CallTarget> Targets;
-    std::vector<std::string> Warnings;
+    std::vector<CallTarget> targets;
+    std::vector<std::string> warnings;
 };
 
 // One "ROUTINE=TARGET" (blanks around either are dropped); false, with the reason in `error`,

@@ -15,7 +15,7 @@ constexpr std::size_t LinesPerPiece = CodeLineRelay::PieceBytes / 16;
 
 }  // namespace
 
-std::unique_ptr<CodeLineRelay::Piece> CodeLineRelay::NewPiece() {
+std::unique_ptr<CodeLineRelay::Piece> CodeLineRelay::newPiece() {
     auto piece = std::make_unique<Piece>();
     piece->bytes = std::make_unique<char[]>(PieceBytes);
     piece->capacity = PieceBytes;
@@ -24,7 +24,7 @@ std::unique_ptr<CodeLineRelay::Piece> CodeLineRelay::NewPiece() {
     return piece;
 }
 
-CodeLineRelay::CodeLineRelay(CodeLineObserver& target) : target_(target), filling_(NewPiece()) {}
+CodeLineRelay::CodeLineRelay(CodeLineObserver& target) : target_(target), filling_(newPiece()) {}
 
 CodeLineRelay::~CodeLineRelay() {
     {
@@ -35,11 +35,11 @@ CodeLineRelay::~CodeLineRelay() {
     if (thread_.joinable()) thread_.join();
 }
 
-void CodeLineRelay::CodeLine(std::string_view line) {
+void CodeLineRelay::codeLine(std::string_view line) {
     Piece* piece = filling_.get();
     if (piece->size + line.size() > piece->capacity || piece->ends.size() == LinesPerPiece) {
         if (piece->size > 0) {
-            PassOn();
+            passOn();
             piece = filling_.get();
         }
         if (line.size() > piece->capacity) {
@@ -54,18 +54,18 @@ void CodeLineRelay::CodeLine(std::string_view line) {
     piece->ends.push_back(std::uint32_t(piece->size));
 }
 
-void CodeLineRelay::CodeLines(const ListingText& listing, std::size_t from, std::size_t to) {
+void CodeLineRelay::codeLines(const ListingText& listing, std::size_t from, std::size_t to) {
     std::size_t next = from;
     while (next < to) {
         Piece& piece = *filling_;
         // The lines from `next` on that the piece still holds: their bytes lie one after the other in the
         // listing, line breaks between them.
-        const char* const base = listing.Line(next).data();
+        const char* const base = listing.line(next).data();
         const std::size_t room = piece.capacity - piece.size;
         std::size_t last = next;
         std::size_t bytes = 0;
         for (; last < to && piece.ends.size() < LinesPerPiece; ++last) {
-            const std::string_view line = listing.Line(last);
+            const std::string_view line = listing.line(last);
             const std::size_t end = std::size_t(line.data() + line.size() - base);
             if (end > room) break;
             piece.starts.push_back(std::uint32_t(piece.size + std::size_t(line.data() - base)));
@@ -75,9 +75,9 @@ void CodeLineRelay::CodeLines(const ListingText& listing, std::size_t from, std:
         if (last == next) {
             // Not even one more line: the piece goes on, or a single line longer than a piece takes one.
             if (piece.size > 0 || !piece.ends.empty())
-                PassOn();
+                passOn();
             else
-                CodeLine(listing.Line(next++));
+                codeLine(listing.line(next++));
             continue;
         }
         std::memcpy(piece.bytes.get() + piece.size, base, bytes);
@@ -86,26 +86,26 @@ void CodeLineRelay::CodeLines(const ListingText& listing, std::size_t from, std:
     }
 }
 
-void CodeLineRelay::HandOver(Piece& piece) {
+void CodeLineRelay::handOver(Piece& piece) {
     const char* const bytes = piece.bytes.get();
     for (std::size_t i = 0; i < piece.ends.size(); ++i)
-        target_.CodeLine(std::string_view(bytes + piece.starts[i], piece.ends[i] - piece.starts[i]));
+        target_.codeLine(std::string_view(bytes + piece.starts[i], piece.ends[i] - piece.starts[i]));
     piece.size = 0;
     piece.starts.clear();
     piece.ends.clear();
 }
 
-void CodeLineRelay::PassOn() {
+void CodeLineRelay::passOn() {
     if (noThread_) {
-        HandOver(*filling_);
+        handOver(*filling_);
         return;
     }
     if (!thread_.joinable()) {
         try {
-            thread_ = std::thread([this] { Run(); });
+            thread_ = std::thread([this] { run(); });
         } catch (const std::system_error&) {
             noThread_ = true;
-            HandOver(*filling_);
+            handOver(*filling_);
             return;
         }
     }
@@ -133,10 +133,10 @@ void CodeLineRelay::PassOn() {
         }
     }
     changed_.notify_all();
-    filling_ = next ? std::move(next) : NewPiece();
+    filling_ = next ? std::move(next) : newPiece();
 }
 
-void CodeLineRelay::Run() {
+void CodeLineRelay::run() {
     for (;;) {
         std::unique_ptr<Piece> piece;
         {
@@ -150,7 +150,7 @@ void CodeLineRelay::Run() {
         }
         std::exception_ptr error;
         try {
-            HandOver(*piece);
+            handOver(*piece);
         } catch (...) {
             error = std::current_exception();
         }
@@ -165,7 +165,7 @@ void CodeLineRelay::Run() {
     }
 }
 
-void CodeLineRelay::Close() {
+void CodeLineRelay::close() {
     if (thread_.joinable()) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -176,7 +176,7 @@ void CodeLineRelay::Close() {
         thread_.join();
         if (error_) std::rethrow_exception(error_);
     }
-    HandOver(*filling_);
+    handOver(*filling_);
 }
 
 }  // namespace kavrel

@@ -31,13 +31,13 @@ public:
     CodeLineRelay(const CodeLineRelay&) = delete;
     CodeLineRelay& operator=(const CodeLineRelay&) = delete;
 
-    void CodeLine(std::string_view line) override;
+    void codeLine(std::string_view line) override;
     // The lines' bytes copied at once, as many as a piece holds at a time.
-    void CodeLines(const ListingText& listing, std::size_t from, std::size_t to) override;
+    void codeLines(const ListingText& listing, std::size_t from, std::size_t to) override;
     // Hands over the lines still waiting, on this thread, once the second thread has handed over
     // its pieces, and ends that thread: the target has then seen every line. What the target threw
     // on the second thread is thrown here.
-    void Close();
+    void close();
 
     // The bytes a piece holds before it is passed on.
     static constexpr std::size_t PieceBytes = std::size_t(256) << 10;
@@ -53,10 +53,10 @@ private:
         std::vector<std::uint32_t> starts;
         std::vector<std::uint32_t> ends;
     };
-    static std::unique_ptr<Piece> NewPiece();
-    void PassOn();
-    void HandOver(Piece& piece);
-    void Run();
+    static std::unique_ptr<Piece> newPiece();
+    void passOn();
+    void handOver(Piece& piece);
+    void run();
 
     CodeLineObserver& target_;
     std::unique_ptr<Piece> filling_;

@@ -30,8 +30,8 @@ const std::string JsonBaselineShape =
     "\"unitTotals\")";
 
 BuildVariable VariableOf(const VariableItem& item) {
-    return BuildVariable{item.Module, std::string(ProcedureText(item.Procedure)), item.Name, item.Size,
-                         item.Address};
+    return BuildVariable{item.unit, std::string(RoutineText(item.routine)), item.name, item.size,
+                         item.address};
 }
 
 // The variables in the order of the "All__" table by name, from variables in any order.
@@ -96,25 +96,25 @@ const std::vector<std::string> VariableHeader = {"Name", "Size", "Address", "Uni
                                                  "Procedure/Function"};
 
 std::vector<std::string> VariableCells(const BuildVariable& v) {
-    return {v.Name, std::to_string(v.Size), AddressText(v.Address), v.Unit, v.Procedure};
+    return {v.name, std::to_string(v.size), AddressText(v.address), v.unit, v.routine};
 }
 
 const std::vector<std::string> ResizedHeader = {"Name",        "Unit/Module", "Procedure/Function",
                                                 "Size before", "Size after",  "Change"};
 std::vector<std::string> ResizedCells(const VariableChange& c) {
-    return {c.After.Name,
-            c.After.Unit,
-            c.After.Procedure,
-            std::to_string(c.Before.Size),
-            std::to_string(c.After.Size),
-            SignedText(Change(c.Before.Size, c.After.Size))};
+    return {c.after.name,
+            c.after.unit,
+            c.after.routine,
+            std::to_string(c.before.size),
+            std::to_string(c.after.size),
+            SignedText(Change(c.before.size, c.after.size))};
 }
 
 const std::vector<std::string> MovedHeader = {"Name", "Unit/Module", "Procedure/Function", "Address before",
                                               "Address after"};
 std::vector<std::string> MovedCells(const VariableChange& c) {
-    return {c.After.Name, c.After.Unit, c.After.Procedure, AddressText(c.Before.Address),
-            AddressText(c.After.Address)};
+    return {c.after.name, c.after.unit, c.after.routine, AddressText(c.before.address),
+            AddressText(c.after.address)};
 }
 
 const std::vector<std::string> ReownedHeader = {"Name",
@@ -139,14 +139,14 @@ std::string NoKindOfBaselineMessage(const std::string& path) {
 BuildSnapshot SnapshotOf(const std::string& fileName, const ListingAnalysis& analysis, DeviceFamily family,
                          const UnitTotalsTable* units) {
     BuildSnapshot snapshot;
-    snapshot.FileName = fileName;
-    std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
+    snapshot.fileName = fileName;
+    std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllUnits);
     SortVariableRows(rows, VariableOrder::Name);
-    snapshot.Variables.reserve(rows.size());
-    for (const VariableRow& row : rows) snapshot.Variables.push_back(VariableOf(*row.variable));
-    snapshot.Units = units != nullptr ? *units : UnitTotalsTable(analysis.tables, analysis.unitList);
-    snapshot.Program = ProgramMemoryOfBuild(analysis.tables, family);
-    snapshot.Capacity = SummariseCapacity(DiscoveryResult{}, analysis, std::nullopt);
+    snapshot.variables.reserve(rows.size());
+    for (const VariableRow& row : rows) snapshot.variables.push_back(VariableOf(*row.variable));
+    snapshot.units = units != nullptr ? *units : UnitTotalsTable(analysis.tables, analysis.unitList);
+    snapshot.program = ProgramMemoryOfBuild(analysis.tables, family);
+    snapshot.capacity = SummariseCapacity(DiscoveryResult{}, analysis, std::nullopt);
     return snapshot;
 }
 
@@ -164,63 +164,64 @@ BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileN
     auto wrongShape = [&](const std::string& reason) {
         return KavrelError(BaselineName(fileName) + " is not " + JsonBaselineShape + ": " + reason + ".");
     };
-    if (content.unit != AllModules) throw wrongShape("it shows unit \"" + content.unit + "\", not \"All__\"");
+    if (content.unit != AllUnits)
+        throw wrongShape("it shows unit \"" + content.unit + "\", not \"" + AllUnits + "\"");
     // A unit's totals twice, or a variable twice with other figures, would be compared as
     // whichever came first: no report of Kavrel's holds either. A variable repeated as it was
     // (a real listing lists some registers twice) is kept: the comparison pairs repeats.
     std::unordered_set<std::string_view> unitNames;
     for (const UnitTotals& unit : content.unitTotals) {
-        if (!unitNames.insert(unit.Name).second)
-            throw wrongShape("its \"unitTotals\" names unit \"" + unit.Name + "\" twice");
+        if (!unitNames.insert(unit.name).second)
+            throw wrongShape("its \"unitTotals\" names unit \"" + unit.name + "\" twice");
     }
     std::unordered_map<std::string, const VariableItem*> variablesByKey;
     variablesByKey.reserve(content.variables.size());
     for (const VariableItem& item : content.variables) {
-        const std::string key = std::to_string(item.Module.size()) + ':' + item.Module +
-                                std::to_string(item.Procedure.size()) + ':' + item.Procedure + item.Name;
+        const std::string key = std::to_string(item.unit.size()) + ':' + item.unit +
+                                std::to_string(item.routine.size()) + ':' + item.routine + item.name;
         const auto [first, added] = variablesByKey.emplace(key, &item);
         const VariableItem& other = *first->second;
-        if (added || (other.Size == item.Size && other.Address == item.Address)) continue;
-        const std::string procedure(ProcedureText(item.Procedure));
-        throw wrongShape("its variables list \"" + item.Name + "\" (unit \"" + item.Module + "\"" +
+        if (added || (other.size == item.size && other.address == item.address)) continue;
+        const std::string procedure(RoutineText(item.routine));
+        throw wrongShape("its variables list \"" + item.name + "\" (unit \"" + item.unit + "\"" +
                          (procedure.empty() ? std::string() : ", procedure \"" + procedure + "\"") +
-                         ") twice with different figures: size " + std::to_string(other.Size) + " at " +
-                         AddressText(other.Address) + ", size " + std::to_string(item.Size) + " at " +
-                         AddressText(item.Address));
+                         ") twice with different figures: size " + std::to_string(other.size) + " at " +
+                         AddressText(other.address) + ", size " + std::to_string(item.size) + " at " +
+                         AddressText(item.address));
     }
     BuildSnapshot snapshot;
-    snapshot.FileName = fileName;
-    snapshot.Units = UnitTotalsTable(std::move(content.unitTotals));
-    const UnitTotals* all = snapshot.Units.Find(AllModules);
+    snapshot.fileName = fileName;
+    snapshot.units = UnitTotalsTable(std::move(content.unitTotals));
+    const UnitTotals* all = snapshot.units.find(AllUnits);
     if (all == nullptr) throw wrongShape("its \"unitTotals\" has no All__");
-    snapshot.Capacity = CapacityOfBuild(content.buildLog, all->RamInUse, content.ramInWorkingRegisters);
-    snapshot.Stack = content.stack;
+    snapshot.capacity = CapacityOfBuild(content.buildLog, all->ramInUse, content.ramInWorkingRegisters);
+    snapshot.stack = content.stack;
     // A report written since ROM used was counted holds Kavrel's count, as the other build shows it.
     if (content.romUsed) {
-        SetRomUsed(snapshot.Capacity,
+        SetRomUsed(snapshot.capacity,
                    RomFigure{*content.romUsed,
                              content.romUnit == RomUnitWords ? RomUnit::ProgramWords : RomUnit::Bytes});
     }
     // A report in the order by name lists the variables exactly as the table does; another order
     // is put back into it.
-    if (content.order == OrderItems[0]) {
-        snapshot.Variables.reserve(content.variables.size());
-        for (const VariableItem& item : content.variables) snapshot.Variables.push_back(VariableOf(item));
+    if (content.order == VariableOrderNames[0]) {
+        snapshot.variables.reserve(content.variables.size());
+        for (const VariableItem& item : content.variables) snapshot.variables.push_back(VariableOf(item));
     } else {
-        snapshot.Variables = InTableOrder(content.variables);
+        snapshot.variables = InTableOrder(content.variables);
     }
     if (content.hasProgramMemory) {
         BuildProgramMemory program;
-        for (auto [items, read] : {std::pair{&program.Routines, &content.routines},
-                                   std::pair{&program.Constants, &content.constants}}) {
+        for (auto [items, read] : {std::pair{&program.routines, &content.routines},
+                                   std::pair{&program.constants, &content.constants}}) {
             items->reserve(read->size());
             for (const ReportProgramItem& item : *read)
                 items->push_back(BuildProgramItem{item.unit, item.name, item.size, item.address});
             *items = InViewOrder(std::move(*items));
         }
-        program.RomUsed = content.romUsed;
-        program.RomUnit = content.romUnit;
-        snapshot.Program = std::move(program);
+        program.romUsed = content.romUsed;
+        program.romUnit = content.romUnit;
+        snapshot.program = std::move(program);
     }
     return snapshot;
 }
@@ -234,7 +235,7 @@ bool IsJsonBaseline(const std::string& path) {
     // No further than a JSON baseline may be long: a file of nothing but blanks (or zeros, as a
     // disk image) is not read to its end.
     char piece[4096];
-    for (std::uint64_t looked = 0; looked <= JsonBaselineBound.Bytes && in;) {
+    for (std::uint64_t looked = 0; looked <= JsonBaselineBound.bytes && in;) {
         in.read(piece, sizeof piece);
         const std::streamsize got = in.gcount();
         for (std::streamsize i = 0; i < got; ++i) {
@@ -257,71 +258,71 @@ BuildSnapshot ReadJsonBaseline(const std::string& path) {
     return BaselineFromJson(bytes, path);
 }
 
-bool BuildComparison::NothingChanged() const {
-    if (!(Before == After && Units.empty() && Added.empty() && Removed.empty() && Resized.empty() &&
-          Moved.empty() && Reowned.empty() && Program.NothingChanged())) {
+bool BuildComparison::nothingChanged() const {
+    if (!(before == after && units.empty() && added.empty() && removed.empty() && resized.empty() &&
+          moved.empty() && reowned.empty() && program.nothingChanged())) {
         return false;
     }
     // The compiler's own figures may change where the listing shows no change.
-    for (const FillChange& fill : FillChanges(CapacityBefore, CapacityAfter)) {
-        if (fill.UsedBefore != fill.UsedAfter || fill.AvailableBefore != fill.AvailableAfter) return false;
+    for (const FillChange& fill : FillChanges(capacityBefore, capacityAfter)) {
+        if (fill.usedBefore != fill.usedAfter || fill.availableBefore != fill.availableAfter) return false;
     }
-    return !StackBefore || !StackAfter || *StackBefore == *StackAfter;
+    return !stackBefore || !stackAfter || *stackBefore == *stackAfter;
 }
 
 BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot& project) {
     BuildComparison comparison;
-    comparison.BaselineFileName = baseline.FileName;
-    comparison.ProjectFileName = project.FileName;
+    comparison.baselineFileName = baseline.fileName;
+    comparison.projectFileName = project.fileName;
     auto whole = [](const UnitTotalsTable& units) {
-        const UnitTotals* all = units.Find(AllModules);
-        return all ? *all : UnitTotals{AllModules};
+        const UnitTotals* all = units.find(AllUnits);
+        return all ? *all : UnitTotals{AllUnits};
     };
-    comparison.Before = whole(baseline.Units);
-    comparison.After = whole(project.Units);
-    comparison.CapacityBefore = baseline.Capacity;
-    comparison.CapacityAfter = project.Capacity;
-    comparison.StackBefore = baseline.Stack;
-    comparison.StackAfter = project.Stack;
+    comparison.before = whole(baseline.units);
+    comparison.after = whole(project.units);
+    comparison.capacityBefore = baseline.capacity;
+    comparison.capacityAfter = project.capacity;
+    comparison.stackBefore = baseline.stack;
+    comparison.stackAfter = project.stack;
     // Two reports written before routines were reported (a baseline compared with itself) have no
     // program memory to compare: nothing changed there.
-    if (baseline.Program || project.Program) {
-        comparison.Program =
-            CompareProgramMemory(baseline.Program, project.Program ? *project.Program : BuildProgramMemory{});
+    if (baseline.program || project.program) {
+        comparison.program =
+            CompareProgramMemory(baseline.program, project.program ? *project.program : BuildProgramMemory{});
     }
     // A baseline written before constants were reported has none: the project's are not a change.
-    const bool constantsKnown = baseline.Program.has_value() || !project.Program.has_value();
+    const bool constantsKnown = baseline.program.has_value() || !project.program.has_value();
 
     // Units/modules: those of the project, then those only the baseline has. "All__" and
     // "All__without_Unknown" are the totals and not listed again.
     auto addUnit = [&](const std::string& name, const UnitTotals* before, const UnitTotals* after) {
-        if (name == AllModules || name == AllWithoutUnknown) return;
+        if (name == AllUnits || name == AllWithoutUnknown) return;
         UnitChange change{name, before ? *before : UnitTotals{name}, after ? *after : UnitTotals{name}};
-        UnitTotals compared = change.After;
-        if (!constantsKnown) compared.ConstantsSize = change.Before.ConstantsSize;
-        if (!(change.Before == compared)) comparison.Units.push_back(std::move(change));
+        UnitTotals compared = change.after;
+        if (!constantsKnown) compared.constantsSize = change.before.constantsSize;
+        if (!(change.before == compared)) comparison.units.push_back(std::move(change));
     };
-    for (const UnitTotals& after : project.Units.Rows())
-        addUnit(after.Name, baseline.Units.Find(after.Name), &after);
-    for (const UnitTotals& before : baseline.Units.Rows()) {
-        if (!project.Units.Find(before.Name)) addUnit(before.Name, &before, nullptr);
+    for (const UnitTotals& after : project.units.rows())
+        addUnit(after.name, baseline.units.find(after.name), &after);
+    for (const UnitTotals& before : baseline.units.rows()) {
+        if (!project.units.find(before.name)) addUnit(before.name, &before, nullptr);
     }
-    std::sort(comparison.Units.begin(), comparison.Units.end(), [](const UnitChange& a, const UnitChange& b) {
+    std::sort(comparison.units.begin(), comparison.units.end(), [](const UnitChange& a, const UnitChange& b) {
         auto magnitude = [](const UnitChange& c) {
-            const std::int64_t change = Change(c.Before.RamInUse, c.After.RamInUse);
+            const std::int64_t change = Change(c.before.ramInUse, c.after.ramInUse);
             return change < 0 ? -change : change;
         };
         if (magnitude(a) != magnitude(b)) return magnitude(a) > magnitude(b);
-        const int byName = CompareOrderText(a.Name, b.Name);
-        return byName != 0 ? byName < 0 : a.Name < b.Name;
+        const int byName = CompareOrderText(a.name, b.name);
+        return byName != 0 ? byName < 0 : a.name < b.name;
     });
 
     // A variable listed more than once as it was (a listing gives some registers twice) is one
     // variable repeated: each side's repeats are paired once, so that one more or one fewer repeat
     // is no change, and a repeat never stands alone as removed or added.
     auto key = [](const BuildVariable& v) {
-        return std::to_string(v.Unit.size()) + ':' + v.Unit + std::to_string(v.Procedure.size()) + ':' +
-               v.Procedure + v.Name;
+        return std::to_string(v.unit.size()) + ':' + v.unit + std::to_string(v.routine.size()) + ':' +
+               v.routine + v.name;
     };
     auto withoutRepeats = [&key](const std::vector<BuildVariable>& variables) {
         std::vector<const BuildVariable*> distinct;
@@ -329,84 +330,84 @@ BuildComparison CompareBuilds(const BuildSnapshot& baseline, const BuildSnapshot
         std::unordered_set<std::string> seen;
         seen.reserve(variables.size());
         for (const BuildVariable& v : variables) {
-            if (seen.insert(key(v) + '\0' + std::to_string(v.Size) + ':' + std::to_string(v.Address)).second)
+            if (seen.insert(key(v) + '\0' + std::to_string(v.size) + ':' + std::to_string(v.address)).second)
                 distinct.push_back(&v);
         }
         return distinct;
     };
-    const std::vector<const BuildVariable*> before = withoutRepeats(baseline.Variables);
-    const std::vector<const BuildVariable*> after = withoutRepeats(project.Variables);
+    const std::vector<const BuildVariable*> before = withoutRepeats(baseline.variables);
+    const std::vector<const BuildVariable*> after = withoutRepeats(project.variables);
     // Variables with the same (unit, procedure, name) pair in table order; of the rest, those
     // whose name occurs once among the leftovers of each side changed their owner.
     const ItemPairing pairing = PairItems(
         before, after, [&key](const BuildVariable* v) { return key(*v); },
-        [](const BuildVariable* v) { return v->Name; });
+        [](const BuildVariable* v) { return v->name; });
     for (const auto& [i, j] : pairing.byKey) {
-        if (before[i]->Size != after[j]->Size)
-            comparison.Resized.push_back(VariableChange{*before[i], *after[j]});
-        if (before[i]->Address != after[j]->Address)
-            comparison.Moved.push_back(VariableChange{*before[i], *after[j]});
+        if (before[i]->size != after[j]->size)
+            comparison.resized.push_back(VariableChange{*before[i], *after[j]});
+        if (before[i]->address != after[j]->address)
+            comparison.moved.push_back(VariableChange{*before[i], *after[j]});
     }
     for (const auto& [i, j] : pairing.byName)
-        comparison.Reowned.push_back(VariableChange{*before[i], *after[j]});
-    for (std::size_t i : pairing.removed) comparison.Removed.push_back(*before[i]);
-    for (std::size_t j : pairing.added) comparison.Added.push_back(*after[j]);
+        comparison.reowned.push_back(VariableChange{*before[i], *after[j]});
+    for (std::size_t i : pairing.removed) comparison.removed.push_back(*before[i]);
+    for (std::size_t j : pairing.added) comparison.added.push_back(*after[j]);
     return comparison;
 }
 
 TextReport ComparisonTextReport(const BuildComparison& comparison) {
     TextReport report;
-    report.Title = "Comparison of project \"" + ReportProjectName(comparison.ProjectFileName) +
-                   "\" with baseline \"" + FileNameOf(comparison.BaselineFileName) + "\"";
-    if (comparison.NothingChanged()) {
-        report.Lines.push_back(
-            "Nothing changed: project \"" + ReportProjectName(comparison.ProjectFileName) +
+    report.title = "Comparison of project \"" + ReportProjectName(comparison.projectFileName) +
+                   "\" with baseline \"" + FileNameOf(comparison.baselineFileName) + "\"";
+    if (comparison.nothingChanged()) {
+        report.lines.push_back(
+            "Nothing changed: project \"" + ReportProjectName(comparison.projectFileName) +
             "\" has the same variables, routines, constants, units/modules and sizes as baseline \"" +
-            FileNameOf(comparison.BaselineFileName) + "\".");
+            FileNameOf(comparison.baselineFileName) + "\".");
         return report;
     }
-    auto& lines = report.Lines;
-    lines.push_back(report.Title);
-    lines.push_back(std::string(report.Title.size(), '='));
+    auto& lines = report.lines;
+    lines.push_back(report.title);
+    lines.push_back(std::string(report.title.size(), '='));
     auto section = [&](const std::string& heading, std::vector<std::string> table) {
         lines.push_back("");
         lines.push_back(heading);
         lines.insert(lines.end(), table.begin(), table.end());
     };
 
-    const UnitTotals& before = comparison.Before;
-    const UnitTotals& after = comparison.After;
+    const UnitTotals& before = comparison.before;
+    const UnitTotals& after = comparison.after;
     auto totalsRow = [](const char* what, std::uint64_t b, std::uint64_t a) {
         return std::vector<std::string>{what, std::to_string(b), std::to_string(a), SignedText(Change(b, a))};
     };
-    std::vector<std::vector<std::string>> totals = {totalsRow("Variables", before.Variables, after.Variables),
-                                                    totalsRow("Bytes", before.Bytes, after.Bytes),
-                                                    totalsRow("RAM in use", before.RamInUse, after.RamInUse),
-                                                    totalsRow("Code", before.CodeSize, after.CodeSize)};
-    const bool constantsKnown = comparison.Program.InBaseline;
+    std::vector<std::vector<std::string>> totals = {totalsRow("Variables", before.variables, after.variables),
+                                                    totalsRow("Bytes", before.bytes, after.bytes),
+                                                    totalsRow("RAM in use", before.ramInUse, after.ramInUse),
+                                                    totalsRow("Code", before.codeSize, after.codeSize)};
+    const bool constantsKnown = comparison.program.inBaseline;
     if (constantsKnown) {
-        totals.push_back(totalsRow("Constants", before.ConstantsSize, after.ConstantsSize));
+        totals.push_back(totalsRow("Constants", before.constantsSize, after.constantsSize));
     } else {
-        totals.push_back({"Constants", "-", std::to_string(after.ConstantsSize), "-"});
+        totals.push_back({"Constants", "-", std::to_string(after.constantsSize), "-"});
     }
-    for (std::vector<std::string>& row : ProgramTotalsRows(comparison.Program))
+    for (std::vector<std::string>& row : ProgramTotalsRows(comparison.program))
         totals.push_back(std::move(row));
     section("Totals", TableLines({"", "Before", "After", "Change"}, totals, {false, true, true, true}));
     const std::vector<std::string> fill =
-        FillChangeLines(comparison.CapacityBefore, comparison.CapacityAfter);
+        FillChangeLines(comparison.capacityBefore, comparison.capacityAfter);
     if (!fill.empty()) section("Fill of the chip", fill);
-    if (comparison.StackAfter)
-        section("Worst case of the stack", StackChangeLines(comparison.StackBefore, *comparison.StackAfter));
+    if (comparison.stackAfter)
+        section("Worst case of the stack", StackChangeLines(comparison.stackBefore, *comparison.stackAfter));
 
-    if (!comparison.Units.empty()) {
+    if (!comparison.units.empty()) {
         std::vector<std::vector<std::string>> rows;
-        for (const UnitChange& unit : comparison.Units) {
-            rows.push_back({unit.Name, BeforeAfterText(unit.Before.Variables, unit.After.Variables),
-                            BeforeAfterText(unit.Before.Bytes, unit.After.Bytes),
-                            BeforeAfterText(unit.Before.RamInUse, unit.After.RamInUse),
-                            BeforeAfterText(unit.Before.CodeSize, unit.After.CodeSize),
+        for (const UnitChange& unit : comparison.units) {
+            rows.push_back({unit.name, BeforeAfterText(unit.before.variables, unit.after.variables),
+                            BeforeAfterText(unit.before.bytes, unit.after.bytes),
+                            BeforeAfterText(unit.before.ramInUse, unit.after.ramInUse),
+                            BeforeAfterText(unit.before.codeSize, unit.after.codeSize),
                             constantsKnown
-                                ? BeforeAfterText(unit.Before.ConstantsSize, unit.After.ConstantsSize)
+                                ? BeforeAfterText(unit.before.constantsSize, unit.after.constantsSize)
                                 : "-"});
         }
         section("Units/modules whose totals changed",
@@ -419,8 +420,8 @@ TextReport ComparisonTextReport(const BuildComparison& comparison) {
         for (const BuildVariable& v : list) rows.push_back(VariableCells(v));
         section(heading, TableLines(VariableHeader, rows, variableAlignment));
     };
-    variables("Variables added", comparison.Added);
-    variables("Variables removed", comparison.Removed);
+    variables("Variables added", comparison.added);
+    variables("Variables removed", comparison.removed);
     auto changes = [&](const std::string& heading, const std::vector<VariableChange>& list,
                        const std::vector<std::string>& header, auto cells,
                        const std::vector<bool>& alignment) {
@@ -429,22 +430,22 @@ TextReport ComparisonTextReport(const BuildComparison& comparison) {
         for (const VariableChange& change : list) rows.push_back(cells(change));
         section(heading, TableLines(header, rows, alignment));
     };
-    changes("Variables resized", comparison.Resized, ResizedHeader, ResizedCells,
+    changes("Variables resized", comparison.resized, ResizedHeader, ResizedCells,
             {false, false, false, true, true, true});
-    changes("Variables moved", comparison.Moved, MovedHeader, MovedCells,
+    changes("Variables moved", comparison.moved, MovedHeader, MovedCells,
             {false, false, false, false, false});
-    changes("Variables re-owned", comparison.Reowned, ReownedHeader,
+    changes("Variables re-owned", comparison.reowned, ReownedHeader,
             [](const VariableChange& c) {
-                return std::vector<std::string>{c.After.Name,
-                                                c.Before.Unit,
-                                                c.Before.Procedure,
-                                                c.After.Unit,
-                                                c.After.Procedure,
-                                                BeforeAfterText(c.Before.Size, c.After.Size),
-                                                AddressChangeText(c.Before.Address, c.After.Address)};
+                return std::vector<std::string>{c.after.name,
+                                                c.before.unit,
+                                                c.before.routine,
+                                                c.after.unit,
+                                                c.after.routine,
+                                                BeforeAfterText(c.before.size, c.after.size),
+                                                AddressChangeText(c.before.address, c.after.address)};
             },
             {false, false, false, false, false, true, false});
-    for (std::string& line : ProgramComparisonSections(comparison.Program, TableLines))
+    for (std::string& line : ProgramComparisonSections(comparison.program, TableLines))
         lines.push_back(std::move(line));
     return report;
 }
@@ -454,32 +455,32 @@ void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out) {
     auto totalsRow = [](const char* what, std::uint64_t b, std::uint64_t a) {
         return std::vector<std::string>{what, std::to_string(b), std::to_string(a), SignedText(Change(b, a))};
     };
-    const UnitTotals& before = comparison.Before;
-    const UnitTotals& after = comparison.After;
+    const UnitTotals& before = comparison.before;
+    const UnitTotals& after = comparison.after;
     WriteCsvLine({"Total", "Before", "After", "Change"}, out);
-    WriteCsvLine(totalsRow("Variables", before.Variables, after.Variables), out);
-    WriteCsvLine(totalsRow("Bytes", before.Bytes, after.Bytes), out);
-    WriteCsvLine(totalsRow("RAM in use", before.RamInUse, after.RamInUse), out);
-    WriteCsvLine(totalsRow("Code", before.CodeSize, after.CodeSize), out);
-    const bool constantsKnown = comparison.Program.InBaseline;
+    WriteCsvLine(totalsRow("Variables", before.variables, after.variables), out);
+    WriteCsvLine(totalsRow("Bytes", before.bytes, after.bytes), out);
+    WriteCsvLine(totalsRow("RAM in use", before.ramInUse, after.ramInUse), out);
+    WriteCsvLine(totalsRow("Code", before.codeSize, after.codeSize), out);
+    const bool constantsKnown = comparison.program.inBaseline;
     WriteCsvLine(constantsKnown
-                     ? totalsRow("Constants", before.ConstantsSize, after.ConstantsSize)
-                     : std::vector<std::string>{"Constants", "-", std::to_string(after.ConstantsSize), "-"},
+                     ? totalsRow("Constants", before.constantsSize, after.constantsSize)
+                     : std::vector<std::string>{"Constants", "-", std::to_string(after.constantsSize), "-"},
                  out);
-    for (const std::vector<std::string>& row : ProgramTotalsRows(comparison.Program)) WriteCsvLine(row, out);
+    for (const std::vector<std::string>& row : ProgramTotalsRows(comparison.program)) WriteCsvLine(row, out);
 
     out << "\r\n";
     WriteCsvLine({"Unit/Module", "Variables before", "Variables after", "Bytes before", "Bytes after",
                   "RAM in use before", "RAM in use after", "Code before", "Code after", "Constants before",
                   "Constants after"},
                  out);
-    for (const UnitChange& unit : comparison.Units) {
-        WriteCsvLine({unit.Name, std::to_string(unit.Before.Variables), std::to_string(unit.After.Variables),
-                      std::to_string(unit.Before.Bytes), std::to_string(unit.After.Bytes),
-                      std::to_string(unit.Before.RamInUse), std::to_string(unit.After.RamInUse),
-                      std::to_string(unit.Before.CodeSize), std::to_string(unit.After.CodeSize),
-                      constantsKnown ? std::to_string(unit.Before.ConstantsSize) : "-",
-                      std::to_string(unit.After.ConstantsSize)},
+    for (const UnitChange& unit : comparison.units) {
+        WriteCsvLine({unit.name, std::to_string(unit.before.variables), std::to_string(unit.after.variables),
+                      std::to_string(unit.before.bytes), std::to_string(unit.after.bytes),
+                      std::to_string(unit.before.ramInUse), std::to_string(unit.after.ramInUse),
+                      std::to_string(unit.before.codeSize), std::to_string(unit.after.codeSize),
+                      constantsKnown ? std::to_string(unit.before.constantsSize) : "-",
+                      std::to_string(unit.after.constantsSize)},
                      out);
     }
     auto variables = [&](const char* first, const std::vector<BuildVariable>& list) {
@@ -489,8 +490,8 @@ void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out) {
         WriteCsvLine(header, out);
         for (const BuildVariable& v : list) WriteCsvLine(VariableCells(v), out);
     };
-    variables("Added variable", comparison.Added);
-    variables("Removed variable", comparison.Removed);
+    variables("Added variable", comparison.added);
+    variables("Removed variable", comparison.removed);
     auto changes = [&](const char* first, const std::vector<VariableChange>& list,
                        std::vector<std::string> header, auto cells) {
         out << "\r\n";
@@ -498,33 +499,33 @@ void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out) {
         WriteCsvLine(header, out);
         for (const VariableChange& change : list) WriteCsvLine(cells(change), out);
     };
-    changes("Resized variable", comparison.Resized, ResizedHeader, ResizedCells);
-    changes("Moved variable", comparison.Moved, MovedHeader, MovedCells);
-    changes("Re-owned variable", comparison.Reowned,
+    changes("Resized variable", comparison.resized, ResizedHeader, ResizedCells);
+    changes("Moved variable", comparison.moved, MovedHeader, MovedCells);
+    changes("Re-owned variable", comparison.reowned,
             {"", "Unit/Module before", "Procedure/Function before", "Unit/Module after",
              "Procedure/Function after", "Size before", "Size after", "Address before", "Address after"},
             [](const VariableChange& c) {
-                return std::vector<std::string>{c.After.Name,
-                                                c.Before.Unit,
-                                                c.Before.Procedure,
-                                                c.After.Unit,
-                                                c.After.Procedure,
-                                                std::to_string(c.Before.Size),
-                                                std::to_string(c.After.Size),
-                                                AddressText(c.Before.Address),
-                                                AddressText(c.After.Address)};
+                return std::vector<std::string>{c.after.name,
+                                                c.before.unit,
+                                                c.before.routine,
+                                                c.after.unit,
+                                                c.after.routine,
+                                                std::to_string(c.before.size),
+                                                std::to_string(c.after.size),
+                                                AddressText(c.before.address),
+                                                AddressText(c.after.address)};
             });
-    WriteProgramComparisonCsv(comparison.Program, out);
+    WriteProgramComparisonCsv(comparison.program, out);
 
     // The fill of the chip: a row for RAM and one for ROM where both builds' logs give them.
     out << "\r\n";
     WriteCsvLine({"Fill", "Used before", "Available before", "Percent before", "Used after",
                   "Available after", "Percent after", "Unit"},
                  out);
-    for (const FillChange& fill : FillChanges(comparison.CapacityBefore, comparison.CapacityAfter)) {
-        WriteCsvLine({fill.What, std::to_string(fill.UsedBefore), std::to_string(fill.AvailableBefore),
-                      std::to_string(fill.PercentBefore), std::to_string(fill.UsedAfter),
-                      std::to_string(fill.AvailableAfter), std::to_string(fill.PercentAfter), fill.Unit},
+    for (const FillChange& fill : FillChanges(comparison.capacityBefore, comparison.capacityAfter)) {
+        WriteCsvLine({fill.what, std::to_string(fill.usedBefore), std::to_string(fill.availableBefore),
+                      std::to_string(fill.percentBefore), std::to_string(fill.usedAfter),
+                      std::to_string(fill.availableAfter), std::to_string(fill.percentAfter), fill.unit},
                      out);
     }
 
@@ -533,17 +534,17 @@ void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out) {
     WriteCsvLine({"Stack unit", "Worst before", "Certainty before", "Capacity before", "Worst after",
                   "Certainty after", "Capacity after"},
                  out);
-    if (comparison.StackAfter) {
-        const std::optional<StackTotals>& b = comparison.StackBefore;
-        const StackTotals& a = *comparison.StackAfter;
+    if (comparison.stackAfter) {
+        const std::optional<StackTotals>& b = comparison.stackBefore;
+        const StackTotals& a = *comparison.stackAfter;
         auto capacity = [](const std::optional<std::uint64_t>& value) {
             return value ? std::to_string(*value) : std::string();
         };
-        WriteCsvLine({a.Unit == StackUnit::Levels ? "levels" : "bytes",
-                      b ? std::to_string(b->Worst.Value) : std::string(),
-                      b ? std::string(StackCertaintyKey(b->Worst.Certainty)) : std::string(),
-                      b ? capacity(b->Capacity) : std::string(), std::to_string(a.Worst.Value),
-                      std::string(StackCertaintyKey(a.Worst.Certainty)), capacity(a.Capacity)},
+        WriteCsvLine({a.unit == StackUnit::Levels ? "levels" : "bytes",
+                      b ? std::to_string(b->worst.value) : std::string(),
+                      b ? std::string(StackCertaintyKey(b->worst.certainty)) : std::string(),
+                      b ? capacity(b->capacity) : std::string(), std::to_string(a.worst.value),
+                      std::string(StackCertaintyKey(a.worst.certainty)), capacity(a.capacity)},
                      out);
     }
 }
@@ -551,44 +552,44 @@ void WriteComparisonCsv(const BuildComparison& comparison, std::ostream& out) {
 void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
     auto change = [](const UnitTotals& before, const UnitTotals& after) {
         Json json = Json::object();
-        json["variables"] = Change(before.Variables, after.Variables);
-        json["bytes"] = Change(before.Bytes, after.Bytes);
-        json["ramInUse"] = Change(before.RamInUse, after.RamInUse);
-        json["codeSize"] = Change(before.CodeSize, after.CodeSize);
-        json["constantsSize"] = Change(before.ConstantsSize, after.ConstantsSize);
+        json["variables"] = Change(before.variables, after.variables);
+        json["bytes"] = Change(before.bytes, after.bytes);
+        json["ramInUse"] = Change(before.ramInUse, after.ramInUse);
+        json["codeSize"] = Change(before.codeSize, after.codeSize);
+        json["constantsSize"] = Change(before.constantsSize, after.constantsSize);
         return json;
     };
     auto variable = [](const BuildVariable& v) {
         Json json = Json::object();
-        json["name"] = JsonText(v.Name);
-        json["size"] = v.Size;
-        json["address"] = v.Address;
-        json["unit"] = JsonText(v.Unit);
-        json["procedure"] = JsonText(v.Procedure);
+        json["name"] = JsonText(v.name);
+        json["size"] = v.size;
+        json["address"] = v.address;
+        json["unit"] = JsonText(v.unit);
+        json["procedure"] = JsonText(v.routine);
         return json;
     };
     Json document = Json::object();
     document["formatVersion"] = 1;
-    document["baseline"] = JsonText(comparison.BaselineFileName);
-    document["project"] = JsonText(comparison.ProjectFileName);
+    document["baseline"] = JsonText(comparison.baselineFileName);
+    document["project"] = JsonText(comparison.projectFileName);
     document["totals"] = Json::object();
-    document["totals"]["before"] = TotalsJson(comparison.Before, false);
-    document["totals"]["after"] = TotalsJson(comparison.After, false);
-    document["totals"]["change"] = change(comparison.Before, comparison.After);
-    AddProgramTotalsJson(comparison.Program, document["totals"]);
-    if (!comparison.Program.InBaseline) {
+    document["totals"]["before"] = TotalsJson(comparison.before, false);
+    document["totals"]["after"] = TotalsJson(comparison.after, false);
+    document["totals"]["change"] = change(comparison.before, comparison.after);
+    AddProgramTotalsJson(comparison.program, document["totals"]);
+    if (!comparison.program.inBaseline) {
         // A baseline written before constants were reported: their figure before is not known.
         document["totals"]["before"]["constantsSize"] = nullptr;
         document["totals"]["change"]["constantsSize"] = nullptr;
     }
     document["units"] = Json::array();
-    for (const UnitChange& unit : comparison.Units) {
+    for (const UnitChange& unit : comparison.units) {
         Json json = Json::object();
-        json["name"] = JsonText(unit.Name);
-        json["before"] = TotalsJson(unit.Before, false);
-        json["after"] = TotalsJson(unit.After, false);
-        json["change"] = change(unit.Before, unit.After);
-        if (!comparison.Program.InBaseline) {
+        json["name"] = JsonText(unit.name);
+        json["before"] = TotalsJson(unit.before, false);
+        json["after"] = TotalsJson(unit.after, false);
+        json["change"] = change(unit.before, unit.after);
+        if (!comparison.program.inBaseline) {
             json["before"]["constantsSize"] = nullptr;
             json["change"]["constantsSize"] = nullptr;
         }
@@ -596,37 +597,37 @@ void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
     }
     Json& variables = document["variables"] = Json::object();
     variables["added"] = Json::array();
-    for (const BuildVariable& v : comparison.Added) variables["added"].push_back(variable(v));
+    for (const BuildVariable& v : comparison.added) variables["added"].push_back(variable(v));
     variables["removed"] = Json::array();
-    for (const BuildVariable& v : comparison.Removed) variables["removed"].push_back(variable(v));
+    for (const BuildVariable& v : comparison.removed) variables["removed"].push_back(variable(v));
     // A resized or moved variable: as it is now, with the field that changed as before and after.
     auto changes = [&](const char* list, const std::vector<VariableChange>& changed, const char* field,
                        std::uint32_t BuildVariable::*value) {
         Json& entries = variables[list] = Json::array();
         for (const VariableChange& c : changed) {
-            Json json = variable(c.After);
+            Json json = variable(c.after);
             json.erase(field);
-            json[std::string(field) + "Before"] = c.Before.*value;
-            json[std::string(field) + "After"] = c.After.*value;
+            json[std::string(field) + "Before"] = c.before.*value;
+            json[std::string(field) + "After"] = c.after.*value;
             entries.push_back(std::move(json));
         }
     };
-    changes("resized", comparison.Resized, "size", &BuildVariable::Size);
-    changes("moved", comparison.Moved, "address", &BuildVariable::Address);
+    changes("resized", comparison.resized, "size", &BuildVariable::size);
+    changes("moved", comparison.moved, "address", &BuildVariable::address);
     variables["reowned"] = Json::array();
-    for (const VariableChange& c : comparison.Reowned) {
+    for (const VariableChange& c : comparison.reowned) {
         Json json = Json::object();
-        json["name"] = JsonText(c.After.Name);
-        json["before"] = variable(c.Before);
-        json["after"] = variable(c.After);
+        json["name"] = JsonText(c.after.name);
+        json["before"] = variable(c.before);
+        json["after"] = variable(c.after);
         json["before"].erase("name");
         json["after"].erase("name");
         variables["reowned"].push_back(std::move(json));
     }
-    AddProgramComparisonJson(comparison.Program, document);
+    AddProgramComparisonJson(comparison.program, document);
     // The fill of the chip where both builds' logs give it: null otherwise.
     Json& fill = document["fill"] = Json(nullptr);
-    for (const FillChange& change : FillChanges(comparison.CapacityBefore, comparison.CapacityAfter)) {
+    for (const FillChange& memory : FillChanges(comparison.capacityBefore, comparison.capacityAfter)) {
         if (fill.is_null()) fill = Json::object();
         auto side = [&](std::uint64_t used, std::uint64_t available, unsigned percent) {
             Json json = Json::object();
@@ -635,26 +636,26 @@ void WriteComparisonJson(const BuildComparison& comparison, std::ostream& out) {
             json["percent"] = percent;
             return json;
         };
-        Json& entry = fill[change.What == "RAM" ? "ram" : "rom"] = Json::object();
-        entry["unit"] = change.Unit;
-        entry["before"] = side(change.UsedBefore, change.AvailableBefore, change.PercentBefore);
-        entry["after"] = side(change.UsedAfter, change.AvailableAfter, change.PercentAfter);
+        Json& entry = fill[memory.what == "RAM" ? "ram" : "rom"] = Json::object();
+        entry["unit"] = memory.unit;
+        entry["before"] = side(memory.usedBefore, memory.availableBefore, memory.percentBefore);
+        entry["after"] = side(memory.usedAfter, memory.availableAfter, memory.percentAfter);
     }
     // The stack's worst of each build: null for a side without one.
     auto stack = [](const std::optional<StackTotals>& totals) {
         if (!totals) return Json(nullptr);
         Json json = Json::object();
-        json["unit"] = totals->Unit == StackUnit::Levels ? "levels" : "bytes";
-        json["capacity"] = totals->Capacity ? Json(*totals->Capacity) : Json(nullptr);
-        json["worst"] = totals->Worst.Value;
-        json["certainty"] = std::string(StackCertaintyKey(totals->Worst.Certainty));
+        json["unit"] = totals->unit == StackUnit::Levels ? "levels" : "bytes";
+        json["capacity"] = totals->capacity ? Json(*totals->capacity) : Json(nullptr);
+        json["worst"] = totals->worst.value;
+        json["certainty"] = std::string(StackCertaintyKey(totals->worst.certainty));
         json["boundWithAddressTaken"] =
-            totals->Worst.WithAddressTaken ? Json(*totals->Worst.WithAddressTaken) : Json(nullptr);
+            totals->worst.withAddressTaken ? Json(*totals->worst.withAddressTaken) : Json(nullptr);
         return json;
     };
     Json& stackChange = document["stack"] = Json::object();
-    stackChange["before"] = stack(comparison.StackBefore);
-    stackChange["after"] = stack(comparison.StackAfter);
+    stackChange["before"] = stack(comparison.stackBefore);
+    stackChange["after"] = stack(comparison.stackAfter);
     WriteJsonDocument(document, out);
 }
 

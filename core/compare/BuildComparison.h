@@ -19,27 +19,27 @@ namespace kavrel {
 
 // One variable as the "All__" table shows it.
 struct BuildVariable {
-    std::string Unit;
-    std::string Procedure;  // as the table shows it (ProcedureText)
-    std::string Name;
-    std::uint32_t Size = 0;
-    std::uint32_t Address = 0;
+    std::string unit;
+    std::string routine;  // as the table shows it (RoutineText)
+    std::string name;
+    std::uint32_t size = 0;
+    std::uint32_t address = 0;
 
     bool operator==(const BuildVariable&) const = default;
 };
 
 // One build as a comparison needs it.
 struct BuildSnapshot {
-    std::string FileName;                  // the file it was read from, as given
-    std::vector<BuildVariable> Variables;  // in the order of the "All__" table by name
-    UnitTotalsTable Units;                 // every entry of its unit list, "All__" included
+    std::string fileName;                  // the file it was read from, as given
+    std::vector<BuildVariable> variables;  // in the order of the "All__" table by name
+    UnitTotalsTable units;                 // every entry of its unit list, "All__" included
     // Its routines, constants and ROM used; none for a JSON report written before they were reported.
-    std::optional<BuildProgramMemory> Program;
+    std::optional<BuildProgramMemory> program;
     // The chip's fill: with the build log's figures where the build has a log beside it (or in
     // its JSON report).
-    CapacitySummary Capacity;
+    CapacitySummary capacity;
     // The stack's figures; none for a JSON report written before the stack was counted.
-    std::optional<StackTotals> Stack;
+    std::optional<StackTotals> stack;
 };
 
 // A build's listing analysed; `family` is the project's, for ROM used (see ProgramMemoryOf), and
@@ -63,42 +63,42 @@ BuildSnapshot ReadJsonBaseline(const std::string& path);
 BuildSnapshot BaselineFromJson(const std::string& text, const std::string& fileName);
 
 struct VariableChange {
-    BuildVariable Before;
-    BuildVariable After;
+    BuildVariable before;
+    BuildVariable after;
 };
 
 struct UnitChange {
-    std::string Name;
-    UnitTotals Before;  // all 0 for a unit/module the baseline does not have
-    UnitTotals After;   // all 0 for one the project no longer has
+    std::string name;
+    UnitTotals before;  // all 0 for a unit/module the baseline does not have
+    UnitTotals after;   // all 0 for one the project no longer has
 };
 
 struct BuildComparison {
-    std::string BaselineFileName;
-    std::string ProjectFileName;
-    UnitTotals Before;  // the whole program: "All__"
-    UnitTotals After;
+    std::string baselineFileName;
+    std::string projectFileName;
+    UnitTotals before;  // the whole program: "All__"
+    UnitTotals after;
     // The units/modules (with "_Global__" and "_Unknown__") whose totals changed, the larger
     // absolute change of RAM in use first, then by name.
-    std::vector<UnitChange> Units;
-    std::vector<BuildVariable> Added;     // in the project's table order
-    std::vector<BuildVariable> Removed;   // in the baseline's table order
-    std::vector<VariableChange> Resized;  // same unit, procedure and name; size changed
-    std::vector<VariableChange> Moved;    // same unit, procedure and name; address changed
-    std::vector<VariableChange> Reowned;  // same name, unique on both sides; other unit or procedure
-    ProgramComparison Program;            // routines, constants and ROM used
+    std::vector<UnitChange> units;
+    std::vector<BuildVariable> added;     // in the project's table order
+    std::vector<BuildVariable> removed;   // in the baseline's table order
+    std::vector<VariableChange> resized;  // same unit, procedure and name; size changed
+    std::vector<VariableChange> moved;    // same unit, procedure and name; address changed
+    std::vector<VariableChange> reowned;  // same name, unique on both sides; other unit or procedure
+    ProgramComparison program;            // routines, constants and ROM used
     // The fill of the chip in each build; shown where both builds have a log's capacity.
-    CapacitySummary CapacityBefore;
-    CapacitySummary CapacityAfter;
+    CapacitySummary capacityBefore;
+    CapacitySummary capacityAfter;
     // The stack's figures of each build (none for a baseline written before the stack was counted).
-    std::optional<StackTotals> StackBefore;
-    std::optional<StackTotals> StackAfter;
+    std::optional<StackTotals> stackBefore;
+    std::optional<StackTotals> stackAfter;
 
     // Nothing in the listings changed, nor the fill of the chip where both logs give it, nor the
     // stack where both builds have one.
-    bool NothingChanged() const;
+    bool nothingChanged() const;
     // The change of the whole program's RAM in use (negative when it shrank).
-    std::int64_t RamGrowth() const { return std::int64_t(After.RamInUse) - std::int64_t(Before.RamInUse); }
+    std::int64_t ramGrowth() const { return std::int64_t(after.ramInUse) - std::int64_t(before.ramInUse); }
 };
 
 // Pairs the variables on (unit, procedure, name) in table order, then the leftovers whose name

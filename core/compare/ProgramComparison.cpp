@@ -21,25 +21,25 @@ std::vector<BuildProgramItem> ItemsOf(const std::vector<ProgramRow>& rows) {
     items.reserve(rows.size());
     for (const ProgramRow& row : rows)
         items.push_back(
-            BuildProgramItem{std::string(row.Module), std::string(row.Name), row.Size, row.Address});
+            BuildProgramItem{std::string(row.unit), std::string(row.name), row.size, row.address});
     return items;
 }
 
 const std::vector<std::string> ItemHeader = {"Name", "Size", "Address", "Unit/Module"};
 std::vector<std::string> ItemCells(const BuildProgramItem& item) {
-    return {item.Name, ProgramSizeText(item.Size), ProgramAddressText(item.Address), item.Unit};
+    return {item.name, ProgramSizeText(item.size), ProgramAddressText(item.address), item.unit};
 }
 
 // The change of a size, "-" where one of them is unknown.
 std::string SizeChangeText(const ProgramItemChange& c) {
-    return c.Before.Size && c.After.Size ? SignedText(Change(*c.Before.Size, *c.After.Size)) : "-";
+    return c.before.size && c.after.size ? SignedText(Change(*c.before.size, *c.after.size)) : "-";
 }
 
 Json OptionalJson(const std::optional<std::uint64_t>& value) { return value ? Json(*value) : Json(nullptr); }
 
 const std::vector<std::string> ResizedHeader = {"Name", "Unit/Module", "Size before", "Size after", "Change"};
 std::vector<std::string> ResizedCells(const ProgramItemChange& c) {
-    return {c.After.Name, c.After.Unit, ProgramSizeText(c.Before.Size), ProgramSizeText(c.After.Size),
+    return {c.after.name, c.after.unit, ProgramSizeText(c.before.size), ProgramSizeText(c.after.size),
             SizeChangeText(c)};
 }
 
@@ -51,15 +51,15 @@ const char* const NotInBaseline =
 
 BuildProgramMemory ProgramMemoryOfBuild(const AnalysisTables& tables, DeviceFamily projectFamily) {
     BuildProgramMemory memory;
-    for (auto [table, items] : {std::pair{ProgramTable::Routines, &memory.Routines},
-                                std::pair{ProgramTable::Constants, &memory.Constants}}) {
-        std::vector<ProgramRow> rows = ProgramRowsOf(tables, table, AllModules);
+    for (auto [table, items] : {std::pair{ProgramTable::Routines, &memory.routines},
+                                std::pair{ProgramTable::Constants, &memory.constants}}) {
+        std::vector<ProgramRow> rows = ProgramRowsOf(tables, table, AllUnits);
         SortProgramRows(rows, ProgramOrder::Name);
         *items = ItemsOf(rows);
     }
     const ProgramMemoryUse use = ProgramMemoryOf(tables, projectFamily);
-    memory.RomUsed = use.RomUsed;
-    memory.RomUnit = std::string(use.RomUnit);
+    memory.romUsed = use.romUsed;
+    memory.romUnit = std::string(use.romUnit);
     return memory;
 }
 
@@ -67,7 +67,7 @@ std::vector<BuildProgramItem> InViewOrder(std::vector<BuildProgramItem> items) {
     std::vector<ProgramRow> rows;
     rows.reserve(items.size());
     for (const BuildProgramItem& item : items)
-        rows.push_back(ProgramRow{item.Name, item.Unit, item.Size, item.Address});
+        rows.push_back(ProgramRow{item.name, item.unit, item.size, item.address});
     SortProgramRows(rows, ProgramOrder::Name);
     return ItemsOf(rows);
 }
@@ -78,43 +78,43 @@ ProgramItemChanges CompareProgramItems(const std::vector<BuildProgramItem>& base
     // Unit and name first; then a name unique among the leftovers of each side (the same item
     // in another unit/module). Either way only a new size is a change.
     auto key = [](const BuildProgramItem& item) {
-        return std::to_string(item.Unit.size()) + ':' + item.Unit + item.Name;
+        return std::to_string(item.unit.size()) + ':' + item.unit + item.name;
     };
     const ItemPairing pairing =
-        PairItems(baseline, project, key, [](const BuildProgramItem& item) { return item.Name; });
+        PairItems(baseline, project, key, [](const BuildProgramItem& item) { return item.name; });
     for (const auto* pairs : {&pairing.byKey, &pairing.byName}) {
         for (const auto& [i, j] : *pairs) {
-            if (baseline[i].Size != project[j].Size)
-                changes.Resized.push_back(ProgramItemChange{baseline[i], project[j]});
+            if (baseline[i].size != project[j].size)
+                changes.resized.push_back(ProgramItemChange{baseline[i], project[j]});
         }
     }
-    for (std::size_t i : pairing.removed) changes.Removed.push_back(baseline[i]);
-    for (std::size_t j : pairing.added) changes.Added.push_back(project[j]);
+    for (std::size_t i : pairing.removed) changes.removed.push_back(baseline[i]);
+    for (std::size_t j : pairing.added) changes.added.push_back(project[j]);
     return changes;
 }
 
-bool ProgramComparison::NothingChanged() const {
-    return InBaseline && Routines.Empty() && Constants.Empty() && RomBefore == RomAfter;
+bool ProgramComparison::nothingChanged() const {
+    return inBaseline && routines.empty() && constants.empty() && romBefore == romAfter;
 }
 
-std::optional<std::int64_t> ProgramComparison::RomGrowth() const {
-    if (!RomBefore || !RomAfter) return std::nullopt;
-    return Change(*RomBefore, *RomAfter);
+std::optional<std::int64_t> ProgramComparison::romGrowth() const {
+    if (!romBefore || !romAfter) return std::nullopt;
+    return Change(*romBefore, *romAfter);
 }
 
 ProgramComparison CompareProgramMemory(const std::optional<BuildProgramMemory>& baseline,
                                        const BuildProgramMemory& project) {
     ProgramComparison comparison;
-    comparison.RomAfter = project.RomUsed;
-    comparison.RomUnit = project.RomUnit;
+    comparison.romAfter = project.romUsed;
+    comparison.romUnit = project.romUnit;
     if (!baseline) {
-        comparison.InBaseline = false;
+        comparison.inBaseline = false;
         return comparison;
     }
     // Figures in two units (a baseline of another family) are not compared.
-    if (baseline->RomUnit == project.RomUnit) comparison.RomBefore = baseline->RomUsed;
-    comparison.Routines = CompareProgramItems(baseline->Routines, project.Routines);
-    comparison.Constants = CompareProgramItems(baseline->Constants, project.Constants);
+    if (baseline->romUnit == project.romUnit) comparison.romBefore = baseline->romUsed;
+    comparison.routines = CompareProgramItems(baseline->routines, project.routines);
+    comparison.constants = CompareProgramItems(baseline->constants, project.constants);
     return comparison;
 }
 
@@ -122,16 +122,16 @@ std::vector<std::vector<std::string>> ProgramTotalsRows(const ProgramComparison&
     auto text = [](const std::optional<std::uint64_t>& value) {
         return value ? std::to_string(*value) : std::string("-");
     };
-    const std::optional<std::int64_t> growth = comparison.RomGrowth();
+    const std::optional<std::int64_t> growth = comparison.romGrowth();
     const std::string label =
-        comparison.RomUnit.empty() ? std::string("ROM used") : "ROM used (" + comparison.RomUnit + ")";
+        comparison.romUnit.empty() ? std::string("ROM used") : "ROM used (" + comparison.romUnit + ")";
     return {
-        {label, text(comparison.RomBefore), text(comparison.RomAfter), growth ? SignedText(*growth) : "-"}};
+        {label, text(comparison.romBefore), text(comparison.romAfter), growth ? SignedText(*growth) : "-"}};
 }
 
 std::vector<std::string> ProgramComparisonSections(const ProgramComparison& comparison, TableLayout table) {
     std::vector<std::string> lines;
-    if (!comparison.InBaseline) {
+    if (!comparison.inBaseline) {
         lines.push_back("");
         lines.push_back(NotInBaseline);
         return lines;
@@ -142,7 +142,7 @@ std::vector<std::string> ProgramComparisonSections(const ProgramComparison& comp
         lines.insert(lines.end(), tableLines.begin(), tableLines.end());
     };
     for (const auto& entry :
-         {std::pair{"Routines", &comparison.Routines}, std::pair{"Constants", &comparison.Constants}}) {
+         {std::pair{"Routines", &comparison.routines}, std::pair{"Constants", &comparison.constants}}) {
         // Named, not bound: a lambda below uses them.
         const char* const what = entry.first;
         const auto* const changes = entry.second;
@@ -152,11 +152,11 @@ std::vector<std::string> ProgramComparisonSections(const ProgramComparison& comp
             for (const BuildProgramItem& item : list) rows.push_back(ItemCells(item));
             section(std::string(what) + " " + verb, table(ItemHeader, rows, {false, true, false, false}));
         };
-        items("added", changes->Added);
-        items("removed", changes->Removed);
-        if (!changes->Resized.empty()) {
+        items("added", changes->added);
+        items("removed", changes->removed);
+        if (!changes->resized.empty()) {
             std::vector<std::vector<std::string>> rows;
-            for (const ProgramItemChange& change : changes->Resized) rows.push_back(ResizedCells(change));
+            for (const ProgramItemChange& change : changes->resized) rows.push_back(ResizedCells(change));
             section(std::string(what) + " resized",
                     table(ResizedHeader, rows, {false, false, true, true, true}));
         }
@@ -165,13 +165,13 @@ std::vector<std::string> ProgramComparisonSections(const ProgramComparison& comp
 }
 
 void WriteProgramComparisonCsv(const ProgramComparison& comparison, std::ostream& out) {
-    if (!comparison.InBaseline) {
+    if (!comparison.inBaseline) {
         out << "\r\n";
         WriteCsvLine({"Note"}, out);
         WriteCsvLine({NotInBaseline}, out);
     }
     for (const auto& entry :
-         {std::pair{"routine", &comparison.Routines}, std::pair{"constant", &comparison.Constants}}) {
+         {std::pair{"routine", &comparison.routines}, std::pair{"constant", &comparison.constants}}) {
         // Named, not bound: a lambda below uses them.
         const char* const what = entry.first;
         const auto* const changes = entry.second;
@@ -182,13 +182,13 @@ void WriteProgramComparisonCsv(const ProgramComparison& comparison, std::ostream
             WriteCsvLine(header, out);
             for (const BuildProgramItem& item : list) WriteCsvLine(ItemCells(item), out);
         };
-        items("Added", changes->Added);
-        items("Removed", changes->Removed);
+        items("Added", changes->added);
+        items("Removed", changes->removed);
         out << "\r\n";
         std::vector<std::string> header = ResizedHeader;
         header[0] = std::string("Resized ") + what;
         WriteCsvLine(header, out);
-        for (const ProgramItemChange& change : changes->Resized) WriteCsvLine(ResizedCells(change), out);
+        for (const ProgramItemChange& change : changes->resized) WriteCsvLine(ResizedCells(change), out);
     }
 }
 
@@ -196,40 +196,40 @@ void AddProgramTotalsJson(const ProgramComparison& comparison, Json& totals) {
     auto value = [](const std::optional<std::uint64_t>& figure) {
         return figure ? Json(*figure) : Json(nullptr);
     };
-    totals["before"]["romUsed"] = value(comparison.RomBefore);
-    totals["after"]["romUsed"] = value(comparison.RomAfter);
-    const std::optional<std::int64_t> growth = comparison.RomGrowth();
+    totals["before"]["romUsed"] = value(comparison.romBefore);
+    totals["after"]["romUsed"] = value(comparison.romAfter);
+    const std::optional<std::int64_t> growth = comparison.romGrowth();
     totals["change"]["romUsed"] = growth ? Json(*growth) : Json(nullptr);
-    totals["romUnit"] = comparison.RomUnit.empty() ? Json(nullptr) : Json(comparison.RomUnit);
+    totals["romUnit"] = comparison.romUnit.empty() ? Json(nullptr) : Json(comparison.romUnit);
 }
 
 void AddProgramComparisonJson(const ProgramComparison& comparison, Json& document) {
-    auto item = [](const BuildProgramItem& item) {
+    auto item = [](const BuildProgramItem& programItem) {
         Json json = Json::object();
-        json["name"] = JsonText(item.Name);
-        json["size"] = OptionalJson(item.Size);
-        json["address"] = item.Address ? Json(*item.Address) : Json(nullptr);
-        json["unit"] = JsonText(item.Unit);
+        json["name"] = JsonText(programItem.name);
+        json["size"] = OptionalJson(programItem.size);
+        json["address"] = programItem.address ? Json(*programItem.address) : Json(nullptr);
+        json["unit"] = JsonText(programItem.unit);
         return json;
     };
     for (auto [key, changes] :
-         {std::pair{"routines", &comparison.Routines}, std::pair{"constants", &comparison.Constants}}) {
-        if (!comparison.InBaseline) {
+         {std::pair{"routines", &comparison.routines}, std::pair{"constants", &comparison.constants}}) {
+        if (!comparison.inBaseline) {
             document[key] = nullptr;
             continue;
         }
         Json json = Json::object();
         json["added"] = Json::array();
-        for (const BuildProgramItem& added : changes->Added) json["added"].push_back(item(added));
+        for (const BuildProgramItem& added : changes->added) json["added"].push_back(item(added));
         json["removed"] = Json::array();
-        for (const BuildProgramItem& removed : changes->Removed) json["removed"].push_back(item(removed));
+        for (const BuildProgramItem& removed : changes->removed) json["removed"].push_back(item(removed));
         json["resized"] = Json::array();
         // As it is now, with its size before and after.
-        for (const ProgramItemChange& c : changes->Resized) {
-            Json resized = item(c.After);
+        for (const ProgramItemChange& c : changes->resized) {
+            Json resized = item(c.after);
             resized.erase("size");
-            resized["sizeBefore"] = OptionalJson(c.Before.Size);
-            resized["sizeAfter"] = OptionalJson(c.After.Size);
+            resized["sizeBefore"] = OptionalJson(c.before.size);
+            resized["sizeAfter"] = OptionalJson(c.after.size);
             json["resized"].push_back(std::move(resized));
         }
         document[key] = std::move(json);

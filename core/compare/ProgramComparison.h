@@ -16,20 +16,20 @@ namespace kavrel {
 
 // One routine or constant as the "All__" view shows it.
 struct BuildProgramItem {
-    std::string Unit;
-    std::string Name;
-    std::optional<std::uint64_t> Size;  // unknown where its listing gives no number in range
-    std::optional<std::uint32_t> Address;
+    std::string unit;
+    std::string name;
+    std::optional<std::uint64_t> size;  // unknown where its listing gives no number in range
+    std::optional<std::uint32_t> address;
 
     bool operator==(const BuildProgramItem&) const = default;
 };
 
 // The program memory of one build as a comparison needs it.
 struct BuildProgramMemory {
-    std::vector<BuildProgramItem> Routines;   // in the order of the "All__" view by name
-    std::vector<BuildProgramItem> Constants;  // likewise
-    std::optional<std::uint64_t> RomUsed;     // as the compiler counts it; none where not known
-    std::string RomUnit;                      // "program words" or "bytes"; empty where not known
+    std::vector<BuildProgramItem> routines;   // in the order of the "All__" view by name
+    std::vector<BuildProgramItem> constants;  // likewise
+    std::optional<std::uint64_t> romUsed;     // as the compiler counts it; none where not known
+    std::string romUnit;                      // "program words" or "bytes"; empty where not known
 };
 
 // The program memory of an analysed listing; `projectFamily` as ProgramMemoryOf() takes it.
@@ -38,17 +38,17 @@ BuildProgramMemory ProgramMemoryOfBuild(const AnalysisTables& tables, DeviceFami
 std::vector<BuildProgramItem> InViewOrder(std::vector<BuildProgramItem> items);
 
 struct ProgramItemChange {
-    BuildProgramItem Before;
-    BuildProgramItem After;
+    BuildProgramItem before;
+    BuildProgramItem after;
 };
 
 // The changes of one table (routines or constants).
 struct ProgramItemChanges {
-    std::vector<BuildProgramItem> Added;     // in the project's order
-    std::vector<BuildProgramItem> Removed;   // in the baseline's order
-    std::vector<ProgramItemChange> Resized;  // paired, size changed
+    std::vector<BuildProgramItem> added;     // in the project's order
+    std::vector<BuildProgramItem> removed;   // in the baseline's order
+    std::vector<ProgramItemChange> resized;  // paired, size changed
 
-    bool Empty() const { return Added.empty() && Removed.empty() && Resized.empty(); }
+    bool empty() const { return added.empty() && removed.empty() && resized.empty(); }
 };
 
 // Pairs the items as the variables are paired: on (unit, name) in order, then the leftovers whose
@@ -61,16 +61,16 @@ ProgramItemChanges CompareProgramItems(const std::vector<BuildProgramItem>& base
 // Both tables compared, with the ROM figures; `InBaseline` false when the baseline holds no
 // program memory (a JSON report written before routines were reported): then nothing is paired.
 struct ProgramComparison {
-    bool InBaseline = true;
-    ProgramItemChanges Routines;
-    ProgramItemChanges Constants;
-    std::optional<std::uint64_t> RomBefore;
-    std::optional<std::uint64_t> RomAfter;
-    std::string RomUnit;  // the project's
+    bool inBaseline = true;
+    ProgramItemChanges routines;
+    ProgramItemChanges constants;
+    std::optional<std::uint64_t> romBefore;
+    std::optional<std::uint64_t> romAfter;
+    std::string romUnit;  // the project's
 
-    bool NothingChanged() const;
+    bool nothingChanged() const;
     // The change of ROM used, when both figures are known in one unit.
-    std::optional<std::int64_t> RomGrowth() const;
+    std::optional<std::int64_t> romGrowth() const;
 };
 
 ProgramComparison CompareProgramMemory(const std::optional<BuildProgramMemory>& baseline,

@@ -13,32 +13,32 @@
 
 namespace kavrel {
 
-std::string_view ProcedureText(std::string_view procedure) {
+std::string_view RoutineText(std::string_view procedure) {
     if (!procedure.empty() && procedure[0] == '_') procedure.remove_prefix(1);
     return procedure;
 }
 
-void AnalysisTables::RankVariableTexts() {
+void AnalysisTables::rankVariableTexts() {
     auto names = [this] {
-        VariableNameRanks = OrderTextRanks(
-            Variables.size(), [this](std::size_t i) -> std::string_view { return Variables[i].Name; });
+        variableNameRanks = OrderTextRanks(
+            variables.size(), [this](std::size_t i) -> std::string_view { return variables[i].name; });
     };
     auto procedures = [this] {
-        VariableProcedureRanks = OrderTextRanks(
-            Variables.size(), [this](std::size_t i) { return ProcedureText(Variables[i].Procedure); });
+        variableProcedureRanks = OrderTextRanks(
+            variables.size(), [this](std::size_t i) { return RoutineText(variables[i].routine); });
     };
-    BothAtOnceFor(Variables.size(), procedures, names);
+    BothAtOnceFor(variables.size(), procedures, names);
 }
 
-void AddressUseMap::Clear() {
+void AddressUseMap::clear() {
     starts_.clear();
     counts_.clear();
     sharedBefore_.clear();
     sharedByVariable_.clear();
 }
 
-void AddressUseMap::Build(const std::vector<VariableItem>& variables) {
-    Clear();
+void AddressUseMap::build(const std::vector<VariableItem>& variables) {
+    clear();
     // Every counted range [Address, Address + Size) becomes +1 at its start and -1 at its end;
     // one sweep over the sorted ends gives the segments of equal count. 64-bit ends: an address
     // near 0x1FFFFFFF with a size near 2^32 still has its end in range. Each end is one 64-bit
@@ -50,15 +50,15 @@ void AddressUseMap::Build(const std::vector<VariableItem>& variables) {
         std::int32_t change;
     };
     std::vector<End> ends;
-    constexpr std::size_t PackedVariables = std::size_t(1) << 17;
-    if (variables.size() <= PackedVariables) {
+    constexpr std::size_t packedVariables = std::size_t(1) << 17;
+    if (variables.size() <= packedVariables) {
         std::vector<std::uint64_t> packed;
         packed.reserve(variables.size() * 2);
         for (std::size_t v = 0; v < variables.size(); ++v) {
             const VariableItem& variable = variables[v];
-            if (variable.Module == UnknownModule || variable.Size == 0) continue;
-            packed.push_back((std::uint64_t(variable.Address) << 18) | (std::uint64_t(v) << 1) | 1u);
-            packed.push_back(((std::uint64_t(variable.Address) + variable.Size) << 18) |
+            if (variable.unit == UnknownUnit || variable.size == 0) continue;
+            packed.push_back((std::uint64_t(variable.address) << 18) | (std::uint64_t(v) << 1) | 1u);
+            packed.push_back(((std::uint64_t(variable.address) + variable.size) << 18) |
                              (std::uint64_t(v) << 1));
         }
         // Only the sums of the changes at each address count: their order there does not matter.
@@ -67,15 +67,15 @@ void AddressUseMap::Build(const std::vector<VariableItem>& variables) {
         for (std::size_t i = 0; i < packed.size(); ++i) {
             const std::uint64_t end = packed[i];
             ends[i] =
-                End{end >> 18, std::uint32_t((end >> 1) & (PackedVariables - 1)), (end & 1u) != 0 ? 1 : -1};
+                End{end >> 18, std::uint32_t((end >> 1) & (packedVariables - 1)), (end & 1u) != 0 ? 1 : -1};
         }
     } else {
         ends.reserve(variables.size() * 2);
         for (std::size_t v = 0; v < variables.size(); ++v) {
             const VariableItem& variable = variables[v];
-            if (variable.Module == UnknownModule || variable.Size == 0) continue;
-            ends.push_back(End{variable.Address, std::uint32_t(v), 1});
-            ends.push_back(End{std::uint64_t(variable.Address) + variable.Size, std::uint32_t(v), -1});
+            if (variable.unit == UnknownUnit || variable.size == 0) continue;
+            ends.push_back(End{variable.address, std::uint32_t(v), 1});
+            ends.push_back(End{std::uint64_t(variable.address) + variable.size, std::uint32_t(v), -1});
         }
         SortInTwoHalves(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.at < b.at; });
     }
@@ -117,12 +117,12 @@ std::ptrdiff_t SegmentOf(const std::vector<std::uint64_t>& starts, std::uint64_t
 }
 }  // namespace
 
-std::uint64_t AddressUseMap::CountAt(std::uint64_t address) const {
+std::uint64_t AddressUseMap::countAt(std::uint64_t address) const {
     std::ptrdiff_t segment = SegmentOf(starts_, address);
     return segment < 0 ? 0 : counts_[std::size_t(segment)];
 }
 
-std::uint64_t AddressUseMap::SharedAddresses(std::uint64_t address, std::uint64_t size) const {
+std::uint64_t AddressUseMap::sharedAddresses(std::uint64_t address, std::uint64_t size) const {
     // Shared addresses below a bound, from the segment that holds the bound.
     auto sharedBelow = [this](std::uint64_t bound) -> std::uint64_t {
         std::ptrdiff_t segment = SegmentOf(starts_, bound);
@@ -133,7 +133,7 @@ std::uint64_t AddressUseMap::SharedAddresses(std::uint64_t address, std::uint64_
     return sharedBelow(address + size) - sharedBelow(address);
 }
 
-std::uint64_t AddressUseMap::AddressesInUse() const {
+std::uint64_t AddressUseMap::addressesInUse() const {
     std::uint64_t used = 0;
     for (std::size_t i = 0; i + 1 < starts_.size(); ++i) {
         if (counts_[i] >= 1) used += starts_[i + 1] - starts_[i];
@@ -141,7 +141,7 @@ std::uint64_t AddressUseMap::AddressesInUse() const {
     return used;
 }
 
-std::uint64_t AddressUseMap::AddressesInUseWithin(std::uint64_t begin, std::uint64_t end) const {
+std::uint64_t AddressUseMap::addressesInUseWithin(std::uint64_t begin, std::uint64_t end) const {
     std::uint64_t used = 0;
     if (end <= begin) return used;
     const std::ptrdiff_t first = SegmentOf(starts_, begin);
@@ -155,38 +155,43 @@ std::uint64_t AddressUseMap::AddressesInUseWithin(std::uint64_t begin, std::uint
     return used;
 }
 
-void AnalysisTables::AddModule(const std::string& name) {
-    if (moduleIndex_.find(name) != moduleIndex_.end()) return;
-    if (ModuleCount >= 65535) {
+void AnalysisTables::addUnit(const std::string& name) {
+    if (unitIndex_.find(name) != unitIndex_.end()) return;
+    if (realUnitCount >= 65535) {
         throw KavrelError("The listing names more than 65535 units/modules.");
     }
-    moduleIndex_.emplace(name, Modules.size());
-    Modules.push_back(ModuleItem{name});
-    ++ModuleCount;
+    unitIndex_.emplace(name, units.size());
+    units.push_back(UnitItem{name});
+    ++realUnitCount;
 }
 
-void AnalysisTables::Clear() {
-    Procedures.clear();
-    Variables.clear();
-    Constants.clear();
-    CodePart = CodePartCounts{};
-    Modules.clear();
-    moduleIndex_.clear();
-    ModuleCount = 0;
-    AddressUse.Clear();
-    RoutinesTitleFound = false;
-    VariablesTitleFound = false;
-    ConstantsTitleFound = false;
-    WorkingRegisterLines.clear();
-    VariableNameRanks.clear();
-    VariableProcedureRanks.clear();
-    Warnings.clear();
+void AnalysisTables::clear() {
+    routines.clear();
+    variables.clear();
+    constants.clear();
+    codePart = CodePartCounts{};
+    units.clear();
+    unitIndex_.clear();
+    realUnitCount = 0;
+    addressUse.clear();
+    routinesTitleFound = false;
+    variablesTitleFound = false;
+    constantsTitleFound = false;
+    workingRegisterLines.clear();
+    variableNameRanks.clear();
+    variableProcedureRanks.clear();
+    warnings.clear();
+}
+
+bool AnalysisTables::holdsVariable(const VariableItem* variable) const {
+    return std::any_of(variables.begin(), variables.end(),
+                       [variable](const VariableItem& item) { return &item == variable; });
 }
 
 std::vector<std::string> UnitListOf(const AnalysisTables& tables) {
     std::vector<std::string> units;
-    units.reserve(tables.Modules.size());
-    for (const ModuleItem& module : tables.Modules) units.push_back(module.Name);
+    units.reserve(tables.units.size());
+    for (const UnitItem& module : tables.units) units.push_back(module.name);
     if (units.size() < 2) return units;
     auto compare = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
         return CompareOrderText(units[std::size_t(i)], units[std::size_t(j)]);

@@ -13,17 +13,17 @@ namespace kavrel {
 
 std::string_view RomUnitName(RomUnit unit) { return unit == RomUnit::Bytes ? "bytes" : "program words"; }
 
-std::optional<std::uint64_t> BuildLog::CompilerRamUsed() const { return RamUsed ? RamUsed : StaticRam; }
+std::optional<std::uint64_t> BuildLog::compilerRamUsed() const { return ramUsed ? ramUsed : staticRam; }
 
-std::optional<std::uint64_t> BuildLog::RamCapacity() const {
-    if (RamAvailable) return RamAvailable;
-    if (StaticRam && DynamicRam) return *StaticRam + *DynamicRam;
+std::optional<std::uint64_t> BuildLog::ramCapacity() const {
+    if (ramAvailable) return ramAvailable;
+    if (staticRam && dynamicRam) return *staticRam + *dynamicRam;
     return std::nullopt;
 }
 
-std::optional<std::uint64_t> BuildLog::RomCapacity() const {
-    if (RomAvailable) return RomAvailable;
-    if (RomUsed && RomFree) return *RomUsed + *RomFree;
+std::optional<std::uint64_t> BuildLog::romCapacity() const {
+    if (romAvailable) return romAvailable;
+    if (romUsed && romFree) return *romUsed + *romFree;
     return std::nullopt;
 }
 
@@ -52,8 +52,8 @@ std::optional<std::uint64_t> LeadingNumber(std::string_view text) {
 }
 
 struct Figure {
-    std::uint64_t Value = 0;
-    std::string_view Unit;  // the text between the label's parentheses, lower case; empty without
+    std::uint64_t value = 0;
+    std::string_view unit;  // the text between the label's parentheses, lower case; empty without
 };
 
 // The figure that follows a label in a lower-case message: the label, an optional "(unit)", a
@@ -66,49 +66,56 @@ std::optional<Figure> FigureAfter(std::string_view message, std::string_view lab
     if (!rest.empty() && rest.front() == '(') {
         const std::size_t close = rest.find(')');
         if (close == std::string_view::npos) return std::nullopt;
-        figure.Unit = rest.substr(1, close - 1);
+        figure.unit = rest.substr(1, close - 1);
         rest = SkipBlanks(rest.substr(close + 1));
     }
     if (rest.empty() || rest.front() != ':') return std::nullopt;
     const std::optional<std::uint64_t> value = LeadingNumber(SkipBlanks(rest.substr(1)));
     if (!value) return std::nullopt;
-    figure.Value = *value;
+    figure.value = *value;
     return figure;
 }
 
 void Take(std::optional<std::uint64_t>& into, const std::optional<Figure>& figure) {
-    if (figure) into = figure->Value;
+    if (figure) into = figure->value;
 }
 
 enum class Kind { Diagnostics, Hint, Warning, Error };
 
+// A message line of the log: its kind and its text.
+struct MessageLine {
+    Kind kind = Kind::Diagnostics;
+    std::string_view message;
+};
+
 // "<kind>: <column><TAB><code><TAB><message><TAB><file or message again>": the kind and the
-// message, or false for a line of another shape (the command line, a line cut short).
-bool ReadMessageLine(std::string_view line, Kind& kind, std::string_view& message) {
+// message, or none for a line of another shape (the command line, a line cut short).
+std::optional<MessageLine> ReadMessageLine(std::string_view line) {
     const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return false;
+    if (colon == std::string_view::npos) return std::nullopt;
     static constexpr std::array<std::pair<std::string_view, Kind>, 4> kinds = {
         {{"diagnostics", Kind::Diagnostics},
          {"hint", Kind::Hint},
          {"warning", Kind::Warning},
          {"error", Kind::Error}}};
     const std::string_view kindText = line.substr(0, colon);
+    MessageLine read;
     bool known = false;
     for (const auto& [name, value] : kinds) {
         if (EqualsIgnoringCase(kindText, name)) {
-            kind = value;
+            read.kind = value;
             known = true;
         }
     }
-    if (!known) return false;
+    if (!known) return std::nullopt;
     // The message is the third field of the tab-separated line.
     const std::size_t firstTab = line.find('\t', colon);
-    if (firstTab == std::string_view::npos) return false;
+    if (firstTab == std::string_view::npos) return std::nullopt;
     const std::size_t secondTab = line.find('\t', firstTab + 1);
-    if (secondTab == std::string_view::npos) return false;
-    message = line.substr(secondTab + 1);
-    message = message.substr(0, message.find('\t'));
-    return true;
+    if (secondTab == std::string_view::npos) return std::nullopt;
+    read.message = line.substr(secondTab + 1);
+    read.message = read.message.substr(0, read.message.find('\t'));
+    return read;
 }
 
 // The text after a "Finished ..." message's label: the date as written.
@@ -117,61 +124,61 @@ std::string DateAfter(std::string_view message, std::size_t labelLength) {
 }
 
 void ReadLine(std::string_view line, BuildLog& log, std::string& lower) {
-    Kind kind = Kind::Diagnostics;
-    std::string_view message;
-    if (!ReadMessageLine(line, kind, message)) return;
-    ++log.MessageLines;
-    message = TrimView(message);
+    const std::optional<MessageLine> read = ReadMessageLine(line);
+    if (!read) return;
+    ++log.messageLines;
+    const Kind kind = read->kind;
+    const std::string_view message = TrimView(read->message);
     lower = LowerCase(message);
     const std::string_view text = lower;
 
     static constexpr std::string_view succeeded = "finished successfully:";
     static constexpr std::string_view failed = "finished (with errors):";
     if (StartsWith(text, succeeded)) {
-        log.Succeeded = true;
-        log.Finished = DateAfter(message, succeeded.size());
+        log.succeeded = true;
+        log.finished = DateAfter(message, succeeded.size());
         return;
     }
     if (StartsWith(text, failed)) {
-        log.Succeeded = false;
-        log.Finished = DateAfter(message, failed.size());
+        log.succeeded = false;
+        log.finished = DateAfter(message, failed.size());
         return;
     }
     switch (kind) {
         case Kind::Error:
-            ++log.Errors;
+            ++log.errors;
             return;
         case Kind::Warning:
-            ++log.Warnings;
+            ++log.warnings;
             break;
         case Kind::Hint:
-            ++log.Hints;
+            ++log.hints;
             break;
         case Kind::Diagnostics:
             break;
     }
 
     if (StartsWith(text, "available ram")) {
-        Take(log.RamAvailable, FigureAfter(text, "available ram"));
-        Take(log.RomAvailable, FigureAfter(text, "available rom"));
+        Take(log.ramAvailable, FigureAfter(text, "available ram"));
+        Take(log.romAvailable, FigureAfter(text, "available rom"));
     } else if (StartsWith(text, "used ram")) {
-        Take(log.RamUsed, FigureAfter(text, "used ram"));
-        Take(log.RamFree, FigureAfter(text, "free ram"));
+        Take(log.ramUsed, FigureAfter(text, "used ram"));
+        Take(log.ramFree, FigureAfter(text, "free ram"));
     } else if (StartsWith(text, "static ram")) {
-        Take(log.StaticRam, FigureAfter(text, "static ram"));
-        Take(log.DynamicRam, FigureAfter(text, "dynamic ram"));
+        Take(log.staticRam, FigureAfter(text, "static ram"));
+        Take(log.dynamicRam, FigureAfter(text, "dynamic ram"));
     } else if (StartsWith(text, "used rom")) {
         const std::optional<Figure> used = FigureAfter(text, "used rom");
         if (!used) return;
-        log.RomUsed = used->Value;
-        log.RomFiguresUnit = Contains(used->Unit, "word") ? RomUnit::ProgramWords : RomUnit::Bytes;
-        Take(log.RomFree, FigureAfter(text, "free rom"));
+        log.romUsed = used->value;
+        log.romFiguresUnit = Contains(used->unit, "word") ? RomUnit::ProgramWords : RomUnit::Bytes;
+        Take(log.romFree, FigureAfter(text, "free rom"));
     } else if (StartsWith(text, "used rx")) {
-        Take(log.WorkingRegistersUsed, FigureAfter(text, "used rx"));
-        Take(log.WorkingRegistersFree, FigureAfter(text, "free rx"));
+        Take(log.workingRegistersUsed, FigureAfter(text, "used rx"));
+        Take(log.workingRegistersFree, FigureAfter(text, "free rx"));
     } else if (StartsWith(text, "used bootrom")) {
-        Take(log.BootRomUsed, FigureAfter(text, "used bootrom"));
-        Take(log.BootRomFree, FigureAfter(text, "free bootrom"));
+        Take(log.bootRomUsed, FigureAfter(text, "used bootrom"));
+        Take(log.bootRomFree, FigureAfter(text, "free bootrom"));
     }
 }
 
@@ -179,10 +186,10 @@ void ReadLine(std::string_view line, BuildLog& log, std::string& lower) {
 void ReadPiece(std::string_view bytes, bool cutAtStart, bool cutAtEnd, BuildLog& log) {
     const ListingText text{std::string(bytes)};
     std::size_t first = cutAtStart ? 1 : 0;
-    std::size_t end = text.LineCount();
+    std::size_t end = text.lineCount();
     if (cutAtEnd && end > 0 && bytes.back() != '\n' && bytes.back() != '\r') --end;
     std::string lower;
-    for (std::size_t i = first; i < end; ++i) ReadLine(text.Line(i), log, lower);
+    for (std::size_t i = first; i < end; ++i) ReadLine(text.line(i), log, lower);
 }
 
 }  // namespace
@@ -190,44 +197,44 @@ void ReadPiece(std::string_view bytes, bool cutAtStart, bool cutAtEnd, BuildLog&
 void LeaveOutFiguresBeyondAnyDevice(BuildLog& log) {
     auto beyond = [&](std::optional<std::uint64_t>& figure, const char* name, bool& memory) {
         if (!figure || *figure <= MostDeviceMemory) return;
-        log.FiguresLeftOut.push_back(std::string(name) + " " + std::to_string(*figure));
+        log.figuresLeftOut.push_back(std::string(name) + " " + std::to_string(*figure));
         figure.reset();
         memory = true;
     };
     bool other = false;
-    beyond(log.RamAvailable, "Available RAM", log.RamFiguresLeftOut);
-    beyond(log.RamUsed, "Used RAM", log.RamFiguresLeftOut);
-    beyond(log.RamFree, "Free RAM", log.RamFiguresLeftOut);
-    beyond(log.StaticRam, "Static RAM", log.RamFiguresLeftOut);
-    beyond(log.DynamicRam, "Dynamic RAM", log.RamFiguresLeftOut);
-    beyond(log.RomAvailable, "Available ROM", log.RomFiguresLeftOut);
-    beyond(log.RomUsed, "Used ROM", log.RomFiguresLeftOut);
-    beyond(log.RomFree, "Free ROM", log.RomFiguresLeftOut);
-    beyond(log.WorkingRegistersUsed, "Used RX", other);
-    beyond(log.WorkingRegistersFree, "Free RX", other);
-    beyond(log.BootRomUsed, "Used BOOTROM", other);
-    beyond(log.BootRomFree, "Free BOOTROM", other);
-    if (!log.RomUsed) log.RomFiguresUnit.reset();
+    beyond(log.ramAvailable, "Available RAM", log.ramFiguresLeftOut);
+    beyond(log.ramUsed, "Used RAM", log.ramFiguresLeftOut);
+    beyond(log.ramFree, "Free RAM", log.ramFiguresLeftOut);
+    beyond(log.staticRam, "Static RAM", log.ramFiguresLeftOut);
+    beyond(log.dynamicRam, "Dynamic RAM", log.ramFiguresLeftOut);
+    beyond(log.romAvailable, "Available ROM", log.romFiguresLeftOut);
+    beyond(log.romUsed, "Used ROM", log.romFiguresLeftOut);
+    beyond(log.romFree, "Free ROM", log.romFiguresLeftOut);
+    beyond(log.workingRegistersUsed, "Used RX", other);
+    beyond(log.workingRegistersFree, "Free RX", other);
+    beyond(log.bootRomUsed, "Used BOOTROM", other);
+    beyond(log.bootRomFree, "Free BOOTROM", other);
+    if (!log.romUsed) log.romFiguresUnit.reset();
     // More used than the device has: one of the two is wrong, and neither can be told from the other.
-    const std::optional<std::uint64_t> ramUsed = log.CompilerRamUsed(), ramCapacity = log.RamCapacity();
+    const std::optional<std::uint64_t> ramUsed = log.compilerRamUsed(), ramCapacity = log.ramCapacity();
     if (ramUsed && ramCapacity && *ramUsed > *ramCapacity) {
-        log.FiguresLeftOut.push_back((log.RamUsed ? "Used RAM " : "Static RAM ") + std::to_string(*ramUsed) +
+        log.figuresLeftOut.push_back((log.ramUsed ? "Used RAM " : "Static RAM ") + std::to_string(*ramUsed) +
                                      " of Available RAM " + std::to_string(*ramCapacity));
-        log.RamUsed.reset();
-        log.RamFree.reset();
-        log.StaticRam.reset();
-        log.DynamicRam.reset();
-        log.RamAvailable.reset();
-        log.RamFiguresLeftOut = true;
+        log.ramUsed.reset();
+        log.ramFree.reset();
+        log.staticRam.reset();
+        log.dynamicRam.reset();
+        log.ramAvailable.reset();
+        log.ramFiguresLeftOut = true;
     }
-    if (log.RomUsed && log.RomAvailable && *log.RomUsed > *log.RomAvailable) {
-        log.FiguresLeftOut.push_back("Used ROM " + std::to_string(*log.RomUsed) + " of Available ROM " +
-                                     std::to_string(*log.RomAvailable));
-        log.RomUsed.reset();
-        log.RomFree.reset();
-        log.RomAvailable.reset();
-        log.RomFiguresUnit.reset();
-        log.RomFiguresLeftOut = true;
+    if (log.romUsed && log.romAvailable && *log.romUsed > *log.romAvailable) {
+        log.figuresLeftOut.push_back("Used ROM " + std::to_string(*log.romUsed) + " of Available ROM " +
+                                     std::to_string(*log.romAvailable));
+        log.romUsed.reset();
+        log.romFree.reset();
+        log.romAvailable.reset();
+        log.romFiguresUnit.reset();
+        log.romFiguresLeftOut = true;
     }
 }
 
@@ -266,41 +273,41 @@ BuildLogReading ReadBuildLog(const std::string& logFileName, std::size_t limit) 
     try {
         excerpt = ReadFileExcerpt(logFileName, limit);
     } catch (const KavrelError& error) {
-        reading.NotUsed = UnusedLog::Unreadable;
-        reading.Problems.push_back(std::string("The build log could not be read: ") + error.what());
+        reading.notUsed = UnusedLog::Unreadable;
+        reading.problems.push_back(std::string("The build log could not be read: ") + error.what());
         return reading;
     }
     BuildLog log;
-    if (excerpt.Whole) {
-        ReadPiece(excerpt.Head, false, false, log);
+    if (excerpt.whole) {
+        ReadPiece(excerpt.head, false, false, log);
     } else {
-        ReadPiece(excerpt.Head, false, true, log);
-        ReadPiece(excerpt.Tail, true, false, log);
-        log.Complete = false;
+        ReadPiece(excerpt.head, false, true, log);
+        ReadPiece(excerpt.tail, true, false, log);
+        log.complete = false;
     }
-    if (log.MessageLines == 0) {
+    if (log.messageLines == 0) {
         // The capacity line gives the same reason.
-        reading.NotUsed = UnusedLog::NoCompilerMessage;
-        reading.Problems.push_back("T" + UnusedLogText(reading.NotUsed, logFileName).substr(1) +
+        reading.notUsed = UnusedLog::NoCompilerMessage;
+        reading.problems.push_back("T" + UnusedLogText(reading.notUsed, logFileName).substr(1) +
                                    ": it is not used.");
         return reading;
     }
     LeaveOutFiguresBeyondAnyDevice(log);
-    if (!log.FiguresLeftOut.empty()) {
+    if (!log.figuresLeftOut.empty()) {
         std::string figures;
-        for (const std::string& figure : log.FiguresLeftOut)
+        for (const std::string& figure : log.figuresLeftOut)
             figures += (figures.empty() ? "" : ", ") + figure;
-        reading.Problems.push_back("The build log \"" + logFileName +
+        reading.problems.push_back("The build log \"" + logFileName +
                                    "\" gives figures beyond any device: " + figures + "; they are not used.");
     }
-    if (!log.Complete) {
-        reading.Problems.push_back("The build log \"" + logFileName + "\" is larger than " +
+    if (!log.complete) {
+        reading.problems.push_back("The build log \"" + logFileName + "\" is larger than " +
                                    std::to_string(limit / 1024) +
                                    " KiB: only its start and its end were read.");
     }
-    log.FileName = logFileName;
-    log.Modified = modified;
-    reading.Log = std::move(log);
+    log.fileName = logFileName;
+    log.modified = modified;
+    reading.log = std::move(log);
     return reading;
 }
 

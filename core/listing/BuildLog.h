@@ -20,61 +20,61 @@ std::string_view RomUnitName(RomUnit unit);
 // What one build log says. Every figure is empty where the log does not give it: a failed
 // build stops before most of them, and each family of compilers writes its own set.
 struct BuildLog {
-    std::string FileName;
+    std::string fileName;
 
     // "Available RAM: 3841 [bytes], Available ROM: 131072 [bytes]" (PIC, PIC18).
-    std::optional<std::uint64_t> RamAvailable;
-    std::optional<std::uint64_t> RomAvailable;
+    std::optional<std::uint64_t> ramAvailable;
+    std::optional<std::uint64_t> romAvailable;
     // "Used RAM (bytes): 144 (4%)  Free RAM (bytes): 3697 (96%)" (PIC, PIC18).
-    std::optional<std::uint64_t> RamUsed;
-    std::optional<std::uint64_t> RamFree;
+    std::optional<std::uint64_t> ramUsed;
+    std::optional<std::uint64_t> ramFree;
     // "Static RAM (bytes): 133   Dynamic RAM (bytes): 28538" (dsPIC/PIC24, PIC32): the RAM of the
     // variables, and what is left for stack and heap.
-    std::optional<std::uint64_t> StaticRam;
-    std::optional<std::uint64_t> DynamicRam;
+    std::optional<std::uint64_t> staticRam;
+    std::optional<std::uint64_t> dynamicRam;
     // "Used ROM (bytes): 4485 (3%)  Free ROM (bytes): 126587 (97%)", or "(program words)".
-    std::optional<std::uint64_t> RomUsed;
-    std::optional<std::uint64_t> RomFree;
-    std::optional<RomUnit> RomFiguresUnit;
+    std::optional<std::uint64_t> romUsed;
+    std::optional<std::uint64_t> romFree;
+    std::optional<RomUnit> romFiguresUnit;
     // "Used RX (bytes): 32 (100%)   Free RX (bytes): 0 (0%)": the working registers.
-    std::optional<std::uint64_t> WorkingRegistersUsed;
-    std::optional<std::uint64_t> WorkingRegistersFree;
+    std::optional<std::uint64_t> workingRegistersUsed;
+    std::optional<std::uint64_t> workingRegistersFree;
     // "Used BOOTROM (bytes): 320 (3%)  Free BOOTROM (bytes): 11953 (97%)" (PIC32).
-    std::optional<std::uint64_t> BootRomUsed;
-    std::optional<std::uint64_t> BootRomFree;
+    std::optional<std::uint64_t> bootRomUsed;
+    std::optional<std::uint64_t> bootRomFree;
 
     // "Finished successfully: <date>" or "Finished (with errors): <date>": whether the build
     // ended well, and the date as the builder's locale wrote it. Empty while the log has no such
     // line (a build cut short).
-    std::optional<bool> Succeeded;
-    std::string Finished;
+    std::optional<bool> succeeded;
+    std::string finished;
 
     // The messages of each kind; the "Finished (with errors)" line itself is not an error.
-    std::uint64_t Errors = 0;
-    std::uint64_t Warnings = 0;
-    std::uint64_t Hints = 0;
+    std::uint64_t errors = 0;
+    std::uint64_t warnings = 0;
+    std::uint64_t hints = 0;
 
     // Lines of the "<kind>: ..." form (every line but the command line in a real log); none
     // means the file is no build log.
-    std::uint64_t MessageLines = 0;
+    std::uint64_t messageLines = 0;
     // False when only the log's start and end were read (a log beyond the reading bound): the
     // counts above are then of the lines read.
-    bool Complete = true;
+    bool complete = true;
     // When the log was last written, where that could be had.
-    std::optional<std::filesystem::file_time_type> Modified;
+    std::optional<std::filesystem::file_time_type> modified;
     // The figures the log gave that no device has, as the log names them ("Used ROM
     // 18446744073709551615"): read as not given (see LeaveOutFiguresBeyondAnyDevice).
-    std::vector<std::string> FiguresLeftOut;
-    bool RamFiguresLeftOut = false;  // some of them are of RAM
-    bool RomFiguresLeftOut = false;  // some of them are of ROM
+    std::vector<std::string> figuresLeftOut;
+    bool ramFiguresLeftOut = false;  // some of them are of RAM
+    bool romFiguresLeftOut = false;  // some of them are of ROM
 
     // The compiler's used RAM: "Used RAM", or the static RAM where the log gives that instead.
-    std::optional<std::uint64_t> CompilerRamUsed() const;
+    std::optional<std::uint64_t> compilerRamUsed() const;
     // The device's RAM: "Available RAM", or static plus dynamic RAM.
-    std::optional<std::uint64_t> RamCapacity() const;
+    std::optional<std::uint64_t> ramCapacity() const;
     // The device's program memory: "Available ROM", or used plus free ROM (in RomFiguresUnit).
-    std::optional<std::uint64_t> RomCapacity() const;
-    bool Failed() const { return Succeeded.has_value() && !*Succeeded; }
+    std::optional<std::uint64_t> romCapacity() const;
+    bool failed() const { return succeeded.has_value() && !*succeeded; }
 };
 
 // Reads the log's lines: by the messages' text, never their numeric codes, which differ from
@@ -107,10 +107,10 @@ enum class UnusedLog { None, Unreadable, NoCompilerMessage };
 std::string UnusedLogText(UnusedLog why, const std::string& fileName = {});
 
 struct BuildLogReading {
-    std::optional<BuildLog> Log;
-    std::vector<std::string> Problems;
+    std::optional<BuildLog> log;
+    std::vector<std::string> problems;
     // Why there is a file but no log, for the capacity line (CapacitySummary::LogNotUsed).
-    UnusedLog NotUsed = UnusedLog::None;
+    UnusedLog notUsed = UnusedLog::None;
 };
 BuildLogReading ReadBuildLog(const std::string& logFileName, std::size_t limit = BuildLogReadLimit);
 

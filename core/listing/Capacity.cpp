@@ -16,13 +16,13 @@ constexpr AddressRange DspicWorkingRegisters{0x0000, 0x0020};
 
 std::vector<AddressRange> Merged(std::vector<AddressRange> ranges) {
     std::sort(ranges.begin(), ranges.end(), [](const AddressRange& a, const AddressRange& b) {
-        return a.Begin < b.Begin || (a.Begin == b.Begin && a.End < b.End);
+        return a.begin < b.begin || (a.begin == b.begin && a.end < b.end);
     });
     std::vector<AddressRange> merged;
     for (const AddressRange& range : ranges) {
-        if (range.End <= range.Begin) continue;
-        if (!merged.empty() && range.Begin <= merged.back().End) {
-            merged.back().End = std::max(merged.back().End, range.End);
+        if (range.end <= range.begin) continue;
+        if (!merged.empty() && range.begin <= merged.back().end) {
+            merged.back().end = std::max(merged.back().end, range.end);
         } else {
             merged.push_back(range);
         }
@@ -35,8 +35,8 @@ std::optional<unsigned> Percent(std::uint64_t part, std::optional<std::uint64_t>
     if (!whole || *whole == 0) return std::nullopt;
     const long double share = (static_cast<long double>(part) * 100.0L) / static_cast<long double>(*whole);
     // A figure far beyond its capacity (a log's nonsense) still gives a number, never an overflow.
-    constexpr unsigned Most = std::numeric_limits<unsigned>::max();
-    if (share + 0.5L >= static_cast<long double>(Most)) return Most;
+    constexpr unsigned most = std::numeric_limits<unsigned>::max();
+    if (share + 0.5L >= static_cast<long double>(most)) return most;
     return static_cast<unsigned>(share + 0.5L);
 }
 
@@ -53,58 +53,58 @@ std::vector<AddressRange> WorkingRegisterRanges(DeviceFamily family, const Analy
         case DeviceFamily::Unknown:
             break;
     }
-    return Merged(tables.WorkingRegisterLines);
+    return Merged(tables.workingRegisterLines);
 }
 
 std::uint64_t RamInWorkingRegisters(const AnalysisTables& tables, DeviceFamily family,
                                     std::string_view unit) {
     const std::vector<AddressRange> registers = WorkingRegisterRanges(family, tables);
     if (registers.empty()) return 0;
-    if (unit == AllModules || unit == AllWithoutUnknown) {
+    if (unit == AllUnits || unit == AllWithoutUnknown) {
         std::uint64_t count = 0;
         for (const AddressRange& range : registers)
-            count += tables.AddressUse.AddressesInUseWithin(range.Begin, range.End);
+            count += tables.addressUse.addressesInUseWithin(range.begin, range.end);
         return count;
     }
     // One entry's own variables: the parts of their ranges that fall on a register, each address once.
     std::vector<AddressRange> parts;
-    for (const VariableItem& variable : tables.Variables) {
-        if (variable.Module != unit) continue;
-        const std::uint64_t begin = variable.Address;
-        const std::uint64_t end = begin + variable.Size;
+    for (const VariableItem& variable : tables.variables) {
+        if (variable.unit != unit) continue;
+        const std::uint64_t begin = variable.address;
+        const std::uint64_t end = begin + variable.size;
         for (const AddressRange& range : registers) {
-            const std::uint64_t from = std::max(begin, range.Begin);
-            const std::uint64_t to = std::min(end, range.End);
+            const std::uint64_t from = std::max(begin, range.begin);
+            const std::uint64_t to = std::min(end, range.end);
             if (to > from) parts.push_back(AddressRange{from, to});
         }
     }
     std::uint64_t count = 0;
-    for (const AddressRange& range : Merged(std::move(parts))) count += range.End - range.Begin;
+    for (const AddressRange& range : Merged(std::move(parts))) count += range.end - range.begin;
     return count;
 }
 
 std::optional<RomFigure> RomUsedOf(const ListingAnalysis& listing, DeviceFamily family,
                                    const std::optional<BuildLog>& log) {
     const ProgramMemoryUse use = ProgramMemoryOf(listing.tables, family);
-    if (use.RomUsed) {
-        return RomFigure{*use.RomUsed, use.RomUnit == RomUnitWords ? RomUnit::ProgramWords : RomUnit::Bytes};
+    if (use.romUsed) {
+        return RomFigure{*use.romUsed, use.romUnit == RomUnitWords ? RomUnit::ProgramWords : RomUnit::Bytes};
     }
-    if (!log || !log->RomUsed) return std::nullopt;
-    return RomFigure{*log->RomUsed, log->RomFiguresUnit.value_or(RomUnit::Bytes)};
+    if (!log || !log->romUsed) return std::nullopt;
+    return RomFigure{*log->romUsed, log->romFiguresUnit.value_or(RomUnit::Bytes)};
 }
 
-std::optional<unsigned> CapacitySummary::RamPercent() const { return Percent(RamUsed, RamAvailable); }
+std::optional<unsigned> CapacitySummary::ramPercent() const { return Percent(ramUsed, ramAvailable); }
 
-std::optional<unsigned> CapacitySummary::RomPercent() const {
-    if (!Rom) return std::nullopt;
-    return Percent(Rom->Used, RomAvailable);
+std::optional<unsigned> CapacitySummary::romPercent() const {
+    if (!rom) return std::nullopt;
+    return Percent(rom->used, romAvailable);
 }
 
-bool CapacitySummary::RamAboveShare(std::uint64_t hundredths) const {
-    if (!RamAvailable) return false;
+bool CapacitySummary::ramAboveShare(std::uint64_t hundredths) const {
+    if (!ramAvailable) return false;
     // used / available > hundredths / 10000.
-    return static_cast<long double>(RamUsed) * 10000.0L >
-           static_cast<long double>(hundredths) * *RamAvailable;
+    return static_cast<long double>(ramUsed) * 10000.0L >
+           static_cast<long double>(hundredths) * *ramAvailable;
 }
 
 FillLevel FillLevelOf(unsigned percent) {
@@ -117,68 +117,68 @@ CapacitySummary CapacityOfBuild(const std::optional<BuildLog>& log, std::uint64_
                                 std::uint64_t ramInWorkingRegisters,
                                 std::optional<std::uint64_t> statedRamSize, std::uint64_t ramReserved) {
     CapacitySummary summary;
-    summary.RamInUse = ramInUse;
-    summary.RamInWorkingRegisters = std::min(ramInWorkingRegisters, ramInUse);
-    summary.RamReserved = ramReserved;
-    summary.Log = log;
+    summary.ramInUse = ramInUse;
+    summary.ramInWorkingRegisters = std::min(ramInWorkingRegisters, ramInUse);
+    summary.ramReserved = ramReserved;
+    summary.log = log;
 
-    const std::optional<std::uint64_t> compilers = log ? log->CompilerRamUsed() : std::nullopt;
-    summary.RamUsedIsCompilers = compilers.has_value();
-    summary.RamUsed = compilers.value_or(summary.KavrelRamUsed());
-    if (log) summary.RamAvailable = log->RamCapacity();
-    if (!summary.RamAvailable && statedRamSize) {
-        summary.RamAvailable = statedRamSize;
-        summary.RamAvailableStated = true;
+    const std::optional<std::uint64_t> compilers = log ? log->compilerRamUsed() : std::nullopt;
+    summary.ramUsedIsCompilers = compilers.has_value();
+    summary.ramUsed = compilers.value_or(summary.kavrelRamUsed());
+    if (log) summary.ramAvailable = log->ramCapacity();
+    if (!summary.ramAvailable && statedRamSize) {
+        summary.ramAvailable = statedRamSize;
+        summary.ramAvailableStated = true;
     }
-    if (log && log->RomUsed)
-        summary.Rom = RomFigure{*log->RomUsed, log->RomFiguresUnit.value_or(RomUnit::Bytes)};
-    if (log) summary.RomAvailable = log->RomCapacity();
+    if (log && log->romUsed)
+        summary.rom = RomFigure{*log->romUsed, log->romFiguresUnit.value_or(RomUnit::Bytes)};
+    if (log) summary.romAvailable = log->romCapacity();
     return summary;
 }
 
 void SetRomUsed(CapacitySummary& summary, std::optional<RomFigure> rom) {
     if (!rom) return;
-    summary.Rom = rom;
+    summary.rom = rom;
     // The log's capacity is in the unit of its used and free ROM: a count in another unit has no
     // share of it. ("Available ROM" says "[bytes]" on every family, words on PIC10/12/16 too.)
-    if (summary.Log && summary.Log->RomFiguresUnit && *summary.Log->RomFiguresUnit != rom->Unit)
-        summary.RomAvailable.reset();
+    if (summary.log && summary.log->romFiguresUnit && *summary.log->romFiguresUnit != rom->unit)
+        summary.romAvailable.reset();
 }
 
 CapacitySummary SummariseCapacity(const DiscoveryResult& discovery, const ListingAnalysis& listing,
                                   const std::optional<BuildLog>& log,
                                   std::optional<std::uint64_t> statedRamSize) {
     CapacitySummary summary = CapacityOfBuild(
-        log, listing.tables.AddressUse.AddressesInUse(),
-        RamInWorkingRegisters(listing.tables, discovery.Family), statedRamSize,
-        RamReservedByCompiler(listing.tables, discovery.Family, discovery.Project.DeviceName));
-    summary.Staleness = StalenessOf(log, listing.listingModified);
-    if (summary.LogOfEarlierBuild()) {
+        log, listing.tables.addressUse.addressesInUse(),
+        RamInWorkingRegisters(listing.tables, discovery.family), statedRamSize,
+        RamReservedByCompiler(listing.tables, discovery.family, discovery.project.deviceName));
+    summary.staleness = StalenessOf(log, listing.listingModified);
+    if (summary.logOfEarlierBuild()) {
         // The log's used RAM is another build's: this listing's own count stands against the
         // device's capacity.
-        summary.RamUsed = summary.KavrelRamUsed();
-        summary.RamUsedIsCompilers = false;
+        summary.ramUsed = summary.kavrelRamUsed();
+        summary.ramUsedIsCompilers = false;
     }
-    summary.Device = discovery.Project.DeviceName;
-    summary.Family = discovery.Family;
-    SetRomUsed(summary, RomUsedOf(listing, discovery.Family, log));
-    const ProgramMemoryUse program = ProgramMemoryOf(listing.tables, discovery.Family);
-    summary.RoutinesAndConstants = program.RoutinesSize + program.ConstantsSize;
+    summary.device = discovery.project.deviceName;
+    summary.family = discovery.family;
+    SetRomUsed(summary, RomUsedOf(listing, discovery.family, log));
+    const ProgramMemoryUse program = ProgramMemoryOf(listing.tables, discovery.family);
+    summary.routinesAndConstants = program.routinesSize + program.constantsSize;
     return summary;
 }
 
 std::vector<FillChange> FillChanges(const CapacitySummary& before, const CapacitySummary& after) {
     std::vector<FillChange> changes;
-    if (!before.Log || !after.Log) return changes;
-    if (before.RamPercent() && after.RamPercent()) {
-        changes.push_back(FillChange{"RAM", "bytes", before.RamUsed, *before.RamAvailable,
-                                     *before.RamPercent(), after.RamUsed, *after.RamAvailable,
-                                     *after.RamPercent()});
+    if (!before.log || !after.log) return changes;
+    if (before.ramPercent() && after.ramPercent()) {
+        changes.push_back(FillChange{"RAM", "bytes", before.ramUsed, *before.ramAvailable,
+                                     *before.ramPercent(), after.ramUsed, *after.ramAvailable,
+                                     *after.ramPercent()});
     }
-    if (before.RomPercent() && after.RomPercent() && before.Rom->Unit == after.Rom->Unit) {
-        changes.push_back(FillChange{"ROM", std::string(RomUnitName(after.Rom->Unit)), before.Rom->Used,
-                                     *before.RomAvailable, *before.RomPercent(), after.Rom->Used,
-                                     *after.RomAvailable, *after.RomPercent()});
+    if (before.romPercent() && after.romPercent() && before.rom->unit == after.rom->unit) {
+        changes.push_back(FillChange{"ROM", std::string(RomUnitName(after.rom->unit)), before.rom->used,
+                                     *before.romAvailable, *before.romPercent(), after.rom->used,
+                                     *after.romAvailable, *after.romPercent()});
     }
     return changes;
 }
@@ -186,19 +186,19 @@ std::vector<FillChange> FillChanges(const CapacitySummary& before, const Capacit
 ListingStaleness StalenessOf(const std::optional<BuildLog>& log,
                              std::optional<std::filesystem::file_time_type> listingModified) {
     if (!log) return ListingStaleness::Current;
-    if (log->Failed()) return ListingStaleness::LastBuildFailed;
-    if (log->Modified && listingModified && *log->Modified - *listingModified > StaleAfter) {
+    if (log->failed()) return ListingStaleness::LastBuildFailed;
+    if (log->modified && listingModified && *log->modified - *listingModified > StaleAfter) {
         return ListingStaleness::OlderThanLog;
     }
-    if (log->Modified && listingModified && *listingModified - *log->Modified > StaleAfter) {
+    if (log->modified && listingModified && *listingModified - *log->modified > StaleAfter) {
         return ListingStaleness::LogOlderThanListing;
     }
     return ListingStaleness::Current;
 }
 
 DeviceRam DeviceRamOf(const CapacitySummary& summary, const AnalysisTables& tables) {
-    return DeviceRamOf(summary.Family, summary.Device, tables, summary.Log,
-                       summary.Staleness == ListingStaleness::Current);
+    return DeviceRamOf(summary.family, summary.device, tables, summary.log,
+                       summary.staleness == ListingStaleness::Current);
 }
 
 }  // namespace kavrel

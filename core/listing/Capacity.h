@@ -30,12 +30,12 @@ std::vector<AddressRange> WorkingRegisterRanges(DeviceFamily family, const Analy
 // entry's own variables otherwise), the addresses that are working registers. The compiler
 // counts those apart ("Used RX"): RAM in use less this is the RAM it counts as used.
 std::uint64_t RamInWorkingRegisters(const AnalysisTables& tables, DeviceFamily family,
-                                    std::string_view unit = AllModules);
+                                    std::string_view unit = AllUnits);
 
 // Program memory used, in its unit.
 struct RomFigure {
-    std::uint64_t Used = 0;
-    RomUnit Unit = RomUnit::Bytes;
+    std::uint64_t used = 0;
+    RomUnit unit = RomUnit::Bytes;
 };
 
 // ROM used as Kavrel shows it, the one place that decides it: the listing's own count, as the
@@ -61,50 +61,50 @@ ListingStaleness StalenessOf(const std::optional<BuildLog>& log,
 // The figures of the capacity line and its tooltip, typed. A percentage is of the capacity,
 // rounded to the nearest whole number as the compiler rounds its own.
 struct CapacitySummary {
-    std::string Device;
-    DeviceFamily Family = DeviceFamily::Unknown;
+    std::string device;
+    DeviceFamily family = DeviceFamily::Unknown;
 
     // Kavrel's own count: the distinct addresses of the counted variables, and those of them
     // in the working registers.
-    std::uint64_t RamInUse = 0;
-    std::uint64_t RamInWorkingRegisters = 0;
+    std::uint64_t ramInUse = 0;
+    std::uint64_t ramInWorkingRegisters = 0;
     // The RAM the compiler counts as used where the listing places no counted variable
     // (RamReservedByCompiler: on dsPIC/PIC24 the RAM before the first variable and between them).
-    std::uint64_t RamReserved = 0;
+    std::uint64_t ramReserved = 0;
     // RAM as Kavrel counts what the compiler counts: RAM in use less the working registers, plus
     // the RAM the compiler reserves.
-    std::uint64_t KavrelRamUsed() const { return RamInUse - RamInWorkingRegisters + RamReserved; }
+    std::uint64_t kavrelRamUsed() const { return ramInUse - ramInWorkingRegisters + ramReserved; }
 
     // The build log, where there is one (its figures as the compiler wrote them).
-    std::optional<BuildLog> Log;
+    std::optional<BuildLog> log;
     // Why a log beside the project is not used (BuildLogReading::NotUsed), for the texts that
     // would otherwise say there is none; None without a file, or with Log.
-    UnusedLog LogNotUsed = UnusedLog::None;
+    UnusedLog logNotUsed = UnusedLog::None;
     // Whether the listing is the log's build. A log of an earlier build (LogOlderThanListing) gives
     // the device's capacity only: the RAM used is then Kavrel's own count.
-    ListingStaleness Staleness = ListingStaleness::Current;
-    bool LogOfEarlierBuild() const { return Log && Staleness == ListingStaleness::LogOlderThanListing; }
+    ListingStaleness staleness = ListingStaleness::Current;
+    bool logOfEarlierBuild() const { return log && staleness == ListingStaleness::LogOlderThanListing; }
 
     // The RAM used that the line shows and budgets check: the compiler's used (or static) RAM
     // where the log gives it, otherwise RAM in use less the working registers.
-    std::uint64_t RamUsed = 0;
-    bool RamUsedIsCompilers = false;
+    std::uint64_t ramUsed = 0;
+    bool ramUsedIsCompilers = false;
     // The device's RAM: the log's, or the size the caller stated (--ram-size) without a log's.
-    std::optional<std::uint64_t> RamAvailable;
-    bool RamAvailableStated = false;
+    std::optional<std::uint64_t> ramAvailable;
+    bool ramAvailableStated = false;
 
-    std::optional<RomFigure> Rom;
-    std::optional<std::uint64_t> RomAvailable;  // in Rom->Unit
+    std::optional<RomFigure> rom;
+    std::optional<std::uint64_t> romAvailable;  // in Rom->Unit
     // The program memory of the listing's routines and constants (the unit list's ROM of All__), in
     // the listing's units: ROM used counts the whole program (vectors, start-up code) as the
     // compiler does, so the two differ.
-    std::optional<std::uint64_t> RoutinesAndConstants;
+    std::optional<std::uint64_t> routinesAndConstants;
 
-    std::optional<unsigned> RamPercent() const;
-    std::optional<unsigned> RomPercent() const;
+    std::optional<unsigned> ramPercent() const;
+    std::optional<unsigned> romPercent() const;
     // True when the RAM used is more than a share of the RAM available, given in hundredths of a
     // percent (7250 for 72.5%); exact, not rounded.
-    bool RamAboveShare(std::uint64_t hundredths) const;
+    bool ramAboveShare(std::uint64_t hundredths) const;
 };
 
 // How alarming a fill is, for its bar: amber from 80%, red from 95%.
@@ -134,14 +134,14 @@ DeviceRam DeviceRamOf(const CapacitySummary& summary, const AnalysisTables& tabl
 
 // The fill of one memory in two builds.
 struct FillChange {
-    std::string What;  // "RAM" or "ROM"
-    std::string Unit;  // "bytes" or "program words"
-    std::uint64_t UsedBefore = 0;
-    std::uint64_t AvailableBefore = 0;
-    unsigned PercentBefore = 0;
-    std::uint64_t UsedAfter = 0;
-    std::uint64_t AvailableAfter = 0;
-    unsigned PercentAfter = 0;
+    std::string what;  // "RAM" or "ROM"
+    std::string unit;  // "bytes" or "program words"
+    std::uint64_t usedBefore = 0;
+    std::uint64_t availableBefore = 0;
+    unsigned percentBefore = 0;
+    std::uint64_t usedAfter = 0;
+    std::uint64_t availableAfter = 0;
+    unsigned percentAfter = 0;
 };
 
 // RAM, then ROM, each where both builds have a log and it gives the memory's capacity (ROM

@@ -16,11 +16,11 @@ namespace kavrel {
 class CodeLineObserver {
 public:
     virtual ~CodeLineObserver() = default;
-    virtual void CodeLine(std::string_view line) = 0;
+    virtual void codeLine(std::string_view line) = 0;
     // The lines [from, to) of `listing`, which follow those seen before, during the call only: by
     // default each through CodeLine. An observer that copies the lines may take their bytes at once.
-    virtual void CodeLines(const ListingText& listing, std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) CodeLine(listing.Line(i));
+    virtual void codeLines(const ListingText& listing, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) codeLine(listing.line(i));
     }
 };
 

@@ -112,12 +112,12 @@ std::string DeviceKey(std::string_view deviceName) {
 
 std::vector<AddressRange> Merged(std::vector<AddressRange> ranges) {
     std::sort(ranges.begin(), ranges.end(),
-              [](const AddressRange& a, const AddressRange& b) { return a.Begin < b.Begin; });
+              [](const AddressRange& a, const AddressRange& b) { return a.begin < b.begin; });
     std::vector<AddressRange> merged;
     for (const AddressRange& range : ranges) {
-        if (range.End <= range.Begin) continue;
-        if (!merged.empty() && range.Begin <= merged.back().End) {
-            merged.back().End = std::max(merged.back().End, range.End);
+        if (range.end <= range.begin) continue;
+        if (!merged.empty() && range.begin <= merged.back().end) {
+            merged.back().end = std::max(merged.back().end, range.end);
         } else {
             merged.push_back(range);
         }
@@ -128,9 +128,9 @@ std::vector<AddressRange> Merged(std::vector<AddressRange> ranges) {
 // The addresses of the counted variables (those not of "_Unknown__"), merged.
 std::vector<AddressRange> CountedRanges(const AnalysisTables& tables) {
     std::vector<AddressRange> ranges;
-    for (const VariableItem& variable : tables.Variables) {
-        if (variable.Module == UnknownModule) continue;
-        ranges.push_back({variable.Address, std::uint64_t(variable.Address) + variable.Size});
+    for (const VariableItem& variable : tables.variables) {
+        if (variable.unit == UnknownUnit) continue;
+        ranges.push_back({variable.address, std::uint64_t(variable.address) + variable.size});
     }
     return Merged(std::move(ranges));
 }
@@ -140,15 +140,15 @@ void Mark(std::vector<RamArea>& areas, const std::vector<AddressRange>& ranges, 
     for (const AddressRange& range : ranges) {
         std::vector<RamArea> result;
         for (const RamArea& area : areas) {
-            const std::uint64_t from = std::max(area.Begin, range.Begin);
-            const std::uint64_t to = std::min(area.End, range.End);
-            if (area.Kind != RamKind::Free || from >= to) {
+            const std::uint64_t from = std::max(area.begin, range.begin);
+            const std::uint64_t to = std::min(area.end, range.end);
+            if (area.kind != RamKind::Free || from >= to) {
                 result.push_back(area);
                 continue;
             }
-            if (area.Begin < from) result.push_back({area.Begin, from, area.Kind});
+            if (area.begin < from) result.push_back({area.begin, from, area.kind});
             result.push_back({from, to, kind});
-            if (to < area.End) result.push_back({to, area.End, area.Kind});
+            if (to < area.end) result.push_back({to, area.end, area.kind});
         }
         areas = std::move(result);
     }
@@ -160,10 +160,10 @@ std::vector<AddressRange> Holes(const std::vector<AddressRange>& counted, std::u
     std::vector<AddressRange> holes;
     std::uint64_t at = begin;
     for (const AddressRange& range : counted) {
-        if (range.End <= at) continue;
-        if (range.Begin >= end) break;
-        if (range.Begin > at) holes.push_back({at, range.Begin});
-        at = std::max(at, range.End);
+        if (range.end <= at) continue;
+        if (range.begin >= end) break;
+        if (range.begin > at) holes.push_back({at, range.begin});
+        at = std::max(at, range.end);
     }
     if (at < end) holes.push_back({at, end});
     return holes;
@@ -175,10 +175,10 @@ std::uint64_t EvenAbove(std::uint64_t address) { return address + (address & 1);
 std::optional<AddressRange> CountedExtent(const std::vector<AddressRange>& counted, std::uint64_t from) {
     std::optional<AddressRange> extent;
     for (const AddressRange& range : counted) {
-        if (range.End <= from) continue;
-        const std::uint64_t begin = std::max(range.Begin, from);
-        if (!extent) extent = AddressRange{begin, range.End};
-        extent->End = std::max(extent->End, range.End);
+        if (range.end <= from) continue;
+        const std::uint64_t begin = std::max(range.begin, from);
+        if (!extent) extent = AddressRange{begin, range.end};
+        extent->end = std::max(extent->end, range.end);
     }
     return extent;
 }
@@ -191,7 +191,7 @@ std::optional<std::uint64_t> Difference(std::optional<std::uint64_t> whole,
 
 DeviceRam Unknown(std::string why) {
     DeviceRam ram;
-    ram.UnknownWhy = std::move(why);
+    ram.unknownWhy = std::move(why);
     return ram;
 }
 
@@ -207,13 +207,13 @@ DeviceRam Pic16Ram(std::string_view deviceName, const AnalysisTables& tables,
             Unknown(TrimView(deviceName).empty()
                         ? "the device is not known"
                         : "the RAM layout of " + std::string(TrimView(deviceName)) + " is not known");
-        if (log && logOfThisBuild) ram.CompilerFree = Difference(log->RamAvailable, log->RamUsed);
+        if (log && logOfThisBuild) ram.compilerFree = Difference(log->ramAvailable, log->ramUsed);
         return ram;
     }
     DeviceRam ram;
-    ram.Areas = std::move(*layout);
-    Mark(ram.Areas, Merged(tables.WorkingRegisterLines), RamKind::WorkingRegisters);
-    if (log && logOfThisBuild) ram.CompilerFree = Difference(log->RamAvailable, log->RamUsed);
+    ram.areas = std::move(*layout);
+    Mark(ram.areas, Merged(tables.workingRegisterLines), RamKind::WorkingRegisters);
+    if (log && logOfThisBuild) ram.compilerFree = Difference(log->ramAvailable, log->ramUsed);
     return ram;
 }
 
@@ -224,32 +224,32 @@ constexpr std::uint64_t AddressSpaceEnd = 0x20000000;
 const std::string BeyondWhy = "the build log's RAM is larger than the device's addresses";
 
 DeviceRam Pic18Ram(const AnalysisTables& tables, const std::optional<BuildLog>& log, bool logOfThisBuild) {
-    if (!log || !log->RamAvailable) return Unknown(NoLogWhy(log));
-    if (*log->RamAvailable >= Pic18DataEnd) return Unknown(BeyondWhy);
-    const std::vector<AddressRange> registers = Merged(tables.WorkingRegisterLines);
+    if (!log || !log->ramAvailable) return Unknown(NoLogWhy(log));
+    if (*log->ramAvailable >= Pic18DataEnd) return Unknown(BeyondWhy);
+    const std::vector<AddressRange> registers = Merged(tables.workingRegisterLines);
     std::uint64_t workingRegisters = 0;
-    for (const AddressRange& range : registers) workingRegisters += range.End - range.Begin;
+    for (const AddressRange& range : registers) workingRegisters += range.end - range.begin;
     // The compiler's available RAM leaves out its working registers, which lie in the RAM.
-    std::uint64_t end = *log->RamAvailable + workingRegisters;
+    std::uint64_t end = *log->ramAvailable + workingRegisters;
     // The first register above the variables: the listing's registers are "_Unknown__"'s.
     const std::vector<AddressRange> counted = CountedRanges(tables);
-    const std::uint64_t variablesEnd = counted.empty() ? 0 : counted.back().End;
+    const std::uint64_t variablesEnd = counted.empty() ? 0 : counted.back().end;
     std::optional<std::uint64_t> firstRegister;
-    for (const VariableItem& variable : tables.Variables) {
-        if (variable.Module != UnknownModule || variable.Address < variablesEnd) continue;
-        if (!firstRegister || variable.Address < *firstRegister) firstRegister = variable.Address;
+    for (const VariableItem& variable : tables.variables) {
+        if (variable.unit != UnknownUnit || variable.address < variablesEnd) continue;
+        if (!firstRegister || variable.address < *firstRegister) firstRegister = variable.address;
     }
     if (firstRegister) end = std::min(end, std::max(*firstRegister, variablesEnd));
     if (end == 0) return Unknown(NoLogWhy(log));
     if (end > Pic18DataEnd) return Unknown(BeyondWhy);
     DeviceRam ram;
-    ram.Areas.push_back({0, end, RamKind::Free});
+    ram.areas.push_back({0, end, RamKind::Free});
     if (firstRegister && *firstRegister < Pic18DataEnd) {
-        if (*firstRegister > end) ram.Areas.push_back({end, *firstRegister, RamKind::Missing});
-        ram.Areas.push_back({std::max(end, *firstRegister), Pic18DataEnd, RamKind::Registers});
+        if (*firstRegister > end) ram.areas.push_back({end, *firstRegister, RamKind::Missing});
+        ram.areas.push_back({std::max(end, *firstRegister), Pic18DataEnd, RamKind::Registers});
     }
-    Mark(ram.Areas, registers, RamKind::WorkingRegisters);
-    if (logOfThisBuild) ram.CompilerFree = Difference(log->RamAvailable, log->RamUsed);
+    Mark(ram.areas, registers, RamKind::WorkingRegisters);
+    if (logOfThisBuild) ram.compilerFree = Difference(log->ramAvailable, log->ramUsed);
     return ram;
 }
 
@@ -259,19 +259,19 @@ DeviceRam Pic18Ram(const AnalysisTables& tables, const std::optional<BuildLog>& 
 DeviceRam StaticAndDynamicRam(std::vector<RamArea> below, std::uint64_t start, bool evenStack,
                               const AnalysisTables& tables, const BuildLog& log, bool logOfThisBuild) {
     // A log's figures beyond the addresses there are (a log's nonsense) give no RAM, never an overflow.
-    if (*log.StaticRam >= AddressSpaceEnd || *log.DynamicRam >= AddressSpaceEnd) return Unknown(BeyondWhy);
-    const std::uint64_t staticEnd = start + *log.StaticRam;
-    const std::uint64_t end = (evenStack ? EvenAbove(staticEnd) : staticEnd) + *log.DynamicRam;
+    if (*log.staticRam >= AddressSpaceEnd || *log.dynamicRam >= AddressSpaceEnd) return Unknown(BeyondWhy);
+    const std::uint64_t staticEnd = start + *log.staticRam;
+    const std::uint64_t end = (evenStack ? EvenAbove(staticEnd) : staticEnd) + *log.dynamicRam;
     if (end > AddressSpaceEnd) return Unknown(BeyondWhy);
     DeviceRam ram;
-    ram.Areas = std::move(below);
-    ram.Areas.push_back({start, end, RamKind::Free});
+    ram.areas = std::move(below);
+    ram.areas.push_back({start, end, RamKind::Free});
     const std::vector<AddressRange> counted = CountedRanges(tables);
     if (const std::optional<AddressRange> extent = CountedExtent(counted, start))
-        Mark(ram.Areas,
-             Holes(counted, start, std::min(evenStack ? EvenAbove(extent->End) : extent->End, end)),
+        Mark(ram.areas,
+             Holes(counted, start, std::min(evenStack ? EvenAbove(extent->end) : extent->end, end)),
              RamKind::Reserved);
-    if (logOfThisBuild) ram.CompilerFree = log.DynamicRam;
+    if (logOfThisBuild) ram.compilerFree = log.dynamicRam;
     return ram;
 }
 
@@ -295,26 +295,26 @@ std::string_view RamKindName(RamKind kind) {
     return "no RAM";
 }
 
-RamKind DeviceRam::KindAt(std::uint64_t address) const {
-    if (Areas.empty()) return RamKind::Free;
-    auto it = std::upper_bound(Areas.begin(), Areas.end(), address,
-                               [](std::uint64_t value, const RamArea& area) { return value < area.End; });
-    return it != Areas.end() && it->Begin <= address ? it->Kind : RamKind::Missing;
+RamKind DeviceRam::kindAt(std::uint64_t address) const {
+    if (areas.empty()) return RamKind::Free;
+    auto it = std::upper_bound(areas.begin(), areas.end(), address,
+                               [](std::uint64_t value, const RamArea& area) { return value < area.end; });
+    return it != areas.end() && it->begin <= address ? it->kind : RamKind::Missing;
 }
 
-std::vector<RamArea> DeviceRam::AreasWithin(std::uint64_t begin, std::uint64_t end) const {
+std::vector<RamArea> DeviceRam::areasWithin(std::uint64_t begin, std::uint64_t end) const {
     std::vector<RamArea> within;
-    auto it = std::upper_bound(Areas.begin(), Areas.end(), begin,
-                               [](std::uint64_t value, const RamArea& area) { return value < area.End; });
-    for (; it != Areas.end() && it->Begin < end; ++it)
-        within.push_back({std::max(it->Begin, begin), std::min(it->End, end), it->Kind});
+    auto it = std::upper_bound(areas.begin(), areas.end(), begin,
+                               [](std::uint64_t value, const RamArea& area) { return value < area.end; });
+    for (; it != areas.end() && it->begin < end; ++it)
+        within.push_back({std::max(it->begin, begin), std::min(it->end, end), it->kind});
     return within;
 }
 
-std::uint64_t DeviceRam::GeneralPurposeBytes() const {
+std::uint64_t DeviceRam::generalPurposeBytes() const {
     std::uint64_t bytes = 0;
-    for (const RamArea& area : Areas) {
-        if (area.Kind == RamKind::Free) bytes += area.End - area.Begin;
+    for (const RamArea& area : areas) {
+        if (area.kind == RamKind::Free) bytes += area.end - area.begin;
     }
     return bytes;
 }
@@ -347,12 +347,12 @@ std::uint64_t RamReservedByCompiler(const AnalysisTables& tables, DeviceFamily f
     const std::vector<AddressRange> counted = CountedRanges(tables);
     const std::optional<AddressRange> extent = CountedExtent(counted, start);
     if (!extent) return 0;
-    std::uint64_t reserved = extent->Begin - start;
-    for (const AddressRange& hole : Holes(counted, extent->Begin, extent->End)) {
+    std::uint64_t reserved = extent->begin - start;
+    for (const AddressRange& hole : Holes(counted, extent->begin, extent->end)) {
         // A variable of two bytes or more starts at an even address: the odd byte before it that no
         // variable holds only aligns it.
-        std::uint64_t bytes = hole.End - hole.Begin;
-        if ((hole.End - 1) % 2 == 1) --bytes;
+        std::uint64_t bytes = hole.end - hole.begin;
+        if ((hole.end - 1) % 2 == 1) --bytes;
         reserved += bytes;
     }
     return reserved;
@@ -366,14 +366,14 @@ DeviceRam DeviceRamOf(DeviceFamily family, std::string_view deviceName, const An
         case DeviceFamily::Pic18:
             return Pic18Ram(tables, log, logOfThisBuild);
         case DeviceFamily::Dspic: {
-            if (!log || !log->StaticRam || !log->DynamicRam) return Unknown(NoLogWhy(log));
+            if (!log || !log->staticRam || !log->dynamicRam) return Unknown(NoLogWhy(log));
             const std::uint64_t start = DspicRamStart(deviceName);
             return StaticAndDynamicRam(
                 {{0, 0x20, RamKind::WorkingRegisters}, {0x20, start, RamKind::Registers}}, start, true,
                 tables, *log, logOfThisBuild);
         }
         case DeviceFamily::Pic32:
-            if (!log || !log->StaticRam || !log->DynamicRam) return Unknown(NoLogWhy(log));
+            if (!log || !log->staticRam || !log->dynamicRam) return Unknown(NoLogWhy(log));
             return StaticAndDynamicRam({}, 0, false, tables, *log, logOfThisBuild);
         case DeviceFamily::Unknown:
             break;

@@ -27,32 +27,32 @@ enum class RamKind : std::uint8_t {
 std::string_view RamKindName(RamKind kind);
 
 struct RamArea {
-    std::uint64_t Begin = 0, End = 0;  // [Begin, End)
-    RamKind Kind = RamKind::Free;
+    std::uint64_t begin = 0, end = 0;  // [Begin, End)
+    RamKind kind = RamKind::Free;
     bool operator==(const RamArea&) const = default;
 };
 
 // The data memory of one project's device.
 struct DeviceRam {
     // In address order, one after the other without a gap; empty when the layout is not known.
-    std::vector<RamArea> Areas;
+    std::vector<RamArea> areas;
     // Why the layout is not known ("no build log next to the project"); empty when it is known.
-    std::string UnknownWhy;
+    std::string unknownWhy;
     // The free RAM as the compiler counts it: the log's available RAM less its used RAM (on
     // dsPIC/PIC24 and PIC32 its dynamic RAM); none without a log of this listing's build that
     // gives both.
-    std::optional<std::uint64_t> CompilerFree;
+    std::optional<std::uint64_t> compilerFree;
 
-    bool Known() const { return !Areas.empty(); }
-    std::uint64_t Begin() const { return Areas.empty() ? 0 : Areas.front().Begin; }
-    std::uint64_t End() const { return Areas.empty() ? 0 : Areas.back().End; }
+    bool known() const { return !areas.empty(); }
+    std::uint64_t begin() const { return areas.empty() ? 0 : areas.front().begin; }
+    std::uint64_t end() const { return areas.empty() ? 0 : areas.back().end; }
     // The kind of an address; Missing outside the areas of a known layout, Free when the layout is
     // not known.
-    RamKind KindAt(std::uint64_t address) const;
+    RamKind kindAt(std::uint64_t address) const;
     // The areas that overlap [begin, end), cut to it.
-    std::vector<RamArea> AreasWithin(std::uint64_t begin, std::uint64_t end) const;
+    std::vector<RamArea> areasWithin(std::uint64_t begin, std::uint64_t end) const;
     // The bytes of the general-purpose RAM (Free areas).
-    std::uint64_t GeneralPurposeBytes() const;
+    std::uint64_t generalPurposeBytes() const;
 };
 
 // Where the data RAM of a dsPIC/PIC24 starts, after the registers: 0x1000 on dsPIC33E, dsPIC33C and

@@ -25,16 +25,18 @@ std::string RemoveFirstIgnoringCase(const std::string& text, const std::string& 
 }
 
 // The name a Pascal definition line declares: "var PORTB: byte; ..." gives "portb".
-bool PascalName(const std::string& line, std::string& name) {
-    if (!Contains(line, ":") || Contains(line, "const")) return false;
-    name = Trim(RemoveFirstIgnoringCase(Trim(line.substr(0, line.find(':'))), "var"));
-    return !name.empty();
+std::optional<std::string> PascalName(const std::string& line) {
+    if (!Contains(line, ":") || Contains(line, "const")) return std::nullopt;
+    std::string name = Trim(RemoveFirstIgnoringCase(Trim(line.substr(0, line.find(':'))), "var"));
+    if (name.empty()) return std::nullopt;
+    return name;
 }
 
 // The name a C definition line declares: "sfr unsigned short volatile PORTB absolute 0x0006;"
 // gives "portb". Empty names count too.
-bool CName(const std::string& line, std::string& name) {
-    if (!StartsWith(line, "rx ") && !StartsWith(line, "sfr") && !StartsWith(line, "sbit")) return false;
+std::optional<std::string> CName(const std::string& line) {
+    if (!StartsWith(line, "rx ") && !StartsWith(line, "sfr") && !StartsWith(line, "sbit"))
+        return std::nullopt;
     std::string text = line;
     for (const char* word :
          {"rx ", "sfr ", "sbit ", "unsigned ", "int ", "short ", "volatile ", "register ", ";"}) {
@@ -43,69 +45,69 @@ bool CName(const std::string& line, std::string& name) {
     text = Trim(text);
     std::size_t blank = text.find(' ');
     if (blank != std::string::npos) text.erase(blank, 255);
-    name = text;
-    return true;
+    return text;
 }
 
 // The name a Basic definition line declares: "dim PORTB as byte absolute 0x0006" gives "portb".
-bool BasicName(const std::string& line, std::string& name) {
+std::optional<std::string> BasicName(const std::string& line) {
     std::size_t as = line.find(" as ");
-    if (as == std::string::npos) return false;
-    name = Trim(RemoveFirstIgnoringCase(Trim(line.substr(0, as)), "dim"));
-    return !name.empty();
+    if (as == std::string::npos) return std::nullopt;
+    std::string name = Trim(RemoveFirstIgnoringCase(Trim(line.substr(0, as)), "dim"));
+    if (name.empty()) return std::nullopt;
+    return name;
 }
 
 }  // namespace
 
 bool FamilyTestHolds(const CompilerVariant& variant, const std::string& folderText) {
-    std::string family = variant.Family;
+    std::string family = variant.family;
     if (family == "PIC") return Contains(folderText, "for pic") && !Contains(folderText, "for pic32");
     if (family == "dsPIC") return Contains(folderText, "for dspic");
     if (family == "PIC32") return Contains(folderText, "for pic32");
     return false;
 }
 
-std::string ListingFileNameFor(const std::string& ProjectFileName) {
-    return WithExtension(ProjectFileName, ".lst");
+std::string ListingFileNameFor(const std::string& projectFileName) {
+    return WithExtension(projectFileName, ".lst");
 }
 
 std::string FindCompilerFolder(const Registry& registry, const CompilerVariant* compiler) {
-    std::vector<std::string> subkeys = registry.SubkeyNames(CompilerMakerKey);
+    std::vector<std::string> subkeys = registry.subkeyNames(CompilerMakerKey);
     // The project's row of the nine is the one its extension named; another extension has none.
     if (compiler == nullptr) return {};
     for (const std::string& subkey : subkeys) {
         std::optional<std::string> value =
-            registry.DefaultValue(std::string(CompilerMakerKey) + "\\" + subkey);
+            registry.defaultValue(std::string(CompilerMakerKey) + "\\" + subkey);
         if (!value) continue;
         std::string folderText = LowerCase(*value);
-        if (Contains(folderText, compiler->ProductWord) && FamilyTestHolds(*compiler, folderText))
+        if (Contains(folderText, compiler->productWord) && FamilyTestHolds(*compiler, folderText))
             return folderText;
     }
     return {};
 }
 
-bool IsSafeDeviceName(const std::string& DeviceName) {
-    std::string trimmed = Trim(DeviceName);
+bool IsSafeDeviceName(const std::string& deviceName) {
+    std::string trimmed = Trim(deviceName);
     if (trimmed.empty() || trimmed == "." || trimmed == "..") return false;
-    return DeviceName.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+    return deviceName.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
 }
 
 namespace {
 
 // "<folder>\Defs\<device><ext>" as the Windows path the compiler knows.
-std::string WindowsDefinitionPath(const std::string& CompilerFolder, const std::string& DeviceName,
-                                  const std::string& SourceExtension) {
-    std::string folder = CompilerFolder;
+std::string WindowsDefinitionPath(const std::string& compilerFolder, const std::string& deviceName,
+                                  const std::string& sourceExtension) {
+    std::string folder = compilerFolder;
     if (folder.empty() || folder.back() != '\\') folder += '\\';
-    return folder + "Defs\\" + DeviceName + SourceExtension;
+    return folder + "Defs\\" + deviceName + sourceExtension;
 }
 
 }  // namespace
 
-std::string DefinitionFilePath(const std::string& CompilerFolder, const std::string& DeviceName,
-                               const std::string& SourceExtension) {
-    if (!IsSafeDeviceName(DeviceName)) return {};
-    return NativePathForWindowsPath(WindowsDefinitionPath(CompilerFolder, DeviceName, SourceExtension));
+std::string DefinitionFilePath(const std::string& compilerFolder, const std::string& deviceName,
+                               const std::string& sourceExtension) {
+    if (!IsSafeDeviceName(deviceName)) return {};
+    return NativePathForWindowsPath(WindowsDefinitionPath(compilerFolder, deviceName, sourceExtension));
 }
 
 namespace {
@@ -113,10 +115,10 @@ namespace {
 // The two readings of a definition file's lines, whether they are strings (a file split into
 // lines) or views into its text; forEachLine(visit) calls visit(line) until it returns false.
 template <class ForEachLine>
-std::vector<std::string> RegisterNamesIn(const ForEachLine& forEachLine, const std::string& SourceExtension) {
-    std::string language = UpperCase(SourceExtension);
-    // Each rule tells whether the line gives a name; the C rule also takes an empty one.
-    bool (*rule)(const std::string&, std::string&) = nullptr;
+std::vector<std::string> RegisterNamesIn(const ForEachLine& forEachLine, const std::string& sourceExtension) {
+    std::string language = UpperCase(sourceExtension);
+    // Each rule gives the name the line declares, if any; the C rule also takes an empty one.
+    std::optional<std::string> (*rule)(const std::string&) = nullptr;
     if (language == ".VPAS")
         rule = PascalName;
     else if (language == ".C")
@@ -130,8 +132,8 @@ std::vector<std::string> RegisterNamesIn(const ForEachLine& forEachLine, const s
         if (started) {
             std::string text = LowerCase(Trim(line));
             if (StartsWith(text, "// start ")) return false;
-            std::string name;
-            if (rule != nullptr && rule(text, name)) names.push_back(UpperCase(name));
+            if (const std::optional<std::string> name = rule ? rule(text) : std::nullopt)
+                names.push_back(UpperCase(*name));
         }
         // The marker line itself is never read for a name; a second one is read like any other.
         if (Contains(LowerCase(line), "working space registers")) started = true;
@@ -142,8 +144,8 @@ std::vector<std::string> RegisterNamesIn(const ForEachLine& forEachLine, const s
 
 template <class ForEachLine>
 std::vector<std::string> WorkingRegisterNamesIn(const ForEachLine& forEachLine,
-                                                const std::string& SourceExtension) {
-    const std::string language = UpperCase(SourceExtension);
+                                                const std::string& sourceExtension) {
+    const std::string language = UpperCase(sourceExtension);
     std::vector<std::string> names;
     bool started = false;
     forEachLine([&](std::string_view line) {
@@ -152,18 +154,18 @@ std::vector<std::string> WorkingRegisterNamesIn(const ForEachLine& forEachLine,
             return true;
         }
         const std::string text = LowerCase(Trim(line));
-        std::string name;
-        bool declares = false;
+        std::optional<std::string> name;
         if (language == ".C") {
-            declares = StartsWith(text, "rx ") && CName(text, name) && !name.empty();
+            if (StartsWith(text, "rx ")) name = CName(text);
+            if (name && name->empty()) name.reset();
         } else if (language == ".VPAS") {
             // The special function registers that may follow are marked so: "...; volatile; sfr;".
-            declares = StartsWith(text, "var ") && !Contains(text, "sfr") && PascalName(text, name);
+            if (StartsWith(text, "var ") && !Contains(text, "sfr")) name = PascalName(text);
         } else if (language == ".VBAS") {
-            declares = StartsWith(text, "dim ") && !Contains(text, "sfr") && BasicName(text, name);
+            if (StartsWith(text, "dim ") && !Contains(text, "sfr")) name = BasicName(text);
         }
-        if (!declares) return false;
-        names.push_back(UpperCase(name));
+        if (!name) return false;
+        names.push_back(UpperCase(*name));
         return true;
     });
     return names;
@@ -184,24 +186,24 @@ auto LinesOf(std::string_view text) {
 }  // namespace
 
 std::vector<std::string> RegisterNamesFromDefinition(const std::vector<std::string>& lines,
-                                                     const std::string& SourceExtension) {
-    return RegisterNamesIn(LinesOf(lines), SourceExtension);
+                                                     const std::string& sourceExtension) {
+    return RegisterNamesIn(LinesOf(lines), sourceExtension);
 }
 
 std::vector<std::string> WorkingRegisterNamesFromDefinition(const std::vector<std::string>& lines,
-                                                            const std::string& SourceExtension) {
-    return WorkingRegisterNamesIn(LinesOf(lines), SourceExtension);
+                                                            const std::string& sourceExtension) {
+    return WorkingRegisterNamesIn(LinesOf(lines), sourceExtension);
 }
 
-std::string CollectRegisterNames(const std::string& CompilerFolder, const std::string& DeviceName,
-                                 const std::string& SourceExtension, std::vector<std::string>& RegisterNames,
-                                 std::vector<std::string>* WorkingRegisterNames) {
-    if (DeviceName.empty() || CompilerFolder.empty()) return {};
+std::string CollectRegisterNames(const std::string& compilerFolder, const std::string& deviceName,
+                                 const std::string& sourceExtension, std::vector<std::string>& registerNames,
+                                 std::vector<std::string>* workingRegisterNames) {
+    if (deviceName.empty() || compilerFolder.empty()) return {};
     // A device name from the project file that would lead out of the Defs folder reads nothing.
-    if (!IsSafeDeviceName(DeviceName)) return {};
-    std::string path = DefinitionFilePath(CompilerFolder, DeviceName, SourceExtension);
+    if (!IsSafeDeviceName(deviceName)) return {};
+    std::string path = DefinitionFilePath(compilerFolder, deviceName, sourceExtension);
     if (path.empty()) {
-        return "Cannot open file \"" + WindowsDefinitionPath(CompilerFolder, DeviceName, SourceExtension) +
+        return "Cannot open file \"" + WindowsDefinitionPath(compilerFolder, deviceName, sourceExtension) +
                "\". The folder is not on a drive letter.";
     }
     // Read within its bound and looked at line by line where it lies: a file of a great many short
@@ -213,36 +215,36 @@ std::string CollectRegisterNames(const std::string& CompilerFolder, const std::s
         return error.what();
     }
     const std::string_view text = bytes.view();
-    std::vector<std::string> names = RegisterNamesIn(LinesOf(text), SourceExtension);
-    RegisterNames.insert(RegisterNames.end(), names.begin(), names.end());
-    if (WorkingRegisterNames != nullptr) {
-        std::vector<std::string> working = WorkingRegisterNamesIn(LinesOf(text), SourceExtension);
-        WorkingRegisterNames->insert(WorkingRegisterNames->end(), working.begin(), working.end());
+    std::vector<std::string> names = RegisterNamesIn(LinesOf(text), sourceExtension);
+    registerNames.insert(registerNames.end(), names.begin(), names.end());
+    if (workingRegisterNames != nullptr) {
+        std::vector<std::string> working = WorkingRegisterNamesIn(LinesOf(text), sourceExtension);
+        workingRegisterNames->insert(workingRegisterNames->end(), working.begin(), working.end());
     }
     return {};
 }
 
 DiscoveryResult DiscoverProject(ProjectFile project, const Registry* registry) {
     DiscoveryResult result;
-    result.Project = std::move(project);
-    const ProjectFile& file = result.Project;
-    if (!file.Path.empty()) result.Family = DeviceFamilyOf(file.Line(), file.DeviceName);
-    result.ListingFileName = file.ListingFileName();
-    result.BuildLogFileName = file.BuildLogFileName();
-    result.ListingExists = FileExists(result.ListingFileName);
-    if (!result.ListingExists) return result;
+    result.project = std::move(project);
+    const ProjectFile& file = result.project;
+    if (!file.path.empty()) result.family = DeviceFamilyOf(file.line(), file.deviceName);
+    result.listingFileName = file.listingFileName();
+    result.buildLogFileName = file.buildLogFileName();
+    result.listingExists = FileExists(result.listingFileName);
+    if (!result.listingExists) return result;
 
     std::unique_ptr<Registry> machineRegistry;
     if (registry == nullptr) {
         machineRegistry = OpenMachineRegistry({CompilerMakerKey});
         registry = machineRegistry.get();
     }
-    result.CompilerFolder = FindCompilerFolder(*registry, file.Compiler);
-    result.DefinitionError =
-        CollectRegisterNames(result.CompilerFolder, file.DeviceName, file.SourceExtension,
-                             result.RegisterNames, &result.WorkingRegisterNames);
+    result.compilerFolder = FindCompilerFolder(*registry, file.compiler);
+    result.definitionError =
+        CollectRegisterNames(result.compilerFolder, file.deviceName, file.sourceExtension,
+                             result.registerNames, &result.workingRegisterNames);
     // A registry that could not be read leads to no definition file: that is why there is none.
-    if (result.DefinitionError.empty()) result.DefinitionError = registry->ReadProblem();
+    if (result.definitionError.empty()) result.definitionError = registry->readProblem();
     return result;
 }
 

@@ -41,8 +41,8 @@ constexpr std::int64_t MaxStoredNumber = 4294967295;
 
 // The parts of a section data line: both "[" and "]" present, L and R their 1-based positions.
 struct DataLine {
-    std::size_t L = 0;
-    std::size_t R = 0;
+    std::size_t l = 0;
+    std::size_t r = 0;
 };
 
 bool ReadDataLine(std::string_view line, DataLine& data) {
@@ -50,9 +50,9 @@ bool ReadDataLine(std::string_view line, DataLine& data) {
     if (open == std::string::npos) return false;
     std::size_t close = line.find(']');
     if (close == std::string::npos) return false;
-    data.L = open + 1;
-    data.R = close + 1;
-    if (data.L > MaxLinePosition || data.R > MaxLinePosition) {
+    data.l = open + 1;
+    data.r = close + 1;
+    if (data.l > MaxLinePosition || data.r > MaxLinePosition) {
         throw KavrelError("A bracket of a section line stands beyond position 255.");
     }
     return true;
@@ -60,16 +60,16 @@ bool ReadDataLine(std::string_view line, DataLine& data) {
 
 // At most 255 characters after "]", trimmed.
 std::string_view DataLineName(std::string_view line, const DataLine& data) {
-    return TrimView(line.substr(data.R, MaxNameLength));
+    return TrimView(line.substr(data.r, MaxNameLength));
 }
 
 std::string_view DataLineSizeText(std::string_view line, const DataLine& data) {
-    if (data.R <= data.L + 1) return std::string_view();
-    return TrimView(line.substr(data.L, data.R - data.L - 1));
+    if (data.r <= data.l + 1) return std::string_view();
+    return TrimView(line.substr(data.l, data.r - data.l - 1));
 }
 
 std::string_view DataLineAddressText(std::string_view line, const DataLine& data) {
-    return TrimView(line.substr(0, data.L - 1));
+    return TrimView(line.substr(0, data.l - 1));
 }
 
 // The number a size or address text gives, or the conversion error its text deserves.
@@ -79,16 +79,16 @@ std::int64_t NumberOf(std::string_view text) {
     return ParseInteger(std::string(text));  // throws the message that names the text
 }
 
-bool IsSourceFileLine(std::string_view line, const std::string& SourceExtension) {
-    if (!SourceExtension.empty() && SourceExtension[0] != '.') {
-        return Contains(line, SourceExtension) || Contains(line, ".vpas") || Contains(line, ".c") ||
+bool IsSourceFileLine(std::string_view line, const std::string& sourceExtension) {
+    if (!sourceExtension.empty() && sourceExtension[0] != '.') {
+        return Contains(line, sourceExtension) || Contains(line, ".vpas") || Contains(line, ".c") ||
                Contains(line, ".vbas") || Contains(line, ".pas");
     }
     // Every extension looked for begins with ".": only a "." can start one.
     for (std::size_t dot = line.find('.'); dot != std::string_view::npos; dot = line.find('.', dot + 1)) {
         const std::string_view rest = line.substr(dot);
         if (rest.size() > 1 && rest[1] == 'c') return true;  // ".c"
-        if ((!SourceExtension.empty() && StartsWith(rest, SourceExtension)) || StartsWith(rest, ".vpas") ||
+        if ((!sourceExtension.empty() && StartsWith(rest, sourceExtension)) || StartsWith(rest, ".vpas") ||
             StartsWith(rest, ".vbas") || StartsWith(rest, ".pas"))
             return true;
     }
@@ -124,61 +124,61 @@ public:
         slots_.assign(slots, 0);
         mask_ = slots - 1;
         for (std::size_t i = 0; i < count; ++i) {
-            const std::string_view name = NameAt(i);
+            const std::string_view name = nameAt(i);
             if (name.size() >= lengths_.size()) lengths_.resize(name.size() + 1, false);
             lengths_[name.size()] = true;
-            const std::uint64_t hash = HashOf(name);
+            const std::uint64_t hash = hashOf(name);
             for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
                 if (slots_[slot] == 0) {
                     slots_[slot] = (hash & HashPart) | (std::uint64_t(i) + 1);
                     break;
                 }
-                if ((slots_[slot] & HashPart) == (hash & HashPart) && NameAt(EntryOf(slots_[slot])) == name)
+                if ((slots_[slot] & HashPart) == (hash & HashPart) && nameAt(entryOf(slots_[slot])) == name)
                     break;  // keeps the first
             }
         }
     }
     // Whether a name of `length` bytes is among them.
-    bool MayHold(std::size_t length) const { return length < lengths_.size() && lengths_[length]; }
+    bool mayHold(std::size_t length) const { return length < lengths_.size() && lengths_[length]; }
     // The index of the first entry whose upper-cased name equals upperName, or -1.
-    std::ptrdiff_t Find(std::string_view upperName) const {
+    std::ptrdiff_t find(std::string_view upperName) const {
         // No name of that length: no need to hash the text.
         if (upperName.size() >= lengths_.size() || !lengths_[upperName.size()]) return -1;
-        const std::uint64_t hash = HashOf(upperName);
+        const std::uint64_t hash = hashOf(upperName);
         for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
             const std::uint64_t entry = slots_[slot];
             if (entry == 0) return -1;
-            if ((entry & HashPart) == (hash & HashPart) && NameAt(EntryOf(entry)) == upperName)
-                return std::ptrdiff_t(EntryOf(entry));
+            if ((entry & HashPart) == (hash & HashPart) && nameAt(entryOf(entry)) == upperName)
+                return std::ptrdiff_t(entryOf(entry));
         }
     }
 
 private:
     // A slot: the hash's upper 32 bits, and the entry plus one in the lower 32 (0: an empty slot).
     static constexpr std::uint64_t HashPart = 0xFFFFFFFF00000000u;
-    static std::size_t EntryOf(std::uint64_t slot) { return std::size_t(slot & 0xFFFFFFFFu) - 1; }
-    std::string_view NameAt(std::size_t i) const {
+    static std::size_t entryOf(std::uint64_t slot) { return std::size_t(slot & 0xFFFFFFFFu) - 1; }
+    std::string_view nameAt(std::size_t i) const {
         const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
         return std::string_view(text_).substr(begin, ends_[i] - begin);
     }
     // Eight bytes at a time, multiplied and folded; the low bits pick the slot, the high ones are
     // kept in it.
-    static std::uint64_t HashOf(std::string_view text) {
-        constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15u;
-        std::uint64_t hash = std::uint64_t(text.size()) * Multiplier;
+    static std::uint64_t hashOf(std::string_view text) {
+        constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
+        std::uint64_t hash = std::uint64_t(text.size()) * multiplier;
         std::size_t i = 0;
         for (; i + 8 <= text.size(); i += 8) {
             std::uint64_t word;
             std::memcpy(&word, text.data() + i, 8);
-            hash = (hash ^ word) * Multiplier;
+            hash = (hash ^ word) * multiplier;
             hash ^= hash >> 29;
         }
         std::uint64_t tail = 0;
         for (std::size_t shift = 0; i < text.size(); ++i, shift += 8)
             tail |= std::uint64_t(static_cast<unsigned char>(text[i])) << shift;
-        hash = (hash ^ tail) * Multiplier;
+        hash = (hash ^ tail) * multiplier;
         hash ^= hash >> 32;
-        return hash * Multiplier;
+        return hash * multiplier;
     }
 
     std::string text_;               // the upper-cased names, one after the other
@@ -195,7 +195,7 @@ std::size_t LongestPrefixMatch(const FirstIndexByUpperName& names, std::string_v
                                std::size_t& entry) {
     for (std::size_t p = upperText.size(); p-- > 1;) {
         if (upperText[p] != '_') continue;
-        std::ptrdiff_t found = names.Find(upperText.substr(0, p));
+        std::ptrdiff_t found = names.find(upperText.substr(0, p));
         if (found >= 0) {
             entry = std::size_t(found);
             return p;
@@ -205,7 +205,7 @@ std::size_t LongestPrefixMatch(const FirstIndexByUpperName& names, std::string_v
 }
 
 // The key of a routine among those of its unit/module, appended to `key`: the unit's index in
-// Modules, a byte that no name holds, then the routine's Q. Routines without a unit have none.
+// Units, a byte that no name holds, then the routine's Q. Routines without a unit have none.
 void AppendUnitRoutineKey(std::size_t moduleIndex, std::string_view q, std::string& key) {
     char digits[24];
     const char* const end = std::to_chars(digits, digits + sizeof digits, moduleIndex).ptr;
@@ -225,7 +225,7 @@ std::size_t LongestUnitRoutineMatch(const FirstIndexByUpperName& routinesOfUnits
         if (upperText[p] != '_') continue;
         key.resize(prefix);
         key.append(upperText.substr(0, p));
-        const std::ptrdiff_t found = routinesOfUnits.Find(key);
+        const std::ptrdiff_t found = routinesOfUnits.find(key);
         if (found >= 0) {
             entry = std::size_t(found);
             return p;
@@ -242,49 +242,49 @@ std::string WithListingLine(const std::string& message, std::size_t lineIndex) {
 
 }  // namespace
 
-void FindSection(const ListingText& listing, std::string_view Title, std::uint32_t& First,
-                 std::uint32_t& Last) {
-    First = 0;
-    Last = 0;
-    const std::size_t count = listing.LineCount();
+void FindSection(const ListingText& listing, std::string_view title, std::uint32_t& first,
+                 std::uint32_t& last) {
+    first = 0;
+    last = 0;
+    const std::size_t count = listing.lineCount();
     // Looks at one line: a title line moves First (a later title too); after First, the next
     // line with "//**" ends the section. Returns true when the section has ended.
     auto examine = [&](std::size_t i) {
-        const std::string_view line = listing.Line(i);
-        if (TrimView(line) == Title) First = std::uint32_t(i + 3);
-        if (First != 0 && First < i && Contains(line, "//**")) {
-            Last = std::uint32_t(i - 1);
+        const std::string_view line = listing.line(i);
+        if (TrimView(line) == title) first = std::uint32_t(i + 3);
+        if (first != 0 && first < i && Contains(line, "//**")) {
+            last = std::uint32_t(i - 1);
             return true;
         }
         return false;
     };
-    constexpr std::string_view Marker = "//**";
-    if (Title.find(Marker) == std::string_view::npos) {
-        for (std::size_t i = listing.FirstKeptLine(); i < count; ++i) {
+    constexpr std::string_view marker = "//**";
+    if (title.find(marker) == std::string_view::npos) {
+        for (std::size_t i = listing.firstKeptLine(); i < count; ++i) {
             if (examine(i)) break;
         }
     } else {
         // Only lines that hold "//**" can be a title or end a section: they are found with a
         // search over the whole buffer instead of a look at every line.
-        const std::string_view bytes = listing.Bytes();
-        const std::size_t kept = listing.FirstKeptLine();
+        const std::string_view bytes = listing.bytes();
+        const std::size_t kept = listing.firstKeptLine();
         std::size_t from =
-            kept < count ? std::size_t(listing.Line(kept).data() - bytes.data()) : bytes.size();
+            kept < count ? std::size_t(listing.line(kept).data() - bytes.data()) : bytes.size();
         while (from < bytes.size()) {
-            const std::size_t offset = bytes.find(Marker, from);
+            const std::size_t offset = bytes.find(marker, from);
             if (offset == std::string_view::npos) break;
-            const std::size_t line = listing.LineOfOffset(offset);
+            const std::size_t line = listing.lineOfOffset(offset);
             if (examine(line)) break;
             if (line + 1 >= count) break;
             // On to the next line: the rest of this one cannot change anything.
-            from = offset + Marker.size();
+            from = offset + marker.size();
             const std::string_view rest = bytes.substr(from);
             const std::size_t lineEnd = rest.find_first_of("\r\n");
             if (lineEnd == std::string_view::npos) break;
             from += lineEnd;
         }
     }
-    if (First != 0 && Last == 0) Last = std::uint32_t(count - 1);
+    if (first != 0 && last == 0) last = std::uint32_t(count - 1);
 }
 
 namespace {
@@ -350,10 +350,10 @@ std::string RewriteVariableName(std::string_view name) {
 }
 
 std::string RewriteConstantName(std::string_view name) {
-    constexpr std::string_view InitialValue = "?ICS";
-    if (!StartsWith(name, InitialValue) || name.size() == InitialValue.size())
+    constexpr std::string_view initialValue = "?ICS";
+    if (!StartsWith(name, initialValue) || name.size() == initialValue.size())
         return RewriteVariableName(name);
-    return RewriteVariableName(name.substr(InitialValue.size())) + " (ICS)";
+    return RewriteVariableName(name.substr(initialValue.size())) + " (ICS)";
 }
 
 namespace {
@@ -418,7 +418,7 @@ struct CodeTally {
     // Counts a code line whose parts were found: its address of `addressDigits` digits, its
     // opcode of `digits` digits, and whether a data comment (";") stands in place of an
     // instruction.
-    __attribute__((always_inline)) void Add(std::string_view line, std::size_t addressDigits,
+    __attribute__((always_inline)) void add(std::string_view line, std::size_t addressDigits,
                                             std::size_t digits, bool data) {
         dataLines += data;
         instructionLines += !data;
@@ -447,16 +447,16 @@ struct CodeTally {
         shapes |= 1u << ShapeRank(shape);
     }
     // Adds what was counted to `counts`.
-    void Into(CodePartCounts& counts) const {
-        counts.InstructionLines += instructionLines;
-        counts.DataLines += dataLines;
-        counts.InstructionDigits += instructionDigits;
-        counts.DataDigits += dataDigits;
-        counts.BootDigits += bootDigits;
+    void into(CodePartCounts& counts) const {
+        counts.instructionLines += instructionLines;
+        counts.dataLines += dataLines;
+        counts.instructionDigits += instructionDigits;
+        counts.dataDigits += dataDigits;
+        counts.bootDigits += bootDigits;
         for (const DeviceFamily family :
              {DeviceFamily::Pic16, DeviceFamily::Pic18, DeviceFamily::Dspic, DeviceFamily::Pic32}) {
-            if ((shapes >> ShapeRank(family) & 1) != 0 && ShapeRank(family) > ShapeRank(counts.ShapeFamily))
-                counts.ShapeFamily = family;
+            if ((shapes >> ShapeRank(family) & 1) != 0 && ShapeRank(family) > ShapeRank(counts.shapeFamily))
+                counts.shapeFamily = family;
         }
     }
 };
@@ -473,7 +473,7 @@ bool CountCodeLineInto(std::string_view line, CodeTally& tally) {
     if (digits == 0) return false;
     at += 2 + digits;
     while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-    tally.Add(line, addressDigits, digits, at < line.size() && line[at] == ';');
+    tally.add(line, addressDigits, digits, at < line.size() && line[at] == ';');
     return true;
 }
 
@@ -484,25 +484,25 @@ __attribute__((always_inline)) inline bool CountCodeLineFromMasks(std::string_vi
                                                                   std::uint64_t blank, CodeTally& tally) {
     const std::size_t size = line.size();
     if (size < 3 || line[0] != '0' || line[1] != 'x') return false;
-    constexpr std::size_t Window = 32;
+    constexpr std::size_t window = 32;
     // The length of the run of set bits of `mask` from `at` on (at most 32: the bits above are 0).
     auto run = [](std::uint64_t mask, std::size_t at) { return std::size_t(__builtin_ctzll(~(mask >> at))); };
     // A run that reaches the window's end may go on in the line.
-    const bool longer = size > Window;
+    const bool longer = size > window;
     const std::size_t addressDigits = run(hex, 2);
     std::size_t at = 2 + addressDigits;
-    if (longer && at >= Window) return CountCodeLineInto(line, tally);
+    if (longer && at >= window) return CountCodeLineInto(line, tally);
     if (addressDigits == 0 || at >= size || ((blank >> at) & 1) == 0) return false;
     at += run(blank, at);
-    if (longer && at + 2 >= Window) return CountCodeLineInto(line, tally);
+    if (longer && at + 2 >= window) return CountCodeLineInto(line, tally);
     if (at + 2 >= size || line[at] != '0' || line[at + 1] != 'x') return false;
     const std::size_t digits = run(hex, at + 2);
     if (digits == 0) return false;
     at += 2 + digits;
-    if (longer && at >= Window) return CountCodeLineInto(line, tally);
+    if (longer && at >= window) return CountCodeLineInto(line, tally);
     at += run(blank, at);
-    if (longer && at >= Window) return CountCodeLineInto(line, tally);
-    tally.Add(line, addressDigits, digits, at < size && line[at] == ';');
+    if (longer && at >= window) return CountCodeLineInto(line, tally);
+    tally.add(line, addressDigits, digits, at < size && line[at] == ';');
     return true;
 }
 
@@ -637,18 +637,18 @@ __attribute__((target("avx2,bmi"))) std::size_t PassOverLinesWithAvx2(
 bool CountCodeLine(std::string_view line, CodePartCounts& counts) {
     CodeTally tally;
     if (!CountCodeLineInto(line, tally)) return false;
-    tally.Into(counts);
+    tally.into(counts);
     return true;
 }
 
-bool SourceLineModule(std::string_view line, const std::string& SourceExtension, std::string& module) {
-    if (!IsSourceFileLine(line, SourceExtension)) return false;
+bool SourceLineModule(std::string_view line, const std::string& sourceExtension, std::string& module) {
+    if (!IsSourceFileLine(line, sourceExtension)) return false;
     std::string_view rest = line.substr(line.empty() ? 0 : 1);
     // The first extension of the five, in this order, that occurs at all: Pascal sources named
     // ".pas" come last, so that ";Unit.vpas,12" still gives "Unit".
     std::size_t position = std::string_view::npos;
     for (std::string_view extension :
-         {std::string_view(SourceExtension), std::string_view(".vpas"), std::string_view(".c"),
+         {std::string_view(sourceExtension), std::string_view(".vpas"), std::string_view(".c"),
           std::string_view(".vbas"), std::string_view(".pas")}) {
         if (extension.empty()) continue;
         position = rest.find(extension);
@@ -688,16 +688,16 @@ bool IsRoutinesTitle(std::string_view line) {
 
 }  // namespace
 
-void LabelLines::Add(const ListingText& listing, std::size_t from, std::size_t to) {
-    if (from < to) Add(listing.LinesBytes(from, to));
+void LabelLines::add(const ListingText& listing, std::size_t from, std::size_t to) {
+    if (from < to) add(listing.linesBytes(from, to));
 }
 
-std::optional<LineStart> LabelLines::Add(std::string_view lines) {
+std::optional<LineStart> LabelLines::add(std::string_view lines) {
     // Apart, so that the pass costs nothing more without an observer.
-    return observer_ != nullptr ? AddLines<true>(lines) : AddLines<false>(lines);
+    return observer_ != nullptr ? addLines<true>(lines) : addLines<false>(lines);
 }
 
-void LabelLines::Join(const LabelLines& following) {
+void LabelLines::join(const LabelLines& following) {
     const std::size_t lineBase = lines_;
     const std::uint32_t sourceBase = std::uint32_t(sources_.size());
     // The labels waiting here take the following lines' first source file line, which the
@@ -722,13 +722,13 @@ void LabelLines::Join(const LabelLines& following) {
     if (!following.sources_.empty()) waiting_ = labelBase + following.waiting_;
     // The following lines' code lines count while the code part went on up to them.
     if (!codePartEnded_) {
-        codePart_.InstructionLines += following.codePart_.InstructionLines;
-        codePart_.DataLines += following.codePart_.DataLines;
-        codePart_.InstructionDigits += following.codePart_.InstructionDigits;
-        codePart_.DataDigits += following.codePart_.DataDigits;
-        codePart_.BootDigits += following.codePart_.BootDigits;
-        if (ShapeRank(following.codePart_.ShapeFamily) > ShapeRank(codePart_.ShapeFamily))
-            codePart_.ShapeFamily = following.codePart_.ShapeFamily;
+        codePart_.instructionLines += following.codePart_.instructionLines;
+        codePart_.dataLines += following.codePart_.dataLines;
+        codePart_.instructionDigits += following.codePart_.instructionDigits;
+        codePart_.dataDigits += following.codePart_.dataDigits;
+        codePart_.bootDigits += following.codePart_.bootDigits;
+        if (ShapeRank(following.codePart_.shapeFamily) > ShapeRank(codePart_.shapeFamily))
+            codePart_.shapeFamily = following.codePart_.shapeFamily;
         codePartEnded_ = following.codePartEnded_;
     }
     markerFound_ = markerFound_ || following.markerFound_;
@@ -736,7 +736,7 @@ void LabelLines::Join(const LabelLines& following) {
 }
 
 template <bool Observed>
-std::optional<LineStart> LabelLines::AddLines(std::string_view lines) {
+std::optional<LineStart> LabelLines::addLines(std::string_view lines) {
     std::optional<LineStart> firstMarked;
     const char* const data = lines.data();
     const std::size_t size = lines.size();
@@ -758,14 +758,14 @@ std::optional<LineStart> LabelLines::AddLines(std::string_view lines) {
                 IsRoutinesTitle(line))
                 ended = true;
             else if constexpr (Observed)
-                observer_->CodeLine(line);
+                observer_->codeLine(line);
         }
         // Labels waiting for a source line, lines that may be labels (their last byte above a
         // blank is ":") and the line with the "//**" are few.
         const bool marked = marker != std::string_view::npos && start <= marker && marker < start + length;
         if (waiting_ < labels_.size() || sourceWanted_ || marked ||
             (length > 0 && (line[length - 1] == ':' || static_cast<unsigned char>(line[length - 1]) <= 32)))
-            Look(line, index, marked, start, firstMarked);
+            look(line, index, marked, start, firstMarked);
         ++index;
         start = next;
     };
@@ -786,7 +786,7 @@ std::optional<LineStart> LabelLines::AddLines(std::string_view lines) {
                 lines, marker, ended, index, tally,
                 [this] { return waiting_ < labels_.size() || sourceWanted_; },
                 [&](std::string_view line, std::size_t lineIndex, bool marked, std::size_t lineStart) {
-                    Look(line, lineIndex, marked, lineStart, firstMarked);
+                    look(line, lineIndex, marked, lineStart, firstMarked);
                 });
         }
     }
@@ -821,13 +821,13 @@ std::optional<LineStart> LabelLines::AddLines(std::string_view lines) {
         const std::string_view line(data + start, size - start);
         looked(size - start, size, !ended && CountCodeLineInto(line, tally));
     }
-    tally.Into(codePart_);
+    tally.into(codePart_);
     codePartEnded_ = ended;
     lines_ = index;
     return firstMarked;
 }
 
-void LabelLines::Look(std::string_view line, std::size_t index, bool marked, std::size_t offset,
+void LabelLines::look(std::string_view line, std::size_t index, bool marked, std::size_t offset,
                       std::optional<LineStart>& firstMarked) {
     // The labels waiting take the first source file line after them, this one.
     if ((waiting_ < labels_.size() || sourceWanted_) && IsSourceFileLine(line, sourceExtension_)) {
@@ -863,7 +863,7 @@ namespace {
 // storage would stand side by side).
 std::size_t EntryBound(const ListingText& listing, std::uint32_t first, std::uint32_t last) {
     const std::size_t sectionLines = last >= first ? std::size_t(last - first) + 1 : 0;
-    return std::min(std::min(sectionLines, listing.LineCount()), AnalysisTables::MaxEntries);
+    return std::min(std::min(sectionLines, listing.lineCount()), AnalysisTables::MaxEntries);
 }
 
 // The address of a routines or constants line: like the sizes there, a text that is no number in
@@ -906,26 +906,26 @@ std::optional<Number> RoutineNumber(std::string_view text, const char* what, std
 
 void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t last, AnalysisTables& tables,
                   std::size_t& currentLine, ProgressTicker& ticker) {
-    tables.Procedures.reserve(EntryBound(listing, first, last));
+    tables.routines.reserve(EntryBound(listing, first, last));
     std::size_t untold = 0;
-    for (std::size_t i = first; i <= last && i < listing.LineCount(); ++i) {
-        ticker.Step(i - first);
+    for (std::size_t i = first; i <= last && i < listing.lineCount(); ++i) {
+        ticker.step(i - first);
         currentLine = i;
-        const std::string_view line = listing.Line(i);
+        const std::string_view line = listing.line(i);
         DataLine data;
         if (!ReadDataLine(line, data)) continue;
-        if (tables.Procedures.size() >= AnalysisTables::MaxEntries) {
+        if (tables.routines.size() >= AnalysisTables::MaxEntries) {
             throw KavrelError("The listing has more than 65536 routines.");
         }
         const std::string_view name = DataLineName(line, data);
         const std::optional<std::uint64_t> size = RoutineNumber<std::uint64_t>(
-            DataLineSizeText(line, data), "size", name, i, tables.Warnings, untold);
+            DataLineSizeText(line, data), "size", name, i, tables.warnings, untold);
         const std::optional<std::uint32_t> address = RoutineNumber<std::uint32_t>(
-            DataLineAddressText(line, data), "address", name, i, tables.Warnings, untold);
-        tables.Procedures.push_back(ProcedureItem{std::string(name), std::string(), size, address});
+            DataLineAddressText(line, data), "address", name, i, tables.warnings, untold);
+        tables.routines.push_back(RoutineItem{std::string(name), std::string(), size, address});
     }
     if (untold > 0) {
-        tables.Warnings.push_back("And " + std::to_string(untold) + " more " +
+        tables.warnings.push_back("And " + std::to_string(untold) + " more " +
                                   (untold == 1 ? "size or address" : "sizes or addresses") +
                                   " of routines that cannot be read: unknown too.");
     }
@@ -935,35 +935,35 @@ void ReadRoutines(const ListingText& listing, std::uint32_t first, std::uint32_t
 // it, from the label lines gathered (LabelLines): a label's way to its source line passes over the
 // labels between, which are not looked at.
 void ScanGatheredLabels(const ListingText& listing, std::uint32_t first, const LabelLines& labelLines,
-                        const std::vector<std::string>& RoutineNames, AnalysisTables& tables,
+                        const std::vector<std::string>& routineNames, AnalysisTables& tables,
                         std::size_t& currentLine, ProgressTicker& ticker) {
-    if (listing.Empty()) return;
+    if (listing.empty()) return;
     const FirstIndexByUpperName routineIndex(
-        RoutineNames.size(), [&](std::size_t i, std::string& text) { text += RoutineNames[i]; });
-    const std::size_t lastLine = listing.LineCount() - 1;
+        routineNames.size(), [&](std::size_t i, std::string& text) { text += routineNames[i]; });
+    const std::size_t lastLine = listing.lineCount() - 1;
     const std::size_t limit = std::min<std::size_t>(first, lastLine);
     std::string upperLabel;
     std::size_t next = 0;  // the first line not passed over
-    for (const LabelLines::Label& label : labelLines.Labels()) {
+    for (const LabelLines::Label& label : labelLines.labels()) {
         if (label.line < next) continue;
         if (label.line >= first || label.line > lastLine) break;
-        ticker.Step(label.line);
+        ticker.step(label.line);
         currentLine = label.line;
         const std::ptrdiff_t routine =
-            routineIndex.Find(UpperCaseInto(labelLines.TextOf(label.name), upperLabel));
+            routineIndex.find(UpperCaseInto(labelLines.textOf(label.name), upperLabel));
         if (routine < 0) continue;
         // No source file line up to the limit: the scan ends here.
         if (label.source == LabelLines::NoSource) break;
-        const LabelLines::Source& source = labelLines.Sources()[label.source];
+        const LabelLines::Source& source = labelLines.sources()[label.source];
         if (source.line > limit) break;
         currentLine = source.line;
-        const std::string_view module = labelLines.TextOf(source.text);
+        const std::string_view module = labelLines.textOf(source.text);
         if (source.failed) throw KavrelError(std::string(module));
-        ProcedureItem& procedure = tables.Procedures[std::size_t(routine)];
-        procedure.Module = module;
-        tables.AddModule(procedure.Module);
-        if (!module.empty() && StartsWith(procedure.Name, module)) {
-            procedure.Name.erase(0, module.size());
+        RoutineItem& procedure = tables.routines[std::size_t(routine)];
+        procedure.unit = module;
+        tables.addUnit(procedure.unit);
+        if (!module.empty() && StartsWith(procedure.name, module)) {
+            procedure.name.erase(0, module.size());
         }
         next = std::size_t(source.line) + 1;
     }
@@ -977,12 +977,12 @@ public:
     explicit WorkingRegisterNames(const std::vector<std::string>& names)
         : given_(!names.empty()),
           names_(names.size(), [&](std::size_t i, std::string& text) { text += names[i]; }) {}
-    bool Holds(std::string_view name, std::string& upperName) const {
+    bool holds(std::string_view name, std::string& upperName) const {
         if (!given_) {
             if (name.size() < 2 || (name[0] != 'R' && name[0] != 'r')) return false;
             return std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; });
         }
-        return names_.MayHold(name.size()) && names_.Find(UpperCaseInto(name, upperName)) >= 0;
+        return names_.mayHold(name.size()) && names_.find(UpperCaseInto(name, upperName)) >= 0;
     }
 
 private:
@@ -1017,10 +1017,10 @@ struct VariableRecords {
     std::vector<Record> records;
     std::vector<std::uint32_t> byName;  // the records' indexes, their names in the listing's order
 
-    std::string_view NameOf(const Record& record) const {
+    std::string_view nameOf(const Record& record) const {
         return std::string_view(names).substr(record.nameBegin, record.nameLength);
     }
-    void Clear() {
+    void clear() {
         names.clear();
         records.clear();
         byName.clear();
@@ -1028,29 +1028,29 @@ struct VariableRecords {
 };
 
 void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_t last,
-                   const std::vector<std::string>& RegisterNames,
+                   const std::vector<std::string>& registerNames,
                    const WorkingRegisterNames& workingRegisters, VariableRecords& variables,
                    std::vector<AddressRange>& workingRegisterLines, std::size_t& currentLine,
                    ProgressTicker& ticker) {
     // The device's registers, looked up without regard to letter case: most names have a length
     // no register has, and are passed over without a look at their bytes.
     const FirstIndexByUpperName registers(
-        RegisterNames.size(), [&](std::size_t i, std::string& text) { text += RegisterNames[i]; });
+        registerNames.size(), [&](std::size_t i, std::string& text) { text += registerNames[i]; });
     const std::size_t bound = EntryBound(listing, first, last);
     variables.records.reserve(bound);
     variables.names.reserve(bound * 24);
 
     std::string upperName;
     std::string rewritten;
-    for (std::size_t i = first; i <= last && i < listing.LineCount(); ++i) {
-        ticker.Step(i - first);
+    for (std::size_t i = first; i <= last && i < listing.lineCount(); ++i) {
+        ticker.step(i - first);
         currentLine = i;
-        const std::string_view line = listing.Line(i);
+        const std::string_view line = listing.line(i);
         DataLine data;
         if (!ReadDataLine(line, data)) continue;
         const std::string_view name = DataLineName(line, data);
-        if (workingRegisters.Holds(name, upperName)) RecordWorkingRegister(line, data, workingRegisterLines);
-        if (registers.MayHold(name.size()) && registers.Find(UpperCaseInto(name, upperName)) >= 0) continue;
+        if (workingRegisters.holds(name, upperName)) RecordWorkingRegister(line, data, workingRegisterLines);
+        if (registers.mayHold(name.size()) && registers.find(UpperCaseInto(name, upperName)) >= 0) continue;
 
         const std::string_view sizeText = DataLineSizeText(line, data);
         const std::int64_t size = NumberOf(sizeText);
@@ -1077,7 +1077,7 @@ void ReadVariables(const ListingText& listing, std::uint32_t first, std::uint32_
 
 // The unit/module and routine names that a variable's or constant's name may start with.
 struct PrefixIndexes {
-    explicit PrefixIndexes(const AnalysisTables& tables) : PrefixIndexes(tables, UnitIndexes(tables)) {}
+    explicit PrefixIndexes(const AnalysisTables& tables) : PrefixIndexes(tables, unitIndexes(tables)) {}
     FirstIndexByUpperName modules;
     FirstIndexByUpperName routines;
     // Each routine's Q under its unit/module (AppendUnitRoutineKey), for the routines named after their
@@ -1086,27 +1086,27 @@ struct PrefixIndexes {
 
 private:
     using UnitIndexMap = std::unordered_map<std::string_view, std::size_t>;
-    // The index in Modules of each name: every routine's unit is among them (the label scan adds it).
-    static UnitIndexMap UnitIndexes(const AnalysisTables& tables) {
+    // The index in Units of each name: every routine's unit is among them (the label scan adds it).
+    static UnitIndexMap unitIndexes(const AnalysisTables& tables) {
         UnitIndexMap indexes;
-        for (std::size_t i = 0; i < tables.Modules.size(); ++i) indexes.emplace(tables.Modules[i].Name, i);
+        for (std::size_t i = 0; i < tables.units.size(); ++i) indexes.emplace(tables.units[i].name, i);
         return indexes;
     }
     PrefixIndexes(const AnalysisTables& tables, const UnitIndexMap& units)
-        : modules(tables.Modules.size(),
-                  [&](std::size_t i, std::string& text) { text += tables.Modules[i].Name; }),
+        : modules(tables.units.size(),
+                  [&](std::size_t i, std::string& text) { text += tables.units[i].name; }),
           // A routine's Q is its Name less the first character; one of one character never matches.
-          routines(tables.Procedures.size(),
+          routines(tables.routines.size(),
                    [&](std::size_t i, std::string& text) {
-                       const std::string& name = tables.Procedures[i].Name;
+                       const std::string& name = tables.routines[i].name;
                        if (!name.empty()) text.append(name, 1);
                    }),
-          routinesOfUnits(tables.Procedures.size(), [&](std::size_t i, std::string& text) {
-              const ProcedureItem& procedure = tables.Procedures[i];
-              if (procedure.Name.size() < 2 || procedure.Module.empty()) return;
-              const auto unit = units.find(procedure.Module);
+          routinesOfUnits(tables.routines.size(), [&](std::size_t i, std::string& text) {
+              const RoutineItem& procedure = tables.routines[i];
+              if (procedure.name.size() < 2 || procedure.unit.empty()) return;
+              const auto unit = units.find(procedure.unit);
               if (unit != units.end())
-                  AppendUnitRoutineKey(unit->second, std::string_view(procedure.Name).substr(1), text);
+                  AppendUnitRoutineKey(unit->second, std::string_view(procedure.name).substr(1), text);
           }) {}
 };
 
@@ -1115,9 +1115,9 @@ private:
 // (and its unit, where there was none); with neither, a leading "_" or "?" makes it a global, and
 // anything else is "_Unknown__"'s.
 void AttributeVariables(AnalysisTables& tables, const VariableRecords& read, const PrefixIndexes& indexes) {
-    tables.Variables.resize(read.byName.size());
+    tables.variables.resize(read.byName.size());
     // Each variable on its own: the tables above are only read.
-    InTwoHalves(tables.Variables.size(), [&](std::size_t begin, std::size_t end) {
+    InTwoHalves(tables.variables.size(), [&](std::size_t begin, std::size_t end) {
         std::string upperBuffer;
         std::string keyBuffer;
         for (std::size_t i = begin; i < end; ++i) {
@@ -1126,10 +1126,10 @@ void AttributeVariables(AnalysisTables& tables, const VariableRecords& read, con
             if (i + 16 < end) AskForMemory(&read.records[read.byName[i + 16]]);
             if (i + 8 < end) AskForMemory(read.names.data() + read.records[read.byName[i + 8]].nameBegin);
             const VariableRecords::Record& record = read.records[read.byName[i]];
-            const std::string_view name = read.NameOf(record);
-            VariableItem& variable = tables.Variables[i];
-            variable.Size = record.size;
-            variable.Address = record.address;
+            const std::string_view name = read.nameOf(record);
+            VariableItem& variable = tables.variables[i];
+            variable.size = record.size;
+            variable.address = record.address;
             std::string_view upper = UpperCaseInto(name, upperBuffer);
             const std::string_view wholeUpper = upper;
             std::size_t shownFrom = 0;
@@ -1137,35 +1137,35 @@ void AttributeVariables(AnalysisTables& tables, const VariableRecords& read, con
             std::size_t length = LongestPrefixMatch(indexes.modules, upper, entry);
             const bool unitTaken = length > 0;
             if (unitTaken) {
-                variable.Module = tables.Modules[entry].Name;
+                variable.unit = tables.units[entry].name;
                 shownFrom = length + 1;
                 upper.remove_prefix(length + 1);
             }
             std::size_t routine = 0;
             length = LongestPrefixMatch(indexes.routines, upper, routine);
             if (length > 0) {
-                variable.Procedure.assign(tables.Procedures[routine].Name, 1);
+                variable.routine.assign(tables.routines[routine].name, 1);
                 shownFrom += length + 1;
-                if (variable.Module.empty()) variable.Module = tables.Procedures[routine].Module;
+                if (variable.unit.empty()) variable.unit = tables.routines[routine].unit;
             } else if (unitTaken) {
                 // A routine named after its unit ("_DS1820_TempToString" of unit DS1820) keeps its
                 // locals: its Q begins the whole name.
                 length =
                     LongestUnitRoutineMatch(indexes.routinesOfUnits, entry, wholeUpper, routine, keyBuffer);
                 if (length > 0) {
-                    variable.Procedure.assign(tables.Procedures[routine].Name, 1);
+                    variable.routine.assign(tables.routines[routine].name, 1);
                     shownFrom = length + 1;
                 }
             }
-            if (variable.Module.empty() && variable.Procedure.empty()) {
+            if (variable.unit.empty() && variable.routine.empty()) {
                 if (shownFrom < name.size() && (name[shownFrom] == '_' || name[shownFrom] == '?')) {
                     ++shownFrom;
-                    variable.Module = GlobalModule;
+                    variable.unit = GlobalUnit;
                 } else {
-                    variable.Module = UnknownModule;
+                    variable.unit = UnknownUnit;
                 }
             }
-            variable.Name.assign(name.substr(shownFrom));
+            variable.name.assign(name.substr(shownFrom));
         }
     });
 }
@@ -1174,19 +1174,19 @@ void AttributeVariables(AnalysisTables& tables, const VariableRecords& read, con
 // (a size or address that is no number gives 0).
 void ReadConstants(const ListingText& listing, std::uint32_t first, std::uint32_t last,
                    AnalysisTables& tables, std::size_t& currentLine) {
-    tables.Constants.reserve(EntryBound(listing, first, last));
-    for (std::size_t i = first; i <= last && i < listing.LineCount(); ++i) {
+    tables.constants.reserve(EntryBound(listing, first, last));
+    for (std::size_t i = first; i <= last && i < listing.lineCount(); ++i) {
         currentLine = i;
-        const std::string_view line = listing.Line(i);
+        const std::string_view line = listing.line(i);
         DataLine data;
         if (!ReadDataLine(line, data)) continue;
-        if (tables.Constants.size() >= AnalysisTables::MaxEntries) {
+        if (tables.constants.size() >= AnalysisTables::MaxEntries) {
             throw KavrelError("The listing has more than 65536 constants.");
         }
         std::int64_t size = 0;
         if (!TryParseInteger(DataLineSizeText(line, data), size) || size < 0 || size > MaxStoredNumber)
             size = 0;
-        tables.Constants.push_back(ConstantItem{RewriteConstantName(DataLineName(line, data)),
+        tables.constants.push_back(ConstantItem{RewriteConstantName(DataLineName(line, data)),
                                                 std::uint32_t(size), ProgramAddressOf(line, data),
                                                 std::string()});
     }
@@ -1202,25 +1202,25 @@ void AttributeConstants(AnalysisTables& tables, const PrefixIndexes& indexes) {
     const FirstIndexByUpperName& moduleIndex = indexes.modules;
     const FirstIndexByUpperName& routineIndex = indexes.routines;
     std::string upperBuffer;
-    for (ConstantItem& constant : tables.Constants) {
-        const std::string_view upper = UpperCaseInto(constant.Name, upperBuffer);
+    for (ConstantItem& constant : tables.constants) {
+        const std::string_view upper = UpperCaseInto(constant.name, upperBuffer);
         std::size_t entry = 0;
         std::size_t length = LongestPrefixMatch(moduleIndex, upper, entry);
         if (length > 0) {
-            constant.Module = tables.Modules[entry].Name;
-            constant.Name.erase(0, length + 1);
+            constant.unit = tables.units[entry].name;
+            constant.name.erase(0, length + 1);
             continue;
         }
         length = LongestPrefixMatch(routineIndex, upper, entry);
-        if (length > 0 && !tables.Procedures[entry].Module.empty()) {
-            constant.Module = tables.Procedures[entry].Module;
+        if (length > 0 && !tables.routines[entry].unit.empty()) {
+            constant.unit = tables.routines[entry].unit;
             continue;
         }
-        if (!constant.Name.empty() && (constant.Name[0] == '_' || constant.Name[0] == '?')) {
-            constant.Name.erase(0, 1);
-            constant.Module = GlobalModule;
+        if (!constant.name.empty() && (constant.name[0] == '_' || constant.name[0] == '?')) {
+            constant.name.erase(0, 1);
+            constant.unit = GlobalUnit;
         } else {
-            constant.Module = UnknownModule;
+            constant.unit = UnknownUnit;
         }
     }
 }
@@ -1232,9 +1232,9 @@ void FindSectionAfter(const ListingText& listing, std::string_view title, std::s
                       std::uint32_t& first, std::uint32_t& last) {
     first = 0;
     last = 0;
-    const std::size_t count = listing.LineCount();
-    for (std::size_t i = std::max(from, listing.FirstKeptLine()); i < count; ++i) {
-        const std::string_view line = listing.Line(i);
+    const std::size_t count = listing.lineCount();
+    for (std::size_t i = std::max(from, listing.firstKeptLine()); i < count; ++i) {
+        const std::string_view line = listing.line(i);
         if (!Contains(line, "//**")) continue;
         if (TrimView(line) == title) first = std::uint32_t(i + 3);
         if (first != 0 && first < i) {
@@ -1257,64 +1257,64 @@ public:
         : options_{nullptr, options.cancel},
           workingRegisters_(workingRegisterNames),
           thread_(
-              [this, &listing, first, last, &registerNames] { Run(listing, first, last, registerNames); }) {}
+              [this, &listing, first, last, &registerNames] { run(listing, first, last, registerNames); }) {}
     ~VariablesReader() {
         if (thread_.joinable()) thread_.join();
     }
     // Waits until the section is read (the records are then ordered by name meanwhile): the
     // number of its records, 0 when the read failed (Take tells why). The listing's lines are not
     // looked at after it.
-    std::size_t RecordCount() {
+    std::size_t recordCount() {
         std::unique_lock<std::mutex> lock(mutex_);
         read_.wait(lock, [this] { return recordCount_.has_value(); });
         return *recordCount_;
     }
     // Waits for the thread; rethrows what stopped it.
-    VariableRecords Take() {
+    VariableRecords take() {
         thread_.join();
         if (error_) std::rethrow_exception(error_);
         return std::move(variables_);
     }
     // After Take: the working registers' lines.
-    std::vector<AddressRange> TakeWorkingRegisterLines() { return std::move(workingRegisterLines_); }
+    std::vector<AddressRange> takeWorkingRegisterLines() { return std::move(workingRegisterLines_); }
 
 private:
-    void Run(const ListingText& listing, std::uint32_t first, std::uint32_t last,
+    void run(const ListingText& listing, std::uint32_t first, std::uint32_t last,
              const std::vector<std::string>& registerNames) {
-        constexpr std::size_t NoLine = std::numeric_limits<std::size_t>::max();
-        std::size_t currentLine = NoLine;
+        constexpr std::size_t noLine = std::numeric_limits<std::size_t>::max();
+        std::size_t currentLine = noLine;
         struct Told {
             VariablesReader& reader;
             std::size_t count = 0;
-            ~Told() { reader.TellRecordCount(count); }
+            ~Told() { reader.tellRecordCount(count); }
         } told{*this};
         try {
             ProgressTicker ticker(options_);  // the cancel flag only: progress is the caller's
             if (first != 0 && last != 0) {
-                ticker.BeginPhase(0, 1, last >= first ? last - first + 1 : 1);
+                ticker.beginPhase(0, 1, last >= first ? last - first + 1 : 1);
                 ReadVariables(listing, first, last, registerNames, workingRegisters_, variables_,
                               workingRegisterLines_, currentLine, ticker);
             }
-            currentLine = NoLine;
+            currentLine = noLine;
             told.count = variables_.records.size();
-            TellRecordCount(told.count);
+            tellRecordCount(told.count);
             variables_.byName = NameOrder(variables_.records.size(), [this](std::size_t i) {
-                return variables_.NameOf(variables_.records[i]);
+                return variables_.nameOf(variables_.records[i]);
             });
         } catch (const KavrelError& error) {
-            variables_.Clear();
+            variables_.clear();
             workingRegisterLines_.clear();
-            error_ = currentLine == NoLine
+            error_ = currentLine == noLine
                          ? std::current_exception()
                          : std::make_exception_ptr(KavrelError(WithListingLine(error.what(), currentLine)));
         } catch (...) {
-            variables_.Clear();
+            variables_.clear();
             error_ = std::current_exception();
         }
     }
 
     // Once: the section is read (or its read failed, with count 0).
-    void TellRecordCount(std::size_t count) {
+    void tellRecordCount(std::size_t count) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (recordCount_) return;
@@ -1336,103 +1336,103 @@ private:
 
 }  // namespace
 
-void AnalyseListing(const ListingText& listing, const std::vector<std::string>& RegisterNames,
-                    const std::string& SourceExtension, AnalysisTables& tables, ProgressTicker& ticker,
+void AnalyseListing(const ListingText& listing, const std::vector<std::string>& registerNames,
+                    const std::string& sourceExtension, AnalysisTables& tables, ProgressTicker& ticker,
                     ListingText* releaseWhenRead, const LabelLines* codeLabels,
-                    const std::vector<std::string>& WorkingRegisterNames) {
-    tables.Clear();
+                    const std::vector<std::string>& workingRegisterNames) {
+    tables.clear();
     // Shares of the progress: most of the time goes into the code part's label scan.
-    const std::size_t lines = listing.LineCount();
-    constexpr std::size_t NoLine = std::numeric_limits<std::size_t>::max();
-    std::size_t currentLine = NoLine;
+    const std::size_t lines = listing.lineCount();
+    constexpr std::size_t noLine = std::numeric_limits<std::size_t>::max();
+    std::size_t currentLine = noLine;
     try {
         std::uint32_t first = 0;
         std::uint32_t last = 0;
-        ticker.BeginPhase(0.0, 0.05, 1);
+        ticker.beginPhase(0.0, 0.05, 1);
         // Both sections are found before any line is given back.
         std::uint32_t variablesFirst = 0;
         std::uint32_t variablesLast = 0;
         FindSection(listing, VariablesTitle, variablesFirst, variablesLast);
-        VariablesReader variablesReader(listing, variablesFirst, variablesLast, RegisterNames,
-                                        WorkingRegisterNames, ticker.Options());
+        VariablesReader variablesReader(listing, variablesFirst, variablesLast, registerNames,
+                                        workingRegisterNames, ticker.options());
         FindSection(listing, RoutinesTitle, first, last);
         const bool haveRoutines = first != 0 && last != 0;
-        tables.RoutinesTitleFound = first != 0;
-        tables.VariablesTitleFound = variablesFirst != 0;
+        tables.routinesTitleFound = first != 0;
+        tables.variablesTitleFound = variablesFirst != 0;
         if (haveRoutines) {
-            ticker.BeginPhase(0.05, 0.05, last >= first ? last - first + 1 : 1);
+            ticker.beginPhase(0.05, 0.05, last >= first ? last - first + 1 : 1);
             ReadRoutines(listing, first, last, tables, currentLine, ticker);
         }
-        currentLine = NoLine;
+        currentLine = noLine;
 
         // The pseudo-units come first and are not counted, with or without a routines section,
         // so that the variables of a listing without one can still be reached.
-        tables.AddModule(UnknownModule);
-        tables.AddModule(GlobalModule);
-        tables.AddModule(AllModules);
-        tables.AddModule(AllWithoutUnknown);
-        tables.ModuleCount = 0;
+        tables.addUnit(UnknownUnit);
+        tables.addUnit(GlobalUnit);
+        tables.addUnit(AllUnits);
+        tables.addUnit(AllWithoutUnknown);
+        tables.realUnitCount = 0;
 
         // Listing bytes have their label lines gathered now, as a read file has them while it is
         // read: one pass, the same for both.
         std::optional<LabelLines> gathered;
         if (codeLabels == nullptr) {
-            gathered.emplace(SourceExtension, ticker.Options().codeLines);
-            ticker.BeginPhase(0.1, 0.6, lines);
-            constexpr std::size_t Piece = 1024;
-            for (std::size_t from = 0; from < lines; from += Piece) {
-                const std::size_t to = std::min(lines, from + Piece);
-                gathered->Add(listing, from, to);
-                ticker.Steps(to - from, to);
+            gathered.emplace(sourceExtension, ticker.options().codeLines);
+            ticker.beginPhase(0.1, 0.6, lines);
+            constexpr std::size_t piece = 1024;
+            for (std::size_t from = 0; from < lines; from += piece) {
+                const std::size_t to = std::min(lines, from + piece);
+                gathered->add(listing, from, to);
+                ticker.steps(to - from, to);
             }
             codeLabels = &*gathered;
         }
         if (haveRoutines) {
-            std::vector<std::string> RoutineNames;
-            RoutineNames.reserve(tables.Procedures.size());
-            for (const ProcedureItem& procedure : tables.Procedures) RoutineNames.push_back(procedure.Name);
+            std::vector<std::string> routineNames;
+            routineNames.reserve(tables.routines.size());
+            for (const RoutineItem& procedure : tables.routines) routineNames.push_back(procedure.name);
             if (gathered)
-                ticker.BeginPhase(0.7, 0.1, std::min<std::size_t>(first, lines));
+                ticker.beginPhase(0.7, 0.1, std::min<std::size_t>(first, lines));
             else
-                ticker.BeginPhase(0.1, 0.7, std::min<std::size_t>(first, lines));
-            ScanGatheredLabels(listing, first, *codeLabels, RoutineNames, tables, currentLine, ticker);
-            currentLine = NoLine;
+                ticker.beginPhase(0.1, 0.7, std::min<std::size_t>(first, lines));
+            ScanGatheredLabels(listing, first, *codeLabels, routineNames, tables, currentLine, ticker);
+            currentLine = noLine;
         }
 
         // The variables section's problems come after those of the parts above, as they are met
         // in the listing's order of work.
         FindSectionAfter(listing, ConstantsTitle, haveRoutines ? last : 0, first, last);
-        tables.ConstantsTitleFound = first != 0;
+        tables.constantsTitleFound = first != 0;
         if (first != 0 && last != 0) ReadConstants(listing, first, last, tables, currentLine);
-        currentLine = NoLine;
+        currentLine = noLine;
 
-        ticker.BeginPhase(0.8, 0.2, 1);
+        ticker.beginPhase(0.8, 0.2, 1);
         // Once the variables section is read, nothing reads the listing's lines: its bytes go
         // before the tables grow further. While the records are ordered by name, the names that
         // variables' and constants' names may start with are indexed, and the variables' table is
         // made.
-        const std::size_t recordCount = variablesReader.RecordCount();
+        const std::size_t recordCount = variablesReader.recordCount();
         if (releaseWhenRead != nullptr) *releaseWhenRead = ListingText();
         std::optional<PrefixIndexes> indexes;
-        if (recordCount > 0 || !tables.Constants.empty()) indexes.emplace(tables);
-        tables.Variables.resize(recordCount);
+        if (recordCount > 0 || !tables.constants.empty()) indexes.emplace(tables);
+        tables.variables.resize(recordCount);
         // The records, once their variables are made, go before the tables grow further.
-        VariableRecords variables = variablesReader.Take();
-        tables.WorkingRegisterLines = variablesReader.TakeWorkingRegisterLines();
-        tables.CodePart = codeLabels->CodePart();
+        VariableRecords variables = variablesReader.take();
+        tables.workingRegisterLines = variablesReader.takeWorkingRegisterLines();
+        tables.codePart = codeLabels->codePart();
         if (!variables.records.empty()) AttributeVariables(tables, variables, *indexes);
-        if (!tables.Constants.empty()) AttributeConstants(tables, *indexes);
+        if (!tables.constants.empty()) AttributeConstants(tables, *indexes);
         variables = VariableRecords();
         // The address use and the ranks of the variables' texts need nothing of each other.
         BothAtOnceFor(
-            tables.Variables.size(), [&tables] { tables.AddressUse.Build(tables.Variables); },
-            [&tables] { tables.RankVariableTexts(); });
+            tables.variables.size(), [&tables] { tables.addressUse.build(tables.variables); },
+            [&tables] { tables.rankVariableTexts(); });
     } catch (const KavrelError& error) {
-        tables.Clear();
-        if (currentLine == NoLine) throw;
+        tables.clear();
+        if (currentLine == noLine) throw;
         throw KavrelError(WithListingLine(error.what(), currentLine));
     } catch (...) {
-        tables.Clear();
+        tables.clear();
         throw;
     }
 }

@@ -22,8 +22,8 @@ inline constexpr std::string_view ConstantsTitle = "//** Constants locations **"
 // First and Last data line (0-based line numbers) of the section whose trimmed title line
 // equals Title; both 0 when the title does not occur. Last < First: no data lines. Lines given
 // back (before listing.FirstKeptLine()) are not looked at: they must hold no "//**".
-void FindSection(const ListingText& listing, std::string_view Title, std::uint32_t& First,
-                 std::uint32_t& Last);
+void FindSection(const ListingText& listing, std::string_view title, std::uint32_t& first,
+                 std::uint32_t& last);
 
 // The order of the variables table: the order in which the listing's own quicksort leaves these
 // names, bytes compared as unsigned values. Place i holds the index of the name that goes there.
@@ -36,7 +36,7 @@ void RewriteVariableNameInto(std::string_view name, std::string& rewritten);
 
 // The unit/module that a source file line of the code part names, or false when the line is
 // not a source file line.
-bool SourceLineModule(std::string_view line, const std::string& SourceExtension, std::string& module);
+bool SourceLineModule(std::string_view line, const std::string& sourceExtension, std::string& module);
 
 // The name of a constants section entry as the constants table shows it, before its unit/module
 // prefix is taken off: "?ICS" (an initial value the start-up code copies into RAM) becomes the
@@ -63,11 +63,11 @@ public:
     explicit LabelLines(std::string sourceExtension, CodeLineObserver* observer = nullptr)
         : sourceExtension_(std::move(sourceExtension)), observer_(observer) {}
     // Looks at the lines [from, to), which follow those looked at before.
-    void Add(const ListingText& listing, std::size_t from, std::size_t to);
+    void add(const ListingText& listing, std::size_t from, std::size_t to);
     // The same for the bytes of whole lines as a file is read (see LinesRead), which follow those
     // looked at before. Returns the first line of the listing that holds "//**" (a section's title,
     // or whatever stands there), when it is among these: the lines from there on are the sections.
-    std::optional<LineStart> Add(std::string_view lines);
+    std::optional<LineStart> add(std::string_view lines);
     // A pass over the lines that follow another pass's (a file's second half, looked at while the
     // other pass looks at the first), to be joined to it (Join): its first source file line is
     // noted even where no label of its own waits for it, for the other's waiting labels.
@@ -76,9 +76,9 @@ public:
         sourceWanted_ = true;
     }
     // Adds what a following pass found, as this pass would have found it going on over its lines.
-    void Join(const LabelLines& following);
+    void join(const LabelLines& following);
     // The lines looked at.
-    std::size_t LineCount() const { return lines_; }
+    std::size_t lineCount() const { return lines_; }
 
     // The texts of labels and sources stand one after the other in one buffer (TextOf): no string
     // for each.
@@ -97,20 +97,20 @@ public:
         Text name;
     };
     static constexpr std::uint32_t NoSource = 0xFFFFFFFFu;
-    const std::vector<Label>& Labels() const { return labels_; }
-    const std::vector<Source>& Sources() const { return sources_; }
-    std::string_view TextOf(const Text& text) const {
+    const std::vector<Label>& labels() const { return labels_; }
+    const std::vector<Source>& sources() const { return sources_; }
+    std::string_view textOf(const Text& text) const {
         return std::string_view(texts_).substr(text.begin, text.length);
     }
     // The code lines of the code part.
-    const CodePartCounts& CodePart() const { return codePart_; }
+    const CodePartCounts& codePart() const { return codePart_; }
 
 private:
     template <bool Observed>
-    std::optional<LineStart> AddLines(std::string_view lines);
+    std::optional<LineStart> addLines(std::string_view lines);
     // Looks at line `index`, which begins at `offset` of the bytes looked at, for a source line
     // and a label; `marked`: it holds the bytes' first "//**".
-    void Look(std::string_view line, std::size_t index, bool marked, std::size_t offset,
+    void look(std::string_view line, std::size_t index, bool marked, std::size_t offset,
               std::optional<LineStart>& firstMarked);
 
     std::string sourceExtension_;
@@ -137,9 +137,9 @@ private:
 // listing (gathered with SourceExtension as the file was read); otherwise they are gathered here
 // first, with the ticker's code-line observer, in the same way. The variables section's lines named
 // by WorkingRegisterNames (R followed by digits when it is empty) give tables.WorkingRegisterLines.
-void AnalyseListing(const ListingText& listing, const std::vector<std::string>& RegisterNames,
-                    const std::string& SourceExtension, AnalysisTables& tables, ProgressTicker& ticker,
+void AnalyseListing(const ListingText& listing, const std::vector<std::string>& registerNames,
+                    const std::string& sourceExtension, AnalysisTables& tables, ProgressTicker& ticker,
                     ListingText* releaseWhenRead = nullptr, const LabelLines* codeLabels = nullptr,
-                    const std::vector<std::string>& WorkingRegisterNames = {});
+                    const std::vector<std::string>& workingRegisterNames = {});
 
 }  // namespace kavrel

@@ -12,16 +12,16 @@ namespace {
 // " (ICS)") at an even address; when their data end at an odd address, the word between, which the
 // listing does not show, is counted with the program.
 std::uint64_t Pic16AlignmentWords(const AnalysisTables& tables) {
-    constexpr std::string_view InitialValue = " (ICS)";
+    constexpr std::string_view initialValue = " (ICS)";
     std::uint64_t end = 0;
     bool any = false;
-    for (const ConstantItem& constant : tables.Constants) {
-        const std::string& name = constant.Name;
-        if (name.size() < InitialValue.size() ||
-            name.compare(name.size() - InitialValue.size(), InitialValue.size(), InitialValue) != 0)
+    for (const ConstantItem& constant : tables.constants) {
+        const std::string& name = constant.name;
+        if (name.size() < initialValue.size() ||
+            name.compare(name.size() - initialValue.size(), initialValue.size(), initialValue) != 0)
             continue;
         any = true;
-        end = std::max(end, std::uint64_t(constant.Address) + constant.Size);
+        end = std::max(end, std::uint64_t(constant.address) + constant.size);
     }
     return any && end % 2 == 1 ? 1 : 0;
 }
@@ -29,54 +29,54 @@ std::uint64_t Pic16AlignmentWords(const AnalysisTables& tables) {
 }  // namespace
 
 DeviceFamily ProgramMemoryFamily(const AnalysisTables& tables, DeviceFamily projectFamily) {
-    return tables.CodePart.ShapeFamily != DeviceFamily::Unknown ? tables.CodePart.ShapeFamily : projectFamily;
+    return tables.codePart.shapeFamily != DeviceFamily::Unknown ? tables.codePart.shapeFamily : projectFamily;
 }
 
 ProgramMemoryUse ProgramMemoryOf(const AnalysisTables& tables, DeviceFamily projectFamily) {
     ProgramMemoryUse use;
-    use.Family = ProgramMemoryFamily(tables, projectFamily);
-    for (const ProcedureItem& procedure : tables.Procedures) {
-        if (procedure.CodeSize)
-            use.RoutinesSize += *procedure.CodeSize;
+    use.family = ProgramMemoryFamily(tables, projectFamily);
+    for (const RoutineItem& procedure : tables.routines) {
+        if (procedure.codeSize)
+            use.routinesSize += *procedure.codeSize;
         else
-            ++use.RoutinesOfUnknownSize;
+            ++use.routinesOfUnknownSize;
     }
-    for (const ConstantItem& constant : tables.Constants) use.ConstantsSize += constant.Size;
+    for (const ConstantItem& constant : tables.constants) use.constantsSize += constant.size;
 
-    const CodePartCounts& code = tables.CodePart;
-    const bool anyCode = code.InstructionLines + code.DataLines != 0;
+    const CodePartCounts& code = tables.codePart;
+    const bool anyCode = code.instructionLines + code.dataLines != 0;
     // The listed instructions in the routines section's units.
     std::uint64_t instructions = 0;
-    switch (use.Family) {
+    switch (use.family) {
         case DeviceFamily::Pic16:
-            instructions = code.InstructionLines;
-            use.RomUsed =
-                anyCode ? code.InstructionLines + code.DataLines - 1 + Pic16AlignmentWords(tables) : 0;
-            use.RomUnit = RomUnitWords;
+            instructions = code.instructionLines;
+            use.romUsed =
+                anyCode ? code.instructionLines + code.dataLines - 1 + Pic16AlignmentWords(tables) : 0;
+            use.romUnit = RomUnitWords;
             break;
         case DeviceFamily::Pic18:
-            instructions = code.InstructionDigits / 2;
-            use.RomUsed = anyCode ? (code.InstructionDigits + code.DataDigits) / 2 + 2 : 0;
-            use.RomUnit = RomUnitBytes;
+            instructions = code.instructionDigits / 2;
+            use.romUsed = anyCode ? (code.instructionDigits + code.dataDigits) / 2 + 2 : 0;
+            use.romUnit = RomUnitBytes;
             break;
         case DeviceFamily::Dspic:
             // A 24-bit word is six digits and takes two address units.
-            instructions = code.InstructionDigits / 3;
-            use.RomUsed = instructions + use.ConstantsSize;
-            use.RomUnit = RomUnitBytes;
+            instructions = code.instructionDigits / 3;
+            use.romUsed = instructions + use.constantsSize;
+            use.romUnit = RomUnitBytes;
             break;
         case DeviceFamily::Pic32:
-            instructions = code.InstructionDigits / 2;
-            use.BootRomUsed = code.BootDigits / 2;
-            use.RomUsed = (code.InstructionDigits + code.DataDigits - code.BootDigits) / 2;
-            use.RomUnit = RomUnitBytes;
+            instructions = code.instructionDigits / 2;
+            use.bootRomUsed = code.bootDigits / 2;
+            use.romUsed = (code.instructionDigits + code.dataDigits - code.bootDigits) / 2;
+            use.romUnit = RomUnitBytes;
             break;
         case DeviceFamily::Unknown:
-            instructions = code.InstructionDigits / 2;
+            instructions = code.instructionDigits / 2;
             break;
     }
-    use.ListedInstructions = instructions;
-    use.CodeOutsideRoutines = instructions > use.RoutinesSize ? instructions - use.RoutinesSize : 0;
+    use.listedInstructions = instructions;
+    use.codeOutsideRoutines = instructions > use.routinesSize ? instructions - use.routinesSize : 0;
     return use;
 }
 

@@ -17,20 +17,20 @@ inline constexpr std::string_view RomUnitBytes = "bytes";
 // The program memory of one listing. Sizes are in the listing's own units (those of its routines
 // section: words on PIC10/12/16, bytes on PIC18 and PIC32, program address units on dsPIC/PIC24).
 struct ProgramMemoryUse {
-    DeviceFamily Family = DeviceFamily::Unknown;  // the family the figures are counted for
-    std::uint64_t RoutinesSize = 0;               // the routines section's sizes added up
-    std::uint64_t RoutinesOfUnknownSize = 0;      // the routines left out of that: no size known
-    std::uint64_t ConstantsSize = 0;              // the constants section's sizes added up
+    DeviceFamily family = DeviceFamily::Unknown;  // the family the figures are counted for
+    std::uint64_t routinesSize = 0;               // the routines section's sizes added up
+    std::uint64_t routinesOfUnknownSize = 0;      // the routines left out of that: no size known
+    std::uint64_t constantsSize = 0;              // the constants section's sizes added up
     // The code part's instructions that no routine holds: vectors, start-up code, the copying of
     // initial values. The listed instructions less the routines' sizes (0 when those claim more).
-    std::uint64_t CodeOutsideRoutines = 0;
+    std::uint64_t codeOutsideRoutines = 0;
     // The code part's listed instructions in the routines section's units (outside the boot flash).
-    std::uint64_t ListedInstructions = 0;
+    std::uint64_t listedInstructions = 0;
     // ROM used as the compiler counts it, in its unit; none when the family is not known.
-    std::optional<std::uint64_t> RomUsed;
-    std::string_view RomUnit;  // RomUnitWords or RomUnitBytes; empty when RomUsed is none
+    std::optional<std::uint64_t> romUsed;
+    std::string_view romUnit;  // RomUnitWords or RomUnitBytes; empty when RomUsed is none
     // PIC32: the boot flash the code part lists, in bytes; the compiler counts it apart from ROM.
-    std::uint64_t BootRomUsed = 0;
+    std::uint64_t bootRomUsed = 0;
 
     bool operator==(const ProgramMemoryUse&) const = default;
 };

@@ -34,31 +34,31 @@ public:
     explicit ProgressTicker(const AnalysisOptions& options) : options_(options) {}
 
     // The phase that starts now covers the shares from `begin` up to `begin + width`.
-    void BeginPhase(double begin, double width, std::size_t steps) {
+    void beginPhase(double begin, double width, std::size_t steps) {
         begin_ = begin;
         width_ = width;
         steps_ = steps == 0 ? 1 : steps;
-        Check(0);
+        check(0);
     }
     // One step of the current phase, `done` steps of it having been made.
-    void Step(std::size_t done) {
-        if ((++counter_ & 4095) == 0) Check(done);
+    void step(std::size_t done) {
+        if ((++counter_ & 4095) == 0) check(done);
     }
     // `count` steps at once, `done` steps of the phase having been made after them.
-    void Steps(std::size_t count, std::size_t done) {
+    void steps(std::size_t count, std::size_t done) {
         const std::size_t before = counter_;
         counter_ += count;
-        if ((before >> 12) != (counter_ >> 12)) Check(done);
+        if ((before >> 12) != (counter_ >> 12)) check(done);
     }
-    const AnalysisOptions& Options() const { return options_; }
+    const AnalysisOptions& options() const { return options_; }
 
     // The end of the work: a last progress call with the whole share.
-    void Finish() {
+    void finish() {
         if (options_.progress) options_.progress(1.0);
     }
 
 private:
-    void Check(std::size_t done) {
+    void check(std::size_t done) {
         if (options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed)) {
             throw AnalysisCancelled();
         }

@@ -34,7 +34,7 @@ namespace {
 const CompilerVariant* VariantOfExtension(const std::string& extension) {
     const std::string upper = UpperCase(extension);
     for (const CompilerVariant& variant : CompilerVariants) {
-        if (upper == variant.ProjectExtension) return &variant;
+        if (upper == variant.projectExtension) return &variant;
     }
     return nullptr;
 }
@@ -109,16 +109,16 @@ const CompilerVariant* CompilerVariantOf(const std::string& fileName) {
     return VariantOfExtension(FileExtension(fileName));
 }
 
-std::string ProjectFile::ListingFileName() const { return ListingFileNameFor(Path); }
+std::string ProjectFile::listingFileName() const { return ListingFileNameFor(path); }
 
-std::string ProjectFile::BuildLogFileName() const { return BuildLogFileNameFor(Path); }
+std::string ProjectFile::buildLogFileName() const { return BuildLogFileNameFor(path); }
 
 ProjectFile ProjectFileNamed(const std::string& path) {
     ProjectFile project;
-    project.Path = path;
-    project.Extension = FileExtension(path);
-    project.Compiler = VariantOfExtension(project.Extension);
-    project.SourceExtension = project.Compiler ? project.Compiler->SourceExtension : project.Extension;
+    project.path = path;
+    project.extension = FileExtension(path);
+    project.compiler = VariantOfExtension(project.extension);
+    project.sourceExtension = project.compiler ? project.compiler->sourceExtension : project.extension;
     return project;
 }
 
@@ -127,20 +127,20 @@ ProjectFile ReadProjectFile(const std::string& path) {
     if (path.empty()) return project;
     std::string bytes;
     std::string reason;
-    project.Problem = ReadBytes(path, bytes, reason);
-    if (project.Problem == ProjectFileProblem::None) {
+    project.problem = ReadBytes(path, bytes, reason);
+    if (project.problem == ProjectFileProblem::None) {
         // A file with binary bytes is read like any other (what it gives is taken as before), and
         // said to be no project file.
         const IniLookup device = LookUpIniValue(bytes, "DEVICE", "Name");
-        if (device.value) project.DeviceName = *device.value;
+        if (device.value) project.deviceName = *device.value;
         if (bytes.find('\0') != std::string::npos)
-            project.Problem = ProjectFileProblem::Binary;
+            project.problem = ProjectFileProblem::Binary;
         else if (!device.sectionFound)
-            project.Problem = ProjectFileProblem::NoDeviceSection;
+            project.problem = ProjectFileProblem::NoDeviceSection;
         else if (!device.value)
-            project.Problem = ProjectFileProblem::NoDeviceName;
+            project.problem = ProjectFileProblem::NoDeviceName;
     }
-    project.ProblemText = ProblemTextOf(project.Problem, path, reason, !project.DeviceName.empty());
+    project.problemText = ProblemTextOf(project.problem, path, reason, !project.deviceName.empty());
     return project;
 }
 

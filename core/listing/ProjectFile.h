@@ -12,12 +12,12 @@ namespace kavrel {
 enum class ChipLine { Unknown, Pic, Dspic, Pic32 };
 
 struct CompilerVariant {
-    const char* ProjectExtension;  // upper case, e.g. ".VPXPI"
-    const char* Language;          // "Pascal", "C", "Basic"
-    const char* Family;            // "PIC", "dsPIC", "PIC32"
-    const char* SourceExtension;   // ".vpas", ".c", ".vbas"
-    const char* ProductWord;       // "vantopascal", "vantoc", "vantobasic"
-    ChipLine Line;
+    const char* projectExtension;  // upper case, e.g. ".VPXPI"
+    const char* language;          // "Pascal", "C", "Basic"
+    const char* family;            // "PIC", "dsPIC", "PIC32"
+    const char* sourceExtension;   // ".vpas", ".c", ".vbas"
+    const char* productWord;       // "vantopascal", "vantoc", "vantobasic"
+    ChipLine line;
 };
 
 // The nine compilers, in the order the compiler-folder search tests them.
@@ -43,26 +43,26 @@ enum class ProjectFileProblem {
 inline constexpr std::size_t MaxProjectFileBytes = std::size_t(1) << 20;
 
 struct ProjectFile {
-    std::string Path;
+    std::string path;
     // From the name's last "." to its end, as written; empty when the name has none.
-    std::string Extension;
+    std::string extension;
     // The compiler the extension names; null for another extension.
-    const CompilerVariant* Compiler = nullptr;
+    const CompilerVariant* compiler = nullptr;
     // The compiler's source extension (".vpas", ".c", ".vbas"), else the extension as written.
-    std::string SourceExtension;
+    std::string sourceExtension;
     // Section "DEVICE", key "Name"; empty when the file does not give it.
-    std::string DeviceName;
-    ProjectFileProblem Problem = ProjectFileProblem::None;
+    std::string deviceName;
+    ProjectFileProblem problem = ProjectFileProblem::None;
     // What is wrong, as the user reads it ("Project file "<path>" has no [DEVICE] section: the
     // device is not known."); empty with no problem.
-    std::string ProblemText;
+    std::string problemText;
 
-    ChipLine Line() const { return Compiler ? Compiler->Line : ChipLine::Unknown; }
-    const char* Language() const { return Compiler ? Compiler->Language : ""; }
+    ChipLine line() const { return compiler ? compiler->line : ChipLine::Unknown; }
+    const char* language() const { return compiler ? compiler->language : ""; }
     // The listing and the build log the project's compiler writes beside it: the path with ".lst"
     // and ".log" in place of its extension.
-    std::string ListingFileName() const;
-    std::string BuildLogFileName() const;
+    std::string listingFileName() const;
+    std::string buildLogFileName() const;
 };
 
 // The parts of a project file that its name gives, without reading it.

@@ -26,10 +26,10 @@ double TextHeight(const TextStyle& style, double room) { return std::min(style.s
 class TextPlacer {
 public:
     explicit TextPlacer(std::vector<SceneText>& texts) : texts_(texts) {}
-    void NextRow() { rowStart_ = texts_.size(); }
-    bool Place(SceneText text) {
+    void nextRow() { rowStart_ = texts_.size(); }
+    bool place(SceneText text) {
         for (std::size_t i = rowStart_; i < texts_.size(); ++i) {
-            if (texts_[i].box.Intersects(text.box)) return false;
+            if (texts_[i].box.intersects(text.box)) return false;
         }
         texts_.push_back(std::move(text));
         return true;
@@ -70,23 +70,24 @@ std::string CutToFit(const std::string& name, const TextStyle& style, double roo
     return FittingText(name, style, room, width, textWidth);
 }
 
-bool MapBox::Intersects(const MapBox& other) const {
-    return x < other.Right() && other.x < Right() && y < other.Bottom() && other.y < Bottom();
+bool MapBox::intersects(const MapBox& other) const {
+    return x < other.right() && other.x < right() && y < other.bottom() && other.y < bottom();
 }
 
-bool MapBox::Contains(double px, double py) const {
-    return px >= x && px < Right() && py >= y && py < Bottom();
+bool MapBox::contains(double px, double py) const {
+    return px >= x && px < right() && py >= y && py < bottom();
 }
 
-bool MapBox::ContainsBox(const MapBox& inner) const {
+bool MapBox::containsBox(const MapBox& inner) const {
     constexpr double slack = 1e-6;
-    return inner.x >= x - slack && inner.Right() <= Right() + slack && inner.y >= y - slack &&
-           inner.Bottom() <= Bottom() + slack;
+    return inner.x >= x - slack && inner.right() <= right() + slack && inner.y >= y - slack &&
+           inner.bottom() <= bottom() + slack;
 }
 
 double EstimatedTextWidth(std::string_view text, const TextStyle& style) {
     double units = 0;
-    for (unsigned char c : text) {
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
         if (style.mono) {
             units += MonoAdvance;
         } else if (c >= 32 && c <= 126) {
@@ -101,12 +102,12 @@ double EstimatedTextWidth(std::string_view text, const TextStyle& style) {
 
 MapSceneGeometry PictureGeometry(const MemoryMap& map, const TextWidth& width) {
     MapSceneGeometry g;
-    g.left = PictureMargin;
+    g.left = PicturePage::Margin;
     g.rowHeight = 30;  // three lanes fit above a shared strip
     g.bankWidth = BankColumnWidth(map, g.rowHeight, width);
     g.addressWidth = AddressColumnWidth(map, g.rowHeight, width);
     g.cellWidth = 28;
-    g.top = PictureMargin + PictureHeaderHeight;
+    g.top = MemoryMapPage.drawingTop();
     g.maxNameSize = 12;
     return g;
 }
@@ -124,13 +125,13 @@ TextStyle BandStyle(double rowHeight, bool italic) {
 }
 
 double AddressColumnWidth(const MemoryMap& map, double rowHeight, const TextWidth& width) {
-    const std::uint64_t highest = map.Empty() ? 0 : map.LastAddress();
+    const std::uint64_t highest = map.empty() ? 0 : map.lastAddress();
     return width(MapAddressText(highest), AddressStyle(rowHeight)) + 12;
 }
 
 double BankColumnWidth(const MemoryMap& map, double rowHeight, const TextWidth& width) {
-    if (map.BankSize() == 0 || map.Empty()) return 0;
-    const std::uint64_t lastBank = map.LastAddress() / map.BankSize();
+    if (map.bankSize() == 0 || map.empty()) return 0;
+    const std::uint64_t lastBank = map.lastAddress() / map.bankSize();
     // The widest a label of this map can be: a band's two bank numbers as long as the last one.
     const BankMark widest{0, lastBank, lastBank + 1, false};
     return width(BankText(widest), BankStyle(rowHeight)) + 10;
@@ -179,20 +180,20 @@ MapColour AreaColour(RamKind kind) {
 MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_t first, std::size_t end,
                      const TextWidth& width) {
     MapScene scene;
-    end = std::min(end, map.RowCount());
+    end = std::min(end, map.rowCount());
     if (first >= end) return scene;
-    const double bytesLeft = g.BytesLeft();
-    const double bytesWidth = g.cellWidth * map.RowWidth();
+    const double bytesLeft = g.bytesLeft();
+    const double bytesWidth = g.cellWidth * map.rowWidth();
     auto rowTop = [&](std::size_t row) { return g.top + double(row - first) * g.rowHeight; };
     const double areaHeight = std::max(g.rowHeight - 4, 1.0);  // room for the bars of a row
     const double stripHeight = std::clamp(areaHeight * 0.45, 7.0, 16.0);
     const TextStyle countStyle{std::max(stripHeight - 1.5, 6.0), true, false, false};
 
-    const std::vector<MapPiece> pieces = map.PiecesInRows(first, end);
-    const std::vector<SharedRun> shared = map.SharedInRows(first, end);
-    const std::vector<BankMark> marks = map.BankMarksInRows(first, end);
-    for (const MapAreaRun& run : map.AreasInRows(first, end)) {
-        const MapRow row = map.Row(run.row);
+    const std::vector<MapPiece> pieces = map.piecesInRows(first, end);
+    const std::vector<SharedRun> shared = map.sharedInRows(first, end);
+    const std::vector<BankMark> marks = map.bankMarksInRows(first, end);
+    for (const MapAreaRun& run : map.areasInRows(first, end)) {
+        const MapRow row = map.row(run.row);
         scene.areas.push_back(
             {{bytesLeft + double(run.begin - row.address) * g.cellWidth, rowTop(run.row) + 1,
               double(run.end - run.begin) * g.cellWidth, g.rowHeight - 2},
@@ -207,13 +208,13 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
     const TextStyle bankStyle = BankStyle(g.rowHeight);
 
     for (std::size_t index = first; index < end; ++index) {
-        placer.NextRow();
-        const MapRow row = map.Row(index);
+        placer.nextRow();
+        const MapRow row = map.row(index);
         const double top = rowTop(index);
         const MapBox rowBox{bytesLeft, top + 1, bytesWidth, g.rowHeight - 2};
         SceneRow frame{index, row, rowBox, {}};
         if (row.kind == MapRowKind::VariableBand || row.kind == MapRowKind::Heading)
-            frame.colour = map.ColourOf(row.variable->Module);
+            frame.colour = map.colourOf(row.variable->unit);
         scene.rows.push_back(frame);
 
         // The row's address, right-aligned in its column.
@@ -221,7 +222,7 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
             const std::string text = MapAddressText(row.address);
             const double w = width(text, addressStyle);
             const double h = TextHeight(addressStyle, g.rowHeight);
-            placer.Place({{bytesLeft - 6 - w, top + (g.rowHeight - h) / 2, w, h},
+            placer.place({{bytesLeft - 6 - w, top + (g.rowHeight - h) / 2, w, h},
                           text,
                           addressStyle,
                           SceneTextKind::Address});
@@ -234,7 +235,7 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
             const double w = width(text, bankStyle);
             const double h = TextHeight(bankStyle, g.rowHeight);
             if (w <= g.bankWidth - 4)
-                placer.Place(
+                placer.place(
                     {{g.left + 2, top + (g.rowHeight - h) / 2, w, h}, text, bankStyle, SceneTextKind::Bank});
         }
 
@@ -246,14 +247,14 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
             if (empty) {
                 choices = {BandText(row), GroupedNumber(row.bytes) + (row.bytes == 1 ? " byte" : " bytes")};
             } else {
-                choices = {VariableBandText(*row.variable), row.variable->Name};
+                choices = {VariableBandText(*row.variable), row.variable->name};
             }
             for (const std::string& choice : choices) {
                 double w = 0;
                 const std::string text = FittingText(choice, style, rowBox.width - 8, width, w);
                 if (text.empty()) continue;
                 const double h = TextHeight(style, rowBox.height);
-                placer.Place({{rowBox.x + (rowBox.width - w) / 2, rowBox.y + (rowBox.height - h) / 2, w, h},
+                placer.place({{rowBox.x + (rowBox.width - w) / 2, rowBox.y + (rowBox.height - h) / 2, w, h},
                               text,
                               style,
                               SceneTextKind::Band});
@@ -302,8 +303,8 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
                                  top + 2 + piece.lane * laneHeight,
                                  std::max(double(piece.end - piece.begin) * g.cellWidth - 2, 1.0),
                                  std::max(laneHeight - 1, 1.0)};
-                scene.bars.push_back({bar, piece.variable, map.ColourOf(piece.variable->Module), index,
-                                      piece.begin, piece.end});
+                scene.bars.push_back(
+                    {bar, piece.variable, map.colourOf(piece.variable->unit), index, piece.begin, piece.end});
             }
             p = stop;
         }
@@ -333,7 +334,7 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
             TextStyle style;
             double w = 0;
             const std::uint64_t firstPieceEnd =
-                std::min(run.runEnd, (run.runBegin / map.RowWidth() + 1) * map.RowWidth());
+                std::min(run.runEnd, (run.runBegin / map.rowWidth() + 1) * map.rowWidth());
             bool here = false;
             if (run.begin == run.runBegin) {
                 here = fitted(run.end - run.begin, style, w);
@@ -342,7 +343,7 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
             }
             if (!here) continue;
             const double h = TextHeight(style, strip.height);
-            placer.Place({{strip.x + (strip.width - w) / 2, strip.y + (strip.height - h) / 2, w, h},
+            placer.place({{strip.x + (strip.width - w) / 2, strip.y + (strip.height - h) / 2, w, h},
                           count,
                           style,
                           SceneTextKind::Count});
@@ -354,7 +355,7 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
             const MapBox& bar = scene.bars[k].box;
             const double largest = std::min(g.maxNameSize, bar.height - 3);
             if (largest < MinNameSize) continue;
-            const std::string& name = scene.bars[k].variable->Name;
+            const std::string& name = scene.bars[k].variable->name;
             const double room = bar.width - 6;
             TextStyle style{largest, false, false, false};
             double w = width(name, style);
@@ -382,7 +383,7 @@ MapScene SceneOfRows(const MemoryMap& map, const MapSceneGeometry& g, std::size_
             }
             if (text.empty()) continue;
             const double h = TextHeight(style, bar.height);
-            placer.Place({{bar.x + 3, bar.y + (bar.height - h) / 2, w, h}, text, style, SceneTextKind::Name});
+            placer.place({{bar.x + 3, bar.y + (bar.height - h) / 2, w, h}, text, style, SceneTextKind::Name});
         }
     }
 

@@ -15,12 +15,12 @@ namespace kavrel {
 
 struct MapBox {
     double x = 0, y = 0, width = 0, height = 0;
-    double Right() const { return x + width; }
-    double Bottom() const { return y + height; }
+    double right() const { return x + width; }
+    double bottom() const { return y + height; }
     // Boxes that only touch do not intersect.
-    bool Intersects(const MapBox& other) const;
-    bool Contains(double px, double py) const;
-    bool ContainsBox(const MapBox& inner) const;
+    bool intersects(const MapBox& other) const;
+    bool contains(double px, double py) const;
+    bool containsBox(const MapBox& inner) const;
 };
 
 struct TextStyle {
@@ -43,13 +43,32 @@ struct MapSceneGeometry {
     double rowHeight = 26;
     double top = 0;           // the top of the first row asked for
     double maxNameSize = 11;  // the largest font of the names on bars
-    double BytesLeft() const { return left + bankWidth + addressWidth; }
+    double bytesLeft() const { return left + bankWidth + addressWidth; }
 };
 
-// The map's pictures, the PNG and the SVG alike, have a margin and a header (title, totals, byte
-// offsets) above the rows.
-inline constexpr double PictureMargin = 16;
-inline constexpr double PictureHeaderHeight = 78;
+// The page of a picture, the memory map's or the treemap's, the PNG and the SVG alike: a margin all
+// round, the title and the totals at the top, a header from there down to the drawing, and the
+// legend at the right of the drawing, one line of it under the other.
+struct PicturePage {
+    double headerHeight;  // from the margin to the drawing's top
+    double legendWidth;
+    static constexpr double Margin = 16;
+    static constexpr double TitleBaseline = Margin + 16;
+    static constexpr double TotalsBaseline = Margin + 38;
+    static constexpr double LegendGap = 28;  // between the drawing and the legend
+    static constexpr double LegendLine = 18;
+    // The notes under the legend are wrapped to this width, after their 18-pixel mark.
+    constexpr double noteWidth() const { return legendWidth - 20; }
+    constexpr double drawingTop() const { return Margin + headerHeight; }
+    // The legend's left edge, and the page's width, for a drawing whose right edge is `drawingRight`.
+    constexpr double legendLeft(double drawingRight) const { return drawingRight + LegendGap; }
+    constexpr double width(double drawingRight) const {
+        return legendLeft(drawingRight) + legendWidth + Margin;
+    }
+};
+// The memory map's header holds the byte offsets above the rows too.
+inline constexpr PicturePage MemoryMapPage{78, 420};
+inline constexpr PicturePage TreemapPage{52, 380};
 // The geometry of the rows in both pictures; the label columns as wide as this map needs.
 MapSceneGeometry PictureGeometry(const MemoryMap& map, const TextWidth& width = EstimatedTextWidth);
 

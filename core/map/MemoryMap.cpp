@@ -17,10 +17,10 @@ namespace {
 
 std::uint64_t EndOf(const VariableItem& variable) {
     // A size of 0 would leave nothing to draw; the parser gives at least 1, this keeps it so.
-    return std::uint64_t(variable.Address) + std::max<std::uint32_t>(variable.Size, 1);
+    return std::uint64_t(variable.address) + std::max<std::uint32_t>(variable.size, 1);
 }
 
-bool IsCounted(const VariableItem& variable) { return variable.Module != UnknownModule; }
+bool IsCounted(const VariableItem& variable) { return variable.unit != UnknownUnit; }
 
 // Sorted, non-overlapping, non-adjacent intervals covering the given ones.
 template <typename Pair>
@@ -75,7 +75,7 @@ MapOptions MapOptionsFor(DeviceFamily family, const DeviceRam& ram, std::uint32_
     return options;
 }
 
-MapColour MemoryMap::ColourOf(std::string_view unit) const { return colours_.Of(unit); }
+MapColour MemoryMap::colourOf(std::string_view unit) const { return colours_.of(unit); }
 
 MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow>& rows,
                      std::uint32_t rowWidth)
@@ -85,7 +85,7 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
                      const MapOptions& options)
     : rowWidth_(options.rowWidth == 16 || options.rowWidth == 32 || options.rowWidth == 64 ? options.rowWidth
                                                                                            : 32),
-      addressUse_(&tables.AddressUse),
+      addressUse_(&tables.addressUse),
       ram_(options.ram),
       colours_(tables) {
     // Banks are marked at row starts: a bank is a whole number of rows.
@@ -97,8 +97,8 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
     }
     // Ties in address and size keep the table's order (by name), so lanes do not change from run to run.
     std::stable_sort(variables_.begin(), variables_.end(), [](const VariableItem* a, const VariableItem* b) {
-        if (a->Address != b->Address) return a->Address < b->Address;
-        return a->Size > b->Size;
+        if (a->address != b->address) return a->address < b->address;
+        return a->size > b->size;
     });
     maxEnd_.reserve(variables_.size());
     std::uint64_t maxEnd = 0;
@@ -107,14 +107,14 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
         maxEnd_.push_back(maxEnd);
     }
     totals_.variables = variables_.size();
-    totals_.ramKnown = ram_.Known();
-    totals_.ramUnknownWhy = ram_.UnknownWhy;
+    totals_.ramKnown = ram_.known();
+    totals_.ramUnknownWhy = ram_.unknownWhy;
     if (variables_.empty()) return;
 
     std::vector<Interval> shown, counted;
     shown.reserve(variables_.size());
     for (const VariableItem* variable : variables_) {
-        shown.push_back({variable->Address, EndOf(*variable)});
+        shown.push_back({variable->address, EndOf(*variable)});
         if (IsCounted(*variable)) counted.push_back(shown.back());
     }
     const std::size_t countedShown = counted.size();
@@ -129,13 +129,13 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
     // has them), kept where a counted variable shown sits. A run ends at every edge of a counted
     // variable, so its sharers are the same all through.
     std::vector<std::pair<std::uint64_t, int>> edges;
-    edges.reserve(tables.Variables.size() * 2);
+    edges.reserve(tables.variables.size() * 2);
     std::vector<Interval> everything;  // every variable of the listing, for the free space
-    everything.reserve(tables.Variables.size());
-    for (const VariableItem& variable : tables.Variables) {
-        everything.push_back({variable.Address, EndOf(variable)});
+    everything.reserve(tables.variables.size());
+    for (const VariableItem& variable : tables.variables) {
+        everything.push_back({variable.address, EndOf(variable)});
         if (!IsCounted(variable)) continue;
-        edges.emplace_back(variable.Address, +1);
+        edges.emplace_back(variable.address, +1);
         edges.emplace_back(EndOf(variable), -1);
     }
     wholeListing_ = edges.size() / 2 == countedShown;
@@ -163,16 +163,16 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
     // Free space: where the device's RAM is known, its general-purpose RAM that no variable of the
     // listing occupies, whatever their unit; otherwise the longest gap between the variables.
     occupied_ = Merged(std::move(everything));
-    if (ram_.Known()) {
+    if (ram_.known()) {
         std::uint64_t freeBytes = 0;
-        for (const RamArea& area : ram_.Areas) {
-            if (area.Kind != RamKind::Free) continue;
-            std::uint64_t at = area.Begin;
+        for (const RamArea& area : ram_.areas) {
+            if (area.kind != RamKind::Free) continue;
+            std::uint64_t at = area.begin;
             auto it = std::upper_bound(
                 occupied_.begin(), occupied_.end(), at,
                 [](std::uint64_t value, const Interval& interval) { return value < interval.end; });
-            for (; at < area.End; ++it) {
-                const std::uint64_t stop = it != occupied_.end() ? std::min(it->begin, area.End) : area.End;
+            for (; at < area.end; ++it) {
+                const std::uint64_t stop = it != occupied_.end() ? std::min(it->begin, area.end) : area.end;
                 if (stop > at) free_.push_back({at, stop});
                 if (it == occupied_.end()) break;
                 at = std::max(at, it->end);
@@ -185,7 +185,7 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
                 totals_.largestFreeBegin = run.begin;
             }
         }
-        totals_.freeBytes = ram_.CompilerFree ? *ram_.CompilerFree : freeBytes;
+        totals_.freeBytes = ram_.compilerFree ? *ram_.compilerFree : freeBytes;
     } else {
         for (std::size_t i = 1; i < occupied_.size(); ++i) {
             const std::uint64_t gap = occupied_[i].begin - occupied_[i - 1].end;
@@ -194,9 +194,9 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
                 totals_.largestFreeBegin = occupied_[i - 1].end;
             }
         }
-        totals_.freeBytes = ram_.CompilerFree;
+        totals_.freeBytes = ram_.compilerFree;
     }
-    totals_.freeIsCompilers = ram_.CompilerFree.has_value();
+    totals_.freeIsCompilers = ram_.compilerFree.has_value();
 
     // Rows: the lines (address / width) that hold a variable's byte, and, where the device's RAM is
     // known, the lines of its general-purpose RAM from its first byte to its last; empty lines kept
@@ -212,49 +212,49 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
         }
     }
     std::uint64_t firstLine = lines.front().begin, endLine = lines.back().end;
-    for (const RamArea& area : ram_.Areas) {
-        if (area.Kind != RamKind::Free) continue;
-        firstLine = std::min(firstLine, area.Begin / rowWidth_);
-        endLine = std::max(endLine, (area.End - 1) / rowWidth_ + 1);
+    for (const RamArea& area : ram_.areas) {
+        if (area.kind != RamKind::Free) continue;
+        firstLine = std::min(firstLine, area.begin / rowWidth_);
+        endLine = std::max(endLine, (area.end - 1) / rowWidth_ + 1);
     }
     std::vector<Block> plain;  // bytes blocks and empty bands
-    auto addBytes = [&plain](std::uint64_t first, std::uint64_t count) {
+    auto addBytes = [&plain](std::uint64_t first, std::uint64_t lineCount) {
         if (!plain.empty() && plain.back().kind == BlockKind::Bytes &&
             plain.back().firstLine + plain.back().lines == first) {
-            plain.back().lines += count;
+            plain.back().lines += lineCount;
         } else {
-            plain.push_back({first, count, BlockKind::Bytes});
+            plain.push_back({first, lineCount, BlockKind::Bytes});
         }
     };
     std::uint64_t at = firstLine;
     for (const Interval& line : lines) {
-        if (line.begin > at) AddEmptyLines(at, line.begin, plain);
+        if (line.begin > at) addEmptyLines(at, line.begin, plain);
         addBytes(line.begin, line.end - line.begin);
         at = line.end;
     }
-    if (endLine > at) AddEmptyLines(at, endLine, plain);
-    const std::vector<Held> held = HeldRuns(options.expanded);
+    if (endLine > at) addEmptyLines(at, endLine, plain);
+    const std::vector<Held> held = heldRuns(options.expanded);
     std::size_t h = 0;
     for (const Block& block : plain) {
         if (block.kind != BlockKind::Bytes) {
-            AddBlock(block);
+            addBlock(block);
             continue;
         }
         std::uint64_t line = block.firstLine;
-        const std::uint64_t endLine = block.firstLine + block.lines;
-        for (; h < held.size() && held[h].firstLine < endLine; ++h) {
-            if (held[h].firstLine > line) AddBlock({line, held[h].firstLine - line, BlockKind::Bytes});
+        const std::uint64_t blockEnd = block.firstLine + block.lines;
+        for (; h < held.size() && held[h].firstLine < blockEnd; ++h) {
+            if (held[h].firstLine > line) addBlock({line, held[h].firstLine - line, BlockKind::Bytes});
             if (held[h].expanded) {
                 // Its rows, under a heading that covers no line of its own.
-                AddBlock({held[h].firstLine, 0, BlockKind::Heading, 0, held[h].variable});
-                AddBlock({held[h].firstLine, held[h].endLine - held[h].firstLine, BlockKind::Bytes});
+                addBlock({held[h].firstLine, 0, BlockKind::Heading, 0, held[h].variable});
+                addBlock({held[h].firstLine, held[h].endLine - held[h].firstLine, BlockKind::Bytes});
             } else {
-                AddBlock({held[h].firstLine, held[h].endLine - held[h].firstLine, BlockKind::VariableBand, 0,
+                addBlock({held[h].firstLine, held[h].endLine - held[h].firstLine, BlockKind::VariableBand, 0,
                           held[h].variable});
             }
             line = held[h].endLine;
         }
-        if (line < endLine) AddBlock({line, endLine - line, BlockKind::Bytes});
+        if (line < blockEnd) addBlock({line, blockEnd - line, BlockKind::Bytes});
     }
 
     // Legend: per unit/module, its bytes and the distinct addresses its variables use. The
@@ -262,22 +262,22 @@ MemoryMap::MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow
     std::unordered_map<std::string_view, std::size_t> entryOf;
     std::vector<DistinctAddressCounter> addresses;
     for (const VariableItem* variable : variables_) {
-        auto [it, added] = entryOf.try_emplace(variable->Module, legend_.size());
+        auto [it, added] = entryOf.try_emplace(variable->unit, legend_.size());
         if (added) {
-            legend_.push_back({variable->Module, ColourOf(variable->Module)});
+            legend_.push_back({variable->unit, colourOf(variable->unit)});
             addresses.emplace_back();
         }
         LegendEntry& entry = legend_[it->second];
-        addresses[it->second].Add(variable->Address, EndOf(*variable));
-        entry.bytes += variable->Size;
+        addresses[it->second].add(variable->address, EndOf(*variable));
+        entry.bytes += variable->size;
         ++entry.variables;
     }
-    for (std::size_t i = 0; i < legend_.size(); ++i) legend_[i].addresses = addresses[i].Count();
+    for (std::size_t i = 0; i < legend_.size(); ++i) legend_[i].addresses = addresses[i].count();
     std::sort(legend_.begin(), legend_.end(),
               [](const LegendEntry& a, const LegendEntry& b) { return LegendOrder(a.unit, b.unit); });
 }
 
-void MemoryMap::AddEmptyLines(std::uint64_t firstLine, std::uint64_t endLine,
+void MemoryMap::addEmptyLines(std::uint64_t firstLine, std::uint64_t endLine,
                               std::vector<Block>& blocks) const {
     auto addBytes = [&blocks](std::uint64_t first, std::uint64_t count) {
         if (count == 0) return;
@@ -288,7 +288,7 @@ void MemoryMap::AddEmptyLines(std::uint64_t firstLine, std::uint64_t endLine,
             blocks.push_back({first, count, BlockKind::Bytes});
         }
     };
-    if (!ram_.Known()) {
+    if (!ram_.known()) {
         if (endLine - firstLine > MaxEmptyRowsShown) {
             blocks.push_back({firstLine, endLine - firstLine, BlockKind::Band});
         } else {
@@ -314,10 +314,10 @@ void MemoryMap::AddEmptyLines(std::uint64_t firstLine, std::uint64_t endLine,
         }
     };
     std::uint64_t at = begin;
-    for (const RamArea& area : ram_.AreasWithin(begin, end)) {
-        add(at, area.Begin, Class::Missing);  // outside the device's areas
-        add(area.Begin, area.End, area.Kind);
-        at = area.End;
+    for (const RamArea& area : ram_.areasWithin(begin, end)) {
+        add(at, area.begin, Class::Missing);  // outside the device's areas
+        add(area.begin, area.end, area.kind);
+        at = area.end;
     }
     add(at, end, Class::Missing);
 
@@ -331,7 +331,7 @@ void MemoryMap::AddEmptyLines(std::uint64_t firstLine, std::uint64_t endLine,
         Block band{from, to - from, BlockKind::Band};
         switch (stretch.what) {
             case RamKind::Free:
-                band.freeBytes = FreeBytesWithin(from * rowWidth_, to * rowWidth_);
+                band.freeBytes = freeBytesWithin(from * rowWidth_, to * rowWidth_);
                 band.band = band.freeBytes == (to - from) * rowWidth_ ? MapBandKind::FreeRam
                                                                       : MapBandKind::NoVariable;
                 break;
@@ -357,7 +357,7 @@ void MemoryMap::AddEmptyLines(std::uint64_t firstLine, std::uint64_t endLine,
     addBytes(line, endLine - line);
 }
 
-std::uint64_t MemoryMap::FreeBytesWithin(std::uint64_t begin, std::uint64_t end) const {
+std::uint64_t MemoryMap::freeBytesWithin(std::uint64_t begin, std::uint64_t end) const {
     std::uint64_t bytes = 0;
     auto it = std::upper_bound(free_.begin(), free_.end(), begin,
                                [](std::uint64_t value, const Interval& run) { return value < run.end; });
@@ -366,23 +366,23 @@ std::uint64_t MemoryMap::FreeBytesWithin(std::uint64_t begin, std::uint64_t end)
     return bytes;
 }
 
-std::vector<MapAreaRun> MemoryMap::AreasInRows(std::size_t firstRow, std::size_t endRow) const {
+std::vector<MapAreaRun> MemoryMap::areasInRows(std::size_t firstRow, std::size_t endRow) const {
     endRow = std::min(endRow, rowCount_);
     std::vector<MapAreaRun> runs;
-    if (!ram_.Known() || firstRow >= endRow) return runs;
-    for (std::size_t b = BlockOfRow(firstRow); b < blocks_.size() && blocks_[b].firstRow < endRow; ++b) {
+    if (!ram_.known() || firstRow >= endRow) return runs;
+    for (std::size_t b = blockOfRow(firstRow); b < blocks_.size() && blocks_[b].firstRow < endRow; ++b) {
         const Block& block = blocks_[b];
         if (block.kind != BlockKind::Bytes) continue;
         const std::size_t from = std::max(firstRow, block.firstRow);
-        const std::size_t to = std::min(endRow, block.firstRow + block.Rows());
+        const std::size_t to = std::min(endRow, block.firstRow + block.rows());
         for (std::size_t row = from; row < to; ++row) {
             const std::uint64_t low = (block.firstLine + (row - block.firstRow)) * rowWidth_;
             const std::uint64_t high = low + rowWidth_;
             std::uint64_t at = low;
-            for (const RamArea& area : ram_.AreasWithin(low, high)) {
-                if (area.Begin > at) runs.push_back({row, at, area.Begin, RamKind::Missing});
-                if (area.Kind != RamKind::Free) runs.push_back({row, area.Begin, area.End, area.Kind});
-                at = area.End;
+            for (const RamArea& area : ram_.areasWithin(low, high)) {
+                if (area.begin > at) runs.push_back({row, at, area.begin, RamKind::Missing});
+                if (area.kind != RamKind::Free) runs.push_back({row, area.begin, area.end, area.kind});
+                at = area.end;
             }
             if (at < high) runs.push_back({row, at, high, RamKind::Missing});
         }
@@ -390,9 +390,9 @@ std::vector<MapAreaRun> MemoryMap::AreasInRows(std::size_t firstRow, std::size_t
     return runs;
 }
 
-std::vector<RamKind> MemoryMap::AreaKindsShown() const {
+std::vector<RamKind> MemoryMap::areaKindsShown() const {
     std::vector<bool> shown(std::size_t(RamKind::Missing) + 1, false);
-    if (ram_.Known()) {
+    if (ram_.known()) {
         for (const Block& block : blocks_) {
             const std::uint64_t begin = block.firstLine * rowWidth_,
                                 end = (block.firstLine + block.lines) * rowWidth_;
@@ -421,10 +421,10 @@ std::vector<RamKind> MemoryMap::AreaKindsShown() const {
             }
             if (block.kind != BlockKind::Bytes) continue;
             std::uint64_t at = begin;
-            for (const RamArea& area : ram_.AreasWithin(begin, end)) {
-                if (area.Begin > at) shown[std::size_t(RamKind::Missing)] = true;
-                shown[std::size_t(area.Kind)] = true;
-                at = area.End;
+            for (const RamArea& area : ram_.areasWithin(begin, end)) {
+                if (area.begin > at) shown[std::size_t(RamKind::Missing)] = true;
+                shown[std::size_t(area.kind)] = true;
+                at = area.end;
             }
             if (at < end) shown[std::size_t(RamKind::Missing)] = true;
         }
@@ -436,34 +436,34 @@ std::vector<RamKind> MemoryMap::AreaKindsShown() const {
     return kinds;
 }
 
-std::uint64_t MemoryMap::LastAddress() const {
+std::uint64_t MemoryMap::lastAddress() const {
     if (blocks_.empty()) return 0;
     const Block& last = blocks_.back();
     return (last.firstLine + last.lines) * rowWidth_ - 1;
 }
 
-void MemoryMap::AddBlock(Block block) {
+void MemoryMap::addBlock(Block block) {
     block.firstRow = rowCount_;
-    rowCount_ += block.Rows();
+    rowCount_ += block.rows();
     if (block.kind == BlockKind::VariableBand) ++variableBands_;
     blocks_.push_back(block);
 }
 
-std::vector<MemoryMap::Held> MemoryMap::HeldRuns(const std::vector<const VariableItem*>& expanded) const {
+std::vector<MemoryMap::Held> MemoryMap::heldRuns(const std::vector<const VariableItem*>& expanded) const {
     // One sweep over the shown variables' edges finds the stretches that exactly one of them
     // occupies; with one variable left, the sum of the indices present is its index.
     std::vector<std::pair<std::uint64_t, std::int64_t>> edges;  // address, +(index + 1) or -(index + 1)
     for (std::size_t i = 0; i < variables_.size(); ++i) {
         // Only a variable longer than the rows shown can hold more of them than that.
-        if (EndOf(*variables_[i]) - variables_[i]->Address <= MaxHeldRowsShown * rowWidth_) continue;
-        edges.emplace_back(variables_[i]->Address, std::int64_t(i) + 1);
+        if (EndOf(*variables_[i]) - variables_[i]->address <= MaxHeldRowsShown * rowWidth_) continue;
+        edges.emplace_back(variables_[i]->address, std::int64_t(i) + 1);
         edges.emplace_back(EndOf(*variables_[i]), -(std::int64_t(i) + 1));
     }
     // The small variables cut the stretches too: they are edges without an owner of their own.
     std::vector<Interval> small;
     for (const VariableItem* variable : variables_) {
-        if (EndOf(*variable) - variable->Address <= MaxHeldRowsShown * rowWidth_)
-            small.push_back({variable->Address, EndOf(*variable)});
+        if (EndOf(*variable) - variable->address <= MaxHeldRowsShown * rowWidth_)
+            small.push_back({variable->address, EndOf(*variable)});
     }
     if (edges.empty()) return {};
     small = Merged(std::move(small));
@@ -514,13 +514,13 @@ std::vector<MemoryMap::Held> MemoryMap::HeldRuns(const std::vector<const Variabl
     return held;
 }
 
-std::size_t MemoryMap::BlockOfRow(std::size_t row) const {
+std::size_t MemoryMap::blockOfRow(std::size_t row) const {
     auto it = std::upper_bound(blocks_.begin(), blocks_.end(), row,
                                [](std::size_t value, const Block& block) { return value < block.firstRow; });
     return std::size_t(it - blocks_.begin()) - 1;
 }
 
-std::optional<std::size_t> MemoryMap::BlockOfLine(std::uint64_t line) const {
+std::optional<std::size_t> MemoryMap::blockOfLine(std::uint64_t line) const {
     auto it =
         std::upper_bound(blocks_.begin(), blocks_.end(), line,
                          [](std::uint64_t value, const Block& block) { return value < block.firstLine; });
@@ -530,9 +530,9 @@ std::optional<std::size_t> MemoryMap::BlockOfLine(std::uint64_t line) const {
     return index;
 }
 
-MapRow MemoryMap::Row(std::size_t index) const {
+MapRow MemoryMap::row(std::size_t index) const {
     if (index >= rowCount_) return {};
-    const Block& block = blocks_[BlockOfRow(index)];
+    const Block& block = blocks_[blockOfRow(index)];
     switch (block.kind) {
         case BlockKind::Band:
             return {
@@ -543,7 +543,7 @@ MapRow MemoryMap::Row(std::size_t index) const {
                     block.variable};
         case BlockKind::Heading: {
             // The bytes of the rows below it that the variable holds alone.
-            const Block& rows = blocks_[BlockOfRow(index) + 1];
+            const Block& rows = blocks_[blockOfRow(index) + 1];
             return {MapRowKind::Heading, rows.firstLine * rowWidth_, rows.lines * rowWidth_, block.variable};
         }
         case BlockKind::Bytes:
@@ -552,16 +552,16 @@ MapRow MemoryMap::Row(std::size_t index) const {
     return {MapRowKind::Bytes, (block.firstLine + (index - block.firstRow)) * rowWidth_, rowWidth_};
 }
 
-std::optional<std::size_t> MemoryMap::RowOf(std::uint64_t address) const {
+std::optional<std::size_t> MemoryMap::rowOf(std::uint64_t address) const {
     const std::uint64_t line = address / rowWidth_;
-    const std::optional<std::size_t> index = BlockOfLine(line);
+    const std::optional<std::size_t> index = blockOfLine(line);
     if (!index) return std::nullopt;
     const Block& block = blocks_[*index];
     return block.kind != BlockKind::Bytes ? block.firstRow
                                           : block.firstRow + std::size_t(line - block.firstLine);
 }
 
-std::vector<std::size_t> MemoryMap::Overlapping(std::uint64_t begin, std::uint64_t end) const {
+std::vector<std::size_t> MemoryMap::overlapping(std::uint64_t begin, std::uint64_t end) const {
     // Every variable before `first` ends at or before `begin`; every one from `last` on starts
     // at or after `end`. Between them, only those that end after `begin` overlap.
     const std::size_t first =
@@ -569,7 +569,7 @@ std::vector<std::size_t> MemoryMap::Overlapping(std::uint64_t begin, std::uint64
     const std::size_t last =
         std::size_t(std::lower_bound(variables_.begin(), variables_.end(), end,
                                      [](const VariableItem* variable, std::uint64_t value) {
-                                         return variable->Address < value;
+                                         return variable->address < value;
                                      }) -
                     variables_.begin());
     std::vector<std::size_t> indices;
@@ -579,21 +579,21 @@ std::vector<std::size_t> MemoryMap::Overlapping(std::uint64_t begin, std::uint64
     return indices;
 }
 
-std::vector<MapPiece> MemoryMap::PiecesInRows(std::size_t firstRow, std::size_t endRow) const {
+std::vector<MapPiece> MemoryMap::piecesInRows(std::size_t firstRow, std::size_t endRow) const {
     endRow = std::min(endRow, rowCount_);
     std::vector<MapPiece> pieces;
     if (firstRow >= endRow) return pieces;
     std::vector<std::size_t> order;  // the variable's place in variables_, for ties
-    for (std::size_t b = BlockOfRow(firstRow); b < blocks_.size() && blocks_[b].firstRow < endRow; ++b) {
+    for (std::size_t b = blockOfRow(firstRow); b < blocks_.size() && blocks_[b].firstRow < endRow; ++b) {
         const Block& block = blocks_[b];
         if (block.kind != BlockKind::Bytes) continue;
         const std::size_t from = std::max(firstRow, block.firstRow);
-        const std::size_t to = std::min(endRow, block.firstRow + block.Rows());
+        const std::size_t to = std::min(endRow, block.firstRow + block.rows());
         const std::uint64_t low = (block.firstLine + (from - block.firstRow)) * rowWidth_;
         const std::uint64_t high = (block.firstLine + (to - block.firstRow)) * rowWidth_;
-        for (std::size_t index : Overlapping(low, high)) {
+        for (std::size_t index : overlapping(low, high)) {
             const VariableItem* variable = variables_[index];
-            const std::uint64_t begin = variable->Address, end = EndOf(*variable);
+            const std::uint64_t begin = variable->address, end = EndOf(*variable);
             const std::uint64_t a = std::max(begin, low), z = std::min(end, high);
             for (std::uint64_t line = a / rowWidth_; line <= (z - 1) / rowWidth_; ++line) {
                 MapPiece piece;
@@ -658,15 +658,15 @@ std::vector<MapPiece> MemoryMap::PiecesInRows(std::size_t firstRow, std::size_t 
     return result;
 }
 
-std::vector<SharedRun> MemoryMap::SharedInRows(std::size_t firstRow, std::size_t endRow) const {
+std::vector<SharedRun> MemoryMap::sharedInRows(std::size_t firstRow, std::size_t endRow) const {
     endRow = std::min(endRow, rowCount_);
     std::vector<SharedRun> result;
     if (firstRow >= endRow) return result;
-    for (std::size_t b = BlockOfRow(firstRow); b < blocks_.size() && blocks_[b].firstRow < endRow; ++b) {
+    for (std::size_t b = blockOfRow(firstRow); b < blocks_.size() && blocks_[b].firstRow < endRow; ++b) {
         const Block& block = blocks_[b];
         if (block.kind != BlockKind::Bytes) continue;
         const std::size_t from = std::max(firstRow, block.firstRow);
-        const std::size_t to = std::min(endRow, block.firstRow + block.Rows());
+        const std::size_t to = std::min(endRow, block.firstRow + block.rows());
         const std::uint64_t low = (block.firstLine + (from - block.firstRow)) * rowWidth_;
         const std::uint64_t high = (block.firstLine + (to - block.firstRow)) * rowWidth_;
         auto it = std::upper_bound(shared_.begin(), shared_.end(), low,
@@ -683,67 +683,67 @@ std::vector<SharedRun> MemoryMap::SharedInRows(std::size_t firstRow, std::size_t
     return result;
 }
 
-std::vector<BankMark> MemoryMap::BankMarksInRows(std::size_t firstRow, std::size_t endRow) const {
+std::vector<BankMark> MemoryMap::bankMarksInRows(std::size_t firstRow, std::size_t endRow) const {
     endRow = std::min(endRow, rowCount_);
     std::vector<BankMark> marks;
     if (bankSize_ == 0) return marks;
     for (std::size_t index = firstRow; index < endRow; ++index) {
-        const MapRow row = Row(index);
+        const MapRow shown = row(index);
         // A heading's bank starts are marked on its rows.
-        if (row.kind == MapRowKind::Heading) continue;
-        const std::uint64_t firstStart = (row.address + bankSize_ - 1) / bankSize_;  // bank numbers
-        const std::uint64_t lastStart = (row.address + row.bytes - 1) / bankSize_;
+        if (shown.kind == MapRowKind::Heading) continue;
+        const std::uint64_t firstStart = (shown.address + bankSize_ - 1) / bankSize_;  // bank numbers
+        const std::uint64_t lastStart = (shown.address + shown.bytes - 1) / bankSize_;
         if (firstStart <= lastStart) {
-            marks.push_back({index, firstStart, lastStart, row.address % bankSize_ == 0});
+            marks.push_back({index, firstStart, lastStart, shown.address % bankSize_ == 0});
         } else if (index == 0) {
             // The map starts inside a bank: say which.
-            marks.push_back({index, row.address / bankSize_, row.address / bankSize_, false});
+            marks.push_back({index, shown.address / bankSize_, shown.address / bankSize_, false});
         }
     }
     return marks;
 }
 
-std::vector<const VariableItem*> MemoryMap::VariablesAt(std::uint64_t address) const {
+std::vector<const VariableItem*> MemoryMap::variablesAt(std::uint64_t address) const {
     std::vector<const VariableItem*> found;
-    for (std::size_t index : Overlapping(address, address + 1)) found.push_back(variables_[index]);
+    for (std::size_t index : overlapping(address, address + 1)) found.push_back(variables_[index]);
     return found;
 }
 
-std::uint64_t MemoryMap::SharersAt(std::uint64_t address) const {
-    return addressUse_ ? addressUse_->CountAt(address) : 0;
+std::uint64_t MemoryMap::sharersAt(std::uint64_t address) const {
+    return addressUse_ ? addressUse_->countAt(address) : 0;
 }
 
-bool MemoryMap::SharedAt(std::uint64_t address) const {
+bool MemoryMap::sharedAt(std::uint64_t address) const {
     auto it = std::upper_bound(shared_.begin(), shared_.end(), address,
                                [](std::uint64_t value, const Run& run) { return value < run.end; });
     return it != shared_.end() && it->begin <= address;
 }
 
-std::vector<std::string> MemoryMap::DetailsOf(const VariableItem& variable) const {
+std::vector<std::string> MemoryMap::detailsOf(const VariableItem& variable) const {
     static const AddressUseMap none;
     return VariableDetails(variable, addressUse_ ? *addressUse_ : none);
 }
 
-std::vector<std::string> MemoryMap::HoverLines(std::uint64_t address, std::size_t maxLines) const {
+std::vector<std::string> MemoryMap::hoverLines(std::uint64_t address, std::size_t maxLines) const {
     maxLines = std::max<std::size_t>(maxLines, 3);
-    const std::vector<const VariableItem*> variables = VariablesAt(address);
+    const std::vector<const VariableItem*> variables = variablesAt(address);
     std::vector<std::string> lines;
     std::string head = MapAddressText(address) + ": ";
-    if (SharedAt(address)) {
-        head += "shared by " + GroupedNumber(SharersAt(address)) + " variables";
+    if (sharedAt(address)) {
+        head += "shared by " + GroupedNumber(sharersAt(address)) + " variables";
         const std::size_t counted = std::size_t(std::count_if(
             variables.begin(), variables.end(), [](const VariableItem* v) { return IsCounted(*v); }));
         if (!wholeListing_) head += ", " + GroupedNumber(counted) + " of this unit";
         // The lines below name every variable shown here: those of "_Unknown__" are not sharers.
         if (counted < variables.size())
-            head += " (and " + GroupedNumber(variables.size() - counted) + " of " + UnknownModule +
+            head += " (and " + GroupedNumber(variables.size() - counted) + " of " + UnknownUnit +
                     ", not counted)";
     } else if (variables.empty()) {
-        const RamKind kind = ram_.KindAt(address);
+        const RamKind kind = ram_.kindAt(address);
         const bool occupied =
             std::binary_search(occupied_.begin(), occupied_.end(), Interval{address, address + 1},
                                [](const Interval& a, const Interval& b) { return a.end <= b.begin; });
-        if (!ram_.Known()) {
+        if (!ram_.known()) {
             head += "no variable shown";
         } else if (kind == RamKind::Free) {
             head += occupied ? "no variable shown" : "free RAM";
@@ -758,7 +758,7 @@ std::vector<std::string> MemoryMap::HoverLines(std::uint64_t address, std::size_
     lines.push_back(head);
     if (variables.size() == 1 && maxLines >= 2 + 6) {
         lines.push_back("");
-        for (std::string& line : DetailsOf(*variables.front())) lines.push_back(std::move(line));
+        for (std::string& line : detailsOf(*variables.front())) lines.push_back(std::move(line));
         return lines;
     }
     const std::size_t listed = 1 + variables.size() <= maxLines ? variables.size() : maxLines - 2;
@@ -798,8 +798,8 @@ std::string BandText(std::uint64_t bytes) {
 }
 
 std::string VariableBandText(const VariableItem& variable) {
-    return variable.Name + ": " + Plural(variable.Size, " byte", " bytes") + ", " +
-           MapAddressText(variable.Address) + " to " + MapAddressText(EndOf(variable) - 1);
+    return variable.name + ": " + Plural(variable.size, " byte", " bytes") + ", " +
+           MapAddressText(variable.address) + " to " + MapAddressText(EndOf(variable) - 1);
 }
 
 std::string BandText(const MapRow& band) {
@@ -896,11 +896,11 @@ std::vector<std::string> VariableDetails(const VariableItem& variable, const Add
 }
 
 std::string VariableLine(const VariableItem& variable) {
-    std::string line = variable.Name + ": " + Plural(variable.Size, " byte", " bytes") + " at " +
-                       MapAddressText(variable.Address) + ", ";
-    const std::string_view procedure = ProcedureText(variable.Procedure);
+    std::string line = variable.name + ": " + Plural(variable.size, " byte", " bytes") + " at " +
+                       MapAddressText(variable.address) + ", ";
+    const std::string_view procedure = RoutineText(variable.routine);
     if (!procedure.empty()) line += std::string(procedure) + " in ";
-    return line + (variable.Module.empty() ? std::string("(none)") : variable.Module);
+    return line + (variable.unit.empty() ? std::string("(none)") : variable.unit);
 }
 
 }  // namespace kavrel

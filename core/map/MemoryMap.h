@@ -136,54 +136,54 @@ public:
     MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow>& rows, const MapOptions& options);
     MemoryMap(const AnalysisTables& tables, const std::vector<VariableRow>& rows, std::uint32_t rowWidth);
 
-    std::uint32_t RowWidth() const { return rowWidth_; }
-    std::uint32_t BankSize() const { return bankSize_; }
-    bool Empty() const { return variables_.empty(); }
-    std::size_t RowCount() const { return rowCount_; }
+    std::uint32_t rowWidth() const { return rowWidth_; }
+    std::uint32_t bankSize() const { return bankSize_; }
+    bool empty() const { return variables_.empty(); }
+    std::size_t rowCount() const { return rowCount_; }
     // Whether a run of rows is collapsed into a variable's band somewhere in the map.
-    bool HasVariableBands() const { return variableBands_ > 0; }
-    MapRow Row(std::size_t index) const;
+    bool hasVariableBands() const { return variableBands_ > 0; }
+    MapRow row(std::size_t index) const;
 
     // The pieces of the rows [firstRow, endRow), by row, then by address, lanes assigned.
-    std::vector<MapPiece> PiecesInRows(std::size_t firstRow, std::size_t endRow) const;
+    std::vector<MapPiece> piecesInRows(std::size_t firstRow, std::size_t endRow) const;
     // The shared bytes of those rows, by row and address, split at row ends.
-    std::vector<SharedRun> SharedInRows(std::size_t firstRow, std::size_t endRow) const;
+    std::vector<SharedRun> sharedInRows(std::size_t firstRow, std::size_t endRow) const;
     // The bank starts of those rows, by row; none without a bank size.
-    std::vector<BankMark> BankMarksInRows(std::size_t firstRow, std::size_t endRow) const;
+    std::vector<BankMark> bankMarksInRows(std::size_t firstRow, std::size_t endRow) const;
     // The bytes of the bytes rows among those that are not general-purpose RAM, or that the compiler
     // keeps in it (working registers, reserved), by row and address; none where the RAM is not known.
-    std::vector<MapAreaRun> AreasInRows(std::size_t firstRow, std::size_t endRow) const;
+    std::vector<MapAreaRun> areasInRows(std::size_t firstRow, std::size_t endRow) const;
     // The kinds of bytes the map draws apart from free RAM (in rows or as bands), in RamKind's order.
-    std::vector<RamKind> AreaKindsShown() const;
+    std::vector<RamKind> areaKindsShown() const;
     // The device's RAM the map was made with.
-    const DeviceRam& Ram() const { return ram_; }
+    const DeviceRam& ram() const { return ram_; }
     // The last address of the last row (of a band: its last address); 0 on an empty map.
-    std::uint64_t LastAddress() const;
+    std::uint64_t lastAddress() const;
     // The variables shown that occupy the address, by address, then by size (largest first).
-    std::vector<const VariableItem*> VariablesAt(std::uint64_t address) const;
+    std::vector<const VariableItem*> variablesAt(std::uint64_t address) const;
     // The counted variables of the whole listing at the address (0 or 1: not shared).
-    std::uint64_t SharersAt(std::uint64_t address) const;
+    std::uint64_t sharersAt(std::uint64_t address) const;
     // Whether the byte is drawn shared: two or more counted variables there, one of them shown.
-    bool SharedAt(std::uint64_t address) const;
+    bool sharedAt(std::uint64_t address) const;
     // Whether the map shows every counted variable of the listing (All__, or a unit that has them all).
-    bool ShowsWholeListing() const { return wholeListing_; }
+    bool showsWholeListing() const { return wholeListing_; }
     // The map row that holds the address: a bytes row, a band, or none outside the map.
-    std::optional<std::size_t> RowOf(std::uint64_t address) const;
+    std::optional<std::size_t> rowOf(std::uint64_t address) const;
     // VariableDetails of a variable, with the overlay counted as the table counts it.
-    std::vector<std::string> DetailsOf(const VariableItem& variable) const;
+    std::vector<std::string> detailsOf(const VariableItem& variable) const;
     // The hover text of a byte, at most maxLines lines: the byte and how many variables share it
     // ("$05C6: shared by 15 variables, 3 of this unit" in a unit's map), then one line per variable
     // shown there (name, size, owner) and "and 9 more" when they do not all fit; one variable alone
     // with all its details.
-    std::vector<std::string> HoverLines(std::uint64_t address, std::size_t maxLines = MaxHoverLines) const;
+    std::vector<std::string> hoverLines(std::uint64_t address, std::size_t maxLines = MaxHoverLines) const;
 
     // The unit's colour in this listing: the units that have variables, in the legend's order,
     // take the palette's colours in turn. It depends on the listing's units only: the same in
     // every run, in every unit's map, in the window and in the SVG. "_Unknown__" is grey.
-    MapColour ColourOf(std::string_view unit) const;
+    MapColour colourOf(std::string_view unit) const;
 
-    const std::vector<LegendEntry>& Legend() const { return legend_; }
-    const MapTotals& Totals() const { return totals_; }
+    const std::vector<LegendEntry>& legend() const { return legend_; }
+    const MapTotals& totals() const { return totals_; }
 
 private:
     enum class BlockKind { Bytes, Band, VariableBand, Heading };
@@ -195,7 +195,7 @@ private:
         const VariableItem* variable = nullptr;
         MapBandKind band = MapBandKind::NoVariable;
         std::uint64_t freeBytes = 0;
-        std::size_t Rows() const { return kind == BlockKind::Bytes ? std::size_t(lines) : 1; }
+        std::size_t rows() const { return kind == BlockKind::Bytes ? std::size_t(lines) : 1; }
     };
     struct Interval {
         std::uint64_t begin = 0, end = 0;
@@ -209,16 +209,16 @@ private:
         bool expanded = false;  // shown as rows, under a heading
     };
 
-    void AddBlock(Block block);
+    void addBlock(Block block);
     // The empty lines [firstLine, endLine) (no variable shown) as rows and bands, by what they hold.
-    void AddEmptyLines(std::uint64_t firstLine, std::uint64_t endLine, std::vector<Block>& blocks) const;
+    void addEmptyLines(std::uint64_t firstLine, std::uint64_t endLine, std::vector<Block>& blocks) const;
     // The free RAM of [begin, end): the device's general-purpose RAM no variable occupies.
-    std::uint64_t FreeBytesWithin(std::uint64_t begin, std::uint64_t end) const;
-    std::vector<Held> HeldRuns(const std::vector<const VariableItem*>& expanded) const;
-    std::size_t BlockOfRow(std::size_t row) const;
-    std::optional<std::size_t> BlockOfLine(std::uint64_t line) const;
+    std::uint64_t freeBytesWithin(std::uint64_t begin, std::uint64_t end) const;
+    std::vector<Held> heldRuns(const std::vector<const VariableItem*>& expanded) const;
+    std::size_t blockOfRow(std::size_t row) const;
+    std::optional<std::size_t> blockOfLine(std::uint64_t line) const;
     // Indices into variables_ of those that overlap [begin, end).
-    std::vector<std::size_t> Overlapping(std::uint64_t begin, std::uint64_t end) const;
+    std::vector<std::size_t> overlapping(std::uint64_t begin, std::uint64_t end) const;
 
     std::uint32_t rowWidth_ = 32;
     std::uint32_t bankSize_ = 0;

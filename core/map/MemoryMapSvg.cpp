@@ -10,11 +10,9 @@ namespace kavrel {
 
 namespace {
 
-// Geometry in SVG user units (pixels at 100 %); the rows are laid out as in the PNG.
-constexpr double Margin = PictureMargin;
-constexpr double LegendGap = 28;
-constexpr double LegendWidth = 420;
-constexpr double LegendLine = 18;
+// Geometry in SVG user units (pixels at 100 %); the page and the rows are laid out as in the PNG.
+constexpr PicturePage Page = MemoryMapPage;
+constexpr double LegendLine = PicturePage::LegendLine;
 constexpr std::size_t RowsAtOnce = 512;  // rows laid out per pass: memory stays small on huge maps
 const char* const BankBlue = "#2f5fb3";
 
@@ -76,7 +74,8 @@ void WriteText(const SceneText& text, const char* fill, std::ostream& out) {
 std::string XmlText(std::string_view latin1) {
     std::string text;
     text.reserve(latin1.size());
-    for (unsigned char c : latin1) {
+    for (const char byte : latin1) {
+        const auto c = static_cast<unsigned char>(byte);
         switch (c) {
             case '&':
                 text += "&amp;";
@@ -110,10 +109,10 @@ std::string XmlText(std::string_view latin1) {
 void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostream& out) {
     const TextWidth measure = EstimatedTextWidth;
     const MapSceneGeometry g = PictureGeometry(map, measure);
-    const double CellWidth = g.cellWidth, RowHeight = g.rowHeight;
-    const double bytesWidth = CellWidth * map.RowWidth();
-    const double legendX = g.BytesLeft() + bytesWidth + LegendGap;
-    const double width = legendX + LegendWidth + Margin;
+    const double cellWidth = g.cellWidth, rowHeight = g.rowHeight;
+    const double bytesWidth = cellWidth * map.rowWidth();
+    const double legendX = Page.legendLeft(g.bytesLeft() + bytesWidth);
+    const double width = Page.width(g.bytesLeft() + bytesWidth);
 
     // The legend's lines: units, then what the marks mean.
     const TextStyle legendStyle{11, false, false, false};
@@ -123,24 +122,25 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
         RamKind area = RamKind::Free;
     };
     std::vector<Note> notes;
-    notes.push_back({Note::Hatched, WrappedLines(SharedCaption, legendStyle, LegendWidth - 20, measure)});
-    if (map.BankSize() != 0)
+    notes.push_back({Note::Hatched, WrappedLines(SharedCaption, legendStyle, Page.noteWidth(), measure)});
+    if (map.bankSize() != 0)
         notes.push_back({Note::BankLine,
-                         WrappedLines(BankCaption(map.BankSize()), legendStyle, LegendWidth - 20, measure)});
-    if (map.HasVariableBands())
+                         WrappedLines(BankCaption(map.bankSize()), legendStyle, Page.noteWidth(), measure)});
+    if (map.hasVariableBands())
         notes.push_back(
-            {Note::VariableBand, WrappedLines(VariableBandCaption, legendStyle, LegendWidth - 20, measure)});
-    const std::vector<RamKind> areaKinds = map.AreaKindsShown();
-    if (map.Ram().Known())
+            {Note::VariableBand, WrappedLines(VariableBandCaption, legendStyle, Page.noteWidth(), measure)});
+    const std::vector<RamKind> areaKinds = map.areaKindsShown();
+    if (map.ram().known())
         notes.push_back(
-            {Note::Area, WrappedLines(AreaCaption(RamKind::Free), legendStyle, LegendWidth - 20, measure)});
+            {Note::Area, WrappedLines(AreaCaption(RamKind::Free), legendStyle, Page.noteWidth(), measure)});
     for (RamKind kind : areaKinds)
         notes.push_back(
-            {Note::Area, WrappedLines(AreaCaption(kind), legendStyle, LegendWidth - 20, measure), kind});
-    std::size_t legendLines = 1 + map.Legend().size();
+            {Note::Area, WrappedLines(AreaCaption(kind), legendStyle, Page.noteWidth(), measure), kind});
+    std::size_t legendLines = 1 + map.legend().size();
     for (const Note& note : notes) legendLines += note.lines.size() + 1;
-    const double rowsHeight = double(map.RowCount()) * RowHeight;
-    const double height = g.top + std::max(rowsHeight, double(legendLines) * LegendLine + 8) + Margin;
+    const double rowsHeight = double(map.rowCount()) * rowHeight;
+    const double height =
+        g.top + std::max(rowsHeight, double(legendLines) * LegendLine + 8) + PicturePage::Margin;
 
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\""
@@ -149,7 +149,7 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
     out << "<title>" << XmlText(title) << "</title>\n";
     out << "<defs>\n"
            "<pattern id=\"cells\" width=\""
-        << Num(CellWidth) << "\" height=\"8\" patternUnits=\"userSpaceOnUse\" x=\"" << Num(g.BytesLeft())
+        << Num(cellWidth) << "\" height=\"8\" patternUnits=\"userSpaceOnUse\" x=\"" << Num(g.bytesLeft())
         << "\"><rect x=\"0\" y=\"0\" width=\"1\" height=\"8\" fill=\"#e4e4e4\"/></pattern>\n"
            "<pattern id=\"shared\" width=\"5\" height=\"5\" patternUnits=\"userSpaceOnUse\" "
            "patternTransform=\"rotate(45)\"><rect x=\"0\" y=\"0\" width=\"1.6\" height=\"5\" "
@@ -159,10 +159,11 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
     out << "<rect x=\"0\" y=\"0\" width=\"" << Num(width) << "\" height=\"" << Num(height)
         << "\" fill=\"#ffffff\"/>\n";
     out << "<g font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"11\" fill=\"#000000\">\n";
-    out << "<text x=\"" << Num(Margin) << "\" y=\"" << Num(Margin + 16)
+    out << "<text x=\"" << Num(PicturePage::Margin) << "\" y=\"" << Num(PicturePage::TitleBaseline)
         << "\" font-size=\"16\" font-weight=\"bold\">" << XmlText(title) << "</text>\n";
-    out << "<text class=\"totals\" x=\"" << Num(Margin) << "\" y=\"" << Num(Margin + 38)
-        << "\" font-size=\"12\">" << XmlText(TotalsText(map.Totals())) << "</text>\n";
+    out << "<text class=\"totals\" x=\"" << Num(PicturePage::Margin) << "\" y=\""
+        << Num(PicturePage::TotalsBaseline) << "\" font-size=\"12\">" << XmlText(TotalsText(map.totals()))
+        << "</text>\n";
 
     // Legend, at the right of the rows.
     double y = g.top;
@@ -170,7 +171,7 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
     out << "<text x=\"" << Num(legendX) << "\" y=\"" << Num(y + 11)
         << "\" font-weight=\"bold\">Unit/Module</text>\n";
     y += LegendLine;
-    for (const LegendEntry& entry : map.Legend()) {
+    for (const LegendEntry& entry : map.legend()) {
         out << "<rect x=\"" << Num(legendX) << "\" y=\"" << Num(y) << "\" width=\"12\" height=\"12\" fill=\""
             << ColourHex(entry.colour) << "\" stroke=\"#555555\" stroke-width=\"0.6\"/>"
             << "<text x=\"" << Num(legendX + 18) << "\" y=\"" << Num(y + 10) << "\">"
@@ -212,20 +213,20 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
     }
     out << "</g>\n";
 
-    if (map.Empty()) {
-        out << "<text x=\"" << Num(g.BytesLeft()) << "\" y=\"" << Num(g.top + 16)
+    if (map.empty()) {
+        out << "<text x=\"" << Num(g.bytesLeft()) << "\" y=\"" << Num(g.top + 16)
             << "\">No variables shown</text>\n</g>\n</svg>\n";
         return;
     }
 
     // Byte offsets above the rows.
-    for (std::uint32_t offset = 0; offset < map.RowWidth(); offset += 8) {
-        out << "<text x=\"" << Num(g.BytesLeft() + offset * CellWidth + 2) << "\" y=\"" << Num(g.top - 6)
+    for (std::uint32_t offset = 0; offset < map.rowWidth(); offset += 8) {
+        out << "<text x=\"" << Num(g.bytesLeft() + offset * cellWidth + 2) << "\" y=\"" << Num(g.top - 6)
             << "\" fill=\"#666666\" font-family=\"DejaVu Sans Mono, monospace\">+" << offset << "</text>\n";
     }
 
-    for (std::size_t first = 0; first < map.RowCount(); first += RowsAtOnce) {
-        const std::size_t end = std::min(map.RowCount(), first + RowsAtOnce);
+    for (std::size_t first = 0; first < map.rowCount(); first += RowsAtOnce) {
+        const std::size_t end = std::min(map.rowCount(), first + RowsAtOnce);
         const MapScene scene = PictureScene(map, first, end);
         out << "<g class=\"rows\">\n";
         for (const SceneRow& row : scene.rows) {
@@ -248,7 +249,7 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
                         << ColourHex(row.colour)
                         << "\" stroke=\"#404040\" stroke-width=\"0.8\" stroke-dasharray=\"6 3\"><title>"
                         << XmlText(VariableBandText(*row.mapRow.variable)) << "\n"
-                        << Lines(map.DetailsOf(*row.mapRow.variable)) << "</title></rect>\n";
+                        << Lines(map.detailsOf(*row.mapRow.variable)) << "</title></rect>\n";
                     break;
             }
         }
@@ -265,14 +266,14 @@ void WriteMemoryMapSvg(const MemoryMap& map, const std::string& title, std::ostr
         out << "</g>\n<g class=\"pieces\">\n";
         for (const SceneBar& bar : scene.bars) {
             out << "<rect class=\"piece\" " << Rect(bar.box) << " fill=\"" << ColourHex(bar.colour)
-                << "\" stroke=\"#404040\" stroke-width=\"0.6\"><title>" << Lines(map.DetailsOf(*bar.variable))
+                << "\" stroke=\"#404040\" stroke-width=\"0.6\"><title>" << Lines(map.detailsOf(*bar.variable))
                 << "</title></rect>\n";
         }
         out << "</g>\n<g class=\"shared\">\n";
         for (const SceneShared& strip : scene.shared) {
             out << "<rect class=\"shared\" " << Rect(strip.box)
                 << " fill=\"url(#shared)\" stroke=\"#000000\" stroke-width=\"0.8\"><title>"
-                << Lines(map.HoverLines(strip.begin)) << "</title></rect>\n";
+                << Lines(map.hoverLines(strip.begin)) << "</title></rect>\n";
         }
         out << "</g>\n<g class=\"banks\">\n";
         for (const SceneBankLine& line : scene.bankLines) {

@@ -135,8 +135,8 @@ Treemap::Treemap(const AnalysisTables& tables, std::string_view selectedUnit, De
     : selectedUnit_(selectedUnit) {
     const UnitColours colours(tables);
     const ProgramMemoryUse use = ProgramMemoryOf(tables, projectFamily);
-    totals_.romUsed = use.RomUsed;
-    totals_.romUnit = use.RomUnit;
+    totals_.romUsed = use.romUsed;
+    totals_.romUnit = use.romUnit;
 
     // The items, as the views show them. A routine the section lists again (the same name, address
     // and size; the unit/module may be found for one entry only) is drawn once: the entry with a
@@ -147,9 +147,9 @@ Treemap::Treemap(const AnalysisTables& tables, std::string_view selectedUnit, De
     std::iota(order.begin(), order.end(), std::size_t(0));
     auto key = [&routines](std::size_t i) {
         const ProgramRow& row = routines[i];
-        return std::tie(row.Address, row.Size, row.Name);
+        return std::tie(row.address, row.size, row.name);
     };
-    auto unknown = [&routines](std::size_t i) { return routines[i].Module == UnknownModule; };
+    auto unknown = [&routines](std::size_t i) { return routines[i].unit == UnknownUnit; };
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         if (key(a) != key(b)) return key(a) < key(b);
         return unknown(a) != unknown(b) ? unknown(b) : a < b;
@@ -168,38 +168,38 @@ Treemap::Treemap(const AnalysisTables& tables, std::string_view selectedUnit, De
         const ProgramRow& row = routines[i];
         if (listings[i] == 0) {
             ++totals_.repeatedRoutines;
-            totals_.repeatedSize += row.Size.value_or(0);
+            totals_.repeatedSize += row.size.value_or(0);
             continue;
         }
-        if (!row.Size) {
+        if (!row.size) {
             ++totals_.routinesOfUnknownSize;
             continue;
         }
-        distinctRoutines += *row.Size;
-        if (*row.Size == 0) {
+        distinctRoutines += *row.size;
+        if (*row.size == 0) {
             ++totals_.emptyRoutines;
             continue;
         }
         TreemapItem item;
         item.kind = TreemapItemKind::Routine;
-        item.name = row.Name;
-        item.unit = row.Module;
-        item.size = *row.Size;
-        item.address = row.Address;
+        item.name = row.name;
+        item.unit = row.unit;
+        item.size = *row.size;
+        item.address = row.address;
         item.listings = listings[i];
         leaves.push_back(item);
     }
     for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Constants, selectedUnit)) {
-        if (row.Size.value_or(0) == 0) {
+        if (row.size.value_or(0) == 0) {
             ++totals_.emptyConstants;
             continue;
         }
         TreemapItem item;
         item.kind = TreemapItemKind::Constant;
-        item.name = row.Name;
-        item.unit = row.Module;
-        item.size = *row.Size;
-        item.address = row.Address;
+        item.name = row.name;
+        item.unit = row.unit;
+        item.size = *row.size;
+        item.address = row.address;
         leaves.push_back(item);
     }
 
@@ -214,7 +214,7 @@ Treemap::Treemap(const AnalysisTables& tables, std::string_view selectedUnit, De
             unit.kind = TreemapItemKind::Unit;
             unit.name = leaf.unit;
             unit.unit = leaf.unit;
-            unit.colour = colours.Of(leaf.unit);
+            unit.colour = colours.of(leaf.unit);
             top.push_back(unit);
             children.emplace_back();
         }
@@ -234,10 +234,10 @@ Treemap::Treemap(const AnalysisTables& tables, std::string_view selectedUnit, De
     }
     totals_.units = top.size();
     // The code the routines do not hold belongs to no unit: "All__" alone shows it.
-    if (selectedUnit == AllModules && use.ListedInstructions > distinctRoutines) {
+    if (selectedUnit == AllUnits && use.listedInstructions > distinctRoutines) {
         TreemapItem outside;
         outside.kind = TreemapItemKind::OutsideRoutines;
-        outside.size = use.ListedInstructions - distinctRoutines;
+        outside.size = use.listedInstructions - distinctRoutines;
         outside.colour = OutsideGrey;
         totals_.outsideRoutines = outside.size;
         top.push_back(outside);
@@ -264,7 +264,7 @@ Treemap::Treemap(const AnalysisTables& tables, std::string_view selectedUnit, De
     }
 }
 
-void Treemap::LayOut(const MapBox& frame) {
+void Treemap::layOut(const MapBox& frame) {
     frame_ = frame;
     std::vector<std::uint64_t> sizes;
     std::vector<MapBox> boxes;
@@ -282,20 +282,20 @@ void Treemap::LayOut(const MapBox& frame) {
     }
 }
 
-std::optional<std::size_t> Treemap::ItemAt(double x, double y) const {
-    if (!frame_.Contains(x, y)) return std::nullopt;
+std::optional<std::size_t> Treemap::itemAt(double x, double y) const {
+    if (!frame_.contains(x, y)) return std::nullopt;
     for (std::size_t t = 0; t < topLevel_; ++t) {
         const TreemapItem& top = items_[t];
-        if (!top.box.Contains(x, y)) continue;
+        if (!top.box.contains(x, y)) continue;
         for (std::size_t c = top.firstChild; c < top.firstChild + top.childCount; ++c) {
-            if (items_[c].box.Contains(x, y)) return c;
+            if (items_[c].box.contains(x, y)) return c;
         }
         return t;
     }
     return std::nullopt;
 }
 
-std::optional<std::size_t> Treemap::ItemNamed(std::string_view name) const {
+std::optional<std::size_t> Treemap::itemNamed(std::string_view name) const {
     for (std::size_t i = topLevel_; i < items_.size(); ++i) {
         if (items_[i].name.data() == name.data() && items_[i].name.size() == name.size()) return i;
     }
@@ -371,9 +371,9 @@ std::string TreemapTotalsText(const TreemapTotals& totals) {
 
 std::vector<std::string> TreemapHoverLines(const Treemap& treemap, std::size_t index) {
     std::vector<std::string> lines;
-    if (index >= treemap.Items().size()) return lines;
-    const TreemapItem& item = treemap.Items()[index];
-    const TreemapTotals& totals = treemap.Totals();
+    if (index >= treemap.items().size()) return lines;
+    const TreemapItem& item = treemap.items()[index];
+    const TreemapTotals& totals = treemap.totals();
     const std::string size = "Size: " + TreemapSizeText(item.size, totals.romUnit);
     switch (item.kind) {
         case TreemapItemKind::Unit: {
@@ -425,15 +425,15 @@ MapColour FillColour(const TreemapItem& item) {
 
 std::vector<TreemapLabel> TreemapLabels(const Treemap& treemap, const TextWidth& width) {
     std::vector<TreemapLabel> labels;
-    const std::vector<TreemapItem>& items = treemap.Items();
-    const TreemapTotals& totals = treemap.Totals();
-    constexpr double Pad = 3;
+    const std::vector<TreemapItem>& items = treemap.items();
+    const TreemapTotals& totals = treemap.totals();
+    constexpr double pad = 3;
 
     // The units' badges first, where the treemap shows more than one unit: the leaves' names keep
     // clear of them.
-    std::vector<std::optional<MapBox>> badges(treemap.TopLevelCount());
-    if (treemap.TopLevelCount() > 1) {
-        for (std::size_t t = 0; t < treemap.TopLevelCount(); ++t) {
+    std::vector<std::optional<MapBox>> badges(treemap.topLevelCount());
+    if (treemap.topLevelCount() > 1) {
+        for (std::size_t t = 0; t < treemap.topLevelCount(); ++t) {
             const TreemapItem& unit = items[t];
             if (unit.kind != TreemapItemKind::Unit) continue;
             const MapBox& box = unit.box;
@@ -456,15 +456,15 @@ std::vector<TreemapLabel> TreemapLabels(const Treemap& treemap, const TextWidth&
     auto label = [&](std::size_t index, const std::optional<MapBox>& badge) {
         const TreemapItem& item = items[index];
         const MapBox& box = item.box;
-        const double room = box.width - 2 * Pad;
+        const double room = box.width - 2 * pad;
         if (room <= 0) return;
         const double largest =
             std::clamp(std::sqrt(box.width * box.height) / 7, TreemapMinNameSize, TreemapMaxNameSize);
         double top = box.y + 2;
         // Under the unit's badge where the badge covers the item's first line.
-        if (badge && badge->Intersects({box.x + Pad, top, room, TextHeight({largest})}))
-            top = badge->Bottom() + 1;
-        const double height = box.Bottom() - 1 - top;
+        if (badge && badge->intersects({box.x + pad, top, room, TextHeight({largest})}))
+            top = badge->bottom() + 1;
+        const double height = box.bottom() - 1 - top;
         const double size = std::min(largest, height / 1.2);
         if (size < TreemapMinNameSize) return;
         TextStyle style{size, false, item.kind != TreemapItemKind::Routine, false};
@@ -473,17 +473,17 @@ std::vector<TreemapLabel> TreemapLabels(const Treemap& treemap, const TextWidth&
                                             TreemapMinNameSize + 1, room, width, w);
         if (text.empty()) return;
         const double h = TextHeight(style);
-        labels.push_back({{box.x + Pad, top, w, h}, text, style, TreemapLabelKind::Name, index});
+        labels.push_back({{box.x + pad, top, w, h}, text, style, TreemapLabelKind::Name, index});
         // Its size and share on the next line, where there is room.
         TextStyle sizeStyle{std::max(TreemapMinNameSize, style.size - 2), false, false, false};
         const double sizeHeight = TextHeight(sizeStyle);
-        if (top + h + sizeHeight > box.Bottom() - 1) return;
+        if (top + h + sizeHeight > box.bottom() - 1) return;
         for (const std::string& choice :
              {GroupedNumber(item.size) + " (" + ShortShare(totals, item.size) + ")",
               GroupedNumber(item.size)}) {
             const double sizeWidth = width(choice, sizeStyle);
             if (sizeWidth > room) continue;
-            labels.push_back({{box.x + Pad, top + h, sizeWidth, sizeHeight},
+            labels.push_back({{box.x + pad, top + h, sizeWidth, sizeHeight},
                               choice,
                               sizeStyle,
                               TreemapLabelKind::Size,
@@ -491,7 +491,7 @@ std::vector<TreemapLabel> TreemapLabels(const Treemap& treemap, const TextWidth&
             break;
         }
     };
-    for (std::size_t t = 0; t < treemap.TopLevelCount(); ++t) {
+    for (std::size_t t = 0; t < treemap.topLevelCount(); ++t) {
         const TreemapItem& top = items[t];
         if (top.kind != TreemapItemKind::Unit) label(t, std::nullopt);
         for (std::size_t c = top.firstChild; c < top.firstChild + top.childCount; ++c) label(c, badges[t]);

@@ -43,7 +43,7 @@ struct TreemapItem {
     std::size_t routines = 0, constants = 0;  // a unit's
     std::size_t listings = 1;                 // how often the routines section lists a routine
     MapColour colour;
-    MapBox box;  // where LayOut put it
+    MapBox box;  // where layOut put it
 };
 
 // What the treemap holds, and what it leaves out.
@@ -75,24 +75,24 @@ public:
     // `projectFamily` as ProgramMemoryOf takes it: ROM used, its unit, the code outside routines.
     Treemap(const AnalysisTables& tables, std::string_view selectedUnit, DeviceFamily projectFamily);
 
-    bool Empty() const { return items_.empty(); }
+    bool empty() const { return items_.empty(); }
     // The top-level items (units, the code outside routines) come first, largest first; then each
     // unit's items, largest first, in the units' order.
-    const std::vector<TreemapItem>& Items() const { return items_; }
-    std::size_t TopLevelCount() const { return topLevel_; }
-    const TreemapTotals& Totals() const { return totals_; }
-    const std::string& SelectedUnit() const { return selectedUnit_; }
+    const std::vector<TreemapItem>& items() const { return items_; }
+    std::size_t topLevelCount() const { return topLevel_; }
+    const TreemapTotals& totals() const { return totals_; }
+    const std::string& selectedUnit() const { return selectedUnit_; }
 
     // Lays the items out in the frame: every item's area in proportion to its size, the units
     // tiling the frame and each unit's items tiling the unit.
-    void LayOut(const MapBox& frame);
-    const MapBox& Frame() const { return frame_; }
+    void layOut(const MapBox& frame);
+    const MapBox& frame() const { return frame_; }
     // The item drawn at the point: a routine or a constant (or the code outside routines); none
     // outside the frame.
-    std::optional<std::size_t> ItemAt(double x, double y) const;
+    std::optional<std::size_t> itemAt(double x, double y) const;
     // The index of the routine or the constant whose name is this very view (of the tables); none
     // when the treemap does not draw it.
-    std::optional<std::size_t> ItemNamed(std::string_view name) const;
+    std::optional<std::size_t> itemNamed(std::string_view name) const;
 
 private:
     std::vector<TreemapItem> items_;

@@ -2,6 +2,7 @@
 // "Save as...".
 #include "core/map/TreemapSvg.h"
 
+#include "core/map/MapScene.h"
 #include "core/map/MemoryMap.h"
 #include "core/map/MemoryMapSvg.h"
 
@@ -12,12 +13,8 @@ namespace kavrel {
 
 namespace {
 
-// Geometry in SVG user units (pixels at 100 %).
-constexpr double Margin = 16;
-constexpr double HeaderHeight = 52;  // title and totals above the treemap
-constexpr double LegendGap = 28;
-constexpr double LegendWidth = 380;
-constexpr double LegendLine = 18;
+// Geometry in SVG user units (pixels at 100 %), the page laid out as in the PNG.
+constexpr double LegendLine = PicturePage::LegendLine;
 
 // A number with at most two decimals, independent of the C locale: small rectangles keep their share.
 std::string Num(double value) {
@@ -61,15 +58,16 @@ void WriteLabel(const TreemapLabel& label, std::ostream& out) {
 
 void WriteTreemapSvg(Treemap treemap, const std::string& title, std::ostream& out) {
     const TextWidth measure = EstimatedTextWidth;
-    const MapBox frame{Margin, Margin + HeaderHeight, TreemapPictureWidth, TreemapPictureHeight};
-    treemap.LayOut(frame);
-    const std::vector<TreemapItem>& items = treemap.Items();
-    const TreemapTotals& totals = treemap.Totals();
-    const double legendX = frame.Right() + LegendGap;
-    const double width = legendX + LegendWidth + Margin;
+    const MapBox frame = TreemapPictureFrame();
+    treemap.layOut(frame);
+    const std::vector<TreemapItem>& items = treemap.items();
+    const TreemapTotals& totals = treemap.totals();
+    const double legendX = TreemapPage.legendLeft(frame.right());
+    const double width = TreemapPage.width(frame.right());
     const bool anyConstant = totals.constants > 0;
-    const std::size_t legendLines = 1 + treemap.TopLevelCount() + (anyConstant ? 2 : 0) + 2;
-    const double height = std::max(frame.Bottom(), frame.y + double(legendLines) * LegendLine + 8) + Margin;
+    const std::size_t legendLines = 1 + treemap.topLevelCount() + (anyConstant ? 2 : 0) + 2;
+    const double height =
+        std::max(frame.bottom(), frame.y + double(legendLines) * LegendLine + 8) + PicturePage::Margin;
 
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\""
@@ -78,10 +76,11 @@ void WriteTreemapSvg(Treemap treemap, const std::string& title, std::ostream& ou
     out << "<title>" << XmlText(title) << "</title>\n";
     out << "<path class=\"background\" " << BoxPath({0, 0, width, height}) << " fill=\"#ffffff\"/>\n";
     out << "<g font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"11\" fill=\"#000000\">\n";
-    out << "<text x=\"" << Num(Margin) << "\" y=\"" << Num(Margin + 16)
+    out << "<text x=\"" << Num(PicturePage::Margin) << "\" y=\"" << Num(PicturePage::TitleBaseline)
         << "\" font-size=\"16\" font-weight=\"bold\">" << XmlText(title) << "</text>\n";
-    out << "<text class=\"totals\" x=\"" << Num(Margin) << "\" y=\"" << Num(Margin + 38)
-        << "\" font-size=\"12\">" << XmlText(TreemapTotalsText(totals)) << "</text>\n";
+    out << "<text class=\"totals\" x=\"" << Num(PicturePage::Margin) << "\" y=\""
+        << Num(PicturePage::TotalsBaseline) << "\" font-size=\"12\">" << XmlText(TreemapTotalsText(totals))
+        << "</text>\n";
 
     // The legend at the right: the units (and the code outside routines), then what the marks mean.
     double y = frame.y;
@@ -89,7 +88,7 @@ void WriteTreemapSvg(Treemap treemap, const std::string& title, std::ostream& ou
     out << "<text x=\"" << Num(legendX) << "\" y=\"" << Num(y + 11)
         << "\" font-weight=\"bold\">Unit/Module</text>\n";
     y += LegendLine;
-    for (std::size_t t = 0; t < treemap.TopLevelCount(); ++t) {
+    for (std::size_t t = 0; t < treemap.topLevelCount(); ++t) {
         const TreemapItem& item = items[t];
         out << "<path " << BoxPath({legendX, y, 12, 12}) << " fill=\"" << ColourHex(FillColour(item))
             << "\" stroke=\"#555555\" stroke-width=\"0.6\"/><text x=\"" << Num(legendX + 18) << "\" y=\""
@@ -110,7 +109,7 @@ void WriteTreemapSvg(Treemap treemap, const std::string& title, std::ostream& ou
         << "\" y=\"" << Num(y + 10) << "\">" << XmlText(UnitFrameCaption) << "</text>\n";
     out << "</g>\n";
 
-    if (treemap.Empty()) {
+    if (treemap.empty()) {
         out << "<text x=\"" << Num(frame.x) << "\" y=\"" << Num(frame.y + 16)
             << "\">No routines or constants shown</text>\n</g>\n</svg>\n";
         return;
@@ -118,7 +117,7 @@ void WriteTreemapSvg(Treemap treemap, const std::string& title, std::ostream& ou
 
     // Each unit's items, then the unit's frame over them (its <title> shows on the frame).
     out << "<g class=\"treemap\">\n";
-    for (std::size_t t = 0; t < treemap.TopLevelCount(); ++t) {
+    for (std::size_t t = 0; t < treemap.topLevelCount(); ++t) {
         const TreemapItem& top = items[t];
         for (std::size_t c = top.firstChild; c < top.firstChild + top.childCount; ++c) {
             const TreemapItem& item = items[c];

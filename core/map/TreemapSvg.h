@@ -4,6 +4,7 @@
 
 #include "core/listing/AnalysisTables.h"
 #include "core/listing/DeviceFamily.h"
+#include "core/map/MapScene.h"
 #include "core/map/Treemap.h"
 
 #include <ostream>
@@ -11,9 +12,12 @@
 
 namespace kavrel {
 
-// The treemap's frame in a picture (the SVG, and the PNG the window saves).
+// The treemap's frame in a picture (the SVG, and the PNG the window saves), under the page's header.
 inline constexpr double TreemapPictureWidth = 960;
 inline constexpr double TreemapPictureHeight = 600;
+inline MapBox TreemapPictureFrame() {
+    return {PicturePage::Margin, TreemapPage.drawingTop(), TreemapPictureWidth, TreemapPictureHeight};
+}
 
 // What a picture of the treemap says beside its rectangles.
 // "Lighter, name in italics: a constant (string literals, tables)".

@@ -26,16 +26,16 @@ bool LegendOrder(std::string_view a, std::string_view b) {
 
 UnitColours::UnitColours(const AnalysisTables& tables) {
     std::unordered_set<std::string_view> withVariables, programOnly;
-    for (const VariableItem& variable : tables.Variables) {
-        if (variable.Module != UnknownModule) withVariables.insert(variable.Module);
+    for (const VariableItem& variable : tables.variables) {
+        if (variable.unit != UnknownUnit) withVariables.insert(variable.unit);
     }
     auto program = [&](std::string_view unit) {
-        if (unit != UnknownModule && !withVariables.count(unit)) programOnly.insert(unit);
+        if (unit != UnknownUnit && !withVariables.count(unit)) programOnly.insert(unit);
     };
-    for (const ProcedureItem& procedure : tables.Procedures) {
-        if (!procedure.Module.empty()) program(procedure.Module);
+    for (const RoutineItem& procedure : tables.routines) {
+        if (!procedure.unit.empty()) program(procedure.unit);
     }
-    for (const ConstantItem& constant : tables.Constants) program(constant.Module);
+    for (const ConstantItem& constant : tables.constants) program(constant.unit);
 
     std::size_t turn = 0;
     for (const auto* units : {&withVariables, &programOnly}) {
@@ -46,8 +46,8 @@ UnitColours::UnitColours(const AnalysisTables& tables) {
               [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-MapColour UnitColours::Of(std::string_view unit) const {
-    if (unit == UnknownModule) return UnknownGrey;
+MapColour UnitColours::of(std::string_view unit) const {
+    if (unit == UnknownUnit) return UnknownGrey;
     auto it = std::lower_bound(colours_.begin(), colours_.end(), unit,
                                [](const auto& entry, std::string_view value) { return entry.first < value; });
     return it != colours_.end() && it->first == unit ? it->second : PaletteColour(0);

@@ -25,7 +25,7 @@ public:
     explicit UnitColours(const AnalysisTables& tables);
 
     // The unit's colour; a name the listing does not have takes the palette's first.
-    MapColour Of(std::string_view unit) const;
+    MapColour of(std::string_view unit) const;
 
 private:
     std::vector<std::pair<std::string, MapColour>> colours_;  // by name

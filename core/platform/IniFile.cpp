@@ -68,24 +68,27 @@ std::vector<IniLine> SplitIniLines(const std::string& bytes) {
 }
 
 // "[name]" gives the section name between the brackets, trimmed.
-bool ParseSectionHeader(std::string_view text, std::string& name) {
+std::optional<std::string> ParseSectionHeader(std::string_view text) {
     const std::string trimmed = Trim(text);
-    if (trimmed.empty() || trimmed.front() != '[') return false;
+    if (trimmed.empty() || trimmed.front() != '[') return std::nullopt;
     const std::size_t close = trimmed.rfind(']');
-    if (close == std::string::npos || close == 0) return false;
-    name = Trim(std::string_view(trimmed).substr(1, close - 1));
-    return true;
+    if (close == std::string::npos || close == 0) return std::nullopt;
+    return Trim(std::string_view(trimmed).substr(1, close - 1));
 }
 
+struct KeyLine {
+    std::string key;
+    std::string value;
+};
+
 // "key=value" gives both, trimmed; comment lines (";") and lines without "=" hold no key.
-bool ParseKeyLine(std::string_view text, std::string& key, std::string& value) {
+std::optional<KeyLine> ParseKeyLine(std::string_view text) {
     const std::string trimmed = Trim(text);
-    if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '[') return false;
+    if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '[') return std::nullopt;
     const std::size_t equals = trimmed.find('=');
-    if (equals == std::string::npos) return false;
-    key = Trim(std::string_view(trimmed).substr(0, equals));
-    value = Trim(std::string_view(trimmed).substr(equals + 1));
-    return true;
+    if (equals == std::string::npos) return std::nullopt;
+    return KeyLine{Trim(std::string_view(trimmed).substr(0, equals)),
+                   Trim(std::string_view(trimmed).substr(equals + 1))};
 }
 
 // Where a key lives in the file: the first section of that name, and the key's line in it.
@@ -102,23 +105,22 @@ KeyLocation FindKey(const std::string& bytes, const std::vector<IniLine>& lines,
     KeyLocation location;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view text(bytes.data() + lines[i].begin, lines[i].end - lines[i].begin);
-        std::string name;
-        if (ParseSectionHeader(text, name)) {
+        if (const std::optional<std::string> name = ParseSectionHeader(text)) {
             if (location.sectionLine) break;  // only the first section of the name counts
-            if (EqualsIgnoringCase(name, section)) {
+            if (EqualsIgnoringCase(*name, section)) {
                 location.sectionLine = i;
                 location.lastEntryLine = i;
             }
             continue;
         }
         if (!location.sectionLine) continue;
-        std::string key, value;
-        if (!ParseKeyLine(text, key, value)) continue;
+        std::optional<KeyLine> entry = ParseKeyLine(text);
+        if (!entry) continue;
         location.lastEntryLine = i;
-        if (!location.keyLine && EqualsIgnoringCase(key, ident)) {
+        if (!location.keyLine && EqualsIgnoringCase(entry->key, ident)) {
             location.keyLine = i;
-            location.keyAsWritten = key;
-            location.value = value;
+            location.keyAsWritten = std::move(entry->key);
+            location.value = std::move(entry->value);
         }
     }
     return location;
@@ -207,32 +209,32 @@ std::atomic<unsigned> temporaryCounter{0};
 
 }  // namespace
 
-IniFile::IniFile(const std::string& FileName, std::uint64_t byteBound)
-    : fileName_(FileName), byteBound_(byteBound) {}
+IniFile::IniFile(const std::string& fileName, std::uint64_t byteBound)
+    : fileName_(fileName), byteBound_(byteBound) {}
 
 // Every write is already in the file; there is nothing left to flush.
 IniFile::~IniFile() = default;
 
-std::string IniFile::ReadString(const std::string& Section, const std::string& Ident,
-                                const std::string& Default) const {
-    const std::optional<std::string> raw = RawValue(fileName_, byteBound_, Section, Ident);
-    return raw ? ReturnedValue(*raw) : Default;
+std::string IniFile::readString(const std::string& section, const std::string& ident,
+                                const std::string& fallback) const {
+    const std::optional<std::string> raw = RawValue(fileName_, byteBound_, section, ident);
+    return raw ? ReturnedValue(*raw) : fallback;
 }
 
-IniLookup LookUpIniValue(const std::string& bytes, const std::string& Section, const std::string& Ident) {
-    const KeyLocation location = FindKey(bytes, SplitIniLines(bytes), Section, Ident);
+IniLookup LookUpIniValue(const std::string& bytes, const std::string& section, const std::string& ident) {
+    const KeyLocation location = FindKey(bytes, SplitIniLines(bytes), section, ident);
     IniLookup lookup;
     lookup.sectionFound = location.sectionLine.has_value();
     if (location.keyLine) lookup.value = ReturnedValue(location.value);
     return lookup;
 }
 
-void IniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
+void IniFile::writeString(const std::string& section, const std::string& ident, const std::string& value) {
     const KavrelError refused("Unable to write to " + fileName_);
     // A line break would split the entry and plant other keys; such names cannot be stored.
-    if (fileName_.empty() || HoldsLineBreakOrNul(Section) || HoldsLineBreakOrNul(Ident) ||
-        HoldsLineBreakOrNul(Value) || Section.find(']') != std::string::npos ||
-        Ident.find('=') != std::string::npos) {
+    if (fileName_.empty() || HoldsLineBreakOrNul(section) || HoldsLineBreakOrNul(ident) ||
+        HoldsLineBreakOrNul(value) || section.find(']') != std::string::npos ||
+        ident.find('=') != std::string::npos) {
         throw refused;
     }
 
@@ -257,7 +259,7 @@ void IniFile::WriteString(const std::string& Section, const std::string& Ident, 
         if (!current) throw refused;  // its content could not be kept
         bytes = *current;
     }
-    const std::string content = WithValue(bytes, Section, Ident, Value);
+    const std::string content = WithValue(bytes, section, ident, value);
 
     const fs::path temporary =
         target.parent_path() / ("." + target.filename().string() + ".kavrel-" +
@@ -288,50 +290,51 @@ void IniFile::WriteString(const std::string& Section, const std::string& Ident, 
 namespace {
 
 // Decimal, or hexadecimal behind "0x", "0X" or "$", with an optional sign.
-bool ParseProfileInteger(const std::string& text, std::int64_t& value) {
+std::optional<std::int64_t> ParseProfileInteger(const std::string& text) {
     std::size_t afterSign = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
-    if (afterSign < text.size() && (text[afterSign] == 'x' || text[afterSign] == 'X')) return false;
-    return TryParseInteger(text, value);
+    if (afterSign < text.size() && (text[afterSign] == 'x' || text[afterSign] == 'X')) return std::nullopt;
+    std::int64_t value = 0;
+    if (!TryParseInteger(text, value)) return std::nullopt;
+    return value;
 }
 
 }  // namespace
 
-std::int64_t IniFile::ReadInteger(const std::string& Section, const std::string& Ident,
-                                  std::int64_t Default) const {
-    const std::optional<std::string> raw = RawValue(fileName_, byteBound_, Section, Ident);
-    if (!raw) return Default;
-    std::int64_t value = 0;
-    return ParseProfileInteger(ReturnedValue(*raw), value) ? value : Default;
+std::int64_t IniFile::readInteger(const std::string& section, const std::string& ident,
+                                  std::int64_t fallback) const {
+    const std::optional<std::string> raw = RawValue(fileName_, byteBound_, section, ident);
+    if (!raw) return fallback;
+    return ParseProfileInteger(ReturnedValue(*raw)).value_or(fallback);
 }
 
-void IniFile::WriteInteger(const std::string& Section, const std::string& Ident, std::int64_t Value) {
-    WriteString(Section, Ident, std::to_string(Value));
+void IniFile::writeInteger(const std::string& section, const std::string& ident, std::int64_t value) {
+    writeString(section, ident, std::to_string(value));
 }
 
-bool IniFile::ReadBool(const std::string& Section, const std::string& Ident, bool Default) const {
-    return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+bool IniFile::readBool(const std::string& section, const std::string& ident, bool fallback) const {
+    return readInteger(section, ident, fallback ? 1 : 0) != 0;
 }
 
-void IniFile::WriteBool(const std::string& Section, const std::string& Ident, bool Value) {
-    WriteString(Section, Ident, Value ? "1" : "0");
+void IniFile::writeBool(const std::string& section, const std::string& ident, bool value) {
+    writeString(section, ident, value ? "1" : "0");
 }
 
-void IniFile::WriteStrings(const std::string& Section, const std::string& Ident,
-                           const std::vector<std::string>& List) {
+void IniFile::writeStrings(const std::string& section, const std::string& ident,
+                           const std::vector<std::string>& list) {
     std::string quoted = "'";
-    for (char c : QuotedListText(List)) {
+    for (char c : QuotedListText(list)) {
         quoted += c;
         if (c == '\'') quoted += '\'';
     }
     quoted += '\'';
-    WriteString(Section, Ident, quoted);
+    writeString(section, ident, quoted);
 }
 
-void IniFile::ReadStrings(const std::string& Section, const std::string& Ident,
-                          std::vector<std::string>& List) const {
-    const std::optional<std::string> raw = RawValue(fileName_, byteBound_, Section, Ident);
+void IniFile::readStrings(const std::string& section, const std::string& ident,
+                          std::vector<std::string>& list) const {
+    const std::optional<std::string> raw = RawValue(fileName_, byteBound_, section, ident);
     std::string value = raw ? ReturnedValue(*raw) : std::string();
-    // A value that WriteStrings enclosed in single quotes gets its doubled single quotes back
+    // A value that writeStrings enclosed in single quotes gets its doubled single quotes back
     // as single ones, so that an item with a single quote comes back unchanged.
     if (raw && EnclosedIn(*raw, '\'')) {
         std::string undoubled;
@@ -341,7 +344,7 @@ void IniFile::ReadStrings(const std::string& Section, const std::string& Ident,
         }
         value = undoubled;
     }
-    List = SplitQuotedList(value);
+    list = SplitQuotedList(value);
 }
 
 std::string QuotedListText(const std::vector<std::string>& list) {

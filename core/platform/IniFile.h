@@ -19,39 +19,39 @@ std::string ComputeDefaultIniFileName(const std::string& workingDirectory, const
 // `byteBound` bytes is read as a missing one, and refused to a write, whose every byte it must keep.
 class IniFile {
 public:
-    explicit IniFile(const std::string& FileName, std::uint64_t byteBound = UINT64_MAX);
+    explicit IniFile(const std::string& fileName, std::uint64_t byteBound = UINT64_MAX);
     ~IniFile();
 
-    const std::string& FileName() const { return fileName_; }
+    const std::string& fileName() const { return fileName_; }
 
-    std::string ReadString(const std::string& Section, const std::string& Ident,
-                           const std::string& Default) const;
-    void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
-    std::int64_t ReadInteger(const std::string& Section, const std::string& Ident,
-                             std::int64_t Default) const;
-    void WriteInteger(const std::string& Section, const std::string& Ident, std::int64_t Value);
-    bool ReadBool(const std::string& Section, const std::string& Ident, bool Default) const;
-    void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
+    std::string readString(const std::string& section, const std::string& ident,
+                           const std::string& fallback) const;
+    void writeString(const std::string& section, const std::string& ident, const std::string& value);
+    std::int64_t readInteger(const std::string& section, const std::string& ident,
+                             std::int64_t fallback) const;
+    void writeInteger(const std::string& section, const std::string& ident, std::int64_t value);
+    bool readBool(const std::string& section, const std::string& ident, bool fallback) const;
+    void writeBool(const std::string& section, const std::string& ident, bool value);
 
     // A string list stored as one value: its comma text in single quotes.
-    void WriteStrings(const std::string& Section, const std::string& Ident,
-                      const std::vector<std::string>& List);
-    void ReadStrings(const std::string& Section, const std::string& Ident,
-                     std::vector<std::string>& List) const;
+    void writeStrings(const std::string& section, const std::string& ident,
+                      const std::vector<std::string>& list);
+    void readStrings(const std::string& section, const std::string& ident,
+                     std::vector<std::string>& list) const;
 
 private:
     std::string fileName_;
     std::uint64_t byteBound_;
 };
 
-// What the text of an INI file holds for one key, by the rules of IniFile::ReadString: whether it
+// What the text of an INI file holds for one key, by the rules of IniFile::readString: whether it
 // has the section, and the key's value there (without enclosing quotes, at most 2047 characters).
 // For a file read once (a project file).
 struct IniLookup {
     bool sectionFound = false;
     std::optional<std::string> value;
 };
-IniLookup LookUpIniValue(const std::string& bytes, const std::string& Section, const std::string& Ident);
+IniLookup LookUpIniValue(const std::string& bytes, const std::string& section, const std::string& ident);
 
 // Comma text of a string list and back, with the quoting rules of the settings file.
 std::string QuotedListText(const std::vector<std::string>& list);

@@ -14,13 +14,13 @@ class Registry {
 public:
     virtual ~Registry() = default;
     // The names of the key's direct subkeys, in the registry's order; empty when the key is missing.
-    virtual std::vector<std::string> SubkeyNames(const std::string& keyPath) const = 0;
+    virtual std::vector<std::string> subkeyNames(const std::string& keyPath) const = 0;
     // The key's default value as text (empty when it has none or it is not text);
     // nullopt when the key cannot be opened.
-    virtual std::optional<std::string> DefaultValue(const std::string& keyPath) const = 0;
+    virtual std::optional<std::string> defaultValue(const std::string& keyPath) const = 0;
     // What kept the registry from being read (a file beyond its bound), for the user; empty when
     // nothing did. A registry that is simply not there is no problem.
-    virtual std::string ReadProblem() const { return {}; }
+    virtual std::string readProblem() const { return {}; }
 };
 
 // The registry of this platform: Windows' own, or the Wine prefix's ($WINEPREFIX, else ~/.wine).

@@ -25,8 +25,8 @@ public:
     OpenKey(const OpenKey&) = delete;
     OpenKey& operator=(const OpenKey&) = delete;
 
-    bool IsOpen() const { return key_ != nullptr; }
-    HKEY Handle() const { return key_; }
+    bool isOpen() const { return key_ != nullptr; }
+    HKEY handle() const { return key_; }
 
 private:
     HKEY key_ = nullptr;
@@ -39,18 +39,18 @@ REGSAM ViewFor(const std::string& keyPath) {
     std::size_t second = first == std::string::npos ? std::string::npos : keyPath.find('\\', first + 1);
     std::string makerKey = keyPath.substr(0, second);
     OpenKey probe(makerKey, KEY_WOW64_32KEY);
-    return probe.IsOpen() ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+    return probe.isOpen() ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
 }
 
 }  // namespace
 
-std::vector<std::string> RegistryWin32::SubkeyNames(const std::string& keyPath) const {
+std::vector<std::string> RegistryWin32::subkeyNames(const std::string& keyPath) const {
     std::vector<std::string> names;
     OpenKey key(keyPath, ViewFor(keyPath));
-    if (!key.IsOpen()) return names;
+    if (!key.isOpen()) return names;
     DWORD count = 0;
     DWORD longest = 0;
-    if (RegQueryInfoKeyA(key.Handle(), nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr,
+    if (RegQueryInfoKeyA(key.handle(), nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr,
                          nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
         longest = 255;
     }
@@ -58,12 +58,12 @@ std::vector<std::string> RegistryWin32::SubkeyNames(const std::string& keyPath) 
     for (DWORD index = 0;; ++index) {
         DWORD length = static_cast<DWORD>(buffer.size());
         LONG result =
-            RegEnumKeyExA(key.Handle(), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
+            RegEnumKeyExA(key.handle(), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
         if (result == ERROR_MORE_DATA) {
             // A subkey made meanwhile with a longer name: read the same index again.
             buffer.resize(buffer.size() * 2);
             length = static_cast<DWORD>(buffer.size());
-            result = RegEnumKeyExA(key.Handle(), index, buffer.data(), &length, nullptr, nullptr, nullptr,
+            result = RegEnumKeyExA(key.handle(), index, buffer.data(), &length, nullptr, nullptr, nullptr,
                                    nullptr);
         }
         if (result != ERROR_SUCCESS) break;
@@ -72,18 +72,18 @@ std::vector<std::string> RegistryWin32::SubkeyNames(const std::string& keyPath) 
     return names;
 }
 
-std::optional<std::string> RegistryWin32::DefaultValue(const std::string& keyPath) const {
+std::optional<std::string> RegistryWin32::defaultValue(const std::string& keyPath) const {
     OpenKey key(keyPath, ViewFor(keyPath));
-    if (!key.IsOpen()) return std::nullopt;
+    if (!key.isOpen()) return std::nullopt;
     DWORD type = 0;
     DWORD size = 0;
-    if (RegQueryValueExA(key.Handle(), nullptr, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
+    if (RegQueryValueExA(key.handle(), nullptr, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
         return std::string();
     }
     if (type != REG_SZ && type != REG_EXPAND_SZ) return std::string();
     std::string value(static_cast<std::size_t>(size) + 1, '\0');
     DWORD got = size;
-    if (RegQueryValueExA(key.Handle(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
+    if (RegQueryValueExA(key.handle(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
                          &got) != ERROR_SUCCESS) {
         return std::string();
     }

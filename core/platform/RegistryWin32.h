@@ -12,8 +12,8 @@ namespace kavrel {
 // the native view is read.
 class RegistryWin32 : public Registry {
 public:
-    std::vector<std::string> SubkeyNames(const std::string& keyPath) const override;
-    std::optional<std::string> DefaultValue(const std::string& keyPath) const override;
+    std::vector<std::string> subkeyNames(const std::string& keyPath) const override;
+    std::optional<std::string> defaultValue(const std::string& keyPath) const override;
 };
 
 #endif

@@ -27,19 +27,20 @@ int HexDigitValue(char c) {
 // One UTF-16 code unit as the 8-bit byte it stands for: Latin-1 where it fits, "?" beyond.
 void AppendCodeUnit(std::string& out, unsigned value) { out += value < 256 ? static_cast<char>(value) : '?'; }
 
-// Reads Wine's escaped text from text[pos] up to the unescaped closing character, which is
-// consumed. Returns false when the text ends before it (a line cut short).
+// Wine's escaped text from text[pos] up to the unescaped closing character; none when the text
+// ends before it (a line cut short).
 // Escapes as Wine writes them: \\ \" \[ \] (any other character after a backslash stands for
 // itself), \a \b \t \n \v \f \r \e, \x with up to four hex digits, \ with up to three octal digits.
-bool ReadEscaped(std::string_view text, std::size_t& pos, char closing, std::string& out) {
+std::optional<std::string> ReadEscaped(std::string_view text, std::size_t pos, char closing) {
+    std::string out;
     while (pos < text.size()) {
         char c = text[pos++];
-        if (c == closing) return true;
+        if (c == closing) return out;
         if (c != '\\') {
             out += c;
             continue;
         }
-        if (pos >= text.size()) return false;
+        if (pos >= text.size()) return std::nullopt;
         char e = text[pos++];
         switch (e) {
             case 'a':
@@ -93,7 +94,7 @@ bool ReadEscaped(std::string_view text, std::size_t& pos, char closing, std::str
                 }
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 // Bytes written as "xx,xx,..." (blanks and line joins allowed between them).
@@ -183,7 +184,7 @@ RegistryWineFile::RegistryWineFile(const std::string& systemRegPath,
     // Read as the listing is: only a regular file, never a pipe or a device that has no end, and
     // not one beyond the bound of a registry.
     try {
-        Parse(ReadWholeFileBytes(systemRegPath, WineRegistryBound, nullptr).view());
+        parse(ReadWholeFileBytes(systemRegPath, WineRegistryBound, nullptr).view());
     } catch (const FileTooLarge& error) {
         problem_ = error.what();
     } catch (const KavrelError&) {
@@ -191,13 +192,13 @@ RegistryWineFile::RegistryWineFile(const std::string& systemRegPath,
     }
 }
 
-RegistryWineFile RegistryWineFile::FromText(const std::string& text) {
+RegistryWineFile RegistryWineFile::fromText(const std::string& text) {
     RegistryWineFile registry;
-    registry.Parse(text);
+    registry.parse(text);
     return registry;
 }
 
-RegistryWineFile::Key& RegistryWineFile::MakeKey(const std::vector<std::string>& components) {
+RegistryWineFile::Key& RegistryWineFile::makeKey(const std::vector<std::string>& components) {
     Key* key = &keys_[""];
     std::string path;
     for (const std::string& component : components) {
@@ -214,7 +215,7 @@ RegistryWineFile::Key& RegistryWineFile::MakeKey(const std::vector<std::string>&
     return *key;
 }
 
-void RegistryWineFile::Parse(std::string_view text) {
+void RegistryWineFile::parse(std::string_view text) {
     // The lines are looked at where they lie, one after the other: a file of a great many lines
     // costs no string per line.
     std::size_t next = 0;
@@ -239,12 +240,11 @@ void RegistryWineFile::Parse(std::string_view text) {
         if (view.empty()) continue;
         if (view[0] == '[') {
             current = nullptr;
-            std::string name;
-            std::size_t pos = 1;
-            if (!ReadEscaped(view, pos, ']', name)) continue;
-            std::vector<std::string> components = SplitKeyPath(name);
-            if (components.empty() || !Kept(JoinLowerPath(components, components.size()))) continue;
-            current = &MakeKey(components);
+            const std::optional<std::string> name = ReadEscaped(view, 1, ']');
+            if (!name) continue;
+            std::vector<std::string> components = SplitKeyPath(*name);
+            if (components.empty() || !kept(JoinLowerPath(components, components.size()))) continue;
+            current = &makeKey(components);
             continue;
         }
         if (view[0] == '#') {
@@ -267,21 +267,20 @@ void RegistryWineFile::Parse(std::string_view text) {
         }
         if (current == nullptr || !StartsWith(line, "@=")) continue;
 
-        std::size_t pos = 2;
-        std::string value;
+        const std::size_t pos = 2;
         if (pos < line.size() && line[pos] == '"') {
-            ++pos;
-            if (!ReadEscaped(line, pos, '"', value)) continue;
-            current->defaultValue = value;
+            std::optional<std::string> value = ReadEscaped(line, pos + 1, '"');
+            if (!value) continue;
+            current->defaultValue = std::move(*value);
             current->defaultIsText = true;
         } else if (StartsWith(std::string_view(line).substr(pos), "str(")) {
             std::size_t close = line.find("):\"", pos);
             if (close == std::string::npos) continue;
             std::string type = line.substr(pos + 4, close - (pos + 4));
-            std::size_t start = close + 3;
-            if (!ReadEscaped(line, start, '"', value)) continue;
+            std::optional<std::string> value = ReadEscaped(line, close + 3, '"');
+            if (!value) continue;
             bool isText = type == "1" || type == "2";
-            current->defaultValue = isText ? value : std::string();
+            current->defaultValue = isText ? std::move(*value) : std::string();
             current->defaultIsText = isText;
         } else if (StartsWith(std::string_view(line).substr(pos), "hex(1):") ||
                    StartsWith(std::string_view(line).substr(pos), "hex(2):")) {
@@ -295,7 +294,7 @@ void RegistryWineFile::Parse(std::string_view text) {
     }
 }
 
-bool RegistryWineFile::Kept(const std::string& lowerPath) const {
+bool RegistryWineFile::kept(const std::string& lowerPath) const {
     if (keptKeys_.empty()) return true;
     for (const std::string& kept : keptKeys_) {
         if (StartsWith(lowerPath, kept) &&
@@ -305,7 +304,7 @@ bool RegistryWineFile::Kept(const std::string& lowerPath) const {
     return false;
 }
 
-std::string RegistryWineFile::ViewPath(const std::string& keyPath) const {
+std::string RegistryWineFile::viewPath(const std::string& keyPath) const {
     std::vector<std::string> components = SplitKeyPath(keyPath);
     if (win64_ && components.size() >= 2 && EqualsIgnoringCase(components[0], "Software") &&
         !EqualsIgnoringCase(components[1], "Wow6432Node")) {
@@ -315,9 +314,9 @@ std::string RegistryWineFile::ViewPath(const std::string& keyPath) const {
     return JoinLowerPath(components, components.size());
 }
 
-std::vector<std::string> RegistryWineFile::SubkeyNames(const std::string& keyPath) const {
+std::vector<std::string> RegistryWineFile::subkeyNames(const std::string& keyPath) const {
     std::vector<std::string> names;
-    auto found = keys_.find(ViewPath(keyPath));
+    auto found = keys_.find(viewPath(keyPath));
     if (found == keys_.end()) return names;
     for (const std::string& childPath : found->second.children) {
         auto child = keys_.find(childPath);
@@ -327,8 +326,8 @@ std::vector<std::string> RegistryWineFile::SubkeyNames(const std::string& keyPat
     return names;
 }
 
-std::optional<std::string> RegistryWineFile::DefaultValue(const std::string& keyPath) const {
-    auto found = keys_.find(ViewPath(keyPath));
+std::optional<std::string> RegistryWineFile::defaultValue(const std::string& keyPath) const {
+    auto found = keys_.find(viewPath(keyPath));
     if (found == keys_.end()) return std::nullopt;
     const Key& key = found->second;
     if (!key.defaultValue || !key.defaultIsText) return std::string();

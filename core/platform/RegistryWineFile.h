@@ -12,7 +12,7 @@
 namespace kavrel {
 
 // Reads the whole file once. A missing or unreadable file, one beyond WineRegistryBound (which
-// ReadProblem() tells), or one without the "WINE REGISTRY Version 2" header, means no keys; a
+// readProblem() tells), or one without the "WINE REGISTRY Version 2" header, means no keys; a
 // file cut short or holding garbage keeps what parsed before and around the damage. The 32-bit view of
 // "Software\<maker>\..." is "Software\Wow6432Node\<maker>\..." in a #arch=win64 prefix; when the maker's key
 // is missing from that view, the native view is read. Subkeys are listed in Wine's order (names compared
@@ -24,25 +24,25 @@ public:
     explicit RegistryWineFile(const std::string& systemRegPath,
                               const std::vector<std::string>& keptKeys = {});
     // Parses the text of a system.reg directly (tests, fuzzing).
-    static RegistryWineFile FromText(const std::string& text);
+    static RegistryWineFile fromText(const std::string& text);
 
-    std::vector<std::string> SubkeyNames(const std::string& keyPath) const override;
-    std::optional<std::string> DefaultValue(const std::string& keyPath) const override;
+    std::vector<std::string> subkeyNames(const std::string& keyPath) const override;
+    std::optional<std::string> defaultValue(const std::string& keyPath) const override;
 
-    bool IsWin64() const { return win64_; }
+    bool isWin64() const { return win64_; }
     // A system.reg beyond WineRegistryBound is not read: its message; empty otherwise.
-    std::string ReadProblem() const override { return problem_; }
+    std::string readProblem() const override { return problem_; }
 
 private:
     RegistryWineFile() = default;
-    void Parse(std::string_view text);
+    void parse(std::string_view text);
     // Whether a key of this lower-case full path is kept.
-    bool Kept(const std::string& lowerPath) const;
+    bool kept(const std::string& lowerPath) const;
     // The lower-case full path of the key that a path of the 32-bit view reads.
-    std::string ViewPath(const std::string& keyPath) const;
+    std::string viewPath(const std::string& keyPath) const;
     // The key of a lower-case full path, made with its parents when missing.
     struct Key;
-    Key& MakeKey(const std::vector<std::string>& components);
+    Key& makeKey(const std::vector<std::string>& components);
 
     struct Key {
         std::string name;                         // the last component, as written in the file

@@ -16,10 +16,10 @@ namespace {
 BuildSnapshot SnapshotOfLoad(const std::string& path, const ProjectAnalysis& loaded) {
     if (!loaded.failure) {
         BuildSnapshot snapshot = SnapshotOf(loaded);
-        snapshot.FileName = path;
+        snapshot.fileName = path;
         return snapshot;
     }
-    const std::string& listing = loaded.discovery.ListingFileName;
+    const std::string& listing = loaded.discovery.listingFileName;
     switch (loaded.failure->kind) {
         case ListingFailure::Kind::NotAListing:
             throw KavrelError(BaselineName(listing) +
@@ -36,10 +36,10 @@ BuildSnapshot SnapshotOfLoad(const std::string& path, const ProjectAnalysis& loa
 }  // namespace
 
 BuildSnapshot SnapshotOf(const ProjectAnalysis& project) {
-    BuildSnapshot snapshot = SnapshotOf(project.projectFileName, *project.listing, project.discovery.Family,
+    BuildSnapshot snapshot = SnapshotOf(project.projectFileName, *project.listing, project.discovery.family,
                                         project.unitTotals.get());
-    snapshot.Capacity = project.capacity;
-    if (project.Calls()) snapshot.Stack = StackTotalsOf(*project.Calls());
+    snapshot.capacity = project.capacity;
+    if (project.calls()) snapshot.stack = StackTotalsOf(*project.calls());
     return snapshot;
 }
 
@@ -50,8 +50,8 @@ BuildSnapshot ReadBaseline(const std::string& path, const DiscoveryResult& proje
         // Read as the project's own listing would be, with the build log beside it.
         ProjectLoadOptions options;
         options.discovered = project;
-        options.discovered->ListingFileName = path;
-        options.discovered->BuildLogFileName = BuildLogFileNameFor(path);
+        options.discovered->listingFileName = path;
+        options.discovered->buildLogFileName = BuildLogFileNameFor(path);
         return SnapshotOfLoad(path, LoadProject(path, options));
     }
     if (CompilerVariantOf(path) == nullptr) throw KavrelError(NoKindOfBaselineMessage(path));

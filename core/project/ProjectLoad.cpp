@@ -19,11 +19,11 @@ namespace {
 // gives its message. Never throws: the log never stops a load.
 BuildLogReading ReadProjectBuildLog(const DiscoveryResult& discovery) {
     try {
-        return ReadBuildLog(discovery.BuildLogFileName);
+        return ReadBuildLog(discovery.buildLogFileName);
     } catch (const std::exception& error) {
         // Out of memory on a log, or the like: the analysis goes on without it.
         BuildLogReading reading;
-        reading.Problems.push_back(std::string("The build log could not be read: ") + error.what());
+        reading.problems.push_back(std::string("The build log could not be read: ") + error.what());
         return reading;
     }
 }
@@ -44,13 +44,13 @@ ListingFailure::Kind KindOf(ListingUnavailable::Reason reason) {
 class BothObservers final : public CodeLineObserver {
 public:
     BothObservers(CodeLineObserver& first, CodeLineObserver& second) : first_(first), second_(second) {}
-    void CodeLine(std::string_view line) override {
-        first_.CodeLine(line);
-        second_.CodeLine(line);
+    void codeLine(std::string_view line) override {
+        first_.codeLine(line);
+        second_.codeLine(line);
     }
-    void CodeLines(const ListingText& listing, std::size_t from, std::size_t to) override {
-        first_.CodeLines(listing, from, to);
-        second_.CodeLines(listing, from, to);
+    void codeLines(const ListingText& listing, std::size_t from, std::size_t to) override {
+        first_.codeLines(listing, from, to);
+        second_.codeLines(listing, from, to);
     }
 
 private:
@@ -66,10 +66,10 @@ struct CallGraphLoad {
     CallGraphContext context;
     SharedAnalysis listing;  // holds the routines the context points to
 
-    SharedCallGraph Finish() {
-        relay.Close();
-        context.Procedures = &listing->tables.Procedures;
-        return std::make_shared<const CallGraph>(builder.Finish(context));
+    SharedCallGraph finish() {
+        relay.close();
+        context.routines = &listing->tables.routines;
+        return std::make_shared<const CallGraph>(builder.finish(context));
     }
 };
 
@@ -81,43 +81,43 @@ std::shared_future<SharedCallGraph> FinishCallGraph(std::shared_ptr<CallGraphLoa
                                                     const std::vector<CallTarget>& given) {
     CallGraphContext& context = calls->context;
     calls->listing = project.listing;
-    context.Family = project.discovery.Family;
-    if (context.Family == DeviceFamily::Unknown)
-        context.Family = project.listing->tables.CodePart.ShapeFamily;
-    context.DeviceName = project.discovery.Project.DeviceName;
-    if (project.buildLog) context.DynamicRam = project.buildLog->DynamicRam;
+    context.family = project.discovery.family;
+    if (context.family == DeviceFamily::Unknown)
+        context.family = project.listing->tables.codePart.shapeFamily;
+    context.deviceName = project.discovery.project.deviceName;
+    if (project.buildLog) context.dynamicRam = project.buildLog->dynamicRam;
     project.callTargetsFileName = CallTargetsFileNameFor(project.projectFileName);
     CallTargetsReading file = ReadCallTargets(project.callTargetsFileName);
-    context.NamedTargets = std::move(file.Targets);
-    context.NamedTargets.insert(context.NamedTargets.end(), given.begin(), given.end());
-    project.namedCallTargets = context.NamedTargets.size();
-    project.callTargetProblems = std::move(file.Warnings);
+    context.namedTargets = std::move(file.targets);
+    context.namedTargets.insert(context.namedTargets.end(), given.begin(), given.end());
+    project.namedCallTargets = context.namedTargets.size();
+    project.callTargetProblems = std::move(file.warnings);
     try {
-        return std::async(std::launch::async, [calls] { return calls->Finish(); }).share();
+        return std::async(std::launch::async, [calls] { return calls->finish(); }).share();
     } catch (const std::system_error&) {
         std::promise<SharedCallGraph> made;
-        made.set_value(calls->Finish());
+        made.set_value(calls->finish());
         return made.get_future().share();
     }
 }
 
 }  // namespace
 
-const SharedCallGraph& ProjectAnalysis::Calls() const {
+const SharedCallGraph& ProjectAnalysis::calls() const {
     static const SharedCallGraph none;
     return callGraph.valid() ? callGraph.get() : none;
 }
 
-std::vector<std::string> ProjectAnalysis::Warnings() const {
+std::vector<std::string> ProjectAnalysis::warnings() const {
     std::vector<std::string> warnings;
-    if (!discovery.Project.ProblemText.empty()) warnings.push_back(discovery.Project.ProblemText);
-    if (!discovery.DefinitionError.empty()) warnings.push_back(discovery.DefinitionError);
+    if (!discovery.project.problemText.empty()) warnings.push_back(discovery.project.problemText);
+    if (!discovery.definitionError.empty()) warnings.push_back(discovery.definitionError);
     if (listing)
-        warnings.insert(warnings.end(), listing->tables.Warnings.begin(), listing->tables.Warnings.end());
+        warnings.insert(warnings.end(), listing->tables.warnings.begin(), listing->tables.warnings.end());
     warnings.insert(warnings.end(), buildLogProblems.begin(), buildLogProblems.end());
     warnings.insert(warnings.end(), callTargetProblems.begin(), callTargetProblems.end());
-    if (namedCallTargets > 0 && Calls()) {
-        const std::vector<std::string>& unused = Calls()->Warnings;
+    if (namedCallTargets > 0 && calls()) {
+        const std::vector<std::string>& unused = calls()->warnings;
         warnings.insert(warnings.end(), unused.begin(), unused.end());
     }
     return warnings;
@@ -163,10 +163,10 @@ ProjectAnalysis LoadProject(const std::string& projectFileName, const ProjectLoa
     // The log is read after the listing (the engine bounds it): a log that cannot be used leaves
     // its message, never an error of the load.
     BuildLogReading log = ReadProjectBuildLog(project.discovery);
-    project.buildLog = std::move(log.Log);
-    project.buildLogProblems = std::move(log.Problems);
+    project.buildLog = std::move(log.log);
+    project.buildLogProblems = std::move(log.problems);
     project.capacity = SummariseCapacity(project.discovery, listing, project.buildLog);
-    project.capacity.LogNotUsed = log.NotUsed;
+    project.capacity.logNotUsed = log.notUsed;
     project.staleness = StalenessOf(project.buildLog, listing.listingModified);
     // Finished meanwhile: the unit totals, and whatever the caller does next without the graph.
     if (calls) project.callGraph = FinishCallGraph(std::move(calls), project, options.callTargets);

@@ -87,14 +87,14 @@ struct ProjectAnalysis {
     std::shared_future<SharedCallGraph> callGraph;
 
     // The call graph finished (null without an analysis). Throws what the finish threw (no memory).
-    const SharedCallGraph& Calls() const;
+    const SharedCallGraph& calls() const;
 
-    bool Loaded() const { return listing != nullptr; }
+    bool loaded() const { return listing != nullptr; }
     // Every problem that did not stop the load, in the order met: the project file's, the
     // definition file's (or the registry's), the listing's (a routine's number that cannot be
     // read), the build log's, the .calls file's, then the named targets that could not be used
     // (known once the call graph is finished: waited for only where targets were named).
-    std::vector<std::string> Warnings() const;
+    std::vector<std::string> warnings() const;
 };
 
 // A project loaded, shared by whoever shows it; never changed.

@@ -3,6 +3,7 @@
 #include "core/reports/CallReports.h"
 
 #include "core/calls/HardwareStack.h"
+#include "core/reports/OrderNames.h"
 #include "core/reports/VariableRows.h"
 #include "core/text/ByteText.h"
 #include "core/text/QuickSortScheme.h"
@@ -27,8 +28,8 @@ std::string Number(std::uint64_t value) { return std::to_string(value); }
 std::optional<unsigned> Percent(std::uint64_t part, std::optional<std::uint64_t> whole) {
     if (!whole || *whole == 0) return std::nullopt;
     const long double share = (static_cast<long double>(part) * 100.0L) / static_cast<long double>(*whole);
-    constexpr unsigned Most = std::numeric_limits<unsigned>::max();
-    if (share + 0.5L >= static_cast<long double>(Most)) return Most;
+    constexpr unsigned most = std::numeric_limits<unsigned>::max();
+    if (share + 0.5L >= static_cast<long double>(most)) return most;
     return static_cast<unsigned>(share + 0.5L);
 }
 
@@ -54,7 +55,7 @@ std::string Joined(const std::vector<std::string>& parts, const std::string& sep
 std::string PlacesText(const CallGraph& graph, const std::vector<StackPlace>& places) {
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < places.size() && i < PlacesNamed; ++i)
-        texts.push_back(CallNodeText(graph, places[i].Node) + " at " + AddressText(places[i].Address));
+        texts.push_back(CallNodeText(graph, places[i].node) + " at " + AddressText(places[i].address));
     std::string text = Joined(texts, ", ");
     if (places.size() > PlacesNamed) text += " and " + Number(places.size() - PlacesNamed) + " more";
     return text;
@@ -71,15 +72,15 @@ std::string NodesText(const CallGraph& graph, const std::vector<std::uint32_t>& 
 
 // A figure's number as a cell shows it: "12", "at least 12", "no bound (at least 12)".
 std::string FigureValueText(const StackFigure& figure) {
-    switch (figure.Certainty) {
+    switch (figure.certainty) {
         case StackCertainty::Exact:
-            return Number(figure.Value);
+            return Number(figure.value);
         case StackCertainty::Bound:
-            return "at least " + Number(figure.Value);
+            return "at least " + Number(figure.value);
         case StackCertainty::Unbounded:
             break;
     }
-    return "no bound (at least " + Number(figure.Value) + ")";
+    return "no bound (at least " + Number(figure.value) + ")";
 }
 
 std::string_view UnitKey(StackUnit unit) { return unit == StackUnit::Levels ? "levels" : "bytes"; }
@@ -100,7 +101,7 @@ std::string_view CapacitySourceKey(StackCapacitySource source) {
 
 // Where the capacity comes from, or why it is not known.
 std::string CapacitySourceText(const StackAnalysis& stack) {
-    switch (stack.CapacitySource) {
+    switch (stack.capacitySource) {
         case StackCapacitySource::HardwareStack:
             return "the device's hardware stack";
         case StackCapacitySource::DynamicRam:
@@ -110,23 +111,23 @@ std::string CapacitySourceText(const StackAnalysis& stack) {
         case StackCapacitySource::Unknown:
             break;
     }
-    if (stack.Family == DeviceFamily::Unknown) return "not known: the device family is not known";
-    if (stack.Unit == StackUnit::Levels) return "not known: the device is not known";
+    if (stack.family == DeviceFamily::Unknown) return "not known: the device family is not known";
+    if (stack.unit == StackUnit::Levels) return "not known: the device is not known";
     return "not known: no build log gives the dynamic RAM";
 }
 
 // "13 of 31 levels (42%)", "44 bytes" without a capacity.
 std::string AgainstCapacity(std::uint64_t value, const StackAnalysis& stack) {
-    if (!stack.Capacity) return StackUnitText(stack.Unit, value);
-    std::string text = Number(value) + " of " + StackUnitText(stack.Unit, *stack.Capacity);
-    if (const std::optional<unsigned> percent = Percent(value, stack.Capacity))
+    if (!stack.capacity) return StackUnitText(stack.unit, value);
+    std::string text = Number(value) + " of " + StackUnitText(stack.unit, *stack.capacity);
+    if (const std::optional<unsigned> percent = Percent(value, stack.capacity))
         text += " (" + Number(*percent) + "%)";
     return text;
 }
 
 std::string InterruptText(const CallGraph& graph, const InterruptRoot& root) {
-    std::string text = "interrupt " + CallNodeText(graph, root.Node);
-    if (!root.Priority.empty()) text += " (" + root.Priority + " priority)";
+    std::string text = "interrupt " + CallNodeText(graph, root.node);
+    if (!root.priority.empty()) text += " (" + root.priority + " priority)";
     return text;
 }
 
@@ -134,11 +135,11 @@ std::string InterruptText(const CallGraph& graph, const InterruptRoot& root) {
 // names, and how many more.
 std::string CallersText(const CallGraph& graph, const CallRow& row, std::size_t most) {
     std::vector<std::string> names;
-    if (graph.Stack.Main == row.Node) names.push_back("(reset)");
-    for (const InterruptRoot& root : graph.Stack.Interrupts) {
-        if (root.Node == row.Node) names.push_back("(interrupt vector " + AddressText(root.Vector) + ")");
+    if (graph.stack.main == row.node) names.push_back("(reset)");
+    for (const InterruptRoot& root : graph.stack.interrupts) {
+        if (root.node == row.node) names.push_back("(interrupt vector " + AddressText(root.vector) + ")");
     }
-    for (const std::uint32_t caller : row.Callers) names.push_back(CallNodeText(graph, caller));
+    for (const std::uint32_t caller : row.callers) names.push_back(CallNodeText(graph, caller));
     if (names.size() <= most) return Joined(names, ", ");
     const std::size_t more = names.size() - most;
     names.resize(most);
@@ -148,46 +149,46 @@ std::string CallersText(const CallGraph& graph, const CallRow& row, std::size_t 
 // The node's unit/module as the views show it: a routine or label whose unit/module was not found is
 // "_Unknown__"'s, as in the Routines view; code outside routines belongs to none.
 std::string_view NodeUnit(const CallNode& node) {
-    if (node.Kind == CallNodeKind::Code) return {};
-    return node.Module.empty() ? std::string_view(UnknownModule) : std::string_view(node.Module);
+    if (node.kind == CallNodeKind::Code) return {};
+    return node.unit.empty() ? std::string_view(UnknownUnit) : std::string_view(node.unit);
 }
 
 // What a row's callee is when it is not a plain call.
 std::string CalleeText(const CallGraph& graph, const CallRow& row, std::uint32_t callee) {
     bool call = false, named = false;
-    for (const CallEdge* out : row.Out) {
+    for (const CallEdge* out : row.out) {
         const CallEdge& edge = *out;
-        if (edge.To != callee) continue;
-        call = call || edge.Kind == CallEdgeKind::Call || edge.Kind == CallEdgeKind::Unresolved;
-        named = named || edge.Kind == CallEdgeKind::NamedCall || edge.Kind == CallEdgeKind::NamedJump;
+        if (edge.to != callee) continue;
+        call = call || edge.kind == CallEdgeKind::Call || edge.kind == CallEdgeKind::Unresolved;
+        named = named || edge.kind == CallEdgeKind::NamedCall || edge.kind == CallEdgeKind::NamedJump;
     }
     std::string text = CallNodeText(graph, callee);
-    if (!graph.Nodes[callee].HasCode) return text + " (not in the listing)";
+    if (!graph.nodes[callee].hasCode) return text + " (not in the listing)";
     if (call) return text;
     return text + (named ? " (named)" : " (jump)");
 }
 
 std::string UnknownCalleeText(const CallEdge& edge) {
-    switch (edge.Kind) {
+    switch (edge.kind) {
         case CallEdgeKind::PointerCall:
-            return "through a pointer at " + AddressText(edge.Address);
+            return "through a pointer at " + AddressText(edge.address);
         case CallEdgeKind::PointerJump:
-            return "jump through a register at " + AddressText(edge.Address);
+            return "jump through a register at " + AddressText(edge.address);
         case CallEdgeKind::Unlinked:
-            return edge.Target + " (never linked)";
+            return edge.target + " (never linked)";
         default:
             break;
     }
-    return edge.Target + " (not in the listing)";
+    return edge.target + " (not in the listing)";
 }
 
 Json PlacesJson(const CallGraph& graph, const std::vector<StackPlace>& places, bool withTarget) {
     Json list = Json::array();
     for (const StackPlace& place : places) {
         Json json = Json::object();
-        json["routine"] = JsonText(CallNodeText(graph, place.Node));
-        json["address"] = place.Address;
-        if (withTarget) json["target"] = JsonText(place.Target);
+        json["routine"] = JsonText(CallNodeText(graph, place.node));
+        json["address"] = place.address;
+        if (withTarget) json["target"] = JsonText(place.target);
         list.push_back(std::move(json));
     }
     return list;
@@ -204,8 +205,8 @@ Json OptionalJson(const std::optional<std::uint64_t>& value) { return value ? Js
 // The figure a budget can check: an exact one, or a bound's figure with the routines whose address
 // the code takes.
 std::optional<std::uint64_t> CheckedFigure(const StackFigure& figure) {
-    if (figure.Certainty == StackCertainty::Exact) return figure.Value;
-    if (figure.Certainty == StackCertainty::Bound) return figure.WithAddressTaken;
+    if (figure.certainty == StackCertainty::Exact) return figure.value;
+    if (figure.certainty == StackCertainty::Bound) return figure.withAddressTaken;
     return std::nullopt;
 }
 
@@ -214,9 +215,9 @@ std::optional<std::uint64_t> CheckedFigure(const StackFigure& figure) {
 // ---------------------------------------------------------------------------------------------
 
 std::string CallNodeText(const CallGraph& graph, std::uint32_t node) {
-    const CallNode& item = graph.Nodes[node];
-    if (!item.Name.empty()) return item.Name;
-    return "code at " + AddressText(item.Address);
+    const CallNode& item = graph.nodes[node];
+    if (!item.name.empty()) return item.name;
+    return "code at " + AddressText(item.address);
 }
 
 std::string StackUnitText(StackUnit unit, std::uint64_t value) {
@@ -225,15 +226,15 @@ std::string StackUnitText(StackUnit unit, std::uint64_t value) {
 }
 
 std::string StackFigureText(const StackFigure& figure, StackUnit unit) {
-    switch (figure.Certainty) {
+    switch (figure.certainty) {
         case StackCertainty::Exact:
-            return StackUnitText(unit, figure.Value);
+            return StackUnitText(unit, figure.value);
         case StackCertainty::Bound:
-            return "at least " + StackUnitText(unit, figure.Value);
+            return "at least " + StackUnitText(unit, figure.value);
         case StackCertainty::Unbounded:
             break;
     }
-    return "no bound (at least " + StackUnitText(unit, figure.Value) + ")";
+    return "no bound (at least " + StackUnitText(unit, figure.value) + ")";
 }
 
 std::string_view StackCertaintyKey(StackCertainty certainty) {
@@ -259,17 +260,17 @@ namespace {
 // The path to the deepest point as main's path, then each interrupt's on top of it: "main -> A -> B
 // + Timer1Interrupt + UART1RXInterrupt -> UART1_Data_Ready", so that no interrupt reads as called.
 std::string WorstPathText(const CallGraph& graph, const StackAnalysis& stack) {
-    const std::vector<std::uint32_t>& path = stack.WorstPath;
-    std::size_t end = std::min(stack.MainPath.size(), path.size());
+    const std::vector<std::uint32_t>& path = stack.worstPath;
+    std::size_t end = std::min(stack.mainPath.size(), path.size());
     std::string text =
         StackPathText(graph, std::vector<std::uint32_t>(path.begin(), path.begin() + std::ptrdiff_t(end)));
     while (end < path.size()) {
         // The interrupt whose path begins here; what no interrupt's path begins goes on to the end.
         std::size_t length = path.size() - end;
-        for (const InterruptRoot& root : stack.Interrupts) {
-            if (!root.Path.empty() && root.Path.size() <= length && root.Path.front() == path[end] &&
-                std::equal(root.Path.begin(), root.Path.end(), path.begin() + std::ptrdiff_t(end))) {
-                length = root.Path.size();
+        for (const InterruptRoot& root : stack.interrupts) {
+            if (!root.path.empty() && root.path.size() <= length && root.path.front() == path[end] &&
+                std::equal(root.path.begin(), root.path.end(), path.begin() + std::ptrdiff_t(end))) {
+                length = root.path.size();
                 break;
             }
         }
@@ -292,71 +293,67 @@ std::string CycleText(const CallGraph& graph, const std::vector<std::uint32_t>& 
 }
 
 std::vector<std::string> StackUncertaintyLines(const CallGraph& graph) {
-    const StackAnalysis& stack = graph.Stack;
+    const StackAnalysis& stack = graph.stack;
     std::vector<std::string> lines;
     std::vector<std::uint32_t> rewriters;
-    for (const StackPlace& place : stack.StackRewrites) {
-        if (std::find(rewriters.begin(), rewriters.end(), place.Node) == rewriters.end())
-            rewriters.push_back(place.Node);
+    for (const StackPlace& place : stack.stackRewrites) {
+        if (std::find(rewriters.begin(), rewriters.end(), place.node) == rewriters.end())
+            rewriters.push_back(place.node);
     }
     for (const std::uint32_t node : rewriters)
         lines.push_back("no bound: " + CallNodeText(graph, node) + " rewrites the return stack");
-    for (const std::vector<std::uint32_t>& cycle : stack.Recursion)
+    for (const std::vector<std::uint32_t>& cycle : stack.recursion)
         lines.push_back("no bound: " + CycleText(graph, cycle));
-    if (!stack.PointerCalls.empty()) {
-        const std::size_t count = stack.PointerCalls.size();
+    if (!stack.pointerCalls.empty()) {
+        const std::size_t count = stack.pointerCalls.size();
         lines.push_back(Number(count) + (count == 1 ? " call" : " calls") +
-                        " through a pointer: " + PlacesText(graph, stack.PointerCalls));
-        if (stack.AddressTaken.empty()) {
+                        " through a pointer: " + PlacesText(graph, stack.pointerCalls));
+        if (stack.addressTaken.empty()) {
             lines.push_back("the code takes no routine's address: where the pointers go is not known");
-        } else if (!stack.CandidateCycles.empty()) {
+        } else if (!stack.candidateCycles.empty()) {
             std::vector<std::string> cycles;
-            for (const std::vector<std::uint32_t>& cycle : stack.CandidateCycles)
+            for (const std::vector<std::uint32_t>& cycle : stack.candidateCycles)
                 cycles.push_back(CycleText(graph, cycle));
             lines.push_back("no bound if the pointers reach any routine whose address the code takes: " +
-                            Joined(cycles, "; ") + " (" + NodesText(graph, stack.AddressTaken) + ")");
-        } else if (stack.Worst.WithAddressTaken) {
-            lines.push_back(StackUnitText(stack.Unit, *stack.Worst.WithAddressTaken) +
+                            Joined(cycles, "; ") + " (" + NodesText(graph, stack.addressTaken) + ")");
+        } else if (stack.worst.withAddressTaken) {
+            lines.push_back(StackUnitText(stack.unit, *stack.worst.withAddressTaken) +
                             " if the pointers reach any routine whose address the code takes (" +
-                            NodesText(graph, stack.AddressTaken) + ")");
+                            NodesText(graph, stack.addressTaken) + ")");
         }
     }
-    for (const StackPlace& place : stack.UnlinkedCalls)
-        lines.push_back(CallNodeText(graph, place.Node) + " calls " + place.Target + " at " +
-                        AddressText(place.Address) + ", which was never linked");
-    for (const StackPlace& place : stack.UnknownTargets)
-        lines.push_back(CallNodeText(graph, place.Node) + " goes to " + place.Target + " at " +
-                        AddressText(place.Address) + ", which the listing does not hold");
-    for (const StackPlace& place : stack.UnknownFrames)
-        lines.push_back(CallNodeText(graph, place.Node) +
-                        " pushes a number of times that a register holds, at " + AddressText(place.Address));
+    for (const StackPlace& place : stack.unlinkedCalls)
+        lines.push_back(CallNodeText(graph, place.node) + " calls " + place.target + " at " +
+                        AddressText(place.address) + ", which was never linked");
+    for (const StackPlace& place : stack.unknownTargets)
+        lines.push_back(CallNodeText(graph, place.node) + " goes to " + place.target + " at " +
+                        AddressText(place.address) + ", which the listing does not hold");
+    for (const StackPlace& place : stack.unknownFrames)
+        lines.push_back(CallNodeText(graph, place.node) +
+                        " pushes a number of times that a register holds, at " + AddressText(place.address));
     return lines;
 }
 
 // ---------------------------------------------------------------------------------------------
 
 std::optional<CallOrder> CallOrderFromText(std::string_view text) {
-    static constexpr std::string_view Names[CallOrderCount] = {"name", "stack", "unit"};
-    if (text.size() == 1 && text[0] >= '0' && text[0] < '0' + CallOrderCount) return CallOrder(text[0] - '0');
-    for (int i = 0; i < CallOrderCount; ++i) {
-        if (EqualsIgnoringCase(text, Names[i])) return CallOrder(i);
-    }
-    return std::nullopt;
+    const std::optional<int> index = OrderIndexFromText(text, CallOrderNames);
+    return index ? std::optional<CallOrder>(CallOrder(*index)) : std::nullopt;
 }
 
 std::vector<CallRow> CallRowsOf(const CallGraph& graph) {
-    std::vector<CallRow> rows(graph.Nodes.size());
-    for (std::uint32_t n = 0; n < rows.size(); ++n) rows[n].Node = n;
+    std::vector<CallRow> rows(graph.nodes.size());
+    for (std::uint32_t n = 0; n < rows.size(); ++n) rows[n].node = n;
     auto addOnce = [](std::vector<std::uint32_t>& list, std::uint32_t node) {
         if (std::find(list.begin(), list.end(), node) == list.end()) list.push_back(node);
     };
-    for (const CallEdge& edge : graph.Edges) {
-        rows[edge.From].Out.push_back(&edge);
-        if (edge.To) {
-            addOnce(rows[edge.From].Callees, *edge.To);
-            addOnce(rows[*edge.To].Callers, edge.From);
+    for (const CallEdge& edge : graph.edges) {
+        rows[edge.from].out.push_back(&edge);
+        if (edge.to) {
+            addOnce(rows[edge.from].callees, *edge.to);
+            addOnce(rows[*edge.to].callers, edge.from);
         } else {
-            rows[edge.From].Unknown.push_back(&edge);
+            rows[edge.from].unknown.push_back(&edge);
         }
     }
     return rows;
@@ -364,37 +361,37 @@ std::vector<CallRow> CallRowsOf(const CallGraph& graph) {
 
 std::vector<CallRow> CallRowsOf(const CallGraph& graph, std::string_view selectedUnit) {
     std::vector<CallRow> rows = CallRowsOf(graph);
-    if (selectedUnit == AllModules) return rows;
+    if (selectedUnit == AllUnits) return rows;
     std::erase_if(rows, [&](const CallRow& row) {
-        const CallNode& node = graph.Nodes[row.Node];
-        if (node.Kind == CallNodeKind::Code) return selectedUnit != AllWithoutUnknown;
+        const CallNode& node = graph.nodes[row.node];
+        if (node.kind == CallNodeKind::Code) return selectedUnit != AllWithoutUnknown;
         const std::string_view module = NodeUnit(node);
         if (module == selectedUnit) return false;
-        return !(selectedUnit == AllWithoutUnknown && module != UnknownModule);
+        return !(selectedUnit == AllWithoutUnknown && module != UnknownUnit);
     });
     return rows;
 }
 
 void SortCallRows(std::vector<CallRow>& rows, const CallGraph& graph, CallOrder order) {
     if (rows.size() < 2) return;
-    std::vector<std::string> names(graph.Nodes.size());
-    for (const CallRow& row : rows) names[row.Node] = CallNodeText(graph, row.Node);
+    std::vector<std::string> names(graph.nodes.size());
+    for (const CallRow& row : rows) names[row.node] = CallNodeText(graph, row.node);
     auto compare = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
-        const CallNode& x = graph.Nodes[rows[std::size_t(i)].Node];
-        const CallNode& y = graph.Nodes[rows[std::size_t(j)].Node];
-        const std::string& xName = names[rows[std::size_t(i)].Node];
-        const std::string& yName = names[rows[std::size_t(j)].Node];
+        const CallNode& x = graph.nodes[rows[std::size_t(i)].node];
+        const CallNode& y = graph.nodes[rows[std::size_t(j)].node];
+        const std::string& xName = names[rows[std::size_t(i)].node];
+        const std::string& yName = names[rows[std::size_t(j)].node];
         int result = 0;
         switch (order) {
             case CallOrder::Name:
                 break;
             case CallOrder::Stack: {
-                const bool xUnbounded = x.Certainty == StackCertainty::Unbounded;
-                const bool yUnbounded = y.Certainty == StackCertainty::Unbounded;
+                const bool xUnbounded = x.certainty == StackCertainty::Unbounded;
+                const bool yUnbounded = y.certainty == StackCertainty::Unbounded;
                 if (xUnbounded != yUnbounded)
                     result = xUnbounded ? -1 : 1;
-                else if (x.Worst != y.Worst)
-                    result = x.Worst > y.Worst ? -1 : 1;
+                else if (x.worst != y.worst)
+                    result = x.worst > y.worst ? -1 : 1;
                 break;
             }
             case CallOrder::Unit:
@@ -403,7 +400,7 @@ void SortCallRows(std::vector<CallRow>& rows, const CallGraph& graph, CallOrder 
         }
         if (result == 0) result = CompareOrderText(xName, yName);
         if (result == 0) result = CompareOrderText(NodeUnit(x), NodeUnit(y));
-        if (result == 0 && x.Address != y.Address) result = x.Address < y.Address ? -1 : 1;
+        if (result == 0 && x.address != y.address) result = x.address < y.address ? -1 : 1;
         return result;
     };
     auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
@@ -413,24 +410,24 @@ void SortCallRows(std::vector<CallRow>& rows, const CallGraph& graph, CallOrder 
 }
 
 std::string CallCellText(const CallGraph& graph, const CallRow& row, CallColumn column) {
-    const CallNode& node = graph.Nodes[row.Node];
+    const CallNode& node = graph.nodes[row.node];
     switch (column) {
         case CallNameColumn:
-            return CallNodeText(graph, row.Node);
+            return CallNodeText(graph, row.node);
         case CallUnitColumn:
             return std::string(NodeUnit(node));
         case CallAddressColumn:
-            return AddressText(node.Address);
+            return AddressText(node.address);
         case CallFrameColumn:
-            return Number(node.Frame);
+            return Number(node.frame);
         case CallStackColumn:
-            return FigureValueText(StackFigure{node.Certainty, node.Worst, std::nullopt});
+            return FigureValueText(StackFigure{node.certainty, node.worst, std::nullopt});
         case CallCallersColumn:
-            return CallersText(graph, row, row.Callers.size() + 2);
+            return CallersText(graph, row, row.callers.size() + 2);
         case CallCalleesColumn: {
             std::vector<std::string> names;
-            for (const std::uint32_t callee : row.Callees) names.push_back(CalleeText(graph, row, callee));
-            for (const CallEdge* edge : row.Unknown) names.push_back(UnknownCalleeText(*edge));
+            for (const std::uint32_t callee : row.callees) names.push_back(CalleeText(graph, row, callee));
+            for (const CallEdge* edge : row.unknown) names.push_back(UnknownCalleeText(*edge));
             return Joined(names, ", ");
         }
         case CallColumnCount:
@@ -474,15 +471,15 @@ TextReport CallsReport(const std::string& projectFileName, const CallGraph& grap
         return line;
     };
     TextReport report;
-    report.Title = "Calls of project \"" + ReportProjectName(projectFileName) + "\", unit \"" + selectedUnit +
-                   "\" (stack in " + std::string(UnitKey(graph.Stack.Unit)) + ")";
-    report.Lines.reserve(rows.size() + 5);
-    report.Lines.push_back(report.Title);
-    report.Lines.push_back(rule);
-    report.Lines.push_back(lineOf(CallTableHeaders));
-    report.Lines.push_back(rule);
-    for (const auto& line : cells) report.Lines.push_back(lineOf(line));
-    report.Lines.push_back(rule);
+    report.title = "Calls of project \"" + ReportProjectName(projectFileName) + "\", unit \"" + selectedUnit +
+                   "\" (stack in " + std::string(UnitKey(graph.stack.unit)) + ")";
+    report.lines.reserve(rows.size() + 5);
+    report.lines.push_back(report.title);
+    report.lines.push_back(rule);
+    report.lines.push_back(lineOf(CallTableHeaders));
+    report.lines.push_back(rule);
+    for (const auto& line : cells) report.lines.push_back(lineOf(line));
+    report.lines.push_back(rule);
     return report;
 }
 
@@ -490,10 +487,10 @@ void WriteCallsCsv(const CallGraph& graph, const std::vector<CallRow>& rows, std
     WriteCsvLine({"Name", "Unit/Module", "Address", "Frame", "Stack", "Certainty", "Callers", "Callees"},
                  out);
     for (const CallRow& row : rows) {
-        const CallNode& node = graph.Nodes[row.Node];
+        const CallNode& node = graph.nodes[row.node];
         WriteCsvLine(
-            {CallCellText(graph, row, CallNameColumn), std::string(NodeUnit(node)), AddressText(node.Address),
-             Number(node.Frame), Number(node.Worst), std::string(StackCertaintyKey(node.Certainty)),
+            {CallCellText(graph, row, CallNameColumn), std::string(NodeUnit(node)), AddressText(node.address),
+             Number(node.frame), Number(node.worst), std::string(StackCertaintyKey(node.certainty)),
              CallCellText(graph, row, CallCallersColumn), CallCellText(graph, row, CallCalleesColumn)},
             out);
     }
@@ -505,32 +502,32 @@ Json CallsJson(const std::string& projectFileName, const std::string& device, co
     document["project"] = JsonText(projectFileName);
     document["device"] = JsonText(device);
     document["unit"] = JsonText(selectedUnit);
-    document["stackUnit"] = std::string(UnitKey(graph.Stack.Unit));
-    document["order"] = CallOrderItems[std::size_t(order)];
+    document["stackUnit"] = std::string(UnitKey(graph.stack.unit));
+    document["order"] = CallOrderNames[std::size_t(order)];
     Json& list = document["routines"] = Json::array();
-    static constexpr const char* Kinds[] = {"routine", "label", "code"};
+    static constexpr const char* kinds[] = {"routine", "label", "code"};
     for (const CallRow& row : rows) {
-        const CallNode& node = graph.Nodes[row.Node];
+        const CallNode& node = graph.nodes[row.node];
         Json json = Json::object();
-        json["name"] = JsonText(CallNodeText(graph, row.Node));
-        json["kind"] = Kinds[int(node.Kind)];
+        json["name"] = JsonText(CallNodeText(graph, row.node));
+        json["kind"] = kinds[int(node.kind)];
         json["unit"] = JsonText(std::string(NodeUnit(node)));
-        json["address"] = node.Address;
-        json["frame"] = node.Frame;
-        json["worst"] = node.Worst;
-        json["certainty"] = std::string(StackCertaintyKey(node.Certainty));
-        json["callers"] = NamesJson(graph, row.Callers);
+        json["address"] = node.address;
+        json["frame"] = node.frame;
+        json["worst"] = node.worst;
+        json["certainty"] = std::string(StackCertaintyKey(node.certainty));
+        json["callers"] = NamesJson(graph, row.callers);
         Json& callees = json["callees"] = Json::array();
-        for (const CallEdge* out : row.Out) {
+        for (const CallEdge* out : row.out) {
             const CallEdge& edge = *out;
-            static constexpr const char* EdgeKinds[] = {"call",        "jump",      "pointerCall",
+            static constexpr const char* edgeKinds[] = {"call",        "jump",      "pointerCall",
                                                         "pointerJump", "namedCall", "namedJump",
                                                         "unlinked",    "unresolved"};
             Json callee = Json::object();
-            callee["name"] = edge.To ? JsonText(CallNodeText(graph, *edge.To))
-                                     : (edge.Target.empty() ? Json(nullptr) : JsonText(edge.Target));
-            callee["kind"] = EdgeKinds[int(edge.Kind)];
-            callee["address"] = edge.Address;
+            callee["name"] = edge.to ? JsonText(CallNodeText(graph, *edge.to))
+                                     : (edge.target.empty() ? Json(nullptr) : JsonText(edge.target));
+            callee["kind"] = edgeKinds[int(edge.kind)];
+            callee["address"] = edge.address;
             callees.push_back(std::move(callee));
         }
         list.push_back(std::move(json));
@@ -542,31 +539,31 @@ Json CallsJson(const std::string& projectFileName, const std::string& device, co
 // ---------------------------------------------------------------------------------------------
 
 std::vector<std::pair<std::string, std::string>> StackSummaryRows(const CallGraph& graph) {
-    const StackAnalysis& stack = graph.Stack;
+    const StackAnalysis& stack = graph.stack;
     std::vector<std::pair<std::string, std::string>> rows;
-    std::string worst = stack.Worst.Certainty == StackCertainty::Exact
-                            ? AgainstCapacity(stack.Worst.Value, stack)
-                            : StackFigureText(stack.Worst, stack.Unit);
+    std::string worst = stack.worst.certainty == StackCertainty::Exact
+                            ? AgainstCapacity(stack.worst.value, stack)
+                            : StackFigureText(stack.worst, stack.unit);
     rows.emplace_back("Stack", worst);
-    rows.emplace_back("Stack capacity", stack.Capacity ? StackUnitText(stack.Unit, *stack.Capacity) + ", " +
+    rows.emplace_back("Stack capacity", stack.capacity ? StackUnitText(stack.unit, *stack.capacity) + ", " +
                                                              CapacitySourceText(stack)
                                                        : CapacitySourceText(stack));
-    if (stack.Main) {
-        rows.emplace_back("Stack from main", StackFigureText(stack.MainWorst, stack.Unit) + ": " +
-                                                 StackPathText(graph, stack.MainPath));
+    if (stack.main) {
+        rows.emplace_back("Stack from main", StackFigureText(stack.mainWorst, stack.unit) + ": " +
+                                                 StackPathText(graph, stack.mainPath));
     } else {
         rows.emplace_back("Stack from main", "no main routine found");
     }
-    for (const InterruptRoot& root : stack.Interrupts) {
+    for (const InterruptRoot& root : stack.interrupts) {
         // The path names the routine; a long name in the label would push every value aside.
         std::string label = "Stack in interrupt";
-        if (!root.Priority.empty()) label += " (" + root.Priority + ")";
-        std::string value = StackFigureText(root.Worst, stack.Unit);
-        if (root.Entry != 0) value += " and " + StackUnitText(stack.Unit, root.Entry) + " to enter it";
-        rows.emplace_back(std::move(label), value + ": " + StackPathText(graph, root.Path));
+        if (!root.priority.empty()) label += " (" + root.priority + ")";
+        std::string value = StackFigureText(root.worst, stack.unit);
+        if (root.entry != 0) value += " and " + StackUnitText(stack.unit, root.entry) + " to enter it";
+        rows.emplace_back(std::move(label), value + ": " + StackPathText(graph, root.path));
     }
-    if (stack.Interrupts.size() > 1)
-        rows.emplace_back("Stack with one interrupt", StackFigureText(stack.WithOneInterrupt, stack.Unit));
+    if (stack.interrupts.size() > 1)
+        rows.emplace_back("Stack with one interrupt", StackFigureText(stack.withOneInterrupt, stack.unit));
     const std::vector<std::string> doubts = StackUncertaintyLines(graph);
     if (doubts.empty())
         rows.emplace_back("Stack exact", "yes: nothing that main or an interrupt reaches is uncertain");
@@ -580,17 +577,17 @@ std::vector<std::string> StackSummaryCsvHeaders() {
 }
 
 std::vector<std::string> StackSummaryCsvFields(const CallGraph& graph) {
-    const StackAnalysis& stack = graph.Stack;
-    const std::optional<unsigned> percent = stack.Worst.Certainty == StackCertainty::Exact
-                                                ? Percent(stack.Worst.Value, stack.Capacity)
+    const StackAnalysis& stack = graph.stack;
+    const std::optional<unsigned> percent = stack.worst.certainty == StackCertainty::Exact
+                                                ? Percent(stack.worst.value, stack.capacity)
                                                 : std::nullopt;
-    return {std::string(UnitKey(stack.Unit)),
-            stack.Capacity ? Number(*stack.Capacity) : std::string(),
-            stack.Main ? Number(stack.MainWorst.Value) : std::string(),
-            Number(stack.Worst.Value),
+    return {std::string(UnitKey(stack.unit)),
+            stack.capacity ? Number(*stack.capacity) : std::string(),
+            stack.main ? Number(stack.mainWorst.value) : std::string(),
+            Number(stack.worst.value),
             percent ? Number(*percent) : std::string(),
-            std::string(StackCertaintyKey(stack.Worst.Certainty)),
-            stack.Worst.WithAddressTaken ? Number(*stack.Worst.WithAddressTaken) : std::string(),
+            std::string(StackCertaintyKey(stack.worst.certainty)),
+            stack.worst.withAddressTaken ? Number(*stack.worst.withAddressTaken) : std::string(),
             WorstPathText(graph, stack)};
 }
 
@@ -600,47 +597,47 @@ SummaryStack StackSummaryOf(const CallGraph& graph) {
 }
 
 Json StackJson(const CallGraph& graph) {
-    const StackAnalysis& stack = graph.Stack;
+    const StackAnalysis& stack = graph.stack;
     Json json = Json::object();
-    json["unit"] = std::string(UnitKey(stack.Unit));
-    json["capacity"] = OptionalJson(stack.Capacity);
-    json["capacitySource"] = std::string(CapacitySourceKey(stack.CapacitySource));
-    json["main"] = stack.Main ? Json(stack.MainWorst.Value) : Json(nullptr);
+    json["unit"] = std::string(UnitKey(stack.unit));
+    json["capacity"] = OptionalJson(stack.capacity);
+    json["capacitySource"] = std::string(CapacitySourceKey(stack.capacitySource));
+    json["main"] = stack.main ? Json(stack.mainWorst.value) : Json(nullptr);
     json["mainCertainty"] =
-        stack.Main ? Json(std::string(StackCertaintyKey(stack.MainWorst.Certainty))) : Json(nullptr);
-    json["mainWithAddressTaken"] = OptionalJson(stack.MainWorst.WithAddressTaken);
+        stack.main ? Json(std::string(StackCertaintyKey(stack.mainWorst.certainty))) : Json(nullptr);
+    json["mainWithAddressTaken"] = OptionalJson(stack.mainWorst.withAddressTaken);
     Json& interrupts = json["interrupts"] = Json::array();
-    for (const InterruptRoot& root : stack.Interrupts) {
+    for (const InterruptRoot& root : stack.interrupts) {
         Json item = Json::object();
-        item["name"] = JsonText(CallNodeText(graph, root.Node));
-        item["priority"] = root.Priority.empty() ? Json(nullptr) : Json(root.Priority);
-        item["vector"] = root.Vector;
-        item["entry"] = root.Entry;
-        item["worst"] = root.Worst.Value;
-        item["certainty"] = std::string(StackCertaintyKey(root.Worst.Certainty));
-        item["withAddressTaken"] = OptionalJson(root.Worst.WithAddressTaken);
+        item["name"] = JsonText(CallNodeText(graph, root.node));
+        item["priority"] = root.priority.empty() ? Json(nullptr) : Json(root.priority);
+        item["vector"] = root.vector;
+        item["entry"] = root.entry;
+        item["worst"] = root.worst.value;
+        item["certainty"] = std::string(StackCertaintyKey(root.worst.certainty));
+        item["withAddressTaken"] = OptionalJson(root.worst.withAddressTaken);
         interrupts.push_back(std::move(item));
     }
-    json["withOneInterrupt"] = stack.WithOneInterrupt.Value;
-    json["worst"] = stack.Worst.Value;
-    const std::optional<unsigned> percent = stack.Worst.Certainty == StackCertainty::Exact
-                                                ? Percent(stack.Worst.Value, stack.Capacity)
+    json["withOneInterrupt"] = stack.withOneInterrupt.value;
+    json["worst"] = stack.worst.value;
+    const std::optional<unsigned> percent = stack.worst.certainty == StackCertainty::Exact
+                                                ? Percent(stack.worst.value, stack.capacity)
                                                 : std::nullopt;
     json["percent"] = percent ? Json(*percent) : Json(nullptr);
-    json["certainty"] = std::string(StackCertaintyKey(stack.Worst.Certainty));
-    json["exact"] = stack.Worst.Certainty == StackCertainty::Exact;
-    json["boundWithAddressTaken"] = OptionalJson(stack.Worst.WithAddressTaken);
-    json["worstPath"] = NamesJson(graph, stack.WorstPath);
-    json["indirectCalls"] = PlacesJson(graph, stack.PointerCalls, false);
+    json["certainty"] = std::string(StackCertaintyKey(stack.worst.certainty));
+    json["exact"] = stack.worst.certainty == StackCertainty::Exact;
+    json["boundWithAddressTaken"] = OptionalJson(stack.worst.withAddressTaken);
+    json["worstPath"] = NamesJson(graph, stack.worstPath);
+    json["indirectCalls"] = PlacesJson(graph, stack.pointerCalls, false);
     Json& recursion = json["recursion"] = Json::array();
-    for (const std::vector<std::uint32_t>& cycle : stack.Recursion)
+    for (const std::vector<std::uint32_t>& cycle : stack.recursion)
         recursion.push_back(NamesJson(graph, cycle));
-    json["stackRewrites"] = PlacesJson(graph, stack.StackRewrites, false);
-    json["unlinkedCalls"] = PlacesJson(graph, stack.UnlinkedCalls, true);
-    json["unknownTargets"] = PlacesJson(graph, stack.UnknownTargets, true);
-    json["addressTaken"] = NamesJson(graph, stack.AddressTaken);
+    json["stackRewrites"] = PlacesJson(graph, stack.stackRewrites, false);
+    json["unlinkedCalls"] = PlacesJson(graph, stack.unlinkedCalls, true);
+    json["unknownTargets"] = PlacesJson(graph, stack.unknownTargets, true);
+    json["addressTaken"] = NamesJson(graph, stack.addressTaken);
     Json& candidateCycles = json["candidateCycles"] = Json::array();
-    for (const std::vector<std::uint32_t>& cycle : stack.CandidateCycles)
+    for (const std::vector<std::uint32_t>& cycle : stack.candidateCycles)
         candidateCycles.push_back(NamesJson(graph, cycle));
     return json;
 }
@@ -648,43 +645,43 @@ Json StackJson(const CallGraph& graph) {
 // ---------------------------------------------------------------------------------------------
 
 StackBudgetCheck CheckStackBudget(const CallGraph& graph, std::uint64_t hundredths) {
-    const StackAnalysis& stack = graph.Stack;
+    const StackAnalysis& stack = graph.stack;
     const std::string limit = "--max-stack-percent " + HundredthsText(hundredths);
     StackBudgetCheck check;
-    if (!stack.Capacity || *stack.Capacity == 0) {
-        check.Fails = true;
-        check.Lines.push_back(limit + " cannot be checked: the stack's capacity is " +
+    if (!stack.capacity || *stack.capacity == 0) {
+        check.fails = true;
+        check.lines.push_back(limit + " cannot be checked: the stack's capacity is " +
                               CapacitySourceText(stack));
         return check;
     }
-    const std::uint64_t capacity = *stack.Capacity;
+    const std::uint64_t capacity = *stack.capacity;
     auto above = [&](std::uint64_t value) { return value * 10000 > hundredths * capacity; };
-    const std::optional<std::uint64_t> checked = CheckedFigure(stack.Worst);
+    const std::optional<std::uint64_t> checked = CheckedFigure(stack.worst);
     if (!checked) {
-        check.Fails = true;
+        check.fails = true;
         const std::vector<std::string> doubts = StackUncertaintyLines(graph);
         const std::string why = doubts.empty() ? std::string() : doubts.front();
-        if (above(stack.Worst.Value)) {
-            check.Lines.push_back("the stack is at least " + AgainstCapacity(stack.Worst.Value, stack) +
+        if (above(stack.worst.value)) {
+            check.lines.push_back("the stack is at least " + AgainstCapacity(stack.worst.value, stack) +
                                   ", more than " + limit);
-        } else if (stack.Worst.Certainty == StackCertainty::Unbounded) {
-            check.Lines.push_back(limit + " cannot be checked: the stack has " + why + " (at least " +
-                                  StackUnitText(stack.Unit, stack.Worst.Value) + ")");
+        } else if (stack.worst.certainty == StackCertainty::Unbounded) {
+            check.lines.push_back(limit + " cannot be checked: the stack has " + why + " (at least " +
+                                  StackUnitText(stack.unit, stack.worst.value) + ")");
         } else {
-            check.Lines.push_back(limit + " cannot be checked: the stack is at least " +
-                                  StackUnitText(stack.Unit, stack.Worst.Value) + "; " + why);
+            check.lines.push_back(limit + " cannot be checked: the stack is at least " +
+                                  StackUnitText(stack.unit, stack.worst.value) + "; " + why);
         }
         return check;
     }
-    if (stack.Worst.Certainty == StackCertainty::Bound) {
-        check.Lines.push_back(
-            "note: the stack checked is " + StackUnitText(stack.Unit, *checked) +
+    if (stack.worst.certainty == StackCertainty::Bound) {
+        check.lines.push_back(
+            "note: the stack checked is " + StackUnitText(stack.unit, *checked) +
             ", a bound: the calls through pointers are taken to reach any routine whose address "
             "the code takes");
     }
     if (above(*checked)) {
-        check.Fails = true;
-        check.Lines.push_back("the stack's worst is " + AgainstCapacity(*checked, stack) + ", more than " +
+        check.fails = true;
+        check.lines.push_back("the stack's worst is " + AgainstCapacity(*checked, stack) + ", more than " +
                               limit);
     }
     return check;
@@ -693,7 +690,7 @@ StackBudgetCheck CheckStackBudget(const CallGraph& graph, std::uint64_t hundredt
 // ---------------------------------------------------------------------------------------------
 
 StackTotals StackTotalsOf(const CallGraph& graph) {
-    return StackTotals{graph.Stack.Unit, graph.Stack.Capacity, graph.Stack.MainWorst, graph.Stack.Worst};
+    return StackTotals{graph.stack.unit, graph.stack.capacity, graph.stack.mainWorst, graph.stack.worst};
 }
 
 std::optional<StackTotals> StackTotalsFromJson(const nlohmann::json& report) {
@@ -729,12 +726,12 @@ std::optional<StackTotals> StackTotalsFromJson(const nlohmann::json& report) {
     if (unit == stack.end() || !unit->is_string() ||
         (unit->get<std::string>() != "levels" && unit->get<std::string>() != "bytes"))
         throw std::runtime_error("\"stack\".\"unit\" is neither \"levels\" nor \"bytes\"");
-    totals.Unit = unit->get<std::string>() == "levels" ? StackUnit::Levels : StackUnit::Bytes;
-    totals.Capacity = number("capacity", true);
-    totals.Worst =
+    totals.unit = unit->get<std::string>() == "levels" ? StackUnit::Levels : StackUnit::Bytes;
+    totals.capacity = number("capacity", true);
+    totals.worst =
         StackFigure{certainty("certainty"), *number("worst", false), number("boundWithAddressTaken", true)};
     if (const std::optional<std::uint64_t> main = number("main", true))
-        totals.Main = StackFigure{certainty("mainCertainty"), *main, number("mainWithAddressTaken", true)};
+        totals.main = StackFigure{certainty("mainCertainty"), *main, number("mainWithAddressTaken", true)};
     return totals;
 }
 
@@ -742,44 +739,44 @@ std::vector<std::string> StackChangeLines(const std::optional<StackTotals>& befo
                                           const StackTotals& after) {
     auto against = [](const StackFigure& figure, StackUnit unit,
                       const std::optional<std::uint64_t>& capacity) {
-        if (figure.Certainty == StackCertainty::Exact && capacity)
-            return Number(figure.Value) + " of " + StackUnitText(unit, *capacity);
+        if (figure.certainty == StackCertainty::Exact && capacity)
+            return Number(figure.value) + " of " + StackUnitText(unit, *capacity);
         return StackFigureText(figure, unit);
     };
     if (!before)
-        return {"Stack " + against(after.Worst, after.Unit, after.Capacity) + "; the baseline has no stack"};
-    if (before->Unit != after.Unit || before->Capacity != after.Capacity ||
-        before->Worst.Certainty != StackCertainty::Exact || after.Worst.Certainty != StackCertainty::Exact) {
-        return {"Stack " + against(before->Worst, before->Unit, before->Capacity) + " -> " +
-                against(after.Worst, after.Unit, after.Capacity)};
+        return {"Stack " + against(after.worst, after.unit, after.capacity) + "; the baseline has no stack"};
+    if (before->unit != after.unit || before->capacity != after.capacity ||
+        before->worst.certainty != StackCertainty::Exact || after.worst.certainty != StackCertainty::Exact) {
+        return {"Stack " + against(before->worst, before->unit, before->capacity) + " -> " +
+                against(after.worst, after.unit, after.capacity)};
     }
-    std::string line = "Stack " + Number(before->Worst.Value) + " -> " + Number(after.Worst.Value);
-    line += after.Capacity ? " of " + StackUnitText(after.Unit, *after.Capacity)
-                           : " " + std::string(UnitKey(after.Unit));
+    std::string line = "Stack " + Number(before->worst.value) + " -> " + Number(after.worst.value);
+    line += after.capacity ? " of " + StackUnitText(after.unit, *after.capacity)
+                           : " " + std::string(UnitKey(after.unit));
     return {line};
 }
 
 // ---------------------------------------------------------------------------------------------
 
 std::optional<std::uint32_t> CallNodeOfRoutine(const CallGraph& graph, const ProgramRow& row) {
-    if (row.Entry >= graph.NodeOfProcedure.size()) return std::nullopt;
-    const std::optional<std::uint32_t> node = graph.NodeOfProcedure[row.Entry];
-    if (!node || *node >= graph.Nodes.size()) return std::nullopt;
+    if (row.entry >= graph.nodeOfProcedure.size()) return std::nullopt;
+    const std::optional<std::uint32_t> node = graph.nodeOfProcedure[row.entry];
+    if (!node || *node >= graph.nodes.size()) return std::nullopt;
     return node;
 }
 
 std::optional<StackFigure> RoutineStackFigure(const CallGraph& graph, const ProgramRow& row) {
     const std::optional<std::uint32_t> node = CallNodeOfRoutine(graph, row);
-    if (!node || !graph.Nodes[*node].HasCode) return std::nullopt;
-    const CallNode& item = graph.Nodes[*node];
-    return StackFigure{item.Certainty, item.Worst, std::nullopt};
+    if (!node || !graph.nodes[*node].hasCode) return std::nullopt;
+    const CallNode& item = graph.nodes[*node];
+    return StackFigure{item.certainty, item.worst, std::nullopt};
 }
 
 std::optional<std::uint64_t> RoutineFrame(const CallGraph& graph, const ProgramRow& row) {
     const std::optional<std::uint32_t> node = CallNodeOfRoutine(graph, row);
-    if (!node || !graph.Nodes[*node].HasCode) return std::nullopt;
-    const std::uint64_t frame = graph.Nodes[*node].Frame;
-    if (graph.Stack.Unit == StackUnit::Levels && frame == 0) return std::nullopt;
+    if (!node || !graph.nodes[*node].hasCode) return std::nullopt;
+    const std::uint64_t frame = graph.nodes[*node].frame;
+    if (graph.stack.unit == StackUnit::Levels && frame == 0) return std::nullopt;
     return frame;
 }
 
@@ -793,12 +790,12 @@ void SortRoutineRows(std::vector<ProgramRow>& rows, const CallGraph& graph, Rout
     std::vector<Key> keys(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::optional<std::uint32_t> node = CallNodeOfRoutine(graph, rows[i]);
-        if (!node || !graph.Nodes[*node].HasCode) continue;
-        const CallNode& item = graph.Nodes[*node];
+        if (!node || !graph.nodes[*node].hasCode) continue;
+        const CallNode& item = graph.nodes[*node];
         if (order == RoutineStackOrder::Frame) {
-            keys[i] = Key{1, item.Frame};
+            keys[i] = Key{1, item.frame};
         } else {
-            keys[i] = Key{item.Certainty == StackCertainty::Unbounded ? 0 : 1, item.Worst};
+            keys[i] = Key{item.certainty == StackCertainty::Unbounded ? 0 : 1, item.worst};
         }
     }
     auto compare = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
@@ -808,8 +805,8 @@ void SortRoutineRows(std::vector<ProgramRow>& rows, const CallGraph& graph, Rout
         if (x.value != y.value) return x.value > y.value ? -1 : 1;
         const ProgramRow& a = rows[std::size_t(i)];
         const ProgramRow& b = rows[std::size_t(j)];
-        int result = CompareOrderText(a.Name, b.Name);
-        if (result == 0) result = CompareOrderText(a.Module, b.Module);
+        int result = CompareOrderText(a.name, b.name);
+        if (result == 0) result = CompareOrderText(a.unit, b.unit);
         return result;
     };
     auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
@@ -822,36 +819,36 @@ void SortRoutineRows(std::vector<ProgramRow>& rows, const CallGraph& graph, Rout
 // ---------------------------------------------------------------------------------------------
 
 CapacityLinePart StackCapacityPart(const CallGraph& graph) {
-    const StackAnalysis& stack = graph.Stack;
+    const StackAnalysis& stack = graph.stack;
     // Where room is short, the stack goes after ROM and before RAM.
-    constexpr unsigned Weight = 2;
-    if (stack.Worst.Certainty != StackCertainty::Exact)
-        return {"Stack " + StackFigureText(stack.Worst, stack.Unit), std::nullopt, Weight};
-    return {"Stack " + AgainstCapacity(stack.Worst.Value, stack), Percent(stack.Worst.Value, stack.Capacity),
-            Weight};
+    constexpr unsigned weight = 2;
+    if (stack.worst.certainty != StackCertainty::Exact)
+        return {"Stack " + StackFigureText(stack.worst, stack.unit), std::nullopt, weight};
+    return {"Stack " + AgainstCapacity(stack.worst.value, stack), Percent(stack.worst.value, stack.capacity),
+            weight};
 }
 
 std::vector<std::string> StackTooltipLines(const CallGraph& graph, const std::string& deviceName) {
-    const StackAnalysis& stack = graph.Stack;
+    const StackAnalysis& stack = graph.stack;
     std::vector<std::string> lines;
-    if (stack.Main)
-        lines.push_back("From main: " + StackFigureText(stack.MainWorst, stack.Unit) + ": " +
-                        StackPathText(graph, stack.MainPath));
-    for (const InterruptRoot& root : stack.Interrupts) {
+    if (stack.main)
+        lines.push_back("From main: " + StackFigureText(stack.mainWorst, stack.unit) + ": " +
+                        StackPathText(graph, stack.mainPath));
+    for (const InterruptRoot& root : stack.interrupts) {
         std::string line =
-            "In the " + InterruptText(graph, root) + ": " + StackFigureText(root.Worst, stack.Unit);
-        if (root.Entry != 0) line += " and " + StackUnitText(stack.Unit, root.Entry) + " to enter it";
-        lines.push_back(line + ": " + StackPathText(graph, root.Path));
+            "In the " + InterruptText(graph, root) + ": " + StackFigureText(root.worst, stack.unit);
+        if (root.entry != 0) line += " and " + StackUnitText(stack.unit, root.entry) + " to enter it";
+        lines.push_back(line + ": " + StackPathText(graph, root.path));
     }
-    if (!stack.Interrupts.empty())
-        lines.push_back("With every interrupt nested: " + StackFigureText(stack.Worst, stack.Unit));
-    lines.push_back("Capacity: " + (stack.Capacity ? StackUnitText(stack.Unit, *stack.Capacity) + ", " +
+    if (!stack.interrupts.empty())
+        lines.push_back("With every interrupt nested: " + StackFigureText(stack.worst, stack.unit));
+    lines.push_back("Capacity: " + (stack.capacity ? StackUnitText(stack.unit, *stack.capacity) + ", " +
                                                          CapacitySourceText(stack)
                                                    : CapacitySourceText(stack)));
     const std::vector<std::string> doubts = StackUncertaintyLines(graph);
     if (doubts.empty()) lines.push_back("Exact: nothing that main or an interrupt reaches is uncertain.");
     for (const std::string& doubt : doubts) lines.push_back("Not exact: " + doubt + ".");
-    const std::string_view overflow = StackOverflowText(StackOverflowEffectOf(stack.Family, deviceName));
+    const std::string_view overflow = StackOverflowText(StackOverflowEffectOf(stack.family, deviceName));
     if (!overflow.empty()) lines.emplace_back(overflow);
     return lines;
 }

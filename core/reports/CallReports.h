@@ -53,20 +53,20 @@ std::vector<std::string> StackUncertaintyLines(const CallGraph& graph);
 
 enum class CallOrder { Name = 0, Stack, Unit };
 inline constexpr int CallOrderCount = 3;
-inline const std::array<std::string, CallOrderCount> CallOrderItems = {"Name", "Stack", "Unit/Module"};
+inline const std::array<std::string, CallOrderCount> CallOrderNames = {"Name", "Stack", "Unit/Module"};
 // An order as a command line gives it: 0 to 2, or name, stack, unit (letter case aside).
 std::optional<CallOrder> CallOrderFromText(std::string_view text);
 
 // One row: a node of the graph, and the graph's nodes that call it and that it calls (each once,
 // in the order of the calls).
 struct CallRow {
-    std::uint32_t Node = 0;
-    std::vector<std::uint32_t> Callers;
-    std::vector<std::uint32_t> Callees;
+    std::uint32_t node = 0;
+    std::vector<std::uint32_t> callers;
+    std::vector<std::uint32_t> callees;
     // The calls that go to no known routine: through pointers, never linked, not in the listing.
-    std::vector<const CallEdge*> Unknown;
+    std::vector<const CallEdge*> unknown;
     // Every call and jump out of the node, in the listing's order.
-    std::vector<const CallEdge*> Out;
+    std::vector<const CallEdge*> out;
 };
 
 // The rows of every node, in the graph's order. The rows point into the graph, which must outlive them.
@@ -103,7 +103,7 @@ std::string CallCellText(const CallGraph& graph, const CallRow& row, CallColumn 
 // "Calls of project "<name>", unit "<selected>" (stack in levels)" with the seven columns laid out as
 // the other reports lay out theirs.
 TextReport CallsReport(const std::string& projectFileName, const CallGraph& graph,
-                       const std::vector<CallRow>& rows, const std::string& selectedUnit = "All__");
+                       const std::vector<CallRow>& rows, const std::string& selectedUnit = AllUnits);
 
 // The header row, then one line per row; "Stack" as a number with "Certainty" beside it.
 void WriteCallsCsv(const CallGraph& graph, const std::vector<CallRow>& rows, std::ostream& out);
@@ -112,7 +112,7 @@ void WriteCallsCsv(const CallGraph& graph, const std::vector<CallRow>& rows, std
 // "routines": [{"name", "kind", "unit", "address", "frame", "worst", "certainty", "callers", "callees":
 // [{"name", "kind", "address"}]}], "stack"}.
 Json CallsJson(const std::string& projectFileName, const std::string& device, const CallGraph& graph,
-               CallOrder order, const std::vector<CallRow>& rows, const std::string& selectedUnit = "All__");
+               CallOrder order, const std::vector<CallRow>& rows, const std::string& selectedUnit = AllUnits);
 
 // ---------------------------------------------------------------------------------------------
 // The stack in the summary and the JSON report
@@ -142,8 +142,8 @@ Json StackJson(const CallGraph& graph);
 // What a check gives: whether it fails (kavrel-report's exit 3), and the lines it writes on standard
 // error (without "kavrel-report: " in front), a failure's reason or a note.
 struct StackBudgetCheck {
-    bool Fails = false;
-    std::vector<std::string> Lines;
+    bool fails = false;
+    std::vector<std::string> lines;
 };
 // The worst (every interrupt nested) against `hundredths` of the capacity, in hundredths of a
 // percent. An exact figure is checked; a bound through its figure with the routines whose address
@@ -156,10 +156,10 @@ StackBudgetCheck CheckStackBudget(const CallGraph& graph, std::uint64_t hundredt
 
 // The stack's figures of one build, from its graph or from a JSON report that holds a "stack" object.
 struct StackTotals {
-    StackUnit Unit = StackUnit::Levels;
-    std::optional<std::uint64_t> Capacity;
-    StackFigure Main;
-    StackFigure Worst;
+    StackUnit unit = StackUnit::Levels;
+    std::optional<std::uint64_t> capacity;
+    StackFigure main;
+    StackFigure worst;
     bool operator==(const StackTotals&) const = default;
 };
 StackTotals StackTotalsOf(const CallGraph& graph);
@@ -191,6 +191,8 @@ std::optional<std::uint64_t> RoutineFrame(const CallGraph& graph, const ProgramR
 // The two orders the stack adds to the Routines view: by frame, by stack; each the largest first (no bound
 // before any figure, routines without code last), ties by name, then unit, as the view's other orders.
 enum class RoutineStackOrder { Frame, Stack };
+// Their names, which are their columns' headers too.
+inline const std::array<std::string, 2> RoutineStackOrderNames = {"Frame", "Stack"};
 void SortRoutineRows(std::vector<ProgramRow>& rows, const CallGraph& graph, RoutineStackOrder order);
 
 // ---------------------------------------------------------------------------------------------

@@ -21,16 +21,16 @@ std::string InUnit(std::uint64_t value, RomUnit unit) {
 
 // "RAM 1467 of 2027 bytes (72%)"
 std::string RamPart(const CapacitySummary& summary) {
-    return "RAM " + Number(summary.RamUsed) + " of " + Bytes(*summary.RamAvailable) + " (" +
-           Number(*summary.RamPercent()) + "%)";
+    return "RAM " + Number(summary.ramUsed) + " of " + Bytes(*summary.ramAvailable) + " (" +
+           Number(*summary.ramPercent()) + "%)";
 }
 
 // "ROM 21020 of 32768 bytes (64%)", or "ROM 21020 bytes" without the device's ROM.
 std::string RomPart(const CapacitySummary& summary) {
-    const RomFigure& rom = *summary.Rom;
-    if (!summary.RomAvailable || !summary.RomPercent()) return "ROM " + InUnit(rom.Used, rom.Unit);
-    return "ROM " + Number(rom.Used) + " of " + InUnit(*summary.RomAvailable, rom.Unit) + " (" +
-           Number(*summary.RomPercent()) + "%)";
+    const RomFigure& rom = *summary.rom;
+    if (!summary.romAvailable || !summary.romPercent()) return "ROM " + InUnit(rom.used, rom.unit);
+    return "ROM " + Number(rom.used) + " of " + InUnit(*summary.romAvailable, rom.unit) + " (" +
+           Number(*summary.romPercent()) + "%)";
 }
 
 // A reason as the start of a sentence.
@@ -51,9 +51,9 @@ std::string Joined(const std::vector<std::string>& parts, const std::string& sep
 
 // "finished successfully: 15 Aug 2015, 19:48:02", "finished with errors: ...", or "not finished".
 std::string BuildEnd(const BuildLog& log) {
-    if (!log.Succeeded) return "no end of the build in the log";
-    std::string text = *log.Succeeded ? "finished successfully" : "finished with errors";
-    if (!log.Finished.empty()) text += ": " + log.Finished;
+    if (!log.succeeded) return "no end of the build in the log";
+    std::string text = *log.succeeded ? "finished successfully" : "finished with errors";
+    if (!log.finished.empty()) text += ": " + log.finished;
     return text;
 }
 
@@ -82,7 +82,7 @@ Json OptionalNumber(const std::optional<std::uint64_t>& value) {
 // The capacity line, with the stack's part where it is given.
 std::string SummaryCapacityLine(const CapacitySummary& summary, const SummaryStack* stack) {
     std::string line = CapacityLine(summary);
-    if (stack) line += CapacitySeparator + stack->Part.Text;
+    if (stack) line += CapacitySeparator + stack->part.text;
     return line;
 }
 
@@ -91,26 +91,26 @@ std::vector<std::pair<std::string, std::string>> SummaryRows(const CapacitySumma
                                                              ListingStaleness staleness,
                                                              const SummaryStack* stack) {
     std::vector<std::pair<std::string, std::string>> rows;
-    const std::string family(DeviceFamilyName(summary.Family));
+    const std::string family(DeviceFamilyName(summary.family));
     rows.emplace_back(
-        "Device", summary.Device.empty() ? "unknown (" + family + ")" : summary.Device + " (" + family + ")");
+        "Device", summary.device.empty() ? "unknown (" + family + ")" : summary.device + " (" + family + ")");
     rows.emplace_back("Capacity", SummaryCapacityLine(summary, stack));
-    rows.emplace_back("RAM in use", Bytes(summary.RamInUse));
-    rows.emplace_back("In working registers", Bytes(summary.RamInWorkingRegisters));
+    rows.emplace_back("RAM in use", Bytes(summary.ramInUse));
+    rows.emplace_back("In working registers", Bytes(summary.ramInWorkingRegisters));
     rows.emplace_back("RAM in use less working registers",
-                      Bytes(summary.RamInUse - summary.RamInWorkingRegisters));
-    if (summary.RamReserved != 0) rows.emplace_back("RAM the compiler reserves", Bytes(summary.RamReserved));
-    const std::optional<BuildLog>& log = summary.Log;
+                      Bytes(summary.ramInUse - summary.ramInWorkingRegisters));
+    if (summary.ramReserved != 0) rows.emplace_back("RAM the compiler reserves", Bytes(summary.ramReserved));
+    const std::optional<BuildLog>& log = summary.log;
     if (!log) {
         rows.emplace_back("Compiler's used RAM", CapacityUnknownReason(summary, true));
     } else {
-        const std::optional<std::uint64_t> compilers = log->CompilerRamUsed();
-        rows.emplace_back(log->RamUsed || !log->StaticRam ? "Compiler's used RAM" : "Compiler's static RAM",
+        const std::optional<std::uint64_t> compilers = log->compilerRamUsed();
+        rows.emplace_back(log->ramUsed || !log->staticRam ? "Compiler's used RAM" : "Compiler's static RAM",
                           compilers                ? Bytes(*compilers)
-                          : log->RamFiguresLeftOut ? "beyond any device in the build log"
+                          : log->ramFiguresLeftOut ? "beyond any device in the build log"
                                                    : "not in the build log");
-        rows.emplace_back("Build", BuildEnd(*log) + "; " + Count(log->Errors, "error", "errors") + ", " +
-                                       Count(log->Warnings, "warning", "warnings"));
+        rows.emplace_back("Build", BuildEnd(*log) + "; " + Count(log->errors, "error", "errors") + ", " +
+                                       Count(log->warnings, "warning", "warnings"));
     }
     const std::string stale = StalenessText(staleness, log);
     if (!stale.empty()) rows.emplace_back("Listing", stale);
@@ -120,90 +120,89 @@ std::vector<std::pair<std::string, std::string>> SummaryRows(const CapacitySumma
 }  // namespace
 
 std::string CapacityUnknownReason(const CapacitySummary& summary, bool ram) {
-    if (!summary.Log) {
-        return summary.LogNotUsed == UnusedLog::None ? "no build log next to the project"
-                                                     : UnusedLogText(summary.LogNotUsed);
+    if (!summary.log) {
+        return summary.logNotUsed == UnusedLog::None ? "no build log next to the project"
+                                                     : UnusedLogText(summary.logNotUsed);
     }
-    if (ram ? summary.Log->RamFiguresLeftOut : summary.Log->RomFiguresLeftOut)
+    if (ram ? summary.log->ramFiguresLeftOut : summary.log->romFiguresLeftOut)
         return std::string("the build log's ") + (ram ? "RAM" : "ROM") + " figures are beyond any device";
     return "the build log does not give it";
 }
 
 std::vector<CapacityLinePart> CapacityLineParts(const CapacitySummary& summary) {
     std::vector<CapacityLinePart> parts;
-    if (!summary.Device.empty()) parts.push_back({summary.Device, std::nullopt, 0});
-    if (!summary.RamAvailable || !summary.RamPercent()) {
+    if (!summary.device.empty()) parts.push_back({summary.device, std::nullopt, 0});
+    if (!summary.ramAvailable || !summary.ramPercent()) {
         // What is known without the device's RAM: the device, RAM in use and ROM used.
-        parts.push_back({"RAM in use " + Bytes(summary.RamInUse) +
+        parts.push_back({"RAM in use " + Bytes(summary.ramInUse) +
                              "; capacity unknown: " + CapacityUnknownReason(summary, true),
                          std::nullopt, 3});
-        if (summary.Rom)
-            parts.push_back({"ROM " + InUnit(summary.Rom->Used, summary.Rom->Unit), std::nullopt, 1});
+        if (summary.rom)
+            parts.push_back({"ROM " + InUnit(summary.rom->used, summary.rom->unit), std::nullopt, 1});
         return parts;
     }
-    parts.push_back({RamPart(summary), summary.RamPercent(), 3});
-    if (summary.Rom)
-        parts.push_back({RomPart(summary), summary.RomAvailable ? summary.RomPercent() : std::nullopt, 1});
+    parts.push_back({RamPart(summary), summary.ramPercent(), 3});
+    if (summary.rom)
+        parts.push_back({RomPart(summary), summary.romAvailable ? summary.romPercent() : std::nullopt, 1});
     return parts;
 }
 
 std::string CapacityLine(const CapacitySummary& summary) {
     std::vector<std::string> texts;
-    for (CapacityLinePart& part : CapacityLineParts(summary)) texts.push_back(std::move(part.Text));
+    for (CapacityLinePart& part : CapacityLineParts(summary)) texts.push_back(std::move(part.text));
     return Joined(texts, CapacitySeparator);
 }
 
 std::vector<std::string> CapacityTooltipLines(const CapacitySummary& summary) {
     std::vector<std::string> lines;
-    const std::optional<BuildLog>& log = summary.Log;
+    const std::optional<BuildLog>& log = summary.log;
     if (!log) {
         const std::string reason = CapacityUnknownReason(summary, true);
         lines.push_back(Capitalised(reason) + ": the device's capacity is unknown.");
-        if (summary.RamAvailableStated)
-            lines.push_back("RAM size as stated: " + Bytes(*summary.RamAvailable));
+        if (summary.ramAvailableStated)
+            lines.push_back("RAM size as stated: " + Bytes(*summary.ramAvailable));
     } else {
-        lines.push_back("Build log " + FileNameOf(log->FileName) + ": " + BuildEnd(*log) + " (" +
-                        Count(log->Errors, "error", "errors") + ", " +
-                        Count(log->Warnings, "warning", "warnings") + ")");
+        lines.push_back("Build log " + FileNameOf(log->fileName) + ": " + BuildEnd(*log) + " (" +
+                        Count(log->errors, "error", "errors") + ", " +
+                        Count(log->warnings, "warning", "warnings") + ")");
         std::vector<std::string> ram;
-        if (log->RamUsed) ram.push_back("used RAM " + Bytes(*log->RamUsed));
-        if (log->RamFree) ram.push_back("free " + Bytes(*log->RamFree));
-        if (log->StaticRam) ram.push_back("static RAM " + Bytes(*log->StaticRam));
-        if (log->DynamicRam) ram.push_back("dynamic RAM " + Bytes(*log->DynamicRam));
-        if (log->RamAvailable) ram.push_back("available RAM " + Bytes(*log->RamAvailable));
+        if (log->ramUsed) ram.push_back("used RAM " + Bytes(*log->ramUsed));
+        if (log->ramFree) ram.push_back("free " + Bytes(*log->ramFree));
+        if (log->staticRam) ram.push_back("static RAM " + Bytes(*log->staticRam));
+        if (log->dynamicRam) ram.push_back("dynamic RAM " + Bytes(*log->dynamicRam));
+        if (log->ramAvailable) ram.push_back("available RAM " + Bytes(*log->ramAvailable));
         // A log of an earlier build says so on its figures.
-        const std::string compiler = summary.LogOfEarlierBuild() ? "Compiler, earlier build: " : "Compiler: ";
+        const std::string compiler = summary.logOfEarlierBuild() ? "Compiler, earlier build: " : "Compiler: ";
         if (!ram.empty()) lines.push_back(compiler + Joined(ram, ", "));
         std::vector<std::string> rom;
         // A log that gives no used ROM gives no unit either: PIC10/12/16 count in words.
-        const RomUnit unit = log->RomFiguresUnit.value_or(
-            summary.Family == DeviceFamily::Pic16 ? RomUnit::ProgramWords : RomUnit::Bytes);
-        if (log->RomUsed) rom.push_back("used ROM " + InUnit(*log->RomUsed, unit));
-        if (log->RomFree) rom.push_back("free " + InUnit(*log->RomFree, unit));
-        if (log->RomAvailable) rom.push_back("available ROM " + InUnit(*log->RomAvailable, unit));
-        if (log->BootRomUsed) rom.push_back("boot ROM " + Bytes(*log->BootRomUsed));
+        const RomUnit unit = log->romFiguresUnit.value_or(
+            summary.family == DeviceFamily::Pic16 ? RomUnit::ProgramWords : RomUnit::Bytes);
+        if (log->romUsed) rom.push_back("used ROM " + InUnit(*log->romUsed, unit));
+        if (log->romFree) rom.push_back("free " + InUnit(*log->romFree, unit));
+        if (log->romAvailable) rom.push_back("available ROM " + InUnit(*log->romAvailable, unit));
+        if (log->bootRomUsed) rom.push_back("boot ROM " + Bytes(*log->bootRomUsed));
         if (!rom.empty()) lines.push_back(compiler + Joined(rom, ", "));
-        if (log->WorkingRegistersUsed) {
-            lines.push_back(compiler + "working registers " + Bytes(*log->WorkingRegistersUsed) + " used");
+        if (log->workingRegistersUsed) {
+            lines.push_back(compiler + "working registers " + Bytes(*log->workingRegistersUsed) + " used");
         }
-        if (!log->FiguresLeftOut.empty())
-            lines.push_back("Compiler: beyond any device, not used: " + Joined(log->FiguresLeftOut, ", "));
+        if (!log->figuresLeftOut.empty())
+            lines.push_back("Compiler: beyond any device, not used: " + Joined(log->figuresLeftOut, ", "));
     }
     std::string kavrel =
-        "Kavrel: RAM in use " + Bytes(summary.RamInUse) + ", " + Bytes(summary.RamInWorkingRegisters) +
-        " of them in working registers: " + Bytes(summary.RamInUse - summary.RamInWorkingRegisters) +
+        "Kavrel: RAM in use " + Bytes(summary.ramInUse) + ", " + Bytes(summary.ramInWorkingRegisters) +
+        " of them in working registers: " + Bytes(summary.ramInUse - summary.ramInWorkingRegisters) +
         " without them";
-    if (summary.RamReserved != 0) {
-        kavrel += "; with the " + Bytes(summary.RamReserved) +
-                  " the compiler reserves where no variable lies: " + Bytes(summary.KavrelRamUsed());
+    if (summary.ramReserved != 0) {
+        kavrel += "; with the " + Bytes(summary.ramReserved) +
+                  " the compiler reserves where no variable lies: " + Bytes(summary.kavrelRamUsed());
     }
     lines.push_back(kavrel);
     // ROM used and the unit list's ROM of All__ are two figures: say which is which.
-    if (summary.Rom && summary.RoutinesAndConstants) {
-        lines.push_back("Kavrel: ROM used " + InUnit(summary.Rom->Used, summary.Rom->Unit) +
-                        ", the whole program as the compiler counts it; the unit list's ROM of " +
-                        AllModules +
-                        ", its routines and constants only: " + Number(*summary.RoutinesAndConstants));
+    if (summary.rom && summary.routinesAndConstants) {
+        lines.push_back("Kavrel: ROM used " + InUnit(summary.rom->used, summary.rom->unit) +
+                        ", the whole program as the compiler counts it; the unit list's ROM of " + AllUnits +
+                        ", its routines and constants only: " + Number(*summary.routinesAndConstants));
     }
     return lines;
 }
@@ -212,7 +211,7 @@ std::string StalenessText(ListingStaleness staleness, const std::optional<BuildL
     switch (staleness) {
         case ListingStaleness::LastBuildFailed: {
             const std::string date =
-                log && !log->Finished.empty() ? " (" + log->Finished + ")" : std::string();
+                log && !log->finished.empty() ? " (" + log->finished + ")" : std::string();
             return "The last build failed" + date + ": this listing is from an earlier build.";
         }
         case ListingStaleness::OlderThanLog:
@@ -228,20 +227,20 @@ std::string StalenessText(ListingStaleness staleness, const std::optional<BuildL
 Json BuildLogJson(const std::optional<BuildLog>& log) {
     if (!log) return Json(nullptr);
     Json json = Json::object();
-    json["file"] = JsonText(log->FileName);
-    json["finished"] = log->Succeeded ? JsonText(log->Finished) : Json(nullptr);
-    json["succeeded"] = log->Succeeded ? Json(*log->Succeeded) : Json(nullptr);
-    json["errors"] = log->Errors;
-    json["warnings"] = log->Warnings;
-    json["ramAvailable"] = OptionalNumber(log->RamCapacity());
-    json["ramUsed"] = OptionalNumber(log->CompilerRamUsed());
-    json["romAvailable"] = OptionalNumber(log->RomCapacity());
-    json["romUsed"] = OptionalNumber(log->RomUsed);
+    json["file"] = JsonText(log->fileName);
+    json["finished"] = log->succeeded ? JsonText(log->finished) : Json(nullptr);
+    json["succeeded"] = log->succeeded ? Json(*log->succeeded) : Json(nullptr);
+    json["errors"] = log->errors;
+    json["warnings"] = log->warnings;
+    json["ramAvailable"] = OptionalNumber(log->ramCapacity());
+    json["ramUsed"] = OptionalNumber(log->compilerRamUsed());
+    json["romAvailable"] = OptionalNumber(log->romCapacity());
+    json["romUsed"] = OptionalNumber(log->romUsed);
     json["romUnit"] =
-        log->RomFiguresUnit ? Json(std::string(RomUnitName(*log->RomFiguresUnit))) : Json(nullptr);
-    json["dynamicRam"] = OptionalNumber(log->DynamicRam);
-    json["workingRegistersUsed"] = OptionalNumber(log->WorkingRegistersUsed);
-    json["bootRomUsed"] = OptionalNumber(log->BootRomUsed);
+        log->romFiguresUnit ? Json(std::string(RomUnitName(*log->romFiguresUnit))) : Json(nullptr);
+    json["dynamicRam"] = OptionalNumber(log->dynamicRam);
+    json["workingRegistersUsed"] = OptionalNumber(log->workingRegistersUsed);
+    json["bootRomUsed"] = OptionalNumber(log->bootRomUsed);
     return json;
 }
 
@@ -258,36 +257,36 @@ std::optional<BuildLog> BuildLogFromJson(const nlohmann::json& json) {
     auto text = [&](const char* key) -> std::optional<std::string> {
         const auto found = json.find(key);
         if (found == json.end() || found->is_null()) return std::nullopt;
-        std::string latin1;
-        if (!found->is_string() || !Utf8ToLatin1(found->get<std::string>(), latin1))
-            throw std::runtime_error(std::string("\"buildLog\".\"") + key + "\" is no text");
+        std::optional<std::string> latin1;
+        if (found->is_string()) latin1 = Utf8ToLatin1(found->get_ref<const std::string&>());
+        if (!latin1) throw std::runtime_error(std::string("\"buildLog\".\"") + key + "\" is no text");
         return latin1;
     };
     BuildLog log;
-    log.FileName = text("file").value_or("");
-    log.Finished = text("finished").value_or("");
+    log.fileName = text("file").value_or("");
+    log.finished = text("finished").value_or("");
     if (const auto found = json.find("succeeded"); found != json.end() && !found->is_null()) {
         if (!found->is_boolean()) throw std::runtime_error("\"buildLog\".\"succeeded\" is no true or false");
-        log.Succeeded = found->get<bool>();
+        log.succeeded = found->get<bool>();
     }
-    log.Errors = number("errors").value_or(0);
-    log.Warnings = number("warnings").value_or(0);
-    log.RamAvailable = number("ramAvailable");
-    log.RamUsed = number("ramUsed");
-    log.RomAvailable = number("romAvailable");
-    log.RomUsed = number("romUsed");
+    log.errors = number("errors").value_or(0);
+    log.warnings = number("warnings").value_or(0);
+    log.ramAvailable = number("ramAvailable");
+    log.ramUsed = number("ramUsed");
+    log.romAvailable = number("romAvailable");
+    log.romUsed = number("romUsed");
     if (const std::optional<std::string> unit = text("romUnit")) {
         if (*unit == RomUnitName(RomUnit::Bytes)) {
-            log.RomFiguresUnit = RomUnit::Bytes;
+            log.romFiguresUnit = RomUnit::Bytes;
         } else if (*unit == RomUnitName(RomUnit::ProgramWords)) {
-            log.RomFiguresUnit = RomUnit::ProgramWords;
+            log.romFiguresUnit = RomUnit::ProgramWords;
         } else {
             throw std::runtime_error("\"buildLog\".\"romUnit\" is neither \"bytes\" nor \"program words\"");
         }
     }
-    log.DynamicRam = number("dynamicRam");
-    log.WorkingRegistersUsed = number("workingRegistersUsed");
-    log.BootRomUsed = number("bootRomUsed");
+    log.dynamicRam = number("dynamicRam");
+    log.workingRegistersUsed = number("workingRegistersUsed");
+    log.bootRomUsed = number("bootRomUsed");
     // As a log read from its file: a report written by hand may hold figures no device has.
     LeaveOutFiguresBeyondAnyDevice(log);
     return log;
@@ -296,14 +295,14 @@ std::optional<BuildLog> BuildLogFromJson(const nlohmann::json& json) {
 TextReport SummaryReport(const std::string& projectFileName, const CapacitySummary& summary,
                          ListingStaleness staleness, const SummaryStack* stack) {
     TextReport report;
-    report.Title = "Summary of project \"" + ReportProjectName(projectFileName) + "\"";
-    report.Lines.push_back(report.Title);
+    report.title = "Summary of project \"" + ReportProjectName(projectFileName) + "\"";
+    report.lines.push_back(report.title);
     auto rows = SummaryRows(summary, staleness, stack);
-    if (stack) rows.insert(rows.end(), stack->Rows.begin(), stack->Rows.end());
+    if (stack) rows.insert(rows.end(), stack->rows.begin(), stack->rows.end());
     std::size_t width = 0;
     for (const auto& row : rows) width = std::max(width, row.first.size());
     for (const auto& [label, value] : rows) {
-        report.Lines.push_back(label + ":" + std::string(width - label.size() + 1, ' ') + value);
+        report.lines.push_back(label + ":" + std::string(width - label.size() + 1, ' ') + value);
     }
     return report;
 }
@@ -321,27 +320,27 @@ void WriteSummaryCsv(const std::string& projectFileName, const CapacitySummary& 
     auto optionalPercent = [](const std::optional<unsigned>& value) {
         return value ? Number(*value) : std::string();
     };
-    const std::optional<BuildLog>& log = summary.Log;
+    const std::optional<BuildLog>& log = summary.log;
     WriteCsvLine(
         with({"Project", "Device", "Family", "RAM used", "RAM available", "RAM %", "ROM used",
               "ROM available", "ROM unit", "ROM %", "RAM in use", "RAM in working registers",
               "Compiler's RAM used", "Build", "Finished", "Errors", "Warnings", "Listing", "Capacity"},
-             stack ? stack->CsvHeaders : none),
+             stack ? stack->csvHeaders : none),
         out);
     std::string build = "no log";
-    if (log) build = !log->Succeeded ? "not finished" : (*log->Succeeded ? "succeeded" : "failed");
+    if (log) build = !log->succeeded ? "not finished" : (*log->succeeded ? "succeeded" : "failed");
     WriteCsvLine(
-        with({ReportProjectName(projectFileName), summary.Device,
-              std::string(DeviceFamilyName(summary.Family)), Number(summary.RamUsed),
-              optional(summary.RamAvailable), optionalPercent(summary.RamPercent()),
-              summary.Rom ? Number(summary.Rom->Used) : std::string(), optional(summary.RomAvailable),
-              summary.Rom ? std::string(RomUnitName(summary.Rom->Unit)) : std::string(),
-              optionalPercent(summary.RomPercent()), Number(summary.RamInUse),
-              Number(summary.RamInWorkingRegisters), optional(log ? log->CompilerRamUsed() : std::nullopt),
-              build, log ? log->Finished : std::string(), log ? Number(log->Errors) : std::string(),
-              log ? Number(log->Warnings) : std::string(), StalenessKey(staleness),
+        with({ReportProjectName(projectFileName), summary.device,
+              std::string(DeviceFamilyName(summary.family)), Number(summary.ramUsed),
+              optional(summary.ramAvailable), optionalPercent(summary.ramPercent()),
+              summary.rom ? Number(summary.rom->used) : std::string(), optional(summary.romAvailable),
+              summary.rom ? std::string(RomUnitName(summary.rom->unit)) : std::string(),
+              optionalPercent(summary.romPercent()), Number(summary.ramInUse),
+              Number(summary.ramInWorkingRegisters), optional(log ? log->compilerRamUsed() : std::nullopt),
+              build, log ? log->finished : std::string(), log ? Number(log->errors) : std::string(),
+              log ? Number(log->warnings) : std::string(), StalenessKey(staleness),
               SummaryCapacityLine(summary, stack)},
-             stack ? stack->CsvFields : none),
+             stack ? stack->csvFields : none),
         out);
 }
 
@@ -350,40 +349,40 @@ Json SummaryJson(const std::string& projectFileName, const CapacitySummary& summ
     auto percent = [](const std::optional<unsigned>& value) { return value ? Json(*value) : Json(nullptr); };
     Json document = Json::object();
     document["project"] = JsonText(projectFileName);
-    document["device"] = JsonText(summary.Device);
-    document["family"] = std::string(DeviceFamilyName(summary.Family));
+    document["device"] = JsonText(summary.device);
+    document["family"] = std::string(DeviceFamilyName(summary.family));
     document["capacity"] = JsonText(SummaryCapacityLine(summary, stack));
     Json& ram = document["ram"] = Json::object();
-    ram["used"] = summary.RamUsed;
-    ram["usedBy"] = summary.RamUsedIsCompilers ? "compiler" : "kavrel";
-    ram["available"] = OptionalNumber(summary.RamAvailable);
-    ram["percent"] = percent(summary.RamPercent());
+    ram["used"] = summary.ramUsed;
+    ram["usedBy"] = summary.ramUsedIsCompilers ? "compiler" : "kavrel";
+    ram["available"] = OptionalNumber(summary.ramAvailable);
+    ram["percent"] = percent(summary.ramPercent());
     Json& rom = document["rom"] = Json::object();
-    rom["used"] = summary.Rom ? Json(summary.Rom->Used) : Json(nullptr);
-    rom["available"] = OptionalNumber(summary.RomAvailable);
-    rom["unit"] = summary.Rom ? Json(std::string(RomUnitName(summary.Rom->Unit))) : Json(nullptr);
-    rom["percent"] = percent(summary.RomPercent());
-    document["ramInUse"] = summary.RamInUse;
-    document["ramInWorkingRegisters"] = summary.RamInWorkingRegisters;
+    rom["used"] = summary.rom ? Json(summary.rom->used) : Json(nullptr);
+    rom["available"] = OptionalNumber(summary.romAvailable);
+    rom["unit"] = summary.rom ? Json(std::string(RomUnitName(summary.rom->unit))) : Json(nullptr);
+    rom["percent"] = percent(summary.romPercent());
+    document["ramInUse"] = summary.ramInUse;
+    document["ramInWorkingRegisters"] = summary.ramInWorkingRegisters;
     document["listing"] = StalenessKey(staleness);
-    const std::string stale = StalenessText(staleness, summary.Log);
+    const std::string stale = StalenessText(staleness, summary.log);
     document["listingWarning"] = stale.empty() ? Json(nullptr) : JsonText(stale);
-    document["buildLog"] = BuildLogJson(summary.Log);
-    if (stack) document["stack"] = stack->Object;
+    document["buildLog"] = BuildLogJson(summary.log);
+    if (stack) document["stack"] = stack->object;
     return document;
 }
 
 std::vector<std::string> FillChangeLines(const CapacitySummary& before, const CapacitySummary& after) {
     std::vector<std::string> lines;
     for (const FillChange& fill : FillChanges(before, after)) {
-        const std::string percentBefore = Number(fill.PercentBefore) + "%";
-        const std::string percentAfter = Number(fill.PercentAfter) + "%";
-        const std::string of = " of " + Number(fill.AvailableAfter) + " " + fill.Unit;
-        if (fill.AvailableBefore == fill.AvailableAfter) {
-            lines.push_back(fill.What + " " + percentBefore + " -> " + percentAfter + of);
+        const std::string percentBefore = Number(fill.percentBefore) + "%";
+        const std::string percentAfter = Number(fill.percentAfter) + "%";
+        const std::string of = " of " + Number(fill.availableAfter) + " " + fill.unit;
+        if (fill.availableBefore == fill.availableAfter) {
+            lines.push_back(fill.what + " " + percentBefore + " -> " + percentAfter + of);
         } else {
-            lines.push_back(fill.What + " " + percentBefore + " of " + Number(fill.AvailableBefore) + " " +
-                            fill.Unit + " -> " + percentAfter + of);
+            lines.push_back(fill.what + " " + percentBefore + " of " + Number(fill.availableBefore) + " " +
+                            fill.unit + " -> " + percentAfter + of);
         }
     }
     return lines;

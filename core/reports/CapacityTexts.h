@@ -33,11 +33,11 @@ std::string CapacityLine(const CapacitySummary& summary);
 // One part of the capacity line: the device, a memory's fill (with its percentage where the
 // capacity is known, for the window's bar), or what is known without a capacity.
 struct CapacityLinePart {
-    std::string Text;
-    std::optional<unsigned> Percent;
+    std::string text;
+    std::optional<unsigned> percent;
     // Where room is short the parts of least weight go first: the device 0, ROM 1, the stack 2
     // (StackCapacityPart), RAM 3.
-    unsigned Weight = 0;
+    unsigned weight = 0;
 };
 // The capacity line in its parts, in its order: CapacityLine is their texts joined by
 // CapacitySeparator.
@@ -72,11 +72,11 @@ std::optional<BuildLog> BuildLogFromJson(const nlohmann::json& json);
 // capacity line, as the window shows it, its rows after the others (all aligned alike), its CSV
 // columns at the end, and its JSON object as "stack".
 struct SummaryStack {
-    CapacityLinePart Part;
-    std::vector<std::pair<std::string, std::string>> Rows;
-    std::vector<std::string> CsvHeaders;
-    std::vector<std::string> CsvFields;
-    Json Object;
+    CapacityLinePart part;
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::vector<std::string> csvHeaders;
+    std::vector<std::string> csvFields;
+    Json object;
 };
 TextReport SummaryReport(const std::string& projectFileName, const CapacitySummary& summary,
                          ListingStaleness staleness, const SummaryStack* stack = nullptr);

@@ -1,18 +1,14 @@
 // The Routines and Constants views as CSV and JSON, and the program-memory figures of the JSON totals.
 #include "core/reports/ProgramReports.h"
 
+#include "core/reports/OrderNames.h"
 #include "core/text/ByteText.h"
 
 namespace kavrel {
 
 std::optional<ProgramOrder> ProgramOrderFromText(std::string_view text) {
-    static constexpr std::string_view Names[ProgramOrderCount] = {"name", "size", "address", "unit"};
-    if (text.size() == 1 && text[0] >= '0' && text[0] < '0' + ProgramOrderCount)
-        return ProgramOrderFromItemIndex(text[0] - '0');
-    for (int i = 0; i < ProgramOrderCount; ++i) {
-        if (EqualsIgnoringCase(text, Names[i])) return ProgramOrderFromItemIndex(i);
-    }
-    return std::nullopt;
+    const std::optional<int> index = OrderIndexFromText(text, ProgramOrderNames);
+    return index ? std::optional<ProgramOrder>(ProgramOrderAt(*index)) : std::nullopt;
 }
 
 void WriteProgramCsv(const std::vector<ProgramRow>& rows, std::ostream& out) {
@@ -29,10 +25,10 @@ Json ProgramRowsJson(const std::vector<ProgramRow>& rows) {
     Json list = Json::array();
     for (const ProgramRow& row : rows) {
         Json json = Json::object();
-        json["name"] = JsonText(row.Name);
-        json["size"] = row.Size ? Json(*row.Size) : Json(nullptr);
-        json["address"] = row.Address ? Json(*row.Address) : Json(nullptr);
-        json["unit"] = JsonText(row.Module);
+        json["name"] = JsonText(row.name);
+        json["size"] = row.size ? Json(*row.size) : Json(nullptr);
+        json["address"] = row.address ? Json(*row.address) : Json(nullptr);
+        json["unit"] = JsonText(row.unit);
         list.push_back(std::move(json));
     }
     return list;
@@ -45,12 +41,12 @@ Json ProgramViewJson(const std::string& project, const std::string& device, Prog
     document["project"] = JsonText(project);
     document["device"] = JsonText(device);
     document["unit"] = JsonText(unit);
-    document["order"] = JsonText(ProgramOrderItems[std::size_t(order)]);
+    document["order"] = JsonText(ProgramOrderNames[std::size_t(order)]);
     document[list] = ProgramRowsJson(rows);
     std::uint64_t size = 0, unknown = 0;
     for (const ProgramRow& row : rows) {
-        if (row.Size)
-            size += *row.Size;
+        if (row.size)
+            size += *row.size;
         else
             ++unknown;
     }
@@ -63,10 +59,10 @@ Json ProgramViewJson(const std::string& project, const std::string& device, Prog
 }
 
 void AddProgramMemoryTotals(const ProgramMemoryUse& use, Json& totals) {
-    totals["romUsed"] = use.RomUsed ? Json(*use.RomUsed) : Json(nullptr);
-    totals["romUnit"] = use.RomUnit.empty() ? Json(nullptr) : Json(std::string(use.RomUnit));
-    totals["codeOutsideRoutines"] = use.CodeOutsideRoutines;
-    if (use.RoutinesOfUnknownSize != 0) totals["routinesOfUnknownSize"] = use.RoutinesOfUnknownSize;
+    totals["romUsed"] = use.romUsed ? Json(*use.romUsed) : Json(nullptr);
+    totals["romUnit"] = use.romUnit.empty() ? Json(nullptr) : Json(std::string(use.romUnit));
+    totals["codeOutsideRoutines"] = use.codeOutsideRoutines;
+    if (use.routinesOfUnknownSize != 0) totals["routinesOfUnknownSize"] = use.routinesOfUnknownSize;
 }
 
 }  // namespace kavrel

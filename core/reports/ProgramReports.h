@@ -16,7 +16,7 @@ namespace kavrel {
 // An order as a command line gives it: 0 to 3, or name, size, address, unit (letter case aside).
 std::optional<ProgramOrder> ProgramOrderFromText(std::string_view text);
 
-// The grid of a view: its header row, then one line per row.
+// The table of a view: its header row, then one line per row.
 void WriteProgramCsv(const std::vector<ProgramRow>& rows, std::ostream& out);
 
 // The rows as a JSON list of {"name", "size", "address", "unit"}.

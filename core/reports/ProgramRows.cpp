@@ -17,40 +17,39 @@ int CompareValues(const T& a, const T& b) {
 }
 
 bool IsShownIn(std::string_view module, std::string_view selectedUnit) {
-    if (module == selectedUnit || selectedUnit == AllModules) return true;
-    return selectedUnit == AllWithoutUnknown && module != UnknownModule;
+    if (module == selectedUnit || selectedUnit == AllUnits) return true;
+    return selectedUnit == AllWithoutUnknown && module != UnknownUnit;
 }
 
 constexpr std::size_t ColumnGap = 3;
 
 }  // namespace
 
-ProgramOrder ProgramOrderFromItemIndex(int itemIndex) {
-    return itemIndex >= 0 && itemIndex < ProgramOrderCount ? static_cast<ProgramOrder>(itemIndex)
-                                                           : ProgramOrder::Name;
+ProgramOrder ProgramOrderAt(int index) {
+    return index >= 0 && index < ProgramOrderCount ? static_cast<ProgramOrder>(index) : ProgramOrder::Name;
 }
 
 std::vector<ProgramRow> ProgramRowsOf(const AnalysisTables& tables, ProgramTable table,
                                       std::string_view selectedUnit) {
     std::vector<ProgramRow> rows;
     if (table == ProgramTable::Routines) {
-        rows.reserve(tables.Procedures.size());
-        for (std::size_t entry = 0; entry < tables.Procedures.size(); ++entry) {
-            const ProcedureItem& procedure = tables.Procedures[entry];
+        rows.reserve(tables.routines.size());
+        for (std::size_t entry = 0; entry < tables.routines.size(); ++entry) {
+            const RoutineItem& procedure = tables.routines[entry];
             // A routine whose unit/module was not found is "_Unknown__"'s, as in the unit totals.
-            const std::string_view module = procedure.Module.empty() ? std::string_view(UnknownModule)
-                                                                     : std::string_view(procedure.Module);
+            const std::string_view module =
+                procedure.unit.empty() ? std::string_view(UnknownUnit) : std::string_view(procedure.unit);
             if (!IsShownIn(module, selectedUnit)) continue;
-            rows.push_back(ProgramRow{ProcedureText(procedure.Name), module, procedure.CodeSize,
-                                      procedure.Address, std::uint32_t(entry)});
+            rows.push_back(ProgramRow{RoutineText(procedure.name), module, procedure.codeSize,
+                                      procedure.address, std::uint32_t(entry)});
         }
     } else {
-        rows.reserve(tables.Constants.size());
-        for (std::size_t entry = 0; entry < tables.Constants.size(); ++entry) {
-            const ConstantItem& constant = tables.Constants[entry];
-            if (!IsShownIn(constant.Module, selectedUnit)) continue;
-            rows.push_back(ProgramRow{constant.Name, constant.Module, std::uint64_t(constant.Size),
-                                      constant.Address, std::uint32_t(entry)});
+        rows.reserve(tables.constants.size());
+        for (std::size_t entry = 0; entry < tables.constants.size(); ++entry) {
+            const ConstantItem& constant = tables.constants[entry];
+            if (!IsShownIn(constant.unit, selectedUnit)) continue;
+            rows.push_back(ProgramRow{constant.name, constant.unit, std::uint64_t(constant.size),
+                                      constant.address, std::uint32_t(entry)});
         }
     }
     return rows;
@@ -68,17 +67,17 @@ void SortProgramRows(std::vector<ProgramRow>& rows, ProgramOrder order) {
             case ProgramOrder::Name:
                 break;
             case ProgramOrder::Size:
-                result = -CompareValues(x.Size, y.Size);
+                result = -CompareValues(x.size, y.size);
                 break;
             case ProgramOrder::Address:
-                result = CompareValues(x.Address, y.Address);
+                result = CompareValues(x.address, y.address);
                 break;
             case ProgramOrder::Unit:
-                result = CompareOrderText(x.Module, y.Module);
+                result = CompareOrderText(x.unit, y.unit);
                 break;
         }
-        if (result == 0) result = CompareOrderText(x.Name, y.Name);
-        if (result == 0) result = CompareOrderText(x.Module, y.Module);
+        if (result == 0) result = CompareOrderText(x.name, y.name);
+        if (result == 0) result = CompareOrderText(x.unit, y.unit);
         return result;
     };
     auto swap = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
@@ -98,13 +97,13 @@ std::string ProgramAddressText(const std::optional<std::uint32_t>& address) {
 std::string ProgramCellText(const ProgramRow& row, ProgramColumn column) {
     switch (column) {
         case ProgramNameColumn:
-            return std::string(row.Name);
+            return std::string(row.name);
         case ProgramSizeColumn:
-            return ProgramSizeText(row.Size);
+            return ProgramSizeText(row.size);
         case ProgramAddressColumn:
-            return ProgramAddressText(row.Address);
+            return ProgramAddressText(row.address);
         case ProgramUnitColumn:
-            return std::string(row.Module);
+            return std::string(row.unit);
         case ProgramColumnCount:
             break;
     }
@@ -144,30 +143,30 @@ TextReport ProgramReport(const std::string& projectFileName, ProgramTable table,
     };
 
     TextReport report;
-    report.Title = std::string(table == ProgramTable::Routines ? "Routines" : "Constants") +
+    report.title = std::string(table == ProgramTable::Routines ? "Routines" : "Constants") +
                    " of project \"" + ReportProjectName(projectFileName) + "\", unit \"" + selectedUnit +
                    "\"";
-    if (!nameFilter.empty()) report.Title += ", names containing \"" + nameFilter + "\"";
-    report.Lines.reserve(rows.size() + 5);
-    report.Lines.push_back(report.Title);
-    report.Lines.push_back(rule);
-    report.Lines.push_back(lineOf(ProgramTableHeaders));
-    report.Lines.push_back(rule);
-    for (const auto& line : cells) report.Lines.push_back(lineOf(line));
-    report.Lines.push_back(rule);
+    if (!nameFilter.empty()) report.title += ", names containing \"" + nameFilter + "\"";
+    report.lines.reserve(rows.size() + 5);
+    report.lines.push_back(report.title);
+    report.lines.push_back(rule);
+    report.lines.push_back(lineOf(ProgramTableHeaders));
+    report.lines.push_back(rule);
+    for (const auto& line : cells) report.lines.push_back(lineOf(line));
+    report.lines.push_back(rule);
     return report;
 }
 
-std::uint64_t UnitRom(const UnitTotals& totals) { return totals.CodeSize + totals.ConstantsSize; }
+std::uint64_t UnitRom(const UnitTotals& totals) { return totals.codeSize + totals.constantsSize; }
 
 std::string UnitRomText(const UnitTotals& totals) { return std::to_string(UnitRom(totals)); }
 
 std::string UnitRomToolTip(const UnitTotals& totals) {
-    const std::uint64_t unknown = totals.RoutinesOfUnknownSize;
+    const std::uint64_t unknown = totals.routinesOfUnknownSize;
     const std::string leftOut =
         unknown == 0 ? std::string() : " (" + std::to_string(unknown) + " of unknown size left out)";
-    return std::to_string(totals.CodeSize) + " in routines" + leftOut + ", " +
-           std::to_string(totals.ConstantsSize) + " in constants";
+    return std::to_string(totals.codeSize) + " in routines" + leftOut + ", " +
+           std::to_string(totals.constantsSize) + " in constants";
 }
 
 }  // namespace kavrel

@@ -20,10 +20,11 @@ enum class ProgramTable { Routines, Constants };
 // The four orders of both views, in their order group's order.
 enum class ProgramOrder { Name = 0, Size, Address, Unit };
 inline constexpr int ProgramOrderCount = 4;
-inline const std::array<std::string, ProgramOrderCount> ProgramOrderItems = {"Name", "Size", "Address",
+// The orders' names, which are the columns' headers too (below).
+inline const std::array<std::string, ProgramOrderCount> ProgramOrderNames = {"Name", "Size", "Address",
                                                                              "Unit/Module"};
-// An item index of the order group as an order: anything outside 0..3 is Name.
-ProgramOrder ProgramOrderFromItemIndex(int itemIndex);
+// The order at an index of the names: anything outside 0..3 is Name.
+ProgramOrder ProgramOrderAt(int index);
 
 // The columns of both views and their header texts.
 enum ProgramColumn {
@@ -33,17 +34,16 @@ enum ProgramColumn {
     ProgramUnitColumn,
     ProgramColumnCount
 };
-inline const std::array<std::string, ProgramColumnCount> ProgramTableHeaders = {"Name", "Size", "Address",
-                                                                                "Unit/Module"};
+inline const std::array<std::string, ProgramColumnCount>& ProgramTableHeaders = ProgramOrderNames;
 
 // One row of a Routines or Constants view. The texts point into the tables it came from, which
 // must outlive the row (as a VariableRow's variable does).
 struct ProgramRow {
-    std::string_view Name;    // a routine less one leading "_", as the variables' procedures show it
-    std::string_view Module;  // "_Unknown__" for a routine whose unit/module was not found
-    std::optional<std::uint64_t> Size;     // in the listing's program-memory units; unknown for a routine
-    std::optional<std::uint32_t> Address;  // whose listing line gives no number in range
-    std::uint32_t Entry = 0;               // its entry in its section (the tables' routines or constants)
+    std::string_view name;  // a routine less one leading "_", as the variables' procedures show it
+    std::string_view unit;  // "_Unknown__" for a routine whose unit/module was not found
+    std::optional<std::uint64_t> size;     // in the listing's program-memory units; unknown for a routine
+    std::optional<std::uint32_t> address;  // whose listing line gives no number in range
+    std::uint32_t entry = 0;               // its entry in its section (the tables' routines or constants)
 };
 
 // A size or address as the views show it: the number, or "unknown".

@@ -26,7 +26,8 @@ void WriteCsvLine(const std::vector<std::string>& fields, std::ostream& out) {
 std::string Latin1ToUtf8(std::string_view latin1) {
     std::string utf8;
     utf8.reserve(latin1.size());
-    for (unsigned char c : latin1) {
+    for (const char byte : latin1) {
+        const auto c = static_cast<unsigned char>(byte);
         if (c < 0x80) {
             utf8 += static_cast<char>(c);
         } else {
@@ -37,8 +38,8 @@ std::string Latin1ToUtf8(std::string_view latin1) {
     return utf8;
 }
 
-bool Utf8ToLatin1(std::string_view utf8, std::string& latin1) {
-    latin1.clear();
+std::optional<std::string> Utf8ToLatin1(std::string_view utf8) {
+    std::string latin1;
     latin1.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
@@ -47,13 +48,13 @@ bool Utf8ToLatin1(std::string_view utf8, std::string& latin1) {
             continue;
         }
         // Latin-1 beyond ASCII is exactly the two-byte sequences C2 80 to C3 BF.
-        if ((c != 0xC2 && c != 0xC3) || i + 1 >= utf8.size()) return false;
+        if ((c != 0xC2 && c != 0xC3) || i + 1 >= utf8.size()) return std::nullopt;
         const auto next = static_cast<unsigned char>(utf8[i + 1]);
-        if ((next & 0xC0) != 0x80) return false;
+        if ((next & 0xC0) != 0x80) return std::nullopt;
         latin1 += static_cast<char>(((c & 0x03) << 6) | (next & 0x3F));
         ++i;
     }
-    return true;
+    return latin1;
 }
 
 namespace {
@@ -102,14 +103,14 @@ void WriteValue(const Json& value, std::ostream& out, int depth) {
 
 Json TotalsJson(const UnitTotals& totals, bool withName) {
     Json json = Json::object();
-    if (withName) json["name"] = JsonText(totals.Name);
-    json["variables"] = totals.Variables;
-    json["bytes"] = totals.Bytes;
-    json["ramInUse"] = totals.RamInUse;
-    json["codeSize"] = totals.CodeSize;
-    json["constantsSize"] = totals.ConstantsSize;
+    if (withName) json["name"] = JsonText(totals.name);
+    json["variables"] = totals.variables;
+    json["bytes"] = totals.bytes;
+    json["ramInUse"] = totals.ramInUse;
+    json["codeSize"] = totals.codeSize;
+    json["constantsSize"] = totals.constantsSize;
     // Only where some routine's size is not known: the reports of every other listing stay as they were.
-    if (totals.RoutinesOfUnknownSize != 0) json["routinesOfUnknownSize"] = totals.RoutinesOfUnknownSize;
+    if (totals.routinesOfUnknownSize != 0) json["routinesOfUnknownSize"] = totals.routinesOfUnknownSize;
     return json;
 }
 

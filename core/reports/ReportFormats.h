@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -21,8 +22,8 @@ void WriteCsvLine(const std::vector<std::string>& fields, std::ostream& out);
 
 // The program's texts are the listing's bytes, Latin-1; JSON texts are UTF-8.
 std::string Latin1ToUtf8(std::string_view latin1);
-// False for text that is not UTF-8 or holds a character beyond Latin-1 (U+00FF).
-bool Utf8ToLatin1(std::string_view utf8, std::string& latin1);
+// None for text that is not UTF-8 or holds a character beyond Latin-1 (U+00FF).
+std::optional<std::string> Utf8ToLatin1(std::string_view utf8);
 // A JSON string from one of the program's texts.
 inline Json JsonText(std::string_view latin1) { return Json(Latin1ToUtf8(latin1)); }
 

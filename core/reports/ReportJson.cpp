@@ -45,11 +45,10 @@ const ReadJson& Member(const ReadJson& object, const char* key, const std::strin
 
 std::string TextMember(const ReadJson& object, const char* key, const std::string& where) {
     const ReadJson& value = Member(object, key, where);
-    std::string text;
-    if (!value.is_string() || !Utf8ToLatin1(value.get_ref<const std::string&>(), text)) {
-        throw Shape(where + "has a \"" + key + "\" that is not a text of Latin-1 characters");
-    }
-    return text;
+    std::optional<std::string> text;
+    if (value.is_string()) text = Utf8ToLatin1(value.get_ref<const std::string&>());
+    if (!text) throw Shape(where + "has a \"" + key + "\" that is not a text of Latin-1 characters");
+    return *text;
 }
 
 std::uint64_t NumberMember(const ReadJson& object, const char* key, const std::string& where,
@@ -103,10 +102,10 @@ void ReadProgramMemory(const ReadJson& document, ReportJsonContent& content) {
             const std::string where = std::string("its ") + label + " " + std::to_string(i + 1) + " ";
             if (!list[i].is_object()) throw Shape(where + "is not an object");
             // A size or address that the listing did not give is null.
-            auto known = [&](const char* key, std::uint64_t limit) -> std::optional<std::uint64_t> {
-                if (const auto found = list[i].find(key); found != list[i].end() && found->is_null())
+            auto known = [&](const char* member, std::uint64_t limit) -> std::optional<std::uint64_t> {
+                if (const auto found = list[i].find(member); found != list[i].end() && found->is_null())
                     return std::nullopt;
-                return NumberMember(list[i], key, where, limit);
+                return NumberMember(list[i], member, where, limit);
             };
             const std::optional<std::uint64_t> address = known("address", UINT32_MAX);
             items->push_back(ReportProgramItem{
@@ -138,14 +137,14 @@ ReportJsonContent ContentOf(const ReadJson& document) {
         const std::string where = "its variable " + std::to_string(i + 1) + " ";
         if (!variable.is_object()) throw Shape(where + "is not an object");
         VariableItem item;
-        item.Name = TextMember(variable, "name", where);
-        item.Size = std::uint32_t(NumberMember(variable, "size", where, UINT32_MAX));
-        item.Address = std::uint32_t(NumberMember(variable, "address", where, UINT32_MAX));
-        item.Module = TextMember(variable, "unit", where);
+        item.name = TextMember(variable, "name", where);
+        item.size = std::uint32_t(NumberMember(variable, "size", where, UINT32_MAX));
+        item.address = std::uint32_t(NumberMember(variable, "address", where, UINT32_MAX));
+        item.unit = TextMember(variable, "unit", where);
         // The report shows the procedure less one leading "_"; put one back so that the table's
         // order, which compares the shown text, sees the same text again.
         const std::string procedure = TextMember(variable, "procedure", where);
-        item.Procedure = StartsWith(procedure, "_") ? "_" + procedure : procedure;
+        item.routine = StartsWith(procedure, "_") ? "_" + procedure : procedure;
         content.variables.push_back(std::move(item));
     }
     content.unitTotals.reserve(unitTotals.size());
@@ -159,16 +158,16 @@ ReportJsonContent ContentOf(const ReadJson& document) {
                        NumberMember(entry, "codeSize", where)});
         // Written since constants were reported; an older report has none.
         if (entry.contains("constantsSize"))
-            content.unitTotals.back().ConstantsSize = NumberMember(entry, "constantsSize", where);
+            content.unitTotals.back().constantsSize = NumberMember(entry, "constantsSize", where);
         // Written only where some routine's size was not known.
         if (entry.contains("routinesOfUnknownSize"))
-            content.unitTotals.back().RoutinesOfUnknownSize =
+            content.unitTotals.back().routinesOfUnknownSize =
                 NumberMember(entry, "routinesOfUnknownSize", where);
     }
     ReadProgramMemory(document, content);
     const auto order = document.find("order");
     if (order != document.end() && order->is_string())
-        Utf8ToLatin1(order->get_ref<const std::string&>(), content.order);
+        content.order = Utf8ToLatin1(order->get_ref<const std::string&>()).value_or("");
     // The build log and the working registers: absent from reports written before they were read.
     if (const auto log = document.find("buildLog"); log != document.end()) {
         try {
@@ -192,9 +191,9 @@ ReportJsonContent ContentOf(const ReadJson& document) {
 // The totals' program memory: the shown unit's constants, as its code size; the program's ROM
 // used and the code outside its routines, which belong to no unit.
 void AddProgramMemory(const ReportJsonSource& source, Json& totals) {
-    const UnitTotals* shown = source.unitTotals.Find(source.unit);
-    totals["constantsSize"] = shown ? shown->ConstantsSize : 0;
-    AddProgramMemoryTotals(ProgramMemoryOf(source.listing.tables, source.discovery.Family), totals);
+    const UnitTotals* shown = source.unitTotals.find(source.unit);
+    totals["constantsSize"] = shown ? shown->constantsSize : 0;
+    AddProgramMemoryTotals(ProgramMemoryOf(source.listing.tables, source.discovery.family), totals);
 }
 
 }  // namespace
@@ -203,11 +202,11 @@ Json ReportJsonDocument(const ReportJsonSource& source) {
     const DiscoveryResult& discovered = source.discovery;
     Json document = Json::object();
     document["project"] = JsonText(source.projectFileName);
-    document["device"] = JsonText(discovered.Project.DeviceName);
-    document["compilerFolder"] = TextOrNull(discovered.CompilerFolder);
+    document["device"] = JsonText(discovered.project.deviceName);
+    document["compilerFolder"] = TextOrNull(discovered.compilerFolder);
     document["buildLog"] = BuildLogJson(source.buildLog);
     document["unit"] = JsonText(source.unit);
-    document["order"] = JsonText(OrderItems[static_cast<std::size_t>(source.order)]);
+    document["order"] = JsonText(VariableOrderNames[static_cast<std::size_t>(source.order)]);
     Json& units = document["units"] = Json::array();
     for (const std::string& unit : source.listing.unitList) units.push_back(JsonText(unit));
     Json& variables = document["variables"] = Json::array();
@@ -217,34 +216,34 @@ Json ReportJsonDocument(const ReportJsonSource& source) {
     for (const VariableRow& row : source.rows) {
         const VariableItem& variable = *row.variable;
         Json json = Json::object();
-        json["name"] = JsonText(variable.Name);
-        json["size"] = variable.Size;
-        json["address"] = variable.Address;
-        json["unit"] = JsonText(variable.Module);
-        json["procedure"] = JsonText(ProcedureText(variable.Procedure));
+        json["name"] = JsonText(variable.name);
+        json["size"] = variable.size;
+        json["address"] = variable.address;
+        json["unit"] = JsonText(variable.unit);
+        json["procedure"] = JsonText(RoutineText(variable.routine));
         json["overlaid"] = row.overlaidPercent ? Json(*row.overlaidPercent) : Json(nullptr);
         variables.push_back(std::move(json));
-        bytes += variable.Size;
-        ranges.emplace_back(variable.Address, std::uint64_t(variable.Address) + variable.Size);
+        bytes += variable.size;
+        ranges.emplace_back(variable.address, std::uint64_t(variable.address) + variable.size);
     }
     // Distinct addresses that the shown variables occupy, those of "_Unknown__" included.
     std::sort(ranges.begin(), ranges.end());
     DistinctAddressCounter distinct;
-    for (const auto& [begin, end] : ranges) distinct.Add(begin, end);
+    for (const auto& [begin, end] : ranges) distinct.add(begin, end);
     Json& totals = document["totals"] = Json::object();
     totals["variables"] = source.rows.size();
     totals["bytes"] = bytes;
-    totals["addressesInUse"] = distinct.Count();
+    totals["addressesInUse"] = distinct.count();
     // RAM in use and code of the shown unit, by the one definition the unit totals use.
-    const UnitTotals* shown = source.unitTotals.Find(source.unit);
-    totals["ramInUse"] = shown ? shown->RamInUse : 0;
+    const UnitTotals* shown = source.unitTotals.find(source.unit);
+    totals["ramInUse"] = shown ? shown->ramInUse : 0;
     // Of those, the addresses in the device's working registers, which the compiler counts apart.
     totals["ramInWorkingRegisters"] =
-        shown ? RamInWorkingRegisters(source.listing.tables, discovered.Family, source.unit) : 0;
-    totals["codeSize"] = shown ? shown->CodeSize : 0;
+        shown ? RamInWorkingRegisters(source.listing.tables, discovered.family, source.unit) : 0;
+    totals["codeSize"] = shown ? shown->codeSize : 0;
     AddProgramMemory(source, totals);
     Json& unitRows = document["unitTotals"] = Json::array();
-    for (const UnitTotals& unit : source.unitTotals.Rows()) unitRows.push_back(TotalsJson(unit, true));
+    for (const UnitTotals& unit : source.unitTotals.rows()) unitRows.push_back(TotalsJson(unit, true));
     for (ProgramTable table : {ProgramTable::Routines, ProgramTable::Constants}) {
         std::vector<ProgramRow> rows = ProgramRowsOf(source.listing.tables, table, source.unit);
         SortProgramRows(rows, ProgramOrder::Name);

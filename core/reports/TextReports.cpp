@@ -29,8 +29,8 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 // there even when its text is empty. Cells are appended where they stand, with no text made per
 // cell.
 template <class ColumnEnds>
-void PadToColumn(const ColumnEnds& ColumnEnd, std::string& line, std::size_t column) {
-    const std::size_t start = column == 0 ? 0 : ColumnEnd[column - 1] - 1;
+void PadToColumn(const ColumnEnds& columnEnd, std::string& line, std::size_t column) {
+    const std::size_t start = column == 0 ? 0 : columnEnd[column - 1] - 1;
     if (line.size() < start) line.append(start - line.size(), ' ');
 }
 
@@ -47,9 +47,9 @@ std::size_t DecimalLength(std::uint32_t value) {
 // Rows in an order of their own visit their variables all over the table: the variable some
 // rows ahead (both cache lines of its record) is asked for before it is needed.
 inline void AskAhead(const std::vector<VariableRow>& rows, std::size_t r) {
-    constexpr std::size_t Ahead = 8;
-    if (r + Ahead < rows.size()) {
-        const char* const record = reinterpret_cast<const char*>(rows[r + Ahead].variable);
+    constexpr std::size_t ahead = 8;
+    if (r + ahead < rows.size()) {
+        const char* const record = reinterpret_cast<const char*>(rows[r + ahead].variable);
         AskForMemory(record);
         AskForMemory(record + 64);
     }
@@ -60,18 +60,18 @@ std::size_t CellWidth(const VariableRow& row, VariableColumn column) {
     const VariableItem& variable = *row.variable;
     switch (column) {
         case NameColumn:
-            return variable.Name.size();
+            return variable.name.size();
         case SizeColumn:
-            return DecimalLength(variable.Size);
+            return DecimalLength(variable.size);
         case AddressColumn: {
             std::size_t digits = 4;  // "$" and at least four hexadecimal digits
-            for (std::uint32_t rest = variable.Address >> 16; rest != 0; rest >>= 4) ++digits;
+            for (std::uint32_t rest = variable.address >> 16; rest != 0; rest >>= 4) ++digits;
             return 1 + digits;
         }
         case UnitColumn:
-            return variable.Module.size();
-        case ProcedureColumn:
-            return ProcedureText(variable.Procedure).size();
+            return variable.unit.size();
+        case RoutineColumn:
+            return RoutineText(variable.routine).size();
         case OverlaidColumn:
             return row.overlaidPercent ? 4 : 0;
         case VariableColumnCount:
@@ -82,47 +82,47 @@ std::size_t CellWidth(const VariableRow& row, VariableColumn column) {
 
 }  // namespace
 
-std::string ReportProjectName(const std::string& ProjectFileName) {
-    return FileNameWithoutExtension(ProjectFileName);
+std::string ReportProjectName(const std::string& projectFileName) {
+    return FileNameWithoutExtension(projectFileName);
 }
 
-TextReport UnitsReport(const std::string& ProjectFileName, const std::vector<std::string>& unitList) {
+TextReport UnitsReport(const std::string& projectFileName, const std::vector<std::string>& unitList) {
     TextReport report;
-    report.Title = "Units of project " + Quoted(ReportProjectName(ProjectFileName));
-    const std::string rule(report.Title.size(), '-');
-    report.Lines.reserve(unitList.size() + 5);
-    report.Lines.push_back(report.Title);
-    report.Lines.push_back(rule);
-    report.Lines.push_back(UnitListHeader);
-    report.Lines.push_back(rule);
-    for (const std::string& unit : unitList) report.Lines.push_back(unit);
-    report.Lines.push_back(rule);
+    report.title = "Units of project " + Quoted(ReportProjectName(projectFileName));
+    const std::string rule(report.title.size(), '-');
+    report.lines.reserve(unitList.size() + 5);
+    report.lines.push_back(report.title);
+    report.lines.push_back(rule);
+    report.lines.push_back(UnitListHeader);
+    report.lines.push_back(rule);
+    for (const std::string& unit : unitList) report.lines.push_back(unit);
+    report.lines.push_back(rule);
     return report;
 }
 
 std::array<std::size_t, VariableColumnCount> VariablesReportColumnEnds(const std::vector<VariableRow>& rows) {
     // Held in std::size_t rather than 8 bits: long names (library statics, string constants)
     // must not make the report impossible.
-    std::array<std::size_t, VariableColumnCount> ColumnEnd{};
-    for (std::size_t c = 0; c < VariableColumnCount; ++c) ColumnEnd[c] = VariableTableHeaders[c].size();
+    std::array<std::size_t, VariableColumnCount> columnEnd{};
+    for (std::size_t c = 0; c < VariableColumnCount; ++c) columnEnd[c] = VariableTableHeaders[c].size();
     for (std::size_t r = 0; r < rows.size(); ++r) {
         AskAhead(rows, r);
         for (std::size_t c = 0; c < VariableColumnCount; ++c) {
-            ColumnEnd[c] = std::max(ColumnEnd[c], CellWidth(rows[r], VariableColumn(c)));
+            columnEnd[c] = std::max(columnEnd[c], CellWidth(rows[r], VariableColumn(c)));
         }
     }
     for (std::size_t c = 0; c < VariableColumnCount; ++c) {
-        ColumnEnd[c] += ColumnGap;
-        if (c >= 1) ColumnEnd[c] += ColumnEnd[c - 1];
+        columnEnd[c] += ColumnGap;
+        if (c >= 1) columnEnd[c] += columnEnd[c - 1];
     }
-    return ColumnEnd;
+    return columnEnd;
 }
 
 namespace {
 
-std::string VariablesReportTitle(const std::string& ProjectFileName, const std::string& SelectedModuleName) {
-    return "Variables of project " + Quoted(ReportProjectName(ProjectFileName)) + ", unit " +
-           Quoted(SelectedModuleName);
+std::string VariablesReportTitle(const std::string& projectFileName, const std::string& selectedModuleName) {
+    return "Variables of project " + Quoted(ReportProjectName(projectFileName)) + ", unit " +
+           Quoted(selectedModuleName);
 }
 
 // The lines of the variables report after its title, each handed to `sink` as a view of a buffer
@@ -130,19 +130,19 @@ std::string VariablesReportTitle(const std::string& ProjectFileName, const std::
 // lines may be made elsewhere: rowLines(columnEnds, sink) then hands them to the sink.
 template <class LineSink, class RowLines>
 void VariablesReportBody(const std::vector<VariableRow>& rows, LineSink&& sink, RowLines&& rowLines) {
-    const auto ColumnEnd = VariablesReportColumnEnds(rows);
+    const auto columnEnd = VariablesReportColumnEnds(rows);
     // As long as a line whose last cell is a longest one: that cell starts at ColumnEnd[4] and
     // ColumnEnd[5] counts its gap of 3 after it.
-    const std::string rule(ColumnEnd[VariableColumnCount - 1] - 4, '-');
+    const std::string rule(columnEnd[VariableColumnCount - 1] - 4, '-');
     sink(std::string_view(rule));
     std::string line;
     for (std::size_t c = 0; c < VariableColumnCount; ++c) {
-        PadToColumn(ColumnEnd, line, c);
+        PadToColumn(columnEnd, line, c);
         line += VariableTableHeaders[c];
     }
     sink(std::string_view(line));
     sink(std::string_view(rule));
-    rowLines(ColumnEnd, sink);
+    rowLines(columnEnd, sink);
     sink(std::string_view(rule));
 }
 
@@ -151,9 +151,9 @@ void VariablesReportBody(const std::vector<VariableRow>& rows, LineSink&& sink, 
 // column starts: the line is blanks up to the last column, the cells copied over them, and the
 // Overlaid text, if any.
 template <class ColumnEnds>
-void AppendRowLine(const VariableRow& row, const ColumnEnds& ColumnEnd, std::string& text, bool lineBreak) {
+void AppendRowLine(const VariableRow& row, const ColumnEnds& columnEnd, std::string& text, bool lineBreak) {
     const VariableItem& variable = *row.variable;
-    auto columnStart = [&](std::size_t column) { return column == 0 ? 0 : ColumnEnd[column - 1] - 1; };
+    auto columnStart = [&](std::size_t column) { return column == 0 ? 0 : columnEnd[column - 1] - 1; };
     const std::size_t lastStart = columnStart(OverlaidColumn);
     // The Overlaid text: the share right-aligned in three places, and "%".
     char overlaid[16];
@@ -174,24 +174,24 @@ void AppendRowLine(const VariableRow& row, const ColumnEnds& ColumnEnd, std::str
     auto put = [&](std::size_t column, std::string_view cell) {
         std::memcpy(line + columnStart(column), cell.data(), cell.size());
     };
-    put(NameColumn, variable.Name);
+    put(NameColumn, variable.name);
     char number[16];
     put(SizeColumn,
         std::string_view(
-            number, std::size_t(std::to_chars(number, number + sizeof number, variable.Size).ptr - number)));
+            number, std::size_t(std::to_chars(number, number + sizeof number, variable.size).ptr - number)));
     // "$" and at least four upper-case hexadecimal digits.
-    static constexpr char Digits[] = "0123456789ABCDEF";
+    static constexpr char digits[] = "0123456789ABCDEF";
     char address[12];
     char* at = address + sizeof address;
-    std::uint32_t rest = variable.Address;
+    std::uint32_t rest = variable.address;
     do {
-        *--at = Digits[rest & 15];
+        *--at = digits[rest & 15];
         rest >>= 4;
     } while (rest != 0 || address + sizeof address - at < 4);
     *--at = '$';
     put(AddressColumn, std::string_view(at, std::size_t(address + sizeof address - at)));
-    put(UnitColumn, variable.Module);
-    put(ProcedureColumn, ProcedureText(variable.Procedure));
+    put(UnitColumn, variable.unit);
+    put(RoutineColumn, RoutineText(variable.routine));
     std::memcpy(line + lastStart, overlaid, overlaidLength);
     if (lineBreak) line[length - 1] = '\n';
 }
@@ -200,11 +200,11 @@ void AppendRowLine(const VariableRow& row, const ColumnEnds& ColumnEnd, std::str
 // line reuses.
 template <class ColumnEnds, class LineSink>
 void VariablesReportRowLines(const std::vector<VariableRow>& rows, std::size_t begin, std::size_t end,
-                             const ColumnEnds& ColumnEnd, LineSink&& sink) {
+                             const ColumnEnds& columnEnd, LineSink&& sink) {
     std::string line;
     for (std::size_t r = begin; r < end; ++r) {
         line.clear();
-        AppendRowLine(rows[r], ColumnEnd, line, false);
+        AppendRowLine(rows[r], columnEnd, line, false);
         sink(std::string_view(line));
     }
 }
@@ -213,10 +213,10 @@ void VariablesReportRowLines(const std::vector<VariableRow>& rows, std::size_t b
 // called whenever text has grown by a good piece.
 template <class ColumnEnds, class Flush>
 void AppendRowLines(const std::vector<VariableRow>& rows, std::size_t begin, std::size_t end,
-                    const ColumnEnds& ColumnEnd, std::string& text, Flush&& flush) {
+                    const ColumnEnds& columnEnd, std::string& text, Flush&& flush) {
     for (std::size_t r = begin; r < end; ++r) {
         AskAhead(rows, r);
-        AppendRowLine(rows[r], ColumnEnd, text, true);
+        AppendRowLine(rows[r], columnEnd, text, true);
         flush();
     }
 }
@@ -230,25 +230,25 @@ void VariablesReportBody(const std::vector<VariableRow>& rows, LineSink&& sink) 
 
 }  // namespace
 
-TextReport VariablesReport(const std::string& ProjectFileName, const std::string& SelectedModuleName,
+TextReport VariablesReport(const std::string& projectFileName, const std::string& selectedModuleName,
                            const std::vector<VariableRow>& rows) {
     TextReport report;
-    report.Title = VariablesReportTitle(ProjectFileName, SelectedModuleName);
-    report.Lines.reserve(rows.size() + 5);
-    report.Lines.push_back(report.Title);
-    VariablesReportBody(rows, [&report](std::string_view line) { report.Lines.emplace_back(line); });
+    report.title = VariablesReportTitle(projectFileName, selectedModuleName);
+    report.lines.reserve(rows.size() + 5);
+    report.lines.push_back(report.title);
+    VariablesReportBody(rows, [&report](std::string_view line) { report.lines.emplace_back(line); });
     return report;
 }
 
-void WriteVariablesReport(const std::string& ProjectFileName, const std::string& SelectedModuleName,
+void WriteVariablesReport(const std::string& projectFileName, const std::string& selectedModuleName,
                           const std::vector<VariableRow>& rows, std::ostream& out) {
     // The lines gather in one buffer that is written whenever it holds a good piece: few writes,
     // and never the whole report in memory at once.
-    constexpr std::size_t Piece = std::size_t(1) << 16;
+    constexpr std::size_t piece = std::size_t(1) << 16;
     std::string text;
-    text.reserve(2 * Piece);
+    text.reserve(2 * piece);
     auto flushPiece = [&text, &out] {
-        if (text.size() >= Piece) {
+        if (text.size() >= piece) {
             out.write(text.data(), std::streamsize(text.size()));
             text.clear();
         }
@@ -258,7 +258,7 @@ void WriteVariablesReport(const std::string& ProjectFileName, const std::string&
         text.push_back('\n');
         flushPiece();
     };
-    append(VariablesReportTitle(ProjectFileName, SelectedModuleName));
+    append(VariablesReportTitle(projectFileName, selectedModuleName));
     VariablesReportBody(rows, append, [&](const auto& columnEnds, auto& /*sink*/) {
         // The rows' lines go straight into text, not through the sink. Many rows: the lines of
         // the second half are made on a thread of their own, into one buffer, while those of the
@@ -298,13 +298,13 @@ void WriteVariablesReport(const std::string& ProjectFileName, const std::string&
     out.write(text.data(), std::streamsize(text.size()));
 }
 
-TextReport VariablesReport(const std::string& ProjectFileName, const std::string& SelectedModuleName,
+TextReport VariablesReport(const std::string& projectFileName, const std::string& selectedModuleName,
                            const std::vector<VariableRow>& rows, const std::string& nameFilter) {
-    TextReport report = VariablesReport(ProjectFileName, SelectedModuleName, rows);
+    TextReport report = VariablesReport(projectFileName, selectedModuleName, rows);
     if (nameFilter.empty()) return report;
     // Only the title grows; the rules keep the width of the columns.
-    report.Title += ", names containing " + Quoted(nameFilter);
-    report.Lines.front() = report.Title;
+    report.title += ", names containing " + Quoted(nameFilter);
+    report.lines.front() = report.title;
     return report;
 }
 

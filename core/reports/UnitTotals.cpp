@@ -9,7 +9,7 @@ namespace kavrel {
 UnitTotalsTable::UnitTotalsTable(const AnalysisTables& tables, const std::vector<std::string>& unitList) {
     rows_.reserve(unitList.size());
     for (const std::string& unit : unitList) rows_.push_back(UnitTotals{unit});
-    Index();
+    index();
 
     // The pseudo-units are made from the whole tables; the others from their own variables.
     UnitTotals all, withoutUnknown;
@@ -22,82 +22,81 @@ UnitTotalsTable::UnitTotalsTable(const AnalysisTables& tables, const std::vector
         }
     };
     std::vector<Range> ranges;
-    ranges.reserve(tables.Variables.size());
-    for (const VariableItem& variable : tables.Variables) {
-        ++all.Variables;
-        all.Bytes += variable.Size;
-        if (variable.Module != UnknownModule) {
-            ++withoutUnknown.Variables;
-            withoutUnknown.Bytes += variable.Size;
+    ranges.reserve(tables.variables.size());
+    for (const VariableItem& variable : tables.variables) {
+        ++all.variables;
+        all.bytes += variable.size;
+        if (variable.unit != UnknownUnit) {
+            ++withoutUnknown.variables;
+            withoutUnknown.bytes += variable.size;
         }
-        auto found = index_.find(variable.Module);
-        if (found == index_.end() || variable.Module == AllModules || variable.Module == AllWithoutUnknown)
+        auto found = index_.find(variable.unit);
+        if (found == index_.end() || variable.unit == AllUnits || variable.unit == AllWithoutUnknown)
             continue;
         UnitTotals& own = rows_[found->second];
-        ++own.Variables;
-        own.Bytes += variable.Size;
+        ++own.variables;
+        own.bytes += variable.size;
         ranges.push_back(
-            Range{found->second, variable.Address, std::uint64_t(variable.Address) + variable.Size});
+            Range{found->second, variable.address, std::uint64_t(variable.address) + variable.size});
     }
     std::sort(ranges.begin(), ranges.end());
     // Per unit: the union of its ranges, counted in one pass over them in address order.
     for (std::size_t i = 0; i < ranges.size();) {
         const std::size_t row = ranges[i].row;
         DistinctAddressCounter distinct;
-        for (; i < ranges.size() && ranges[i].row == row; ++i) distinct.Add(ranges[i].begin, ranges[i].end);
-        rows_[row].RamInUse = distinct.Count();
+        for (; i < ranges.size() && ranges[i].row == row; ++i) distinct.add(ranges[i].begin, ranges[i].end);
+        rows_[row].ramInUse = distinct.count();
     }
 
-    const auto unknown = index_.find(UnknownModule);
+    const auto unknown = index_.find(UnknownUnit);
     // A routine of unknown size adds nothing to the code sizes and is counted apart.
-    auto addCode = [](UnitTotals& totals, const ProcedureItem& procedure) {
-        if (procedure.CodeSize)
-            totals.CodeSize += *procedure.CodeSize;
+    auto addCode = [](UnitTotals& totals, const RoutineItem& procedure) {
+        if (procedure.codeSize)
+            totals.codeSize += *procedure.codeSize;
         else
-            ++totals.RoutinesOfUnknownSize;
+            ++totals.routinesOfUnknownSize;
     };
-    for (const ProcedureItem& procedure : tables.Procedures) {
+    for (const RoutineItem& procedure : tables.routines) {
         addCode(all, procedure);
         // A routine whose unit/module was not found has an empty Module: it is "_Unknown__"'s.
-        if (procedure.Module.empty() || procedure.Module == UnknownModule) {
+        if (procedure.unit.empty() || procedure.unit == UnknownUnit) {
             if (unknown != index_.end()) addCode(rows_[unknown->second], procedure);
             continue;
         }
         addCode(withoutUnknown, procedure);
-        auto found = index_.find(procedure.Module);
+        auto found = index_.find(procedure.unit);
         if (found != index_.end()) addCode(rows_[found->second], procedure);
     }
 
-    for (const ConstantItem& constant : tables.Constants) {
-        all.ConstantsSize += constant.Size;
-        if (constant.Module.empty() || constant.Module == UnknownModule) {
-            if (unknown != index_.end()) rows_[unknown->second].ConstantsSize += constant.Size;
+    for (const ConstantItem& constant : tables.constants) {
+        all.constantsSize += constant.size;
+        if (constant.unit.empty() || constant.unit == UnknownUnit) {
+            if (unknown != index_.end()) rows_[unknown->second].constantsSize += constant.size;
             continue;
         }
-        withoutUnknown.ConstantsSize += constant.Size;
-        auto found = index_.find(constant.Module);
-        if (found != index_.end()) rows_[found->second].ConstantsSize += constant.Size;
+        withoutUnknown.constantsSize += constant.size;
+        auto found = index_.find(constant.unit);
+        if (found != index_.end()) rows_[found->second].constantsSize += constant.size;
     }
 
-    all.RamInUse = withoutUnknown.RamInUse = tables.AddressUse.AddressesInUse();
-    for (auto [name, totals] :
-         {std::pair{&AllModules, &all}, std::pair{&AllWithoutUnknown, &withoutUnknown}}) {
+    all.ramInUse = withoutUnknown.ramInUse = tables.addressUse.addressesInUse();
+    for (auto [name, totals] : {std::pair{&AllUnits, &all}, std::pair{&AllWithoutUnknown, &withoutUnknown}}) {
         auto found = index_.find(*name);
         if (found == index_.end()) continue;
-        totals->Name = *name;
+        totals->name = *name;
         rows_[found->second] = *totals;
     }
 }
 
-UnitTotalsTable::UnitTotalsTable(std::vector<UnitTotals> rows) : rows_(std::move(rows)) { Index(); }
+UnitTotalsTable::UnitTotalsTable(std::vector<UnitTotals> rows) : rows_(std::move(rows)) { index(); }
 
-void UnitTotalsTable::Index() {
+void UnitTotalsTable::index() {
     index_.clear();
     index_.reserve(rows_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) index_.emplace(rows_[i].Name, i);  // keeps the first
+    for (std::size_t i = 0; i < rows_.size(); ++i) index_.emplace(rows_[i].name, i);  // keeps the first
 }
 
-const UnitTotals* UnitTotalsTable::Find(std::string_view unit) const {
+const UnitTotals* UnitTotalsTable::find(std::string_view unit) const {
     auto found = index_.find(std::string(unit));
     return found == index_.end() ? nullptr : &rows_[found->second];
 }

@@ -20,19 +20,18 @@ int CompareValues(const T& a, const T& b) {
 
 }  // namespace
 
-VariableOrder OrderFromItemIndex(int itemIndex) {
-    return itemIndex >= 0 && itemIndex < VariableOrderCount ? static_cast<VariableOrder>(itemIndex)
-                                                            : VariableOrder::Name;
+VariableOrder VariableOrderAt(int index) {
+    return index >= 0 && index < VariableOrderCount ? static_cast<VariableOrder>(index) : VariableOrder::Name;
 }
 
 std::string AddressText(std::uint32_t address) {
     // "$" and at least four upper-case hexadecimal digits, without a format string.
-    static constexpr char Digits[] = "0123456789ABCDEF";
+    static constexpr char digits[] = "0123456789ABCDEF";
     char text[12];
     char* end = text + sizeof text;
     char* at = end;
     do {
-        *--at = Digits[address & 15];
+        *--at = digits[address & 15];
         address >>= 4;
     } while (address != 0 || end - at < 4);
     *--at = '$';
@@ -47,21 +46,21 @@ std::string OverlaidText(std::optional<std::uint32_t> percent) {
 }
 
 std::optional<std::uint32_t> OverlaidPercent(const VariableItem& variable, const AddressUseMap& addressUse) {
-    if (variable.Module == UnknownModule || variable.Size == 0) return std::nullopt;
-    const std::uint64_t shared = addressUse.SharedAddresses(variable.Address, variable.Size);
-    return std::uint32_t(shared * 100 / variable.Size);
+    if (variable.unit == UnknownUnit || variable.size == 0) return std::nullopt;
+    const std::uint64_t shared = addressUse.sharedAddresses(variable.address, variable.size);
+    return std::uint32_t(shared * 100 / variable.size);
 }
 
 namespace {
 
 // The same for a variable of the tables, by its place there.
 std::optional<std::uint32_t> OverlaidPercentAt(const AnalysisTables& tables, std::size_t index) {
-    const VariableItem& variable = tables.Variables[index];
-    if (variable.Module == UnknownModule || variable.Size == 0) return std::nullopt;
+    const VariableItem& variable = tables.variables[index];
+    if (variable.unit == UnknownUnit || variable.size == 0) return std::nullopt;
     const std::optional<std::uint64_t> shared =
-        tables.AddressUse.SharedAddressesOfVariable(index, tables.Variables.size());
-    if (!shared) return OverlaidPercent(variable, tables.AddressUse);
-    return std::uint32_t(*shared * 100 / variable.Size);
+        tables.addressUse.sharedAddressesOfVariable(index, tables.variables.size());
+    if (!shared) return OverlaidPercent(variable, tables.addressUse);
+    return std::uint32_t(*shared * 100 / variable.size);
 }
 
 }  // namespace
@@ -70,15 +69,15 @@ std::string CellText(const VariableRow& row, VariableColumn column) {
     const VariableItem& variable = *row.variable;
     switch (column) {
         case NameColumn:
-            return variable.Name;
+            return variable.name;
         case SizeColumn:
-            return std::to_string(variable.Size);
+            return std::to_string(variable.size);
         case AddressColumn:
-            return AddressText(variable.Address);
+            return AddressText(variable.address);
         case UnitColumn:
-            return variable.Module;
-        case ProcedureColumn:
-            return std::string(ProcedureText(variable.Procedure));
+            return variable.unit;
+        case RoutineColumn:
+            return std::string(RoutineText(variable.routine));
         case OverlaidColumn:
             return OverlaidText(row.overlaidPercent);
         case VariableColumnCount:
@@ -88,23 +87,23 @@ std::string CellText(const VariableRow& row, VariableColumn column) {
 }
 
 bool IsShown(const VariableItem& variable, std::string_view selectedUnit) {
-    if (variable.Module == selectedUnit) return true;
-    if (selectedUnit == AllModules) return true;
-    return selectedUnit == AllWithoutUnknown && variable.Module != UnknownModule;
+    if (variable.unit == selectedUnit) return true;
+    if (selectedUnit == AllUnits) return true;
+    return selectedUnit == AllWithoutUnknown && variable.unit != UnknownUnit;
 }
 
 std::vector<VariableRow> VariableRowsOf(const AnalysisTables& tables, std::string_view selectedUnit) {
     std::vector<VariableRow> rows;
-    if (selectedUnit != AllModules) {
-        for (std::size_t i = 0; i < tables.Variables.size(); ++i) {
-            if (!IsShown(tables.Variables[i], selectedUnit)) continue;
-            rows.push_back(VariableRow{&tables.Variables[i], OverlaidPercentAt(tables, i)});
+    if (selectedUnit != AllUnits) {
+        for (std::size_t i = 0; i < tables.variables.size(); ++i) {
+            if (!IsShown(tables.variables[i], selectedUnit)) continue;
+            rows.push_back(VariableRow{&tables.variables[i], OverlaidPercentAt(tables, i)});
         }
         return rows;
     }
-    rows.resize(tables.Variables.size());
+    rows.resize(tables.variables.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = VariableRow{&tables.Variables[i], OverlaidPercentAt(tables, i)};
+        rows[i] = VariableRow{&tables.variables[i], OverlaidPercentAt(tables, i)};
     return rows;
 }
 
@@ -120,19 +119,19 @@ void SortRows(std::vector<VariableRow>& rows, VariableOrder order, const Analysi
         names.resize(rows.size());
         procedures.resize(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            const std::size_t index = std::size_t(rows[i].variable - tables->Variables.data());
-            names[i] = tables->VariableNameRanks[index];
-            procedures[i] = tables->VariableProcedureRanks[index];
+            const std::size_t index = std::size_t(rows[i].variable - tables->variables.data());
+            names[i] = tables->variableNameRanks[index];
+            procedures[i] = tables->variableProcedureRanks[index];
         }
     }
     // The two ranks at once: each only reads the rows.
     auto nameRanks = [&] {
         names = OrderTextRanks(rows.size(),
-                               [&](std::size_t i) -> std::string_view { return variableAt(i).Name; });
+                               [&](std::size_t i) -> std::string_view { return variableAt(i).name; });
     };
     auto procedureRanks = [&] {
-        procedures = OrderTextRanks(rows.size(),
-                                    [&](std::size_t i) { return ProcedureText(variableAt(i).Procedure); });
+        procedures =
+            OrderTextRanks(rows.size(), [&](std::size_t i) { return RoutineText(variableAt(i).routine); });
     };
     if (tables == nullptr && rows.size() >= TwoThreadsFromItems) {
         BothAtOnce(procedureRanks, nameRanks);
@@ -143,7 +142,7 @@ void SortRows(std::vector<VariableRow>& rows, VariableOrder order, const Analysi
     std::vector<std::uint32_t> units;
     if (order == VariableOrder::Unit) {
         units = OrderTextRanks(rows.size(),
-                               [&](std::size_t i) -> std::string_view { return variableAt(i).Module; });
+                               [&](std::size_t i) -> std::string_view { return variableAt(i).unit; });
     }
 
     // One key per row and order: every comparison of the sort is one of integers. The primary key,
@@ -165,15 +164,15 @@ void SortRows(std::vector<VariableRow>& rows, VariableOrder order, const Analysi
                 primary = names[i];
                 break;
             case VariableOrder::Size:
-                primary = variable.Size;
+                primary = variable.size;
                 break;
             case VariableOrder::Address:
-                primary = variable.Address;
+                primary = variable.address;
                 break;
             case VariableOrder::Unit:
                 primary = units[i];
                 break;
-            case VariableOrder::Procedure:
+            case VariableOrder::Routine:
                 primary = procedures[i];
                 break;
             // None (an empty cell) first, then the percentages upwards, as their texts sort.
@@ -235,10 +234,10 @@ void SortRows(std::vector<VariableRow>& rows, VariableOrder order, const Analysi
 
 // Whether the tables rank every row's variable: rows made from them since their last analysis.
 bool RanksRows(const AnalysisTables& tables, const std::vector<VariableRow>& rows) {
-    const std::size_t count = tables.Variables.size();
-    if (tables.VariableNameRanks.size() != count || tables.VariableProcedureRanks.size() != count)
+    const std::size_t count = tables.variables.size();
+    if (tables.variableNameRanks.size() != count || tables.variableProcedureRanks.size() != count)
         return false;
-    const VariableItem* const first = tables.Variables.data();
+    const VariableItem* const first = tables.variables.data();
     return std::all_of(rows.begin(), rows.end(), [&](const VariableRow& row) {
         return std::less_equal<const VariableItem*>()(first, row.variable) &&
                std::less<const VariableItem*>()(row.variable, first + count);

@@ -13,15 +13,15 @@
 namespace kavrel {
 
 // The six orders of the variable table, in the order group's order.
-enum class VariableOrder { Name = 0, Size, Address, Unit, Procedure, Overlaid };
+enum class VariableOrder { Name = 0, Size, Address, Unit, Routine, Overlaid };
 inline constexpr int VariableOrderCount = 6;
 
-// The order group's captions.
-inline const std::array<std::string, VariableOrderCount> OrderItems = {
+// The orders' names (the order group's items, the reports' "order"; core/reports/OrderNames.h).
+inline const std::array<std::string, VariableOrderCount> VariableOrderNames = {
     "Name", "Size", "Address", "Unit/Module", "Procedure/Function", "Overlaid"};
 
-// An item index of the order group as an order: anything outside 0..5 (no item selected) is Name.
-VariableOrder OrderFromItemIndex(int itemIndex);
+// The order at an index of the names: anything outside 0..5 (no item of the group chosen) is Name.
+VariableOrder VariableOrderAt(int index);
 
 // The columns of the variable table and their header texts.
 enum VariableColumn {
@@ -29,7 +29,7 @@ enum VariableColumn {
     SizeColumn,
     AddressColumn,
     UnitColumn,
-    ProcedureColumn,
+    RoutineColumn,
     OverlaidColumn,
     VariableColumnCount
 };
@@ -65,7 +65,7 @@ std::vector<VariableRow> VariableRowsOf(const AnalysisTables& tables, std::strin
 // z taken as upper case and bytes unsigned, sizes descending, addresses ascending by value,
 // overlaid ascending with none first), ties by name, then by procedure. Rows equal in all of
 // these end where the listing's quicksort scheme leaves them, so the result is exactly that of
-// the window's grid.
+// the window's table.
 void SortVariableRows(std::vector<VariableRow>& rows, VariableOrder order);
 // The same for rows of the variables of `tables`, with the ranks of their names and routines
 // that the analysis made (rows of other variables are ranked here, as above).

@@ -23,12 +23,12 @@ void UpperCaseInPlace(char* bytes, std::size_t size);
 // Eight bytes at once as UpperCase changes them: each byte below 0x80 whose low seven bits lie
 // from 'a' to 'z' loses 0x20. No byte's sum carries into the next, whatever the byte order.
 inline std::uint64_t UpperCaseWord(std::uint64_t word) {
-    constexpr std::uint64_t Ones = 0x0101010101010101u;
-    constexpr std::uint64_t High = 0x8080808080808080u;
-    const std::uint64_t low = word & ~High;
-    const std::uint64_t atLeastA = low + (0x80 - 'a') * Ones;
-    const std::uint64_t beyondZ = low + (0x80 - 'z' - 1) * Ones;
-    return word - ((atLeastA & ~beyondZ & ~word & High) >> 2);
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t high = 0x8080808080808080u;
+    const std::uint64_t low = word & ~high;
+    const std::uint64_t atLeastA = low + (0x80 - 'a') * ones;
+    const std::uint64_t beyondZ = low + (0x80 - 'z' - 1) * ones;
+    return word - ((atLeastA & ~beyondZ & ~word & high) >> 2);
 }
 std::string LowerCase(std::string_view text);
 // An empty part is never contained.

@@ -12,8 +12,8 @@ std::string BoundText(std::uint64_t bytes) {
 
 std::string TooLargeMessage(const FileBound& bound, const std::string& path, std::uint64_t size,
                             const std::string& consequence) {
-    return std::string(bound.Kind) + " \"" + path + "\" is too large (" + std::to_string(size) +
-           " bytes, more than " + BoundText(bound.Bytes) + "): " + consequence + ".";
+    return std::string(bound.kind) + " \"" + path + "\" is too large (" + std::to_string(size) +
+           " bytes, more than " + BoundText(bound.bytes) + "): " + consequence + ".";
 }
 
 }  // namespace kavrel

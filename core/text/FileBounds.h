@@ -10,8 +10,8 @@ namespace kavrel {
 
 // A kind of file and its bound: how a message names such a file, and the most bytes it may have.
 struct FileBound {
-    const char* Kind;  // "Listfile", "The definition file", ...: the start of the file's message
-    std::uint64_t Bytes;
+    const char* kind;  // "Listfile", "The definition file", ...: the start of the file's message
+    std::uint64_t bytes;
 };
 
 inline constexpr std::uint64_t MiB = std::uint64_t(1) << 20;

@@ -109,12 +109,12 @@ void CheckLineCount(const std::vector<std::uint32_t>& starts, const std::string*
     if (path == nullptr) throw KavrelError("The text has " + lines + ".");
     throw FileTooLarge(
         ListingBound, *path, bytes,
-        std::string(ListingBound.Kind) + " \"" + *path + "\" is too large (" + lines + "): it is not read.");
+        std::string(ListingBound.kind) + " \"" + *path + "\" is too large (" + lines + "): it is not read.");
 }
 
 // A file that has grown beyond the listing's bound while it is read.
 void CheckFileBytes(const std::string* path, std::uint64_t bytes) {
-    if (path != nullptr && bytes > ListingBound.Bytes) throw FileTooLarge(ListingBound, *path, bytes);
+    if (path != nullptr && bytes > ListingBound.bytes) throw FileTooLarge(ListingBound, *path, bytes);
 }
 
 // The line breaks of a text indexed a piece at a time, so that a text of short lines stops at
@@ -132,23 +132,23 @@ void RoomForPiece(std::vector<std::uint32_t>& starts, std::size_t bytes) {
 
 }  // namespace
 
-ListingText::ListingText(std::string bytes) : text_(std::move(bytes)), view_(text_) { IndexLines(); }
+ListingText::ListingText(std::string bytes) : text_(std::move(bytes)), view_(text_) { indexLines(); }
 
-ListingText::ListingText(FileBytes bytes) : file_(std::move(bytes)), view_(file_.view()) { IndexLines(); }
+ListingText::ListingText(FileBytes bytes) : file_(std::move(bytes)), view_(file_.view()) { indexLines(); }
 
-void ListingText::IndexLines() {
+void ListingText::indexLines() {
     CheckIndexable(view_.size());
-    BeginIndex(view_.size());
+    beginIndex(view_.size());
     for (std::size_t from = 0; from < view_.size(); from += IndexPiece) {
         const std::size_t to = std::min(view_.size(), from + IndexPiece);
         RoomForPiece(lineStarts_, to - from);
         IndexBreaks(lineStarts_, view_.data(), from, to, view_.size());
         CheckLineCount(lineStarts_, nullptr, view_.size());
     }
-    EndIndex(view_.size());
+    endIndex(view_.size());
 }
 
-void ListingText::BeginIndex(std::size_t size) {
+void ListingText::beginIndex(std::size_t size) {
     // Real listings hold some 36 to 52 bytes a line. Room for a line per 20 bytes costs nothing
     // where it is not used (pages never written are never taken), and a text of shorter lines
     // only costs a regrowth.
@@ -157,22 +157,22 @@ void ListingText::BeginIndex(std::size_t size) {
     lineStarts_.push_back(0);
 }
 
-void ListingText::EndIndex(std::size_t size) {
+void ListingText::endIndex(std::size_t size) {
     // The last line, when the text does not end with a line break.
     if (lineStarts_.back() != size) lineStarts_.push_back(std::uint32_t(size));
     // A text without bytes has no lines.
     if (lineStarts_.size() == 1 && firstIndexed_ == 0) lineStarts_.clear();
 }
 
-std::size_t ListingText::LineOfOffset(std::size_t offset) const {
+std::size_t ListingText::lineOfOffset(std::size_t offset) const {
     auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), std::uint32_t(offset));
     return firstIndexed_ + std::size_t(after - lineStarts_.begin()) - 1;
 }
 
-std::vector<std::string> ListingText::Lines() const {
+std::vector<std::string> ListingText::lines() const {
     std::vector<std::string> lines;
-    lines.reserve(LineCount() - firstIndexed_);
-    for (std::size_t i = firstIndexed_; i < LineCount(); ++i) lines.emplace_back(Line(i));
+    lines.reserve(lineCount() - firstIndexed_);
+    for (std::size_t i = firstIndexed_; i < lineCount(); ++i) lines.emplace_back(line(i));
     return lines;
 }
 
@@ -200,8 +200,8 @@ public:
 
     // After a read: hands the whole lines before the file's byte `limit` over and drops what is not
     // kept. False once the bytes before the limit are all handed over.
-    bool Read(FileBytes& read, std::uint64_t limit) {
-        if (!started_ && keeping_) listing_.BeginIndex(read.capacity());
+    bool read(FileBytes& read, std::uint64_t limit) {
+        if (!started_ && keeping_) listing_.beginIndex(read.capacity());
         started_ = true;
         // A file that grows beyond the bound while it is read is refused as soon as it has.
         CheckFileBytes(&path_, fileOffset_ + read.size());
@@ -221,12 +221,12 @@ public:
                 searched_ = read.size() - 1;
                 if (end == from) end = handedOver_;  // no line break among the new bytes
             }
-            if (end > handedOver_) HandOver(read, end);
+            if (end > handedOver_) handOver(read, end);
             // The bytes handed over, dropped, make room for the next pieces once they are at
             // least as many as those after them: no byte is moved more than a few times, and the
             // buffer is used over and over, its pages already the program's and its newest piece
             // still in the processor's cache.
-            if (!keeping_ && handedOver_ >= read.size() - handedOver_) Drop(read, handedOver_);
+            if (!keeping_ && handedOver_ >= read.size() - handedOver_) drop(read, handedOver_);
         }
         if (keeping_) {
             CheckIndexable(read.size());
@@ -242,16 +242,16 @@ public:
     }
 
     // At the file's end or the limit: the rest handed over, the index ended, the bytes kept taken.
-    void End(FileBytes& bytes, std::uint64_t limit) {
-        if (fileOffset_ + bytes.size() > limit) bytes.Shorten(std::size_t(limit - fileOffset_));
-        if (linesRead_) HandOver(bytes, bytes.size());
+    void end(FileBytes& bytes, std::uint64_t limit) {
+        if (fileOffset_ + bytes.size() > limit) bytes.shorten(std::size_t(limit - fileOffset_));
+        if (linesRead_) handOver(bytes, bytes.size());
         if (keeping_) {
             CheckIndexable(bytes.size());
-            if (!started_) listing_.BeginIndex(bytes.size());
+            if (!started_) listing_.beginIndex(bytes.size());
             RoomForPiece(listing_.lineStarts_, bytes.size() - std::min(indexed_, bytes.size()));
             IndexBreaks(listing_.lineStarts_, bytes.data(), indexed_, bytes.size(), bytes.size());
             CheckLineCount(listing_.lineStarts_, &path_, fileOffset_ + bytes.size());
-            listing_.EndIndex(bytes.size());
+            listing_.endIndex(bytes.size());
         } else {
             bytes = FileBytes();  // nothing kept
         }
@@ -260,11 +260,11 @@ public:
     }
 
     // Without keep: the line linesRead named, its offset the file's.
-    const std::optional<LineStart>& Noted() const { return noted_; }
+    const std::optional<LineStart>& noted() const { return noted_; }
 
 private:
     // Hands the bytes [handedOver_, end) over.
-    void HandOver(FileBytes& read, std::size_t end) {
+    void handOver(FileBytes& read, std::size_t end) {
         if (end <= handedOver_) return;
         listing_.view_ = read.view();
         const std::optional<LineStart> kept =
@@ -279,24 +279,24 @@ private:
         }
         // The bytes from there on are kept: they move to the buffer's front, or, where the file's
         // size tells how many they will be, to a buffer of that size, and the piece's buffer goes.
-        Drop(read, offset);
+        drop(read, offset);
         keeping_ = true;
         listing_.firstIndexed_ = kept->line;
         if (fileSize_ > fileOffset_) {
             const std::size_t needed = std::max(std::size_t(fileSize_ - fileOffset_), read.size()) + 1;
             if (read.capacity() < needed || read.capacity() / 2 > needed) {
                 FileBytes keptBytes;
-                keptBytes.Reserve(needed);
-                std::memcpy(keptBytes.End(), read.data(), read.size());
-                keptBytes.Grow(read.size());
+                keptBytes.reserve(needed);
+                std::memcpy(keptBytes.end(), read.data(), read.size());
+                keptBytes.grow(read.size());
                 read = std::move(keptBytes);
             }
         }
-        listing_.BeginIndex(read.capacity());
+        listing_.beginIndex(read.capacity());
     }
     // Drops the bytes before `offset` of the buffer.
-    void Drop(FileBytes& read, std::size_t offset) {
-        read.DiscardBefore(offset);
+    void drop(FileBytes& read, std::size_t offset) {
+        read.discardBefore(offset);
         fileOffset_ += offset;
         handedOver_ -= offset;
         searched_ = std::max(searched_, offset) - offset;
@@ -321,14 +321,14 @@ private:
 
 ListingText ReadListingText(const std::string& path, const LinesRead& linesRead) {
     ListingText listing;
-    constexpr std::uint64_t NoLimit = std::numeric_limits<std::uint64_t>::max();
+    constexpr std::uint64_t noLimit = std::numeric_limits<std::uint64_t>::max();
     // The buffer is as large as the file: the bytes kept move to one of their own size.
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     PieceLines lines(listing, path, linesRead, true, 0, 0, error ? 0 : std::uint64_t(size));
     FileBytes bytes =
-        ReadWholeFileBytes(path, ListingBound, [&](FileBytes& read) { lines.Read(read, NoLimit); });
-    lines.End(bytes, NoLimit);
+        ReadWholeFileBytes(path, ListingBound, [&](FileBytes& read) { lines.read(read, noLimit); });
+    lines.end(bytes, noLimit);
     return listing;
 }
 
@@ -365,7 +365,7 @@ std::optional<std::uint64_t> LineStartFrom(const std::string& path, std::uint64_
         }
         carriageReturn = i < read.size();
         offset += read.size();
-        read.DiscardBefore(read.size());
+        read.discardBefore(read.size());
         return true;
     });
     if (!start && carriageReturn) start = offset;  // a CR alone ends the file
@@ -380,7 +380,7 @@ ListingText ReadListingTextInHalves(const std::string& path, const LinesRead& fi
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error || size < TwoHalvesFrom || !SecondProcessor()) return ReadListingText(path, first);
     // Beyond the bound: refused before a byte is read, as one read refuses it.
-    if (size > ListingBound.Bytes) throw FileTooLarge(ListingBound, path, size);
+    if (size > ListingBound.bytes) throw FileTooLarge(ListingBound, path, size);
     const std::optional<std::uint64_t> middle = LineStartFrom(path, size / 2);
     if (!middle || *middle >= size) return ReadListingText(path, first);
     // The second half on a thread of its own, from that line on, keeping from the line that
@@ -390,13 +390,13 @@ ListingText ReadListingTextInHalves(const std::string& path, const LinesRead& fi
     std::atomic<bool> stop{false};
     auto readLater = [&] {
         try {
-            constexpr std::uint64_t NoLimit = std::numeric_limits<std::uint64_t>::max();
+            constexpr std::uint64_t noLimit = std::numeric_limits<std::uint64_t>::max();
             PieceLines lines(later, path, second, true, *middle, 0, size);
             FileBytes bytes = ReadFileBytesFrom(path, *middle, PieceRoom, [&](FileBytes& read) {
-                lines.Read(read, NoLimit);
+                lines.read(read, noLimit);
                 return !stop.load(std::memory_order_relaxed);
             });
-            lines.End(bytes, NoLimit);
+            lines.end(bytes, noLimit);
         } catch (...) {
             laterError = std::current_exception();
         }
@@ -413,9 +413,9 @@ ListingText ReadListingTextInHalves(const std::string& path, const LinesRead& fi
         ListingText none;
         PieceLines lines(none, path, first, false, 0);
         FileBytes bytes =
-            ReadFileBytesFrom(path, 0, PieceRoom, [&](FileBytes& read) { return lines.Read(read, *middle); });
-        lines.End(bytes, *middle);
-        noted = lines.Noted();
+            ReadFileBytesFrom(path, 0, PieceRoom, [&](FileBytes& read) { return lines.read(read, *middle); });
+        lines.end(bytes, *middle);
+        noted = lines.noted();
     } catch (...) {
         stop = true;
         thread.join();
@@ -426,11 +426,11 @@ ListingText ReadListingTextInHalves(const std::string& path, const LinesRead& fi
     if (noted) {
         // The first half holds the first line to keep: the bytes from there on are read again.
         ListingText kept;
-        constexpr std::uint64_t NoLimit = std::numeric_limits<std::uint64_t>::max();
+        constexpr std::uint64_t noLimit = std::numeric_limits<std::uint64_t>::max();
         PieceLines lines(kept, path, nullptr, true, noted->offset, noted->line);
         FileBytes bytes = ReadFileBytesFrom(path, noted->offset, std::size_t(size - noted->offset) + 1,
-                                            [&](FileBytes& read) { return lines.Read(read, NoLimit); });
-        lines.End(bytes, NoLimit);
+                                            [&](FileBytes& read) { return lines.read(read, noLimit); });
+        lines.end(bytes, noLimit);
         return kept;
     }
     // The second half's lines are numbered from the first half's count on.

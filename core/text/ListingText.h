@@ -57,12 +57,12 @@ public:
     ListingText(const ListingText&) = delete;
     ListingText& operator=(const ListingText&) = delete;
 
-    std::size_t LineCount() const {
+    std::size_t lineCount() const {
         return lineStarts_.empty() ? firstIndexed_ : firstIndexed_ + lineStarts_.size() - 1;
     }
     // The line without its line break; `index` must be below LineCount() and not before
     // FirstKeptLine().
-    std::string_view Line(std::size_t index) const {
+    std::string_view line(std::size_t index) const {
         const std::uint32_t* const start = lineStarts_.data() + (index - firstIndexed_);
         const char* begin = view_.data() + start[0];
         std::size_t length = start[1] - start[0];
@@ -71,23 +71,23 @@ public:
         return std::string_view(begin, length);
     }
     // Index of the line that holds the byte at `offset` (below the size of Bytes()).
-    std::size_t LineOfOffset(std::size_t offset) const;
+    std::size_t lineOfOffset(std::size_t offset) const;
 
     // The bytes held: those of the whole text, or of a file read piece by piece, the bytes from
     // the first line kept on (see ReadListingText).
-    std::string_view Bytes() const { return view_; }
+    std::string_view bytes() const { return view_; }
     // The bytes of the lines [from, to), their line breaks included.
-    std::string_view LinesBytes(std::size_t from, std::size_t to) const {
+    std::string_view linesBytes(std::size_t from, std::size_t to) const {
         const std::size_t begin = lineStarts_[from - firstIndexed_];
         return view_.substr(begin, lineStarts_[to - firstIndexed_] - begin);
     }
 
     // The first line held: 0 unless the lines before it were dropped as the file was read.
-    std::size_t FirstKeptLine() const { return firstIndexed_; }
-    bool Empty() const { return LineCount() == 0; }
+    std::size_t firstKeptLine() const { return firstIndexed_; }
+    bool empty() const { return lineCount() == 0; }
 
     // The lines as separate strings, for callers that keep them (tests, small files).
-    std::vector<std::string> Lines() const;
+    std::vector<std::string> lines() const;
 
 private:
     friend class PieceLines;
@@ -95,11 +95,11 @@ private:
                                                const LinesRead& second,
                                                const std::function<std::size_t()>& firstHalfLines);
 
-    void IndexLines();
+    void indexLines();
     // Room in the index for the lines of `size` bytes; the first line's start.
-    void BeginIndex(std::size_t size);
+    void beginIndex(std::size_t size);
     // The end of the last line, once every byte of `size` is indexed.
-    void EndIndex(std::size_t size);
+    void endIndex(std::size_t size);
 
     // The bytes are held by one of the two, and seen through view_.
     std::string text_;

@@ -1,4 +1,4 @@
-// The one quicksort scheme behind every ordering of the listing's tables and grids.
+// The one quicksort scheme behind every ordering of the listing's tables and views.
 #pragma once
 
 #include "core/text/TwoThreads.h"
@@ -26,35 +26,35 @@ void PartitionOfScheme(std::ptrdiff_t low, std::ptrdiff_t high, std::ptrdiff_t& 
     std::ptrdiff_t pivot = (low + high) / 2;
     // Blocks of a quarter of the range, from 8 to 64 positions: the deep parts of the sort, which
     // are short, take blocks too.
-    constexpr std::ptrdiff_t MostBlock = 64;
-    const std::ptrdiff_t Block = std::clamp<std::ptrdiff_t>((high - low + 1) / 4, 8, MostBlock);
-    unsigned char leftStops[MostBlock];   // offsets from leftBase of the left scan's stops
-    unsigned char rightStops[MostBlock];  // offsets down from rightBase of the right scan's stops
+    constexpr std::ptrdiff_t mostBlock = 64;
+    const std::ptrdiff_t block = std::clamp<std::ptrdiff_t>((high - low + 1) / 4, 8, mostBlock);
+    unsigned char leftStops[mostBlock];   // offsets from leftBase of the left scan's stops
+    unsigned char rightStops[mostBlock];  // offsets down from rightBase of the right scan's stops
     int leftCount = 0, leftNext = 0, rightCount = 0, rightNext = 0;
     std::ptrdiff_t leftBase = low, leftEnd = low;            // the left blocks scanned: [low, leftEnd)
     std::ptrdiff_t rightBase = high, rightStart = high + 1;  // the right blocks scanned: [rightStart, high]
     bool swapped = false;
     for (;;) {
         if (leftNext == leftCount) {
-            if (rightStart - leftEnd < Block) break;
+            if (rightStart - leftEnd < block) break;
             leftBase = leftEnd;
             leftCount = leftNext = 0;
-            for (std::ptrdiff_t t = 0; t < Block; ++t) {
+            for (std::ptrdiff_t t = 0; t < block; ++t) {
                 leftStops[leftCount] = static_cast<unsigned char>(t);
                 leftCount += compare(leftBase + t, pivot) >= 0;
             }
-            leftEnd += Block;
+            leftEnd += block;
             continue;
         }
         if (rightNext == rightCount) {
-            if (rightStart - leftEnd < Block) break;
+            if (rightStart - leftEnd < block) break;
             rightBase = rightStart - 1;
             rightCount = rightNext = 0;
-            for (std::ptrdiff_t t = 0; t < Block; ++t) {
+            for (std::ptrdiff_t t = 0; t < block; ++t) {
                 rightStops[rightCount] = static_cast<unsigned char>(t);
                 rightCount += compare(rightBase - t, pivot) <= 0;
             }
-            rightStart -= Block;
+            rightStart -= block;
             continue;
         }
         const std::ptrdiff_t x = leftBase + leftStops[leftNext++];
@@ -109,8 +109,8 @@ void QuickSortScheme(std::ptrdiff_t low, std::ptrdiff_t high, Compare& compare, 
 // positions of the two parts at the same time. Short ranges stay on the calling thread.
 template <class Compare, class Swap>
 void QuickSortSchemeOnTwoThreads(std::ptrdiff_t low, std::ptrdiff_t high, Compare& compare, Swap& swap) {
-    constexpr std::ptrdiff_t TwoThreadsFrom = 20000;
-    if (high - low < TwoThreadsFrom || !SecondProcessor()) {
+    constexpr std::ptrdiff_t twoThreadsFrom = 20000;
+    if (high - low < twoThreadsFrom || !SecondProcessor()) {
         QuickSortScheme(low, high, compare, swap);
         return;
     }

@@ -124,20 +124,20 @@ std::vector<std::uint32_t> TextRanks(std::size_t count, TextOf textOf, bool uppe
             std::sort(order.begin() + std::ptrdiff_t(begin), order.begin() + std::ptrdiff_t(end), less);
             return;
         }
-        constexpr int Digits = 9;  // the rest, then the word's eight bytes from the lowest
-        std::vector<std::array<std::uint32_t, 256>> counts(Digits);
+        constexpr int digits = 9;  // the rest, then the word's eight bytes from the lowest
+        std::vector<std::array<std::uint32_t, 256>> counts(digits);
         for (auto& digitCounts : counts) digitCounts.fill(0);
         auto digitOf = [](const Entry& entry, int digit) {
             return digit == 0 ? entry.rest : std::uint32_t((entry.word >> (8 * (digit - 1))) & 0xFF);
         };
         for (std::size_t i = begin; i < end; ++i) {
-            for (int digit = 0; digit < Digits; ++digit)
+            for (int digit = 0; digit < digits; ++digit)
                 ++counts[std::size_t(digit)][digitOf(order[i], digit)];
         }
         spare.resize(std::max(spare.size(), size));
         Entry* from = order.data() + begin;
         Entry* to = spare.data();
-        for (int digit = 0; digit < Digits; ++digit) {
+        for (int digit = 0; digit < digits; ++digit) {
             std::array<std::uint32_t, 256>& digitCounts = counts[std::size_t(digit)];
             if (digitCounts[digitOf(*from, digit)] == size) continue;  // one digit for all
             std::uint32_t offset = 0;

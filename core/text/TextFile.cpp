@@ -41,10 +41,10 @@ std::string CannotOpenMessage(const std::string& path, const std::string& reason
 void GrowWithin(FileBytes& content, const FileBound* bound, const std::string& path) {
     std::uint64_t wanted = std::max<std::uint64_t>(content.size() * 2, 65536);
     if (bound != nullptr) {
-        if (content.size() > bound->Bytes) throw FileTooLarge(*bound, path, content.size());
-        wanted = std::min<std::uint64_t>(wanted, bound->Bytes + 1);
+        if (content.size() > bound->bytes) throw FileTooLarge(*bound, path, content.size());
+        wanted = std::min<std::uint64_t>(wanted, bound->bytes + 1);
     }
-    content.Reserve(std::size_t(wanted));
+    content.reserve(std::size_t(wanted));
 }
 
 #ifdef _WIN32
@@ -85,18 +85,18 @@ FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBy
     LARGE_INTEGER fileSize{};
     const std::uint64_t size =
         GetFileSizeEx(file, &fileSize) && fileSize.QuadPart > 0 ? std::uint64_t(fileSize.QuadPart) : 0;
-    if (bound != nullptr && size > bound->Bytes) {
+    if (bound != nullptr && size > bound->bytes) {
         CloseHandle(file);
         throw FileTooLarge(*bound, path, size);
     }
     try {
-        content.Reserve(size > 0 ? std::size_t(size) + 1 : 65536);
+        content.reserve(size > 0 ? std::size_t(size) + 1 : 65536);
     } catch (...) {
         CloseHandle(file);
         throw;
     }
     for (;;) {
-        if (content.Room() == 0) {
+        if (content.room() == 0) {
             try {
                 GrowWithin(content, bound, path);
             } catch (...) {
@@ -104,16 +104,16 @@ FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBy
                 throw;
             }
         }
-        const DWORD wanted = DWORD(std::min<std::size_t>(content.Room(), afterRead ? ReadPiece : 1u << 30));
+        const DWORD wanted = DWORD(std::min<std::size_t>(content.room(), afterRead ? ReadPiece : 1u << 30));
         DWORD got = 0;
-        if (!ReadFile(file, content.End(), wanted, &got, nullptr)) {
+        if (!ReadFile(file, content.end(), wanted, &got, nullptr)) {
             DWORD code = GetLastError();
             CloseHandle(file);
             throw KavrelError(CannotOpenMessage(path, SystemReason(code)));
         }
         if (got == 0) break;
-        content.Grow(got);
-        if (bound != nullptr && content.size() > bound->Bytes) {
+        content.grow(got);
+        if (bound != nullptr && content.size() > bound->bytes) {
             CloseHandle(file);
             throw FileTooLarge(*bound, path, content.size());
         }
@@ -197,7 +197,7 @@ FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBy
     struct stat status {};
     int file = OpenRegularFile(path, status);
     const std::uint64_t size = status.st_size > 0 ? std::uint64_t(status.st_size) : 0;
-    if (bound != nullptr && size > bound->Bytes) {
+    if (bound != nullptr && size > bound->bytes) {
         ::close(file);
         throw FileTooLarge(*bound, path, size);
     }
@@ -205,13 +205,13 @@ FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBy
     // that grows meanwhile): one copy of the bytes, no pieces appended.
     FileBytes content;
     try {
-        content.Reserve(size > 0 ? static_cast<std::size_t>(size) + 1 : 65536);
+        content.reserve(size > 0 ? static_cast<std::size_t>(size) + 1 : 65536);
     } catch (...) {
         ::close(file);
         throw;
     }
     for (;;) {
-        if (content.Room() == 0) {
+        if (content.room() == 0) {
             try {
                 GrowWithin(content, bound, path);
             } catch (...) {
@@ -220,7 +220,7 @@ FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBy
             }
         }
         ssize_t got =
-            ::read(file, content.End(), afterRead ? std::min(content.Room(), ReadPiece) : content.Room());
+            ::read(file, content.end(), afterRead ? std::min(content.room(), ReadPiece) : content.room());
         if (got < 0) {
             if (errno == EINTR) continue;
             int code = errno;
@@ -228,8 +228,8 @@ FileBytes ReadWholeFile(const std::string& path, const std::function<void(FileBy
             throw KavrelError(CannotOpenMessage(path, std::strerror(code)));
         }
         if (got == 0) break;
-        content.Grow(static_cast<std::size_t>(got));
-        if (bound != nullptr && content.size() > bound->Bytes) {
+        content.grow(static_cast<std::size_t>(got));
+        if (bound != nullptr && content.size() > bound->bytes) {
             ::close(file);
             throw FileTooLarge(*bound, path, content.size());
         }
@@ -311,19 +311,19 @@ bool FileExists(const std::string& path) {
 
 void FileBytes::Free::operator()(char* bytes) const { std::free(bytes); }
 
-void FileBytes::Reserve(std::size_t capacity) {
+void FileBytes::reserve(std::size_t capacity) {
     if (capacity <= capacity_) return;
     // The bytes are left as they are: the read writes them.
     char* bytes = nullptr;
 #if defined(__linux__)
     // A large buffer on huge pages where the system offers them: a 50 MB listing then costs
     // some 25 page faults instead of some 12,000, a good part of the time of its read.
-    constexpr std::size_t HugePage = std::size_t(2) << 20;
-    if (capacity >= 2 * HugePage) {
+    constexpr std::size_t hugePage = std::size_t(2) << 20;
+    if (capacity >= 2 * hugePage) {
         void* aligned = nullptr;
-        if (posix_memalign(&aligned, HugePage, capacity) == 0) {
+        if (posix_memalign(&aligned, hugePage, capacity) == 0) {
             bytes = static_cast<char*>(aligned);
-            madvise(aligned, (capacity / HugePage) * HugePage, MADV_HUGEPAGE);
+            madvise(aligned, (capacity / hugePage) * hugePage, MADV_HUGEPAGE);
         }
     }
 #endif
@@ -335,7 +335,7 @@ void FileBytes::Reserve(std::size_t capacity) {
     capacity_ = capacity;
 }
 
-void FileBytes::DiscardBefore(std::size_t end) {
+void FileBytes::discardBefore(std::size_t end) {
     end = std::min(end, size_);
     if (end == 0) return;
     std::memmove(data_.get(), data_.get() + end, size_ - end);
@@ -370,14 +370,14 @@ FileBytes ReadFileBytesFrom(const std::string& path, std::uint64_t offset, std::
     auto file = OpenRegularFile(path);
     FileBytes content;
     try {
-        content.Reserve(std::max<std::size_t>(capacity, 1));
+        content.reserve(std::max<std::size_t>(capacity, 1));
         for (;;) {
-            if (content.Room() == 0) content.Reserve(content.size() * 2);
+            if (content.room() == 0) content.reserve(content.size() * 2);
             const std::size_t got =
-                ReadSomeAt(file, path, offset, content.End(), std::min(content.Room(), ReadPiece));
+                ReadSomeAt(file, path, offset, content.end(), std::min(content.room(), ReadPiece));
             if (got == 0) break;
             offset += got;
-            content.Grow(got);
+            content.grow(got);
             if (!afterRead(content)) break;
         }
     } catch (...) {
@@ -390,30 +390,30 @@ FileBytes ReadFileBytesFrom(const std::string& path, std::uint64_t offset, std::
 
 std::vector<std::string> SplitLines(std::string_view text) {
     // One rule for every file: the listing's line index splits the small files too.
-    return ListingText(std::string(text)).Lines();
+    return ListingText(std::string(text)).lines();
 }
 
 FileExcerpt ReadFileExcerpt(const std::string& path, std::size_t limit) {
     auto file = OpenRegularFile(path);
     FileExcerpt excerpt;
     try {
-        excerpt.Size = SizeOf(file);
-        if (excerpt.Size <= limit) {
+        excerpt.size = SizeOf(file);
+        if (excerpt.size <= limit) {
             // One byte more than the size tells a file that grew since its size was taken; only
             // then is a buffer of the bound's size needed.
-            excerpt.Head = ReadAt(file, path, 0, std::size_t(excerpt.Size) + 1);
-            if (excerpt.Head.size() > excerpt.Size) excerpt.Head = ReadAt(file, path, 0, limit + 1);
-            if (excerpt.Head.size() <= limit) {
-                excerpt.Size = excerpt.Head.size();
+            excerpt.head = ReadAt(file, path, 0, std::size_t(excerpt.size) + 1);
+            if (excerpt.head.size() > excerpt.size) excerpt.head = ReadAt(file, path, 0, limit + 1);
+            if (excerpt.head.size() <= limit) {
+                excerpt.size = excerpt.head.size();
                 CloseFile(file);
                 return excerpt;
             }
-            excerpt.Size = std::max<std::uint64_t>(SizeOf(file), excerpt.Head.size());
+            excerpt.size = std::max<std::uint64_t>(SizeOf(file), excerpt.head.size());
         }
         const std::size_t half = limit / 2;
-        excerpt.Whole = false;
-        excerpt.Head = ReadAt(file, path, 0, half);
-        excerpt.Tail = ReadAt(file, path, excerpt.Size > half ? excerpt.Size - half : 0, half);
+        excerpt.whole = false;
+        excerpt.head = ReadAt(file, path, 0, half);
+        excerpt.tail = ReadAt(file, path, excerpt.size > half ? excerpt.size - half : 0, half);
     } catch (...) {
         CloseFile(file);
         throw;

@@ -37,15 +37,15 @@ public:
     std::string_view view() const { return std::string_view(data_.get(), size_); }
 
     // Room for at least `capacity` bytes, the bytes so far kept.
-    void Reserve(std::size_t capacity);
+    void reserve(std::size_t capacity);
     // Drops the bytes [0, end): the rest moves to the front, and the room behind it is read into
     // next, so that a file read piece by piece need not be held whole.
-    void DiscardBefore(std::size_t end);
-    char* End() { return data_.get() + size_; }
-    std::size_t Room() const { return capacity_ - size_; }
-    void Grow(std::size_t added) { size_ += added; }
+    void discardBefore(std::size_t end);
+    char* end() { return data_.get() + size_; }
+    std::size_t room() const { return capacity_ - size_; }
+    void grow(std::size_t added) { size_ += added; }
     // Forgets the bytes from `size` on.
-    void Shorten(std::size_t size) { size_ = std::min(size_, size); }
+    void shorten(std::size_t size) { size_ = std::min(size_, size); }
 
 private:
     struct Free {
@@ -66,9 +66,9 @@ public:
     FileTooLarge(const FileBound& bound, const std::string& path, std::uint64_t size,
                  const std::string& message)
         : KavrelError(message), bound_(bound), path_(path), size_(size) {}
-    const FileBound& Bound() const { return bound_; }
-    const std::string& Path() const { return path_; }
-    std::uint64_t Size() const { return size_; }
+    const FileBound& bound() const { return bound_; }
+    const std::string& path() const { return path_; }
+    std::uint64_t size() const { return size_; }
 
 private:
     FileBound bound_;
@@ -125,10 +125,10 @@ void ForEachLine(std::string_view text, const Visit& visit) {
 // A file read up to a bound: the whole of it when it holds at most `limit` bytes, otherwise its
 // first and its last limit / 2 bytes (a log's start and its end, where the last messages are).
 struct FileExcerpt {
-    std::string Head;  // the whole file when Whole
-    std::string Tail;  // empty when Whole
-    bool Whole = true;
-    std::uint64_t Size = 0;  // the file's size when it was opened
+    std::string head;  // the whole file when Whole
+    std::string tail;  // empty when Whole
+    bool whole = true;
+    std::uint64_t size = 0;  // the file's size when it was opened
 };
 // Regular files only, opened as ReadWholeTextFile opens them; throws KavrelError likewise.
 FileExcerpt ReadFileExcerpt(const std::string& path, std::size_t limit);

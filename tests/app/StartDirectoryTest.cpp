@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 TEST(StartDirectory, RecordsTheWorkingDirectoryAndKeepsItAfterAChange) {
     TemporaryFolder folder;
     const fs::path previous = fs::current_path();
-    fs::current_path(folder.Path());
+    fs::current_path(folder.path());
     const std::string start = WorkingDirectory();
     fs::current_path(previous);
-    EXPECT_TRUE(fs::equivalent(start, folder.Path())) << start;
+    EXPECT_TRUE(fs::equivalent(start, folder.path())) << start;
 }

@@ -20,9 +20,9 @@ struct Finished {
 
 // The code part's lines (those before the routines section's title), one by one, as the read gives them.
 void FeedCodePart(const ListingText& text, CallGraphBuilder& builder) {
-    for (std::size_t i = 0; i < text.LineCount(); ++i) {
-        if (TrimView(text.Line(i)) == RoutinesTitle) break;
-        builder.CodeLine(text.Line(i));
+    for (std::size_t i = 0; i < text.lineCount(); ++i) {
+        if (TrimView(text.line(i)) == RoutinesTitle) break;
+        builder.codeLine(text.line(i));
     }
 }
 
@@ -33,12 +33,12 @@ Finished FinishBytes(const std::string& bytes, DeviceFamily family, const std::s
     CallGraphBuilder builder;
     FeedCodePart(ListingText(bytes), builder);
     CallGraphContext context;
-    context.Procedures = &finished.analysis.tables.Procedures;
-    context.Family = family;
-    context.DeviceName = device;
-    context.DynamicRam = dynamicRam;
-    context.NamedTargets = std::move(named);
-    finished.graph = builder.Finish(context);
+    context.routines = &finished.analysis.tables.routines;
+    context.family = family;
+    context.deviceName = device;
+    context.dynamicRam = dynamicRam;
+    context.namedTargets = std::move(named);
+    finished.graph = builder.finish(context);
     return finished;
 }
 
@@ -49,16 +49,16 @@ Finished FinishFixture(const std::string& name, DeviceFamily family, const std::
 }
 
 std::uint32_t NodeNamed(const CallGraph& graph, const std::string& name) {
-    for (std::uint32_t n = 0; n < graph.Nodes.size(); ++n) {
-        if (graph.Nodes[n].Name == name) return n;
+    for (std::uint32_t n = 0; n < graph.nodes.size(); ++n) {
+        if (graph.nodes[n].name == name) return n;
     }
     ADD_FAILURE() << "no node " << name;
     return 0;
 }
 
 std::uint32_t NodeAt(const CallGraph& graph, std::uint32_t address) {
-    for (std::uint32_t n = 0; n < graph.Nodes.size(); ++n) {
-        if (graph.Nodes[n].Kind == CallNodeKind::Code && graph.Nodes[n].Address == address) return n;
+    for (std::uint32_t n = 0; n < graph.nodes.size(); ++n) {
+        if (graph.nodes[n].kind == CallNodeKind::Code && graph.nodes[n].address == address) return n;
     }
     ADD_FAILURE() << "no code node at " << address;
     return 0;
@@ -66,7 +66,7 @@ std::uint32_t NodeAt(const CallGraph& graph, std::uint32_t address) {
 
 std::vector<std::string> Names(const CallGraph& graph, const std::vector<std::uint32_t>& nodes) {
     std::vector<std::string> names;
-    for (const std::uint32_t node : nodes) names.push_back(graph.Nodes[node].Name);
+    for (const std::uint32_t node : nodes) names.push_back(graph.nodes[node].name);
     return names;
 }
 
@@ -79,16 +79,16 @@ StackFigure Unbounded(std::uint64_t value) { return {StackCertainty::Unbounded, 
 // What a node's figure is: its worst and how sure that is.
 void ExpectNode(const CallGraph& graph, const std::string& name, std::uint64_t worst,
                 StackCertainty certainty, std::uint64_t frame = 0) {
-    const CallNode& node = graph.Nodes[NodeNamed(graph, name)];
-    EXPECT_EQ(node.Worst, worst) << name;
-    EXPECT_EQ(node.Certainty, certainty) << name;
-    EXPECT_EQ(node.Frame, frame) << name;
+    const CallNode& node = graph.nodes[NodeNamed(graph, name)];
+    EXPECT_EQ(node.worst, worst) << name;
+    EXPECT_EQ(node.certainty, certainty) << name;
+    EXPECT_EQ(node.frame, frame) << name;
 }
 
 bool HasEdge(const CallGraph& graph, const std::string& from, std::uint32_t to, CallEdgeKind kind) {
     const std::uint32_t source = NodeNamed(graph, from);
-    return std::any_of(graph.Edges.begin(), graph.Edges.end(), [&](const CallEdge& edge) {
-        return edge.From == source && edge.To == to && edge.Kind == kind;
+    return std::any_of(graph.edges.begin(), graph.edges.end(), [&](const CallEdge& edge) {
+        return edge.from == source && edge.to == to && edge.kind == kind;
     });
 }
 
@@ -100,10 +100,10 @@ bool HasEdge(const CallGraph& graph, const std::string& from, std::uint32_t to, 
 TEST(CallGraphTest, Pic16FixtureShowsEveryCallForm) {
     const Finished f = FinishFixture("calls-pic16.lst", DeviceFamily::Pic16, "P16F1827");
     const CallGraph& graph = f.graph;
-    const StackAnalysis& stack = graph.Stack;
-    EXPECT_EQ(stack.Unit, StackUnit::Levels);
-    ASSERT_EQ(stack.Capacity, 16u);  // enhanced mid-range
-    EXPECT_EQ(stack.CapacitySource, StackCapacitySource::HardwareStack);
+    const StackAnalysis& stack = graph.stack;
+    EXPECT_EQ(stack.unit, StackUnit::Levels);
+    ASSERT_EQ(stack.capacity, 16u);  // enhanced mid-range
+    EXPECT_EQ(stack.capacitySource, StackCapacitySource::HardwareStack);
 
     ExpectNode(graph, "Leaf", 0, StackCertainty::Exact);
     ExpectNode(graph, "Tail", 1, StackCertainty::Exact);
@@ -113,42 +113,42 @@ TEST(CallGraphTest, Pic16FixtureShowsEveryCallForm) {
     ExpectNode(graph, "Dispatch", 1, StackCertainty::Bound);
     ExpectNode(graph, "Recurse", 0, StackCertainty::Unbounded);
     ExpectNode(graph, "Rewrite", 0, StackCertainty::Unbounded);
-    EXPECT_TRUE(graph.Nodes[NodeNamed(graph, "Rewrite")].RewritesStack);
+    EXPECT_TRUE(graph.nodes[NodeNamed(graph, "Rewrite")].rewritesStack);
     // NORM resolves within the routine it is in: Normalise2's own calls Leaf.
     ExpectNode(graph, "Normalise", 0, StackCertainty::Exact);
     ExpectNode(graph, "Normalise2", 2, StackCertainty::Exact);
     // main's first call goes to the code after "; end of _main", by its address.
     const std::uint32_t startUp = NodeAt(graph, 0x0050);
-    EXPECT_EQ(graph.Nodes[startUp].Worst, 1u);
+    EXPECT_EQ(graph.nodes[startUp].worst, 1u);
     EXPECT_TRUE(HasEdge(graph, "main", startUp, CallEdgeKind::Call));
 
-    ASSERT_TRUE(stack.Main);
-    EXPECT_EQ(graph.Nodes[*stack.Main].Name, "main");
-    EXPECT_EQ(stack.MainWorst, Unbounded(3));
-    ASSERT_EQ(stack.Interrupts.size(), 1u);
-    EXPECT_EQ(graph.Nodes[stack.Interrupts[0].Node].Name, "interrupt");
-    EXPECT_EQ(stack.Interrupts[0].Vector, 4u);
-    EXPECT_EQ(stack.Interrupts[0].Entry, 1u);
-    EXPECT_EQ(stack.Interrupts[0].Worst, Exact(1));
-    EXPECT_EQ(stack.Worst, Unbounded(5));  // 3 + 1 + 1
+    ASSERT_TRUE(stack.main);
+    EXPECT_EQ(graph.nodes[*stack.main].name, "main");
+    EXPECT_EQ(stack.mainWorst, Unbounded(3));
+    ASSERT_EQ(stack.interrupts.size(), 1u);
+    EXPECT_EQ(graph.nodes[stack.interrupts[0].node].name, "interrupt");
+    EXPECT_EQ(stack.interrupts[0].vector, 4u);
+    EXPECT_EQ(stack.interrupts[0].entry, 1u);
+    EXPECT_EQ(stack.interrupts[0].worst, Exact(1));
+    EXPECT_EQ(stack.worst, Unbounded(5));  // 3 + 1 + 1
 
-    EXPECT_EQ(stack.PointerCalls, (std::vector<StackPlace>{{NodeNamed(graph, "Dispatch"), 0x0025, {}}}));
-    ASSERT_EQ(stack.Recursion.size(), 1u);
-    EXPECT_EQ(Names(graph, stack.Recursion[0]), (std::vector<std::string>{"Recurse", "Recurse"}));
-    EXPECT_EQ(stack.StackRewrites, (std::vector<StackPlace>{{NodeNamed(graph, "Rewrite"), 0x0031, {}}}));
-    EXPECT_EQ(Names(graph, stack.AddressTaken), (std::vector<std::string>{"Middle"}));
-    ASSERT_EQ(graph.NodeOfProcedure.size(), f.analysis.tables.Procedures.size());
+    EXPECT_EQ(stack.pointerCalls, (std::vector<StackPlace>{{NodeNamed(graph, "Dispatch"), 0x0025, {}}}));
+    ASSERT_EQ(stack.recursion.size(), 1u);
+    EXPECT_EQ(Names(graph, stack.recursion[0]), (std::vector<std::string>{"Recurse", "Recurse"}));
+    EXPECT_EQ(stack.stackRewrites, (std::vector<StackPlace>{{NodeNamed(graph, "Rewrite"), 0x0031, {}}}));
+    EXPECT_EQ(Names(graph, stack.addressTaken), (std::vector<std::string>{"Middle"}));
+    ASSERT_EQ(graph.nodeOfProcedure.size(), f.analysis.tables.routines.size());
 }
 
 // A routine that starts at 0x0003 and runs through 0x0004 is no interrupt routine.
 TEST(CallGraphTest, Pic16RoutineThroughTheVectorIsNoInterrupt) {
     const Finished f = FinishFixture("calls-pic16-no-interrupt.lst", DeviceFamily::Pic16, "P16F887");
-    const StackAnalysis& stack = f.graph.Stack;
-    EXPECT_TRUE(stack.Interrupts.empty());
-    EXPECT_EQ(stack.MainWorst, Exact(1));
-    EXPECT_EQ(stack.Worst, Exact(1));
-    EXPECT_EQ(stack.Capacity, 8u);
-    EXPECT_EQ(Names(f.graph, stack.MainPath), (std::vector<std::string>{"main", "Delay_22us"}));
+    const StackAnalysis& stack = f.graph.stack;
+    EXPECT_TRUE(stack.interrupts.empty());
+    EXPECT_EQ(stack.mainWorst, Exact(1));
+    EXPECT_EQ(stack.worst, Exact(1));
+    EXPECT_EQ(stack.capacity, 8u);
+    EXPECT_EQ(Names(f.graph, stack.mainPath), (std::vector<std::string>{"main", "Delay_22us"}));
 }
 
 // PIC18: CALL _Name, 0, RCALL, CALL <byte address>, 0, BRA into another routine, both priorities (the
@@ -157,42 +157,42 @@ TEST(CallGraphTest, Pic16RoutineThroughTheVectorIsNoInterrupt) {
 TEST(CallGraphTest, Pic18FixtureShowsBothPriorities) {
     const Finished f = FinishFixture("calls-pic18.lst", DeviceFamily::Pic18, "P18F4550");
     const CallGraph& graph = f.graph;
-    const StackAnalysis& stack = graph.Stack;
-    EXPECT_EQ(stack.Capacity, 31u);
+    const StackAnalysis& stack = graph.stack;
+    EXPECT_EQ(stack.capacity, 31u);
     ExpectNode(graph, "Middle", 1, StackCertainty::Exact);
     ExpectNode(graph, "Dispatch", 1, StackCertainty::Bound);
     ExpectNode(graph, "____DoIFC", 1, StackCertainty::Exact, 1);  // its PUSH, no rewrite
-    EXPECT_FALSE(graph.Nodes[NodeNamed(graph, "____DoIFC")].RewritesStack);
-    EXPECT_TRUE(graph.Nodes[NodeNamed(graph, "Scheduler")].RewritesStack);
-    EXPECT_EQ(graph.Nodes[NodeAt(graph, 0x0084)].Worst, 1u);
+    EXPECT_FALSE(graph.nodes[NodeNamed(graph, "____DoIFC")].rewritesStack);
+    EXPECT_TRUE(graph.nodes[NodeNamed(graph, "Scheduler")].rewritesStack);
+    EXPECT_EQ(graph.nodes[NodeAt(graph, 0x0084)].worst, 1u);
 
-    ASSERT_EQ(stack.Interrupts.size(), 2u);
-    EXPECT_EQ(graph.Nodes[stack.Interrupts[0].Node].Name, "high_isr");
-    EXPECT_EQ(stack.Interrupts[0].Priority, "high");
-    EXPECT_EQ(stack.Interrupts[0].Worst, Exact(1));
-    EXPECT_EQ(graph.Nodes[stack.Interrupts[1].Node].Name, "low_isr");
-    EXPECT_EQ(stack.Interrupts[1].Priority, "low");
-    EXPECT_EQ(stack.Interrupts[1].Vector, 0x18u);
-    EXPECT_EQ(stack.Interrupts[1].Worst, Exact(2));
+    ASSERT_EQ(stack.interrupts.size(), 2u);
+    EXPECT_EQ(graph.nodes[stack.interrupts[0].node].name, "high_isr");
+    EXPECT_EQ(stack.interrupts[0].priority, "high");
+    EXPECT_EQ(stack.interrupts[0].worst, Exact(1));
+    EXPECT_EQ(graph.nodes[stack.interrupts[1].node].name, "low_isr");
+    EXPECT_EQ(stack.interrupts[1].priority, "low");
+    EXPECT_EQ(stack.interrupts[1].vector, 0x18u);
+    EXPECT_EQ(stack.interrupts[1].worst, Exact(2));
 
-    EXPECT_EQ(stack.MainWorst, Unbounded(2));
-    EXPECT_EQ(stack.WithOneInterrupt, Unbounded(5));  // 2 + 1 + 2
-    EXPECT_EQ(stack.Worst, Unbounded(7));             // 2 + (1 + 2) + (1 + 1)
-    EXPECT_EQ(stack.StackRewrites, (std::vector<StackPlace>{{NodeNamed(graph, "Scheduler"), 0x0044, {}}}));
-    EXPECT_EQ(stack.PointerCalls, (std::vector<StackPlace>{{NodeNamed(graph, "Dispatch"), 0x0032, {}}}));
-    EXPECT_EQ(Names(graph, stack.AddressTaken), (std::vector<std::string>{"Tail"}));
+    EXPECT_EQ(stack.mainWorst, Unbounded(2));
+    EXPECT_EQ(stack.withOneInterrupt, Unbounded(5));  // 2 + 1 + 2
+    EXPECT_EQ(stack.worst, Unbounded(7));             // 2 + (1 + 2) + (1 + 1)
+    EXPECT_EQ(stack.stackRewrites, (std::vector<StackPlace>{{NodeNamed(graph, "Scheduler"), 0x0044, {}}}));
+    EXPECT_EQ(stack.pointerCalls, (std::vector<StackPlace>{{NodeNamed(graph, "Dispatch"), 0x0032, {}}}));
+    EXPECT_EQ(Names(graph, stack.addressTaken), (std::vector<std::string>{"Tail"}));
     // The worst path: main's, then the low-priority routine's, then the high one's on top.
     EXPECT_EQ(
-        Names(graph, stack.WorstPath),
+        Names(graph, stack.worstPath),
         (std::vector<std::string>{"main", "", "Leaf", "low_isr", "Middle", "Leaf", "high_isr", "Leaf"}));
 }
 
 TEST(CallGraphTest, Pic18HighPriorityRoutineThroughTheLowVector) {
     const Finished f = FinishFixture("calls-pic18-high-through-low.lst", DeviceFamily::Pic18, "P18F4550");
-    const StackAnalysis& stack = f.graph.Stack;
-    ASSERT_EQ(stack.Interrupts.size(), 1u);
-    EXPECT_EQ(f.graph.Nodes[stack.Interrupts[0].Node].Name, "interrupt");
-    EXPECT_EQ(stack.Worst, Exact(3));
+    const StackAnalysis& stack = f.graph.stack;
+    ASSERT_EQ(stack.interrupts.size(), 1u);
+    EXPECT_EQ(f.graph.nodes[stack.interrupts[0].node].name, "interrupt");
+    EXPECT_EQ(stack.worst, Exact(3));
 }
 
 // dsPIC/PIC24: LNK/ULNK, PUSH, PUSH.D, writes through [W15++], pushed arguments freed with SUB #n,W15,
@@ -201,8 +201,8 @@ TEST(CallGraphTest, Pic18HighPriorityRoutineThroughTheLowVector) {
 TEST(CallGraphTest, DspicFixtureShowsEveryFrameForm) {
     const Finished f = FinishFixture("calls-dspic33.lst", DeviceFamily::Dspic, "P33FJ12GP202");
     const CallGraph& graph = f.graph;
-    const StackAnalysis& stack = graph.Stack;
-    EXPECT_EQ(stack.Unit, StackUnit::Bytes);
+    const StackAnalysis& stack = graph.stack;
+    EXPECT_EQ(stack.unit, StackUnit::Bytes);
     ExpectNode(graph, "Leaf", 2, StackCertainty::Exact, 2);
     ExpectNode(graph, "Framed", 20, StackCertainty::Exact, 14);  // 6 + 2 + 4 + 2, then 4 + Leaf
     ExpectNode(graph, "Args", 30, StackCertainty::Exact, 10);    // 2 + two arguments, 4 + Framed
@@ -210,28 +210,28 @@ TEST(CallGraphTest, DspicFixtureShowsEveryFrameForm) {
     ExpectNode(graph, "_Modulus", 14, StackCertainty::Exact, 4);
     ExpectNode(graph, "Repeat", 34, StackCertainty::Exact, 28);  // 2 + 13 pushes of 2, 4 + Leaf
     ExpectNode(graph, "Pointer", 6, StackCertainty::Bound, 2);
-    EXPECT_EQ(graph.Nodes[NodeAt(graph, 0x02E0)].Worst, 0u);
+    EXPECT_EQ(graph.nodes[NodeAt(graph, 0x02E0)].worst, 0u);
 
-    EXPECT_EQ(stack.MainWorst, Bound(34, 40));  // CALL W0 may reach Args: 4 + 2 + 4 + 30
-    ASSERT_EQ(stack.Interrupts.size(), 2u);
-    EXPECT_EQ(graph.Nodes[stack.Interrupts[0].Node].Name, "T1Interrupt");
-    EXPECT_EQ(stack.Interrupts[0].Vector, 6u);
-    EXPECT_EQ(stack.Interrupts[0].Entry, 4u);
-    EXPECT_EQ(stack.Interrupts[0].Worst, Exact(12));
-    EXPECT_EQ(graph.Nodes[stack.Interrupts[1].Node].Name, "U1Interrupt");
-    EXPECT_EQ(stack.Interrupts[1].Worst, Unbounded(40));
-    EXPECT_EQ(stack.WithOneInterrupt, Unbounded(78));  // 34 + 4 + 40
-    EXPECT_EQ(stack.Worst, Unbounded(94));             // 34 + 16 + 44
-    ASSERT_EQ(stack.Recursion.size(), 1u);
-    EXPECT_EQ(Names(graph, stack.Recursion[0]), (std::vector<std::string>{"Recurse", "Recurse"}));
-    EXPECT_EQ(Names(graph, stack.AddressTaken), (std::vector<std::string>{"Args"}));
+    EXPECT_EQ(stack.mainWorst, Bound(34, 40));  // CALL W0 may reach Args: 4 + 2 + 4 + 30
+    ASSERT_EQ(stack.interrupts.size(), 2u);
+    EXPECT_EQ(graph.nodes[stack.interrupts[0].node].name, "T1Interrupt");
+    EXPECT_EQ(stack.interrupts[0].vector, 6u);
+    EXPECT_EQ(stack.interrupts[0].entry, 4u);
+    EXPECT_EQ(stack.interrupts[0].worst, Exact(12));
+    EXPECT_EQ(graph.nodes[stack.interrupts[1].node].name, "U1Interrupt");
+    EXPECT_EQ(stack.interrupts[1].worst, Unbounded(40));
+    EXPECT_EQ(stack.withOneInterrupt, Unbounded(78));  // 34 + 4 + 40
+    EXPECT_EQ(stack.worst, Unbounded(94));             // 34 + 16 + 44
+    ASSERT_EQ(stack.recursion.size(), 1u);
+    EXPECT_EQ(Names(graph, stack.recursion[0]), (std::vector<std::string>{"Recurse", "Recurse"}));
+    EXPECT_EQ(Names(graph, stack.addressTaken), (std::vector<std::string>{"Args"}));
 
     // The stack's room: SPLIM less the initial W15 as main sets them, or the log's dynamic RAM.
-    EXPECT_EQ(stack.Capacity, 1939u);
-    EXPECT_EQ(stack.CapacitySource, StackCapacitySource::StackLimit);
+    EXPECT_EQ(stack.capacity, 1939u);
+    EXPECT_EQ(stack.capacitySource, StackCapacitySource::StackLimit);
     const Finished logged = FinishFixture("calls-dspic33.lst", DeviceFamily::Dspic, "P33FJ12GP202", 1940);
-    EXPECT_EQ(logged.graph.Stack.Capacity, 1940u);
-    EXPECT_EQ(logged.graph.Stack.CapacitySource, StackCapacitySource::DynamicRam);
+    EXPECT_EQ(logged.graph.stack.capacity, 1940u);
+    EXPECT_EQ(logged.graph.stack.capacitySource, StackCapacitySource::DynamicRam);
 }
 
 // A pointer call whose target is named counts as exact; names that match nothing are said.
@@ -242,10 +242,10 @@ TEST(CallGraphTest, NamedTargetsMakePointerCallsExact) {
     const CallGraph& graph = f.graph;
     ExpectNode(graph, "Pointer", 26, StackCertainty::Exact, 2);  // 2 + 4 + 20
     EXPECT_TRUE(HasEdge(graph, "Pointer", NodeNamed(graph, "Framed"), CallEdgeKind::NamedCall));
-    EXPECT_EQ(graph.Stack.MainWorst, Exact(34));
-    EXPECT_TRUE(graph.Stack.PointerCalls.empty());
+    EXPECT_EQ(graph.stack.mainWorst, Exact(34));
+    EXPECT_TRUE(graph.stack.pointerCalls.empty());
     EXPECT_EQ(
-        graph.Warnings,
+        graph.warnings,
         (std::vector<std::string>{
             "Args=Gone: the listing has no routine Gone.", "Nope=Leaf: the listing has no routine Nope.",
             "The named targets of Leaf are not used: it makes no call through a pointer."}));
@@ -257,25 +257,25 @@ TEST(CallGraphTest, NamedTargetsMakePointerCallsExact) {
 TEST(CallGraphTest, Pic32FixtureShowsFramesAndHandlers) {
     const Finished f = FinishFixture("calls-pic32.lst", DeviceFamily::Pic32, "P32MX795F512L", 130933);
     const CallGraph& graph = f.graph;
-    const StackAnalysis& stack = graph.Stack;
+    const StackAnalysis& stack = graph.stack;
     ExpectNode(graph, "Leaf", 8, StackCertainty::Exact, 8);
     ExpectNode(graph, "Framed", 32, StackCertainty::Exact, 24);
     ExpectNode(graph, "Pointer", 4, StackCertainty::Bound, 4);
     ExpectNode(graph, "Unlinked", 4, StackCertainty::Bound, 4);
-    EXPECT_EQ(graph.Nodes[NodeAt(graph, 0x9D000100)].Worst, 12u);
+    EXPECT_EQ(graph.nodes[NodeAt(graph, 0x9D000100)].worst, 12u);
 
-    EXPECT_EQ(stack.MainWorst, Bound(12, 36));  // JALR may reach Framed: 4 + 32
-    ASSERT_EQ(stack.Interrupts.size(), 1u);
-    EXPECT_EQ(graph.Nodes[stack.Interrupts[0].Node].Name, "Isr");
-    EXPECT_EQ(stack.Interrupts[0].Entry, 0u);
-    EXPECT_EQ(stack.Interrupts[0].Worst, Unbounded(48));
-    EXPECT_EQ(stack.UnlinkedCalls,
+    EXPECT_EQ(stack.mainWorst, Bound(12, 36));  // JALR may reach Framed: 4 + 32
+    ASSERT_EQ(stack.interrupts.size(), 1u);
+    EXPECT_EQ(graph.nodes[stack.interrupts[0].node].name, "Isr");
+    EXPECT_EQ(stack.interrupts[0].entry, 0u);
+    EXPECT_EQ(stack.interrupts[0].worst, Unbounded(48));
+    EXPECT_EQ(stack.unlinkedCalls,
               (std::vector<StackPlace>{{NodeNamed(graph, "Unlinked"), 0x9D000040, "_Missing"}}));
-    EXPECT_EQ(Names(graph, stack.AddressTaken), (std::vector<std::string>{"Leaf", "Framed"}));
-    EXPECT_EQ(stack.Capacity, 130933u);
-    EXPECT_EQ(stack.CapacitySource, StackCapacitySource::DynamicRam);
+    EXPECT_EQ(Names(graph, stack.addressTaken), (std::vector<std::string>{"Leaf", "Framed"}));
+    EXPECT_EQ(stack.capacity, 130933u);
+    EXPECT_EQ(stack.capacitySource, StackCapacitySource::DynamicRam);
     const Finished unlogged = FinishFixture("calls-pic32.lst", DeviceFamily::Pic32, "P32MX795F512L");
-    EXPECT_FALSE(unlogged.graph.Stack.Capacity);
+    EXPECT_FALSE(unlogged.graph.stack.capacity);
 }
 
 // The builder keeps no view of a line: a buffer overwritten after every line gives the same figures.
@@ -285,20 +285,20 @@ TEST(CallGraphTest, KeepsNothingOfTheLinesItIsGiven) {
     const ListingText text(bytes);
     CallGraphBuilder builder;
     std::string buffer;
-    for (std::size_t i = 0; i < text.LineCount() && TrimView(text.Line(i)) != RoutinesTitle; ++i) {
-        buffer.assign(text.Line(i));
-        builder.CodeLine(buffer);
+    for (std::size_t i = 0; i < text.lineCount() && TrimView(text.line(i)) != RoutinesTitle; ++i) {
+        buffer.assign(text.line(i));
+        builder.codeLine(buffer);
         buffer.assign(buffer.size(), '#');
     }
-    CallGraphContext context{&analysis.tables.Procedures, DeviceFamily::Dspic, "P33FJ12GP202", {}, {}};
-    const CallGraph graph = builder.Finish(context);
+    CallGraphContext context{&analysis.tables.routines, DeviceFamily::Dspic, "P33FJ12GP202", {}, {}};
+    const CallGraph graph = builder.finish(context);
     const Finished direct = FinishFixture("calls-dspic33.lst", DeviceFamily::Dspic, "P33FJ12GP202");
-    EXPECT_EQ(graph.Stack.MainWorst, direct.graph.Stack.MainWorst);
-    EXPECT_EQ(graph.Stack.Worst, direct.graph.Stack.Worst);
-    ASSERT_EQ(graph.Nodes.size(), direct.graph.Nodes.size());
-    for (std::size_t n = 0; n < graph.Nodes.size(); ++n) {
-        EXPECT_EQ(graph.Nodes[n].Name, direct.graph.Nodes[n].Name);
-        EXPECT_EQ(graph.Nodes[n].Worst, direct.graph.Nodes[n].Worst);
+    EXPECT_EQ(graph.stack.mainWorst, direct.graph.stack.mainWorst);
+    EXPECT_EQ(graph.stack.worst, direct.graph.stack.worst);
+    ASSERT_EQ(graph.nodes.size(), direct.graph.nodes.size());
+    for (std::size_t n = 0; n < graph.nodes.size(); ++n) {
+        EXPECT_EQ(graph.nodes[n].name, direct.graph.nodes[n].name);
+        EXPECT_EQ(graph.nodes[n].worst, direct.graph.nodes[n].worst);
     }
 }
 
@@ -307,40 +307,40 @@ TEST(CallGraphTest, CodePartCutInsideARoutine) {
     CallGraphBuilder builder;
     for (const char* line :
          {"0x0000\t0x2803      \tGOTO       3", "_main:", "0x0003\t0x2005      \tCALL       _Leaf", "_Leaf:"})
-        builder.CodeLine(line);
-    const std::vector<ProcedureItem> procedures = {{"_main", "", 2, 3}};
-    const CallGraph graph = builder.Finish({&procedures, DeviceFamily::Pic16, "P16F887", {}, {}});
-    EXPECT_EQ(graph.Stack.MainWorst.Value, 1u);
+        builder.codeLine(line);
+    const std::vector<RoutineItem> procedures = {{"_main", "", 2, 3}};
+    const CallGraph graph = builder.finish({&procedures, DeviceFamily::Pic16, "P16F887", {}, {}});
+    EXPECT_EQ(graph.stack.mainWorst.value, 1u);
     // _Leaf's label is inside main's block: a library label, whose code the listing does not hold.
-    EXPECT_EQ(graph.Stack.MainWorst.Certainty, StackCertainty::Exact);
+    EXPECT_EQ(graph.stack.mainWorst.certainty, StackCertainty::Exact);
 }
 
 // Branches inside a routine leave nothing behind: what is held grows with calls, not with lines.
 TEST(CallGraphTest, LocalBranchesLeaveNothingBehind) {
     auto held = [](int loops) {
         CallGraphBuilder builder;
-        builder.CodeLine("_main:");
+        builder.codeLine("_main:");
         char line[80];
         for (int i = 0; i < loops; ++i) {
             std::snprintf(line, sizeof line, "L_main%d:", i);
-            builder.CodeLine(line);
+            builder.codeLine(line);
             std::snprintf(line, sizeof line, "0x%04X\t0x0BFD      \tDECFSZ     R13, 1", (2 * i) & 0xFFFF);
-            builder.CodeLine(line);
+            builder.codeLine(line);
             std::snprintf(line, sizeof line, "0x%04X\t0x2805      \tGOTO       L_main%d",
                           (2 * i + 1) & 0xFFFF, i);
-            builder.CodeLine(line);
+            builder.codeLine(line);
         }
-        builder.CodeLine("; end of _main");
-        return builder.BytesHeld();
+        builder.codeLine("; end of _main");
+        return builder.bytesHeld();
     };
     // A long routine's scratch room is given back when it ends.
     EXPECT_LT(held(100000), held(100) + 4096u);
     CallGraphBuilder builder;
-    builder.CodeLine("_main:");
-    builder.CodeLine("L_x:");
-    builder.CodeLine("0x0000\t0x2800      \tGOTO       L_x");
-    builder.CodeLine("; end of _main");
-    EXPECT_TRUE(builder.Events().empty());
+    builder.codeLine("_main:");
+    builder.codeLine("L_x:");
+    builder.codeLine("0x0000\t0x2800      \tGOTO       L_x");
+    builder.codeLine("; end of _main");
+    EXPECT_TRUE(builder.events().empty());
 }
 
 // Where the candidates of a pointer call close a cycle, that is said, and no figure with them is given.
@@ -360,14 +360,14 @@ TEST(CallGraphTest, CandidatesThatCloseACycle) {
              "0x9D00001C\t0x37390000  ORI\tR25, R25, lo_addr(_Handler+0)",
              "; end of _main",
          })
-        builder.CodeLine(line);
-    const std::vector<ProcedureItem> procedures = {{"_Handler", "", 20, 0x9D000000},
-                                                   {"_main", "", 12, 0x9D000014}};
-    const CallGraph graph = builder.Finish({&procedures, DeviceFamily::Pic32, "P32MX795F512L", {}, {}});
-    EXPECT_EQ(graph.Stack.MainWorst, Unbounded(4));
-    ASSERT_EQ(graph.Stack.CandidateCycles.size(), 1u);
-    EXPECT_EQ(Names(graph, graph.Stack.CandidateCycles[0]), (std::vector<std::string>{"Handler", "Handler"}));
-    EXPECT_TRUE(graph.Stack.Recursion.empty());
+        builder.codeLine(line);
+    const std::vector<RoutineItem> procedures = {{"_Handler", "", 20, 0x9D000000},
+                                                 {"_main", "", 12, 0x9D000014}};
+    const CallGraph graph = builder.finish({&procedures, DeviceFamily::Pic32, "P32MX795F512L", {}, {}});
+    EXPECT_EQ(graph.stack.mainWorst, Unbounded(4));
+    ASSERT_EQ(graph.stack.candidateCycles.size(), 1u);
+    EXPECT_EQ(Names(graph, graph.stack.candidateCycles[0]), (std::vector<std::string>{"Handler", "Handler"}));
+    EXPECT_TRUE(graph.stack.recursion.empty());
 }
 
 // Pushes repeated a number of times that a register holds make the frame a bound.
@@ -375,9 +375,9 @@ TEST(CallGraphTest, PushesRepeatedByARegisterAreUncertain) {
     CallGraphBuilder builder;
     for (const char* line : {"_main:", "0x0100\t0x098009  \tREPEAT\tW9", "0x0102\t0x781FB0  \tPUSH\t[W0++]",
                              "L_main0:", "0x0104\t0x37FFFF  \tBRA\tL_main0", "; end of _main"})
-        builder.CodeLine(line);
-    const std::vector<ProcedureItem> procedures = {{"_main", "", 6, 0x100}};
-    const CallGraph graph = builder.Finish({&procedures, DeviceFamily::Dspic, "P24FJ64GA002", {}, {}});
-    EXPECT_EQ(graph.Stack.MainWorst, Bound(2));
-    EXPECT_EQ(graph.Stack.UnknownFrames, (std::vector<StackPlace>{{0, 0x0102, {}}}));
+        builder.codeLine(line);
+    const std::vector<RoutineItem> procedures = {{"_main", "", 6, 0x100}};
+    const CallGraph graph = builder.finish({&procedures, DeviceFamily::Dspic, "P24FJ64GA002", {}, {}});
+    EXPECT_EQ(graph.stack.mainWorst, Bound(2));
+    EXPECT_EQ(graph.stack.unknownFrames, (std::vector<StackPlace>{{0, 0x0102, {}}}));
 }

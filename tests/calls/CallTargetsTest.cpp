@@ -13,10 +13,10 @@ TEST(CallTargetsTest, ReadsPairsCommentsAndBadLines) {
         "port\n"
         "no equals sign\n=Target\nRoutine=\nA=B=C\nTwo words=X\n",
         "Project.calls");
-    EXPECT_EQ(reading.Targets,
+    EXPECT_EQ(reading.targets,
               (std::vector<CallTarget>{{"DrawAll", "DrawButton"}, {"UART_Write", "UART1_Write"}}));
     EXPECT_EQ(
-        reading.Warnings,
+        reading.warnings,
         (std::vector<std::string>{
             "Project.calls, line 5: \"no equals sign\" is not ROUTINE=TARGET; the line is passed over.",
             "Project.calls, line 6: \"=Target\" names no routine; the line is passed over.",
@@ -41,20 +41,20 @@ TEST(CallTargetsTest, FileBesideTheProject) {
     EXPECT_EQ(CallTargetsFileNameFor(""), "");
     TemporaryFolder folder;
     // No file: nothing named, nothing to say.
-    const CallTargetsReading none = ReadCallTargets((folder.Path() / "Project.calls").string());
-    EXPECT_TRUE(none.Targets.empty());
-    EXPECT_TRUE(none.Warnings.empty());
-    const std::string file = folder.Write("Project.calls", "A=B\n");
-    EXPECT_EQ(ReadCallTargets(file).Targets, (std::vector<CallTarget>{{"A", "B"}}));
+    const CallTargetsReading none = ReadCallTargets((folder.path() / "Project.calls").string());
+    EXPECT_TRUE(none.targets.empty());
+    EXPECT_TRUE(none.warnings.empty());
+    const std::string file = folder.write("Project.calls", "A=B\n");
+    EXPECT_EQ(ReadCallTargets(file).targets, (std::vector<CallTarget>{{"A", "B"}}));
     // Beyond the bound: not read at all, and said.
-    const CallTargetsReading large = ReadCallTargets(folder.Write("Large.calls", std::string(100, '#')), 64);
-    EXPECT_TRUE(large.Targets.empty());
-    ASSERT_EQ(large.Warnings.size(), 1u);
-    EXPECT_NE(large.Warnings[0].find("is not read"), std::string::npos);
+    const CallTargetsReading large = ReadCallTargets(folder.write("Large.calls", std::string(100, '#')), 64);
+    EXPECT_TRUE(large.targets.empty());
+    ASSERT_EQ(large.warnings.size(), 1u);
+    EXPECT_NE(large.warnings[0].find("is not read"), std::string::npos);
     // A folder in its place cannot be read.
-    folder.Write("Folder.calls/x", "");
-    const CallTargetsReading folderInstead = ReadCallTargets((folder.Path() / "Folder.calls").string());
-    EXPECT_TRUE(folderInstead.Targets.empty());
+    folder.write("Folder.calls/x", "");
+    const CallTargetsReading folderInstead = ReadCallTargets((folder.path() / "Folder.calls").string());
+    EXPECT_TRUE(folderInstead.targets.empty());
 }
 
 TEST(CallTargetsTest, HardwareStackPerDevice) {

@@ -17,7 +17,7 @@ namespace {
 
 class Recorded final : public CodeLineObserver {
 public:
-    void CodeLine(std::string_view line) override {
+    void codeLine(std::string_view line) override {
         if (failAt && lines.size() == *failAt) throw std::runtime_error("no room");
         lines.emplace_back(line);
     }
@@ -39,31 +39,31 @@ TEST(CodeLineRelayTest, EveryLineArrivesInOrder) {
         bytes += line + (i % 3 == 0 ? "\n" : "\r\n");
     }
     const ListingText text(bytes);
-    ASSERT_EQ(text.LineCount(), expected.size());
+    ASSERT_EQ(text.lineCount(), expected.size());
     for (const bool oneByOne : {false, true}) {
         Recorded target;
         {
             CodeLineRelay relay(target);
             // In runs of lines of different lengths, as the read hands them over.
-            for (std::size_t from = 0; from < text.LineCount();) {
-                const std::size_t to = std::min(text.LineCount(), from + 1 + from % 5000);
+            for (std::size_t from = 0; from < text.lineCount();) {
+                const std::size_t to = std::min(text.lineCount(), from + 1 + from % 5000);
                 if (oneByOne) {
-                    for (std::size_t i = from; i < to; ++i) relay.CodeLine(text.Line(i));
+                    for (std::size_t i = from; i < to; ++i) relay.codeLine(text.line(i));
                 } else {
-                    relay.CodeLines(text, from, to);
+                    relay.codeLines(text, from, to);
                 }
                 from = to;
             }
-            relay.Close();
+            relay.close();
         }
         EXPECT_EQ(target.lines, expected) << (oneByOne ? "one by one" : "in runs");
     }
     // A code part of a few lines starts no thread and is handed over when the relay closes.
     Recorded few;
     CodeLineRelay relay(few);
-    relay.CodeLines(text, 0, 3);
+    relay.codeLines(text, 0, 3);
     EXPECT_TRUE(few.lines.empty());
-    relay.Close();
+    relay.close();
     EXPECT_EQ(few.lines, (std::vector<std::string>(expected.begin(), expected.begin() + 3)));
 }
 
@@ -75,8 +75,8 @@ TEST(CodeLineRelayTest, ATargetsFailureIsToldWhenTheRelayCloses) {
     target.failAt = 5000;
     CodeLineRelay relay(target);
     // The lines go on being taken: the read of the listing is not stopped by the target.
-    for (std::size_t from = 0; from < text.LineCount(); from += 1000)
-        relay.CodeLines(text, from, std::min(text.LineCount(), from + 1000));
-    EXPECT_THROW(relay.Close(), std::runtime_error);
+    for (std::size_t from = 0; from < text.lineCount(); from += 1000)
+        relay.codeLines(text, from, std::min(text.lineCount(), from + 1000));
+    EXPECT_THROW(relay.close(), std::runtime_error);
     EXPECT_EQ(target.lines.size(), 5000u);
 }

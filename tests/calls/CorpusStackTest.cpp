@@ -24,24 +24,24 @@ constexpr StackCertainty B = StackCertainty::Bound;
 constexpr StackCertainty U = StackCertainty::Unbounded;
 
 struct Interrupt {
-    std::string Name;
-    StackFigure Worst;  // the routine's own, without what the interrupt itself takes
+    std::string name;
+    StackFigure worst;  // the routine's own, without what the interrupt itself takes
 };
 
 struct Row {
-    StackFigure Main;
-    std::vector<Interrupt> Interrupts = {};
-    StackFigure WithOne;
-    StackFigure Worst;  // every interrupt nested: the figure checked
-    std::optional<std::uint64_t> Capacity = {};
+    StackFigure main;
+    std::vector<Interrupt> interrupts = {};
+    StackFigure withOne;
+    StackFigure worst;  // every interrupt nested: the figure checked
+    std::optional<std::uint64_t> capacity = {};
     // Why a figure is not exact: the routines with pointer calls, rewrites of the return stack,
     // recursions (their first routine) and cycles the candidates would meet.
-    std::vector<std::string> PointerCalls = {};
-    std::vector<std::string> Rewrites = {};
-    std::vector<std::string> Recursions = {};
-    std::vector<std::string> CandidateCycles = {};
+    std::vector<std::string> pointerCalls = {};
+    std::vector<std::string> rewrites = {};
+    std::vector<std::string> recursions = {};
+    std::vector<std::string> candidateCycles = {};
     // For a program with many: the number of routines with pointer calls, in place of their names.
-    std::size_t PointerRoutines = 0;
+    std::size_t pointerRoutines = 0;
 };
 
 StackFigure F(StackCertainty certainty, std::uint64_t value, std::optional<std::uint64_t> withTaken = {}) {
@@ -97,27 +97,27 @@ const std::map<std::string, Row>& Expected() {
 CallGraph StackOfCorpusListing(const std::string& name) {
     const std::string folder = CorpusListingFolder(name);
     const ProjectFile project = ReadProjectFile(CorpusProjectFile(name));
-    const std::string& device = project.DeviceName;
+    const std::string& device = project.deviceName;
     const std::string bytes = ReadFileBytes(folder + "/Project.lst");
-    const ListingAnalysis analysis = AnalyseListingBytes(bytes, {}, project.SourceExtension);
+    const ListingAnalysis analysis = AnalyseListingBytes(bytes, {}, project.sourceExtension);
     CallGraphBuilder builder;
     const ListingText text(bytes);
-    for (std::size_t i = 0; i < text.LineCount() && TrimView(text.Line(i)) != RoutinesTitle; ++i)
-        builder.CodeLine(text.Line(i));
+    for (std::size_t i = 0; i < text.lineCount() && TrimView(text.line(i)) != RoutinesTitle; ++i)
+        builder.codeLine(text.line(i));
     CallGraphContext context;
-    context.Procedures = &analysis.tables.Procedures;
-    context.Family = DeviceFamilyOf(project.Line(), device);
-    if (context.Family == DeviceFamily::Unknown) context.Family = analysis.tables.CodePart.ShapeFamily;
-    context.DeviceName = device;
+    context.routines = &analysis.tables.routines;
+    context.family = DeviceFamilyOf(project.line(), device);
+    if (context.family == DeviceFamily::Unknown) context.family = analysis.tables.codePart.shapeFamily;
+    context.deviceName = device;
     const BuildLogReading log = ReadBuildLog(folder + "/Project.log");
-    if (log.Log) context.DynamicRam = log.Log->DynamicRam;
-    return builder.Finish(context);
+    if (log.log) context.dynamicRam = log.log->dynamicRam;
+    return builder.finish(context);
 }
 
 std::vector<std::string> NodeNames(const CallGraph& graph, const std::vector<StackPlace>& places) {
     std::vector<std::string> names;
     for (const StackPlace& place : places) {
-        const std::string& name = graph.Nodes[place.Node].Name;
+        const std::string& name = graph.nodes[place.node].name;
         if (names.empty() || names.back() != name) names.push_back(name);
     }
     return names;
@@ -126,7 +126,7 @@ std::vector<std::string> NodeNames(const CallGraph& graph, const std::vector<Sta
 std::vector<std::string> FirstOfCycles(const CallGraph& graph,
                                        const std::vector<std::vector<std::uint32_t>>& cycles) {
     std::vector<std::string> names;
-    for (const std::vector<std::uint32_t>& cycle : cycles) names.push_back(graph.Nodes[cycle.front()].Name);
+    for (const std::vector<std::uint32_t>& cycle : cycles) names.push_back(graph.nodes[cycle.front()].name);
     return names;
 }
 
@@ -140,30 +140,30 @@ TEST(CorpusStackTest, EveryListing) {
         ASSERT_NE(expected, Expected().end()) << "a corpus listing without its row";
         const Row& row = expected->second;
         const CallGraph graph = StackOfCorpusListing(name);
-        const StackAnalysis& stack = graph.Stack;
-        ASSERT_TRUE(stack.Main);
-        EXPECT_EQ(graph.Nodes[*stack.Main].Name, "main");
-        EXPECT_EQ(stack.MainWorst, row.Main);
-        ASSERT_EQ(stack.Interrupts.size(), row.Interrupts.size());
-        for (std::size_t i = 0; i < row.Interrupts.size(); ++i) {
-            EXPECT_EQ(graph.Nodes[stack.Interrupts[i].Node].Name, row.Interrupts[i].Name);
-            EXPECT_EQ(stack.Interrupts[i].Worst, row.Interrupts[i].Worst) << row.Interrupts[i].Name;
+        const StackAnalysis& stack = graph.stack;
+        ASSERT_TRUE(stack.main);
+        EXPECT_EQ(graph.nodes[*stack.main].name, "main");
+        EXPECT_EQ(stack.mainWorst, row.main);
+        ASSERT_EQ(stack.interrupts.size(), row.interrupts.size());
+        for (std::size_t i = 0; i < row.interrupts.size(); ++i) {
+            EXPECT_EQ(graph.nodes[stack.interrupts[i].node].name, row.interrupts[i].name);
+            EXPECT_EQ(stack.interrupts[i].worst, row.interrupts[i].worst) << row.interrupts[i].name;
         }
-        EXPECT_EQ(stack.WithOneInterrupt, row.WithOne);
-        EXPECT_EQ(stack.Worst, row.Worst);
-        EXPECT_EQ(stack.Capacity, row.Capacity);
-        if (row.PointerRoutines != 0)
-            EXPECT_EQ(NodeNames(graph, stack.PointerCalls).size(), row.PointerRoutines);
+        EXPECT_EQ(stack.withOneInterrupt, row.withOne);
+        EXPECT_EQ(stack.worst, row.worst);
+        EXPECT_EQ(stack.capacity, row.capacity);
+        if (row.pointerRoutines != 0)
+            EXPECT_EQ(NodeNames(graph, stack.pointerCalls).size(), row.pointerRoutines);
         else
-            EXPECT_EQ(NodeNames(graph, stack.PointerCalls), row.PointerCalls);
-        EXPECT_EQ(NodeNames(graph, stack.StackRewrites), row.Rewrites);
-        EXPECT_EQ(FirstOfCycles(graph, stack.Recursion), row.Recursions);
-        EXPECT_EQ(FirstOfCycles(graph, stack.CandidateCycles), row.CandidateCycles);
+            EXPECT_EQ(NodeNames(graph, stack.pointerCalls), row.pointerCalls);
+        EXPECT_EQ(NodeNames(graph, stack.stackRewrites), row.rewrites);
+        EXPECT_EQ(FirstOfCycles(graph, stack.recursion), row.recursions);
+        EXPECT_EQ(FirstOfCycles(graph, stack.candidateCycles), row.candidateCycles);
         // Nothing the linker left unresolved, no target the listing does not hold, no unknown frame
         // among what main and the interrupts reach.
-        EXPECT_TRUE(stack.UnlinkedCalls.empty());
-        EXPECT_TRUE(stack.UnknownTargets.empty());
-        EXPECT_TRUE(stack.UnknownFrames.empty());
+        EXPECT_TRUE(stack.unlinkedCalls.empty());
+        EXPECT_TRUE(stack.unknownTargets.empty());
+        EXPECT_TRUE(stack.unknownFrames.empty());
     }
 }
 
@@ -173,7 +173,7 @@ TEST(CorpusStackTest, WorstPaths) {
     auto path = [](const std::string& name) {
         const CallGraph graph = StackOfCorpusListing(name);
         std::vector<std::string> names;
-        for (const std::uint32_t node : graph.Stack.MainPath) names.push_back(graph.Nodes[node].Name);
+        for (const std::uint32_t node : graph.stack.mainPath) names.push_back(graph.nodes[node].name);
         return names;
     };
     EXPECT_EQ(path("c-pic16-lcd-voltmeter"),
@@ -189,11 +189,11 @@ TEST(CorpusStackTest, WorstPaths) {
 TEST(CorpusStackTest, Pic32ExceptionLoopsAreNoInterrupts) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     const CallGraph graph = StackOfCorpusListing("pas-pic32-gui");
-    for (const CallNode& node : graph.Nodes) {
-        if (node.Name == "GenExcept") {
-            EXPECT_EQ(node.Certainty, StackCertainty::Bound);  // its unlinked calls
+    for (const CallNode& node : graph.nodes) {
+        if (node.name == "GenExcept") {
+            EXPECT_EQ(node.certainty, StackCertainty::Bound);  // its unlinked calls
         }
     }
-    EXPECT_TRUE(graph.Stack.Interrupts.empty());
-    EXPECT_EQ(graph.Stack.PointerCalls.size(), 92u);  // of the 247 JALR, those main reaches
+    EXPECT_TRUE(graph.stack.interrupts.empty());
+    EXPECT_EQ(graph.stack.pointerCalls.size(), 92u);  // of the 247 JALR, those main reaches
 }

@@ -32,26 +32,26 @@ protected:
     void SetUp() override {
         if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
         const std::string corpus = CorpusListingFolder("pas-pic18-thermostat");
-        project = folder.Write("Thermostat.vpxpi", ReadFileBytes(corpus + "/Project.vpxpi"));
-        listing = folder.Write("Thermostat.lst", ReadFileBytes(corpus + "/Project.lst"));
-        log = (folder.Path() / "Thermostat.log").string();
-        WriteLog(ReadFileBytes(corpus + "/Project.log"));
+        project = folder.write("Thermostat.vpxpi", ReadFileBytes(corpus + "/Project.vpxpi"));
+        listing = folder.write("Thermostat.lst", ReadFileBytes(corpus + "/Project.lst"));
+        log = (folder.path() / "Thermostat.log").string();
+        writeLog(ReadFileBytes(corpus + "/Project.log"));
     }
 
-    void WriteLog(const std::string& bytes, std::chrono::seconds afterListing = 5s) {
-        folder.Write("Thermostat.log", bytes);
+    void writeLog(const std::string& bytes, std::chrono::seconds afterListing = 5s) {
+        folder.write("Thermostat.log", bytes);
         fs::last_write_time(log, fs::last_write_time(listing) + afterListing);
     }
 
     // The corpus's failed build of another project, as the log of this one.
-    void WriteFailedLog() {
-        WriteLog(ReadFileBytes(CorpusListingFolder("pas-pic12-voltmeter") + "/Project.log"));
+    void writeFailedLog() {
+        writeLog(ReadFileBytes(CorpusListingFolder("pas-pic12-voltmeter") + "/Project.log"));
     }
 
     ProgramRun Run(std::vector<std::string> arguments) {
         arguments.push_back(project);
-        return RunProgram(KAVREL_REPORT_EXE, arguments, scratch.Path(),
-                          {"WINEPREFIX=" + (scratch.Path() / "no-compiler").string()});
+        return RunProgram(KAVREL_REPORT_EXE, arguments, scratch.path(),
+                          {"WINEPREFIX=" + (scratch.path() / "no-compiler").string()});
     }
 
     TemporaryFolder folder;
@@ -107,25 +107,25 @@ TEST_F(CapacityReportTest, WithoutTheLogsRamTheSizeMustBeStated) {
               "bytes, "
               "more than --max-ram-percent 71\n");
 
-    WriteLog("diagnostics: 0\t103\tFinished successfully: 15 Aug 2015, 19:48:02\tThermostat.vpxpi\n");
+    writeLog("diagnostics: 0\t103\tFinished successfully: 15 Aug 2015, 19:48:02\tThermostat.vpxpi\n");
     run = Run({"--max-ram-percent", "80"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "kavrel-report: --max-ram-percent needs the device's RAM: the build log \"" + log +
                            "\" does not give it; give --ram-size BYTES (see kavrel-report --help)\n");
     // The log's RAM wins over a stated one.
-    WriteLog(ReadFileBytes(CorpusListingFolder("pas-pic18-thermostat") + "/Project.log"));
+    writeLog(ReadFileBytes(CorpusListingFolder("pas-pic18-thermostat") + "/Project.log"));
     EXPECT_EQ(Run({"--max-ram-percent", "71", "--ram-size", "4096"}).exitCode, 3);
 }
 
 // After a failed build the listing is the one before: every budget is a false pass and ends in
 // exit 1 without a report; without a budget it is a warning.
 TEST_F(CapacityReportTest, AFailedBuildsListingFailsEveryBudget) {
-    WriteFailedLog();
-    const std::string baseline = folder.Write("baseline.json", "");
+    writeFailedLog();
+    const std::string baseline = folder.write("baseline.json", "");
     {
         const ProgramRun report = Run({"--unit", "All__", "--format", "json"});
         ASSERT_EQ(report.exitCode, 0) << report.err;
-        folder.Write("baseline.json", report.out);
+        folder.write("baseline.json", report.out);
     }
     const std::vector<std::vector<std::string> > budgets = {
         {"--max-ram", "100000"},
@@ -156,14 +156,14 @@ TEST_F(CapacityReportTest, AFailedBuildsListingFailsEveryBudget) {
 
 // A log written more than a minute after the listing: a warning, and the budgets still hold.
 TEST_F(CapacityReportTest, AListingOlderThanTheLogIsAWarning) {
-    WriteLog(ReadFileBytes(CorpusListingFolder("pas-pic18-thermostat") + "/Project.log"), 61s);
+    writeLog(ReadFileBytes(CorpusListingFolder("pas-pic18-thermostat") + "/Project.log"), 61s);
     const ProgramRun run = Run({"--max-ram-percent", "70"});
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1),
               "kavrel-report: warning: This listing is older than the last build's log: it may not be from "
               "the last "
               "build.\n");
-    WriteLog(ReadFileBytes(CorpusListingFolder("pas-pic18-thermostat") + "/Project.log"), 60s);
+    writeLog(ReadFileBytes(CorpusListingFolder("pas-pic18-thermostat") + "/Project.log"), 60s);
     EXPECT_EQ(Run({}).err, "");
 }
 
@@ -195,7 +195,7 @@ TEST_F(CapacityReportTest, JsonHasTheBuildLogAndTheWorkingRegisters) {
     run = Run({"--unit", "All__", "--format", "json"});
     EXPECT_TRUE(nlohmann::json::parse(run.out)["buildLog"].is_null());
     // A log that is no log: a warning, and null.
-    WriteLog(BinaryBytes(5000));
+    writeLog(BinaryBytes(5000));
     run = Run({"--unit", "All__", "--format", "json"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(nlohmann::json::parse(run.out)["buildLog"].is_null());
@@ -246,7 +246,7 @@ TEST_F(CapacityReportTest, SummaryInEachFormat) {
 TEST_F(CapacityReportTest, AnUnusedLogAndFiguresNoDeviceHasAreToldAlikeEverywhere) {
     const std::string corpusLog = ReadFileBytes(CorpusListingFolder("pas-pic18-thermostat") + "/Project.log");
     for (const std::string& bytes : {std::string(), std::string("no compiler wrote this\n")}) {
-        WriteLog(bytes);
+        writeLog(bytes);
         const std::string reason = "the build log holds no compiler message";
         const std::string named = "the build log \"" + log + "\" holds no compiler message";
         ProgramRun run = Run({"--summary"});
@@ -271,7 +271,7 @@ TEST_F(CapacityReportTest, AnUnusedLogAndFiguresNoDeviceHasAreToldAlikeEverywher
     const std::size_t used = absurd.find("Used ROM (bytes): ");
     ASSERT_NE(used, std::string::npos);
     absurd.replace(used, absurd.find(' ', used + 18) - used, "Used ROM (bytes): 18446744073709551615");
-    WriteLog(absurd);
+    writeLog(absurd);
     ProgramRun run = Run({"--summary", "--max-rom-percent", "1"});
     EXPECT_EQ(run.exitCode, 3) << run.err;
     EXPECT_NE(run.err.find(
@@ -289,7 +289,7 @@ TEST_F(CapacityReportTest, AnUnusedLogAndFiguresNoDeviceHasAreToldAlikeEverywher
     for (std::size_t at = overfull.find("Used RAM (bytes): 1467"); at != std::string::npos;
          at = overfull.find("Used RAM (bytes): 1467", at))
         overfull.replace(at + 18, 4, "5000");
-    WriteLog(overfull);
+    writeLog(overfull);
     run = Run({"--summary"});
     EXPECT_NE(run.out.find("capacity unknown: the build log's RAM figures are beyond any device \xC2\xB7 ROM "
                            "21020 bytes \xC2\xB7 Stack no bound (at least 7 levels)\n"),
@@ -329,7 +329,7 @@ TEST_F(CapacityReportTest, UsageErrors) {
 // The fill of both builds where both have a log: a JSON baseline keeps its log's figures.
 TEST_F(CapacityReportTest, ComparisonShowsTheFillOfBothBuilds) {
     ProgramRun run = Run({"--unit", "All__", "--format", "json"});
-    const std::string baseline = folder.Write("baseline.json", run.out);
+    const std::string baseline = folder.write("baseline.json", run.out);
     std::string later = ReadFileBytes(CorpusListingFolder("pas-pic18-thermostat") + "/Project.log");
     const auto replace = [&](const std::string& from, const std::string& to) {
         for (std::size_t at = later.find(from); at != std::string::npos;
@@ -340,7 +340,7 @@ TEST_F(CapacityReportTest, ComparisonShowsTheFillOfBothBuilds) {
             "Used RAM (bytes): 1500 (74%)  Free RAM (bytes): 527");
     replace("Used ROM (bytes): 21020 (64%)  Free ROM (bytes): 11748",
             "Used ROM (bytes): 22000 (67%)  Free ROM (bytes): 10768");
-    WriteLog(later);
+    writeLog(later);
     run = Run({"--compare", baseline});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // ROM used is Kavrel's count of the listing on both sides, which did not change.

@@ -60,7 +60,7 @@ TEST_P(GoldenReportTest, IsWrittenByteForByte) {
     std::istringstream words(c.options);
     for (std::string word; words >> word;) arguments.push_back(word);
     arguments.push_back("examples/Blink/Blink.vpxpi");
-    const ProgramRun run = RunProgram(KAVREL_REPORT_EXE, arguments, folder.Path(),
+    const ProgramRun run = RunProgram(KAVREL_REPORT_EXE, arguments, folder.path(),
                                       {"WINEPREFIX=" + source + "/examples/wineprefix"}, source);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");

@@ -57,11 +57,11 @@ enum class Output { File, FullDisk, Closed, ReaderGoesEarly };
 RunResult RunReport(const std::vector<std::string>& arguments, const fs::path& folder,
                     const fs::path& winePrefix, Output output = Output::File) {
     TemporaryFolder outputs;
-    const std::string outPath = (outputs.Path() / "out").string();
-    const std::string errPath = (outputs.Path() / "err").string();
+    const std::string outPath = (outputs.path() / "out").string();
+    const std::string errPath = (outputs.path() / "err").string();
     // The peak memory of a process counts what it held before exec: the forked copy of this
     // test. /usr/bin/time forks the tool from its own small process and reports the tool's alone.
-    const std::string peakPath = (outputs.Path() / "peak").string();
+    const std::string peakPath = (outputs.path() / "peak").string();
     // Not for a closed output: the file time writes would take the output's place.
     const bool timed = access("/usr/bin/time", X_OK) == 0 && output != Output::Closed;
     std::vector<std::string> argv;
@@ -177,26 +177,26 @@ std::string Hex(std::uint64_t value) {
 class HostileInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        project = (folder.Path() / "P.vpxpi").string();
-        listing = (folder.Path() / "P.lst").string();
+        project = (folder.path() / "P.vpxpi").string();
+        listing = (folder.path() / "P.lst").string();
     }
 
-    void WriteProject() const { folder.Write("P.vpxpi", "[DEVICE]\r\nName=P16F887\r\n"); }
+    void writeProject() const { folder.write("P.vpxpi", "[DEVICE]\r\nName=P16F887\r\n"); }
 
     // Runs the tool on the project and checks what every hostile input must give: an answer in
     // time, an exit code of 0 (report) or 1 (a message), a one-line message, memory in bounds,
     // and no folder changed.
     RunResult Run(const std::string& what, std::vector<std::string> options = {},
                   Output output = Output::File) {
-        const auto before = FolderState(folder.Path());
-        const auto prefixBefore = FolderState(winePrefix.Path());
+        const auto before = FolderState(folder.path());
+        const auto prefixBefore = FolderState(winePrefix.path());
         std::uintmax_t inputBytes = 0;
         std::error_code error;
         // A listing beyond its bound is not read: its bytes count for nothing.
-        if (fs::is_regular_file(listing, error) && fs::file_size(listing) <= ListingBound.Bytes)
+        if (fs::is_regular_file(listing, error) && fs::file_size(listing) <= ListingBound.bytes)
             inputBytes = fs::file_size(listing);
         options.push_back(project);
-        RunResult result = RunReport(options, folder.Path(), winePrefix.Path(), output);
+        RunResult result = RunReport(options, folder.path(), winePrefix.path(), output);
         EXPECT_FALSE(result.timedOut) << what << ": no answer within 60 s";
         EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1)
             << what << ": exit " << result.exitCode << "\n"
@@ -210,8 +210,8 @@ protected:
         // The tool, its libraries (and the sanitizers in that build) plus a bounded multiple of the input.
         const long boundKilobytes = 160 * 1024 + static_cast<long>(inputBytes / 1024) * 40;
         EXPECT_LE(result.peakKilobytes, boundKilobytes) << what;  // -1 without /usr/bin/time
-        EXPECT_EQ(FolderState(folder.Path()), before) << what << ": the project folder changed";
-        EXPECT_EQ(FolderState(winePrefix.Path()), prefixBefore) << what << ": the Wine prefix changed";
+        EXPECT_EQ(FolderState(folder.path()), before) << what << ": the project folder changed";
+        EXPECT_EQ(FolderState(winePrefix.path()), prefixBefore) << what << ": the Wine prefix changed";
         std::printf("[ hostile  ] %-45s exit %d, peak %ld kB, input %ju bytes\n", what.c_str(),
                     result.exitCode, result.peakKilobytes, inputBytes);
         return result;
@@ -226,7 +226,7 @@ protected:
 // A file with neither section title is no listing: its message and exit 1, whatever the
 // report or budget asked, never an empty report that passes.
 TEST_F(HostileInputTest, AFileThatIsNoListingEndsInItsMessage) {
-    WriteProject();
+    writeProject();
     const std::string fixture = Listing({"0x0020 [2] _v"});
     const std::string cut = fixture.substr(0, fixture.find("//** Routines locations **"));
     const std::pair<const char*, std::string> cases[] = {
@@ -237,7 +237,7 @@ TEST_F(HostileInputTest, AFileThatIsNoListingEndsInItsMessage) {
         {"a listing cut before its first section title", cut},
     };
     for (const auto& [what, bytes] : cases) {
-        folder.Write("P.lst", bytes);
+        folder.write("P.lst", bytes);
         for (const std::vector<std::string>& options :
              {std::vector<std::string>{}, {"--format", "json", "--max-ram", "100000"}, {"--units"}}) {
             RunResult result = Run(what, options);
@@ -253,21 +253,21 @@ TEST_F(HostileInputTest, AFileThatIsNoListingEndsInItsMessage) {
 }
 
 TEST_F(HostileInputTest, BinaryFilesAreReadAsBytes) {
-    WriteProject();
+    writeProject();
 
     // Bytes of every value inside the names of a real listing come through.
     const std::string odd = std::string("v\x01\x7F\xFF\xE9", 5);
-    folder.Write("P.lst", Listing({"0x0020 [1] _" + odd, "0x0021 [1] " + BinaryBytes(200)}));
+    folder.write("P.lst", Listing({"0x0020 [1] _" + odd, "0x0021 [1] " + BinaryBytes(200)}));
     RunResult result = Run("listing with binary names");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_NE(result.out.find(odd), std::string::npos);
 
-    folder.Write("P.vpxpi", BinaryBytes(4096));
+    folder.write("P.vpxpi", BinaryBytes(4096));
     EXPECT_EQ(Run("binary project file").exitCode, 0);
 }
 
 TEST_F(HostileInputTest, LinesOfAMillionCharacters) {
-    WriteProject();
+    writeProject();
     const std::string million(1000000, 'a');
     struct Case {
         const char* what;
@@ -289,7 +289,7 @@ TEST_F(HostileInputTest, LinesOfAMillionCharacters) {
          "is not a valid integer value"},
     };
     for (const Case& c : cases) {
-        folder.Write("P.lst", c.listing);
+        folder.write("P.lst", c.listing);
         RunResult result = Run(c.what);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.what << ": " << result.err;
         if (c.expected) {
@@ -297,7 +297,7 @@ TEST_F(HostileInputTest, LinesOfAMillionCharacters) {
         }
     }
     // The name is cut to 255 characters.
-    folder.Write("P.lst", Listing({"0x0020 [2] _" + million}));
+    folder.write("P.lst", Listing({"0x0020 [2] _" + million}));
     RunResult result = Run("a name of a million characters (cut)");
     // The 255 characters after "]" are a blank, "_" and 253 letters.
     EXPECT_NE(result.out.find(std::string(253, 'a')), std::string::npos);
@@ -305,7 +305,7 @@ TEST_F(HostileInputTest, LinesOfAMillionCharacters) {
 }
 
 TEST_F(HostileInputTest, SectionsThatRepeatOrNest) {
-    WriteProject();
+    writeProject();
     const std::string routines = "//** Routines locations **";
     const std::string variables = "//** Variables locations **";
     struct Case {
@@ -343,7 +343,7 @@ TEST_F(HostileInputTest, SectionsThatRepeatOrNest) {
          {"z"}},
     };
     for (const Case& c : cases) {
-        folder.Write("P.lst", Lines(c.lines));
+        folder.write("P.lst", Lines(c.lines));
         RunResult result = Run(c.what);
         EXPECT_EQ(result.exitCode, 0) << c.what << ": " << result.err;
         const std::string body = result.out.substr(std::min(result.out.size(), result.out.find("Overlaid")));
@@ -355,7 +355,7 @@ TEST_F(HostileInputTest, SectionsThatRepeatOrNest) {
 }
 
 TEST_F(HostileInputTest, NumbersAtAndPastEveryWidthLimit) {
-    WriteProject();
+    writeProject();
     struct Case {
         std::string line;
         int exitCode;
@@ -383,7 +383,7 @@ TEST_F(HostileInputTest, NumbersAtAndPastEveryWidthLimit) {
         {blanks248 + " 0x20[1] _bracket_at_256", 1, "beyond position 255"},
     };
     for (const Case& c : cases) {
-        folder.Write("P.lst", Listing({"0x0100 [1] _plain", c.line}));
+        folder.write("P.lst", Listing({"0x0100 [1] _plain", c.line}));
         RunResult result = Run(c.line.substr(c.line.find_first_not_of(' ')));
         EXPECT_EQ(result.exitCode, c.exitCode) << c.line << ": " << result.err;
         if (c.expected) {
@@ -397,17 +397,17 @@ TEST_F(HostileInputTest, NumbersAtAndPastEveryWidthLimit) {
 }
 
 TEST_F(HostileInputTest, SeventyThousandVariablesAreRefusedClearly) {
-    WriteProject();
+    writeProject();
     std::vector<std::string> lines;
     for (int i = 0; i < 70000; ++i)
         lines.push_back(Hex(0x20 + 2 * static_cast<unsigned>(i)) + " [2] _v" + std::to_string(i));
-    folder.Write("P.lst", Listing(lines));
+    folder.write("P.lst", Listing(lines));
     RunResult result = Run("70,000 variables");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("more than 65536 variables"), std::string::npos) << result.err;
 
     lines.resize(65536);
-    folder.Write("P.lst", Listing(lines));
+    folder.write("P.lst", Listing(lines));
     result = Run("65,536 variables (the limit)");
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("v65535 "), std::string::npos);
@@ -415,7 +415,7 @@ TEST_F(HostileInputTest, SeventyThousandVariablesAreRefusedClearly) {
 
 // The 16-bit counts: routines (65,536 at most) and real units/modules (65,535 at most).
 TEST_F(HostileInputTest, RoutineAndUnitCountsAtAndPastTheirLimits) {
-    WriteProject();
+    writeProject();
     struct Case {
         int routines;
         int units;
@@ -434,7 +434,7 @@ TEST_F(HostileInputTest, RoutineAndUnitCountsAtAndPastTheirLimits) {
                 code.push_back(";U" + std::to_string(i) + ".vpas,1 ::");
             }
         }
-        folder.Write("P.lst", Listing({"0x0020 [1] _v"}, routines, code));
+        folder.write("P.lst", Listing({"0x0020 [1] _v"}, routines, code));
         RunResult result = Run(
             std::to_string(c.routines) + " routines of " + std::to_string(c.units) + " units", {"--units"});
         EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
@@ -448,10 +448,10 @@ TEST_F(HostileInputTest, RoutineAndUnitCountsAtAndPastTheirLimits) {
 }
 
 TEST_F(HostileInputTest, EveryVariableAtTheSameAddress) {
-    WriteProject();
+    writeProject();
     std::vector<std::string> lines;
     for (int i = 0; i < 65536; ++i) lines.push_back("0x0020 [2] _v" + std::to_string(i));
-    folder.Write("P.lst", Listing(lines));
+    folder.write("P.lst", Listing(lines));
     RunResult result = Run("65,536 variables at one address");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out.find("  0%"), std::string::npos);
@@ -466,20 +466,20 @@ TEST_F(HostileInputTest, FoldersAndLinksWhereFilesBelong) {
     const std::string good = Listing({"0x0020 [1] _v"});
     // A project file that is a folder: no device, the listing is still read.
     fs::create_directory(project);
-    folder.Write("P.lst", good);
+    folder.write("P.lst", good);
     RunResult result = Run("a project file that is a folder");
     EXPECT_EQ(result.exitCode, 0) << result.err;
     fs::remove(project);
     fs::remove(listing);
 
-    WriteProject();
+    writeProject();
     fs::create_directory(listing);
     result = Run("a listing that is a folder");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "Listfile \"" + listing + "\" could not be opened.\n");
     fs::remove(listing);
 
-    fs::create_symlink(folder.Path() / "gone.lst", listing);
+    fs::create_symlink(folder.path() / "gone.lst", listing);
     result = Run("a listing that is a dangling link");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "Listfile \"" + listing + "\" does not exist.\n");
@@ -487,7 +487,7 @@ TEST_F(HostileInputTest, FoldersAndLinksWhereFilesBelong) {
 }
 
 TEST_F(HostileInputTest, ListingsThatAreNoFilesAreNotRead) {
-    WriteProject();
+    writeProject();
     // A pipe would wait for a writer for ever; a device would never end.
     ASSERT_EQ(mkfifo(listing.c_str(), 0600), 0);
     RunResult result = Run("a listing that is a named pipe");
@@ -506,8 +506,8 @@ TEST_F(HostileInputTest, ListingsThatAreNoFilesAreNotRead) {
 // their size before a byte is read. Without the listing or the baseline nothing can be shown or
 // compared: the run ends with the message.
 TEST_F(HostileInputTest, AListingOrBaselineBeyondItsBoundIsRefusedUnread) {
-    WriteProject();
-    folder.Write("P.lst", Listing({"0x0020 [1] _v"}));
+    writeProject();
+    folder.write("P.lst", Listing({"0x0020 [1] _v"}));
     fs::resize_file(listing, std::uintmax_t(2) << 30);
     RunResult result = Run("a listing of 2 GiB");
     EXPECT_EQ(result.exitCode, 1);
@@ -517,13 +517,13 @@ TEST_F(HostileInputTest, AListingOrBaselineBeyondItsBoundIsRefusedUnread) {
 
     // Lines of nothing after the first "//**", from which on the lines are kept and indexed: the
     // line index would take four bytes for every byte of the file.
-    folder.Write("P.lst", "//** Variables\n" + std::string(std::size_t(34) << 20, '\n'));
+    folder.write("P.lst", "//** Variables\n" + std::string(std::size_t(34) << 20, '\n'));
     result = Run("34 Mi empty lines");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err,
               "Listfile \"" + listing + "\" is too large (more than 33554432 lines): it is not read.\n");
     // Before it, lines are counted and dropped as they are read: nothing grows with them.
-    folder.Write("P.lst", std::string(std::size_t(34) << 20, '\n'));
+    folder.write("P.lst", std::string(std::size_t(34) << 20, '\n'));
     result = Run("34 Mi empty lines and no section");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err,
@@ -531,7 +531,7 @@ TEST_F(HostileInputTest, AListingOrBaselineBeyondItsBoundIsRefusedUnread) {
                   "\" is not a compiler listing: it has neither a routines nor a variables section.\n");
     EXPECT_LE(result.peakKilobytes, 160 * 1024);
 
-    folder.Write("P.lst", Listing({"0x0020 [1] _v"}));
+    folder.write("P.lst", Listing({"0x0020 [1] _v"}));
     struct Baseline {
         const char* name;
         std::string start;  // the file's first bytes; zeros after them
@@ -552,7 +552,7 @@ TEST_F(HostileInputTest, AListingOrBaselineBeyondItsBoundIsRefusedUnread) {
          "not read."},
     };
     for (const Baseline& baseline : baselines) {
-        const std::string path = folder.Write(baseline.name, baseline.start);
+        const std::string path = folder.write(baseline.name, baseline.start);
         fs::resize_file(path, baseline.size);
         result = Run(std::string("a baseline of ") + std::to_string(baseline.size) + " bytes",
                      {"--compare", path});
@@ -571,10 +571,10 @@ TEST_F(HostileInputTest, AListingOrBaselineBeyondItsBoundIsRefusedUnread) {
 // reason, so that a CI baseline written to a full disk is no success; a reader that stops early
 // (a pipe into head) wanted no more and is no failure.
 TEST_F(HostileInputTest, AReportThatCannotBeWrittenIsAnErrorAReaderThatGoesIsNone) {
-    WriteProject();
+    writeProject();
     std::vector<std::string> lines;
     for (int i = 0; i < 2000; ++i) lines.push_back(Hex(0x20 + unsigned(i)) + " [1] _v" + std::to_string(i));
-    folder.Write("P.lst", Listing(lines));
+    folder.write("P.lst", Listing(lines));
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{}, {"--format", "json"}, {"--units"}, {"--help"}}) {
         const std::string what = options.empty() ? std::string("the report") : options.front();
@@ -593,14 +593,14 @@ TEST_F(HostileInputTest, AReportThatCannotBeWrittenIsAnErrorAReaderThatGoesIsNon
     // A report of some 2 MB: far more than a pipe holds, so that the reader's end is met.
     for (int i = 2000; i < 20000; ++i)
         lines.push_back(Hex(0x20 + unsigned(i)) + " [1] _v" + std::to_string(i));
-    folder.Write("P.lst", Listing(lines));
+    folder.write("P.lst", Listing(lines));
     RunResult result = Run("a reader that goes after 100 bytes", {}, Output::ReaderGoesEarly);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out.rfind("Variables of project \"P\"", 0), 0u) << result.out;
     // A budget that fails is told all the same: the reader's going changes no verdict.
     result =
-        RunReport({"--max-ram", "10", project}, folder.Path(), winePrefix.Path(), Output::ReaderGoesEarly);
+        RunReport({"--max-ram", "10", project}, folder.path(), winePrefix.path(), Output::ReaderGoesEarly);
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.err, "kavrel-report: RAM in use is 20000 bytes, more than --max-ram 10\n");
 }
@@ -608,8 +608,8 @@ TEST_F(HostileInputTest, AReportThatCannotBeWrittenIsAnErrorAReaderThatGoesIsNon
 // The routines section's numbers are read by the variables' rules; one that cannot be read is a
 // warning that names its line, and unknown in the report, which goes on and compares with itself.
 TEST_F(HostileInputTest, RoutineNumbersThatCannotBeReadAreWarningsAndUnknown) {
-    WriteProject();
-    folder.Write("P.lst",
+    writeProject();
+    folder.write("P.lst",
                  Listing({"0x0020 [1] _v"}, {"0xFFFFFFFFFFFFFFFF [16] _main", "0x0040 [-5] _spare"}));
     RunResult result = Run("routine numbers out of range", {"--routines", "--unit", "All__"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -625,7 +625,7 @@ TEST_F(HostileInputTest, RoutineNumbersThatCannotBeReadAreWarningsAndUnknown) {
 
     result = Run("their JSON report", {"--unit", "All__", "--format", "json"});
     ASSERT_EQ(result.exitCode, 0);
-    const std::string kept = (winePrefix.Path() / "kept.json").string();
+    const std::string kept = (winePrefix.path() / "kept.json").string();
     { std::ofstream(kept, std::ios::binary) << result.out; }
     result = Run("compared with its own report", {"--compare", kept});
     ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -635,8 +635,8 @@ TEST_F(HostileInputTest, RoutineNumbersThatCannotBeReadAreWarningsAndUnknown) {
 // A project file that cannot be used: one warning on standard error that says what is wrong, and
 // the report of the listing as for a project whose device is not known, exit 0.
 TEST_F(HostileInputTest, AnUnusableProjectFileIsAWarningAndTheReportGoesOn) {
-    folder.Write("P.lst", Listing({"0x0020 [1] _v", "0x0021 [2] STATUS"}));
-    folder.Write("P.vpxpi", "[DEVICE]\r\nName=\r\n");
+    folder.write("P.lst", Listing({"0x0020 [1] _v", "0x0021 [2] STATUS"}));
+    folder.write("P.vpxpi", "[DEVICE]\r\nName=\r\n");
     const RunResult unknownDevice = Run("a project whose device is not known");
     ASSERT_EQ(unknownDevice.exitCode, 0) << unknownDevice.err;
     EXPECT_EQ(unknownDevice.err, "");
@@ -646,11 +646,11 @@ TEST_F(HostileInputTest, AnUnusableProjectFileIsAWarningAndTheReportGoesOn) {
         std::string says;
     };
     const Case cases[] = {
-        {"no [DEVICE] section", [&] { folder.Write("P.vpxpi", "[PROJECT]\r\nName=P16F887\r\n"); },
+        {"no [DEVICE] section", [&] { folder.write("P.vpxpi", "[PROJECT]\r\nName=P16F887\r\n"); },
          "has no [DEVICE] section"},
-        {"no Name", [&] { folder.Write("P.vpxpi", "[DEVICE]\r\nClock=8000000\r\n"); },
+        {"no Name", [&] { folder.write("P.vpxpi", "[DEVICE]\r\nClock=8000000\r\n"); },
          "gives no Name in its [DEVICE] section"},
-        {"binary", [&] { folder.Write("P.vpxpi", BinaryBytes(5000)); },
+        {"binary", [&] { folder.write("P.vpxpi", BinaryBytes(5000)); },
          "holds binary bytes, not the text of a project file"},
         {"missing", [] {}, "does not exist"},
         {"a folder", [&] { fs::create_directory(project); }, "is not a regular file but a folder"},
@@ -672,7 +672,7 @@ TEST_F(HostileInputTest, AnUnusableProjectFileIsAWarningAndTheReportGoesOn) {
 // A listing that vanishes after the test that it exists: the read reports the file.
 TEST(VanishingListingTest, ARemovedFileFailsTheReadWithItsName) {
     TemporaryFolder folder;
-    const std::string path = folder.Write("P.lst", Listing({"0x0020 [1] _v"}));
+    const std::string path = folder.write("P.lst", Listing({"0x0020 [1] _v"}));
     ASSERT_TRUE(FileExists(path));
     fs::remove(path);
     try {
@@ -690,19 +690,19 @@ TEST(VanishingListingTest, ARemovedFileFailsTheReadWithItsName) {
 // Only a regular file is read: a pipe would wait for a writer, a device would never end.
 TEST(NoRegularFileTest, PipesAndDevicesAreRefusedAtOnce) {
     TemporaryFolder folder;
-    const std::string pipe = (folder.Path() / "pipe.lst").string();
+    const std::string pipe = (folder.path() / "pipe.lst").string();
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_TRUE(FileExists(pipe));  // it exists; the read refuses it
     EXPECT_THROW(LoadTextFile(pipe), KavrelError);
     EXPECT_THROW(LoadTextFile("/dev/zero"), KavrelError);
-    EXPECT_TRUE(RegistryWineFile(pipe).SubkeyNames("Software").empty());
-    EXPECT_TRUE(RegistryWineFile("/dev/zero").SubkeyNames("Software").empty());
+    EXPECT_TRUE(RegistryWineFile(pipe).subkeyNames("Software").empty());
+    EXPECT_TRUE(RegistryWineFile("/dev/zero").subkeyNames("Software").empty());
 }
 
 class WinePrefixTest : public HostileInputTest {
 protected:
     // A Wine prefix with the Pascal compiler for PIC and the device's definition file.
-    std::string SystemReg() const {
+    std::string systemRegText() const {
         return "WINE REGISTRY Version 2\n"
                ";; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
                "[Software\\\\Wow6432Node\\\\Vantorix\\\\vantoPascal PRO for PIC] 1700000000\n"
@@ -712,87 +712,87 @@ protected:
                "[Software\\\\Wow6432Node\\\\Vantorix\\\\vantoC PRO for PIC] 1700000000\n"
                "@=str(2):\"C:\\\\vantoC \\\"PRO\\\" for PIC\\x00e9\"\n";
     }
-    void MakePrefix() {
-        const fs::path driveC = winePrefix.Path() / "drive_c";
-        fs::create_directories(winePrefix.Path() / "dosdevices");
+    void makePrefix() {
+        const fs::path driveC = winePrefix.path() / "drive_c";
+        fs::create_directories(winePrefix.path() / "dosdevices");
         fs::create_directories(driveC);
-        fs::create_directory_symlink("../drive_c", winePrefix.Path() / "dosdevices" / "c:");
-        winePrefix.Write("drive_c/Program Files (x86)/Vantorix/vantoPascal PRO for PIC/Defs/P16F887.vpas",
+        fs::create_directory_symlink("../drive_c", winePrefix.path() / "dosdevices" / "c:");
+        winePrefix.write("drive_c/Program Files (x86)/Vantorix/vantoPascal PRO for PIC/Defs/P16F887.vpas",
                          "// Working space registers\nvar R0 : byte; absolute 0x70;\n  STATUS : byte;\n");
         // A file outside the Defs folder that a device name must not reach.
-        winePrefix.Write("drive_c/Program Files (x86)/Vantorix/vantoPascal PRO for PIC/secret.vpas",
+        winePrefix.write("drive_c/Program Files (x86)/Vantorix/vantoPascal PRO for PIC/secret.vpas",
                          "// Working space registers\nvar TRAP : byte;\n");
-        WriteProject();
-        folder.Write("P.lst",
+        writeProject();
+        folder.write("P.lst",
                      Listing({"0x0003 [1] STATUS", "0x0030 [1] R0", "0x0031 [1] TRAP", "0x0032 [1] _kept"}));
     }
-    static bool Shows(const RunResult& result, const std::string& name) {
+    static bool shows(const RunResult& result, const std::string& name) {
         return result.out.find("\n" + name + " ") != std::string::npos;
     }
 };
 
 TEST_F(WinePrefixTest, TheWholeRegistryLeavesTheRegistersOut) {
-    MakePrefix();
-    winePrefix.Write("system.reg", SystemReg());
+    makePrefix();
+    winePrefix.write("system.reg", systemRegText());
     RunResult result = Run("a complete system.reg");
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_FALSE(Shows(result, "R0"));
-    EXPECT_FALSE(Shows(result, "STATUS"));
-    EXPECT_TRUE(Shows(result, "TRAP"));
+    EXPECT_FALSE(shows(result, "R0"));
+    EXPECT_FALSE(shows(result, "STATUS"));
+    EXPECT_TRUE(shows(result, "TRAP"));
 }
 
 TEST_F(WinePrefixTest, ASystemRegCutAnywhereStillGivesAReport) {
-    MakePrefix();
-    const std::string full = SystemReg();
+    makePrefix();
+    const std::string full = systemRegText();
     for (std::size_t cut = 0; cut < full.size(); cut += 9) {
-        winePrefix.Write("system.reg", full.substr(0, cut));
+        winePrefix.write("system.reg", full.substr(0, cut));
         RunResult result = Run("system.reg cut at byte " + std::to_string(cut));
         ASSERT_EQ(result.exitCode, 0) << "cut at " << cut << ": " << result.err;
-        EXPECT_TRUE(Shows(result, "kept")) << "cut at " << cut;
+        EXPECT_TRUE(shows(result, "kept")) << "cut at " << cut;
         // Either the definition file was found and both registers are left out, or neither is.
-        EXPECT_EQ(Shows(result, "R0"), Shows(result, "STATUS")) << "cut at " << cut;
+        EXPECT_EQ(shows(result, "R0"), shows(result, "STATUS")) << "cut at " << cut;
     }
 }
 
 TEST_F(WinePrefixTest, ASystemRegOrDefinitionFileThatIsNoFileIsNotRead) {
-    MakePrefix();
-    const fs::path systemReg = winePrefix.Path() / "system.reg";
+    makePrefix();
+    const fs::path systemReg = winePrefix.path() / "system.reg";
     ASSERT_EQ(mkfifo(systemReg.c_str(), 0600), 0);
     RunResult result = Run("a system.reg that is a named pipe");
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_TRUE(Shows(result, "R0"));
+    EXPECT_TRUE(shows(result, "R0"));
     fs::remove(systemReg);
 
     fs::create_symlink("/dev/zero", systemReg);
     result = Run("a system.reg that is a link to /dev/zero");
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_TRUE(Shows(result, "R0"));
+    EXPECT_TRUE(shows(result, "R0"));
     fs::remove(systemReg);
 
     // The definition file is a pipe: a warning, and the report without register names.
-    winePrefix.Write("system.reg", SystemReg());
+    winePrefix.write("system.reg", systemRegText());
     const fs::path definition =
-        winePrefix.Path() / "drive_c/Program Files (x86)/Vantorix/vantoPascal PRO for PIC/Defs/P16F887.vpas";
+        winePrefix.path() / "drive_c/Program Files (x86)/Vantorix/vantoPascal PRO for PIC/Defs/P16F887.vpas";
     fs::remove(definition);
     ASSERT_EQ(mkfifo(definition.c_str(), 0600), 0);
     result = Run("a definition file that is a named pipe");
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_TRUE(Shows(result, "R0"));
+    EXPECT_TRUE(shows(result, "R0"));
     EXPECT_NE(result.err.find("P16F887.vpas"), std::string::npos) << result.err;
 }
 
 // A definition file or a system.reg beyond its bound is not read, and said so: the analysis goes
 // on without it, as without a compiler installed (the registers stay variables).
 TEST_F(WinePrefixTest, ADefinitionFileOrRegistryBeyondItsBoundIsNotRead) {
-    MakePrefix();
-    winePrefix.Write("system.reg", SystemReg());
+    makePrefix();
+    winePrefix.write("system.reg", systemRegText());
     const fs::path definition =
-        winePrefix.Path() / "drive_c/Program Files (x86)/Vantorix/vantoPascal PRO for PIC/Defs/P16F887.vpas";
+        winePrefix.path() / "drive_c/Program Files (x86)/Vantorix/vantoPascal PRO for PIC/Defs/P16F887.vpas";
     fs::resize_file(definition, std::uintmax_t(3) << 30);
     RunResult result = Run("a definition file of 3 GiB");
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_TRUE(Shows(result, "R0"));
-    EXPECT_TRUE(Shows(result, "STATUS"));
+    EXPECT_TRUE(shows(result, "R0"));
+    EXPECT_TRUE(shows(result, "STATUS"));
     EXPECT_EQ(result.err.rfind("kavrel-report: warning: The definition file \"", 0), 0u) << result.err;
     EXPECT_NE(result.err.find(
                   "P16F887.vpas\" is too large (3221225472 bytes, more than 16 MiB): it is not read.\n"),
@@ -801,26 +801,26 @@ TEST_F(WinePrefixTest, ADefinitionFileOrRegistryBeyondItsBoundIsNotRead) {
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     EXPECT_LE(result.peakKilobytes, 160 * 1024);
 
-    const fs::path systemReg = winePrefix.Path() / "system.reg";
+    const fs::path systemReg = winePrefix.path() / "system.reg";
     fs::resize_file(systemReg, std::uintmax_t(4) << 30);
     result = Run("a system.reg of 4 GiB");
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_TRUE(Shows(result, "R0"));
+    EXPECT_TRUE(shows(result, "R0"));
     EXPECT_EQ(result.err, "kavrel-report: warning: Wine's registry \"" + systemReg.string() +
                               "\" is too large (4294967296 bytes, more than 128 MiB): it is not read.\n");
     EXPECT_LE(result.peakKilobytes, 160 * 1024);
 }
 
 TEST_F(WinePrefixTest, ADeviceNameCannotLeaveTheDefsFolder) {
-    MakePrefix();
-    winePrefix.Write("system.reg", SystemReg());
+    makePrefix();
+    winePrefix.write("system.reg", systemRegText());
     for (const char* device : {"..\\secret", "../secret", "..",
                                "c:\\Program Files (x86)\\Vantorix\\vantoPascal PRO for PIC\\secret",
                                "/etc/passwd", "Defs\\..\\..\\secret"}) {
-        folder.Write("P.vpxpi", std::string("[DEVICE]\r\nName=") + device + "\r\n");
+        folder.write("P.vpxpi", std::string("[DEVICE]\r\nName=") + device + "\r\n");
         RunResult result = Run(std::string("device name ") + device);
         EXPECT_EQ(result.exitCode, 0) << device << ": " << result.err;
-        EXPECT_TRUE(Shows(result, "TRAP")) << device << ": a file outside the Defs folder was read";
+        EXPECT_TRUE(shows(result, "TRAP")) << device << ": a file outside the Defs folder was read";
     }
 }
 

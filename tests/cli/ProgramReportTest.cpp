@@ -21,8 +21,8 @@ protected:
     void SetUp() override {
         const std::string listing =
             ReadFileBytes(std::string(KAVREL_SOURCE_DIR) + "/examples/Blink/Blink.lst");
-        example = folder.Write("example/Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
-        folder.Write("example/Blink.lst", listing);
+        example = folder.write("example/Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+        folder.write("example/Blink.lst", listing);
         std::string changed = listing;
         std::string added;
         for (int i = 0; i < 24; ++i) added += "0x0080\t0x0000      \tNOP\r\n";
@@ -34,12 +34,12 @@ protected:
             "0x0087\t0x3464 ;_Speeds+2\r\n; end of _Speeds\r\n",
             "");
         ReplaceOnce(changed, "0x0085       [3]    _Speeds\r\n", "");
-        copy = folder.Write("copy/Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
-        folder.Write("copy/Blink.lst", changed);
+        copy = folder.write("copy/Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+        folder.write("copy/Blink.lst", changed);
     }
 
     TemporaryFolder folder;
-    ScopedWinePrefix prefix{(folder.Path() / "no-prefix").string()};
+    ScopedWinePrefix prefix{(folder.path() / "no-prefix").string()};
     std::string example;
     std::string copy;
 };
@@ -120,7 +120,7 @@ TEST_F(ProgramReportTest, ABaselineWrittenBeforeRoutinesStillComparesItsVariable
     for (const char* key : {"constantsSize", "romUsed", "romUnit", "codeOutsideRoutines"})
         report["totals"].erase(key);
     for (auto& unit : report["unitTotals"]) unit.erase("constantsSize");
-    const std::string baseline = folder.Write("old.json", report.dump(2));
+    const std::string baseline = folder.write("old.json", report.dump(2));
 
     const ToolRun run = Tool({"--compare", baseline, copy});
     ASSERT_EQ(run.exit, 0) << run.err;
@@ -145,7 +145,7 @@ TEST_F(ProgramReportTest, ABaselineWrittenBeforeRoutinesStillComparesItsVariable
 
     // A report of this version compares its routines again.
     const std::string current =
-        folder.Write("new.json", Tool({"--unit", "All__", "--format", "json", example}).out);
+        folder.write("new.json", Tool({"--unit", "All__", "--format", "json", example}).out);
     EXPECT_EQ(Tool({"--compare", current, "--format", "csv", copy}).out,
               Tool({"--compare", example, "--format", "csv", copy}).out);
 }
@@ -279,7 +279,7 @@ TEST_F(ProgramReportTest, TreemapOfAUnit) {
 TEST(ProgramReportCorpus, TheThermostatsBiggestRoutineComesFirst) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     TemporaryFolder folder;
-    ScopedWinePrefix prefix((folder.Path() / "no-prefix").string());
+    ScopedWinePrefix prefix((folder.path() / "no-prefix").string());
     const ToolRun run = Tool({"--routines", "--unit", "All__", "--order", "size", "--format", "json",
                               CorpusListingFolder("pas-pic18-thermostat") + "/Project.vpxpi"});
     ASSERT_EQ(run.exit, 0) << run.err;

@@ -24,18 +24,18 @@ struct CorpusCopy {
         const std::string corpus = CorpusListingFolder(corpusName);
         const std::string file = CorpusProjectFile(corpusName);
         const std::string extension = file.substr(file.rfind('.'));
-        project = folder.Write(name + extension, ReadFileBytes(file));
-        folder.Write(name + ".lst", ReadFileBytes(corpus + "/Project.lst"));
+        project = folder.write(name + extension, ReadFileBytes(file));
+        folder.write(name + ".lst", ReadFileBytes(corpus + "/Project.lst"));
         if (std::filesystem::exists(corpus + "/Project.log"))
-            folder.Write(name + ".log", ReadFileBytes(corpus + "/Project.log"));
+            folder.write(name + ".log", ReadFileBytes(corpus + "/Project.log"));
     }
-    void WriteCalls(const std::string& text) const {
-        folder.Write(
+    void writeCalls(const std::string& text) const {
+        folder.write(
             project.substr(project.rfind('/') + 1, project.rfind('.') - project.rfind('/') - 1) + ".calls",
             text);
     }
-    ToolRun Run(std::vector<std::string> arguments) const {
-        const ScopedWinePrefix prefix((noCompiler.Path() / "none").string());
+    ToolRun run(std::vector<std::string> arguments) const {
+        const ScopedWinePrefix prefix((noCompiler.path() / "none").string());
         arguments.push_back(project);
         return Tool(arguments);
     }
@@ -81,7 +81,7 @@ TEST(StackReportTest, TheStackBudget) {
     };
     for (const Case& c : cases) {
         const CorpusCopy copy(c.corpus, "Firmware");
-        const ToolRun run = copy.Run({"--summary", "--max-stack-percent", c.percent});
+        const ToolRun run = copy.run({"--summary", "--max-stack-percent", c.percent});
         EXPECT_EQ(run.exit, c.exit) << c.corpus << " " << c.percent << "\n" << run.err;
         // The summary is written whether the budget passes or not.
         EXPECT_NE(run.out.find("\nStack:"), std::string::npos) << c.corpus;
@@ -97,11 +97,11 @@ TEST(StackReportTest, TheStackBudget) {
 TEST(StackReportTest, NamedTargets) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     const CorpusCopy copy("pas-pic24-ignition", "Ignition");
-    EXPECT_EQ(FirstLineOf(copy.Run({"--summary"}).out, "Stack:"),
+    EXPECT_EQ(FirstLineOf(copy.run({"--summary"}).out, "Stack:"),
               "Stack:                             at least 512 bytes");
 
-    copy.WriteCalls("# where UART_Write's pointer goes\r\nUART_Write = UART2_Write\r\nno pair here\r\n");
-    ToolRun run = copy.Run({"--summary"});
+    copy.writeCalls("# where UART_Write's pointer goes\r\nUART_Write = UART2_Write\r\nno pair here\r\n");
+    ToolRun run = copy.run({"--summary"});
     EXPECT_EQ(run.exit, 0);
     EXPECT_EQ(
         run.err,
@@ -115,14 +115,14 @@ TEST(StackReportTest, NamedTargets) {
     EXPECT_NE(run.out.find("Stack exact:"), std::string::npos);
 
     // The command line's targets come after the file's.
-    copy.WriteCalls("UART_Write=UART2_Write\n");
-    run = copy.Run(
+    copy.writeCalls("UART_Write=UART2_Write\n");
+    run = copy.run(
         {"--summary", "--call-target", "UART_Write=UART2_Read", "--call-target", "Nothing=UART2_Read"});
     EXPECT_EQ(run.err, "kavrel-report: warning: Nothing=UART2_Read: the listing has no routine Nothing.\n");
     EXPECT_EQ(FirstLineOf(run.out, "Stack:"), "Stack:                             516 of 1828 bytes (28%)");
 
     // The JSON report's "stack" says the same.
-    run = copy.Run({"--unit", "All__", "--format", "json"});
+    run = copy.run({"--unit", "All__", "--format", "json"});
     ASSERT_EQ(run.exit, 0) << run.err;
     const nlohmann::json stack = nlohmann::json::parse(run.out)["stack"];
     EXPECT_EQ(stack["unit"], "bytes");
@@ -137,20 +137,20 @@ TEST(StackReportTest, NamedTargets) {
 TEST(StackReportTest, TheStackInAComparison) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     const CorpusCopy copy("pas-pic24-ignition", "Ignition");
-    ToolRun run = copy.Run({"--unit", "All__", "--format", "json"});
+    ToolRun run = copy.run({"--unit", "All__", "--format", "json"});
     ASSERT_EQ(run.exit, 0) << run.err;
-    const std::string baseline = copy.folder.Write("baseline.json", run.out);
+    const std::string baseline = copy.folder.write("baseline.json", run.out);
     nlohmann::json older = nlohmann::json::parse(run.out);
     older.erase("stack");
-    const std::string olderBaseline = copy.folder.Write("older.json", older.dump());
+    const std::string olderBaseline = copy.folder.write("older.json", older.dump());
 
-    copy.WriteCalls("UART_Write=UART2_Write\n");
-    run = copy.Run({"--compare", baseline});
+    copy.writeCalls("UART_Write=UART2_Write\n");
+    run = copy.run({"--compare", baseline});
     EXPECT_EQ(run.exit, 0) << run.err;
     EXPECT_NE(run.out.find("\nWorst case of the stack\nStack at least 512 bytes -> 516 of 1828 bytes\n"),
               std::string::npos)
         << run.out;
-    run = copy.Run({"--compare", baseline, "--format", "json"});
+    run = copy.run({"--compare", baseline, "--format", "json"});
     const nlohmann::json change = nlohmann::json::parse(run.out)["stack"];
     EXPECT_EQ(change["before"]["certainty"], "bound");
     EXPECT_EQ(change["after"]["certainty"], "exact");
@@ -158,16 +158,16 @@ TEST(StackReportTest, TheStackInAComparison) {
 
     // A baseline written before the stack was counted has none to compare: the report says so; with
     // nothing else changed it is the one line that says nothing changed.
-    run = copy.Run({"--compare", olderBaseline});
+    run = copy.run({"--compare", olderBaseline});
     EXPECT_EQ(run.out.substr(0, 16), "Nothing changed:") << run.out;
     older["unitTotals"][0]["codeSize"] = 1;
-    run = copy.Run({"--compare", copy.folder.Write("older.json", older.dump())});
+    run = copy.run({"--compare", copy.folder.write("older.json", older.dump())});
     EXPECT_NE(run.out.find("\nStack 516 of 1828 bytes; the baseline has no stack\n"), std::string::npos)
         << run.out;
     // A baseline whose "stack" is of another shape is no baseline.
     older["stack"] = "deep";
-    const std::string wrong = copy.folder.Write("wrong.json", older.dump());
-    run = copy.Run({"--compare", wrong});
+    const std::string wrong = copy.folder.write("wrong.json", older.dump());
+    run = copy.run({"--compare", wrong});
     EXPECT_EQ(run.exit, 1);
     EXPECT_NE(run.err.find("\"stack\" is no object"), std::string::npos) << run.err;
 }
@@ -176,14 +176,14 @@ TEST(StackReportTest, TheStackInAComparison) {
 TEST(StackReportTest, TheCallsOfAUnit) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     const CorpusCopy copy("c-pic24-uart-modules", "Uart");
-    ToolRun run = copy.Run({"--calls", "--order", "stack", "--format", "csv"});
+    ToolRun run = copy.run({"--calls", "--order", "stack", "--format", "csv"});
     ASSERT_EQ(run.exit, 0) << run.err;
     // The deepest first: main's chain down to the library's division.
     EXPECT_EQ(run.out.substr(0, run.out.find("\r\n")),
               "Name,Unit/Module,Address,Frame,Stack,Certainty,Callers,Callees");
     const std::string first = run.out.substr(run.out.find("\r\n") + 2);
     EXPECT_EQ(first.substr(0, first.find(',')), "main");
-    run = copy.Run({"--calls", "--unit", "uart", "--order", "name", "--format", "json"});
+    run = copy.run({"--calls", "--unit", "uart", "--order", "name", "--format", "json"});
     ASSERT_EQ(run.exit, 0) << run.err;
     const nlohmann::json calls = nlohmann::json::parse(run.out);
     EXPECT_EQ(calls["unit"], "uart");
@@ -191,7 +191,7 @@ TEST(StackReportTest, TheCallsOfAUnit) {
     ASSERT_FALSE(calls["routines"].empty());
     for (const nlohmann::json& routine : calls["routines"])
         EXPECT_EQ(routine["unit"], "uart") << routine["name"];
-    run = copy.Run({"--calls", "--unit", "Nothing"});
+    run = copy.run({"--calls", "--unit", "Nothing"});
     EXPECT_EQ(run.exit, 2);
 }
 

@@ -33,13 +33,13 @@ protected:
         // No compiler installation: the register R0 stays a variable of "_Unknown__". (The
         // Windows build reads the registry of the machine it runs on, which has none either.)
 #ifndef _WIN32
-        setenv("WINEPREFIX", (folder.Path() / "no-prefix").string().c_str(), 1);
+        setenv("WINEPREFIX", (folder.path() / "no-prefix").string().c_str(), 1);
 #endif
-        before = MakeProject("before", ListingBefore());
-        after = MakeProject("after", MakeListingAfter());
+        before = makeProject("before", ListingBefore());
+        after = makeProject("after", makeListingAfter());
     }
 
-    static std::string MakeListingAfter() {
+    static std::string makeListingAfter() {
         std::string listing = ListingBefore();
         ReplaceOnce(listing, "[8]    Blink_buffer", "[12]    Blink_buffer");
         ReplaceOnce(listing, "0x0029       [1]    Blink_flags\n", "");
@@ -53,9 +53,9 @@ protected:
         return listing;
     }
 
-    std::string MakeProject(const std::string& name, const std::string& listing) {
-        folder.Write(name + "/Blink.lst", listing);
-        return folder.Write(name + "/Blink.vpxpi", "[DEVICE]\nName=P16F887\n");
+    std::string makeProject(const std::string& name, const std::string& listing) {
+        folder.write(name + "/Blink.lst", listing);
+        return folder.write(name + "/Blink.vpxpi", "[DEVICE]\nName=P16F887\n");
     }
 
     TemporaryFolder folder;
@@ -67,36 +67,36 @@ ListingAnalysis Analyse(const std::string& listing) { return AnalyseListingBytes
 
 TEST_F(BuildComparisonTest, PairsVariablesAndTotalsOfTwoBuilds) {
     const BuildComparison c = CompareBuilds(SnapshotOf("before/Blink.lst", Analyse(ListingBefore())),
-                                            SnapshotOf("after/Blink.vpxpi", Analyse(MakeListingAfter())));
+                                            SnapshotOf("after/Blink.vpxpi", Analyse(makeListingAfter())));
     // Before: 9 variables, 21 bytes; RAM in use leaves R0 (of _Unknown__) out: 20. Code 16+8+12.
-    EXPECT_EQ(c.Before, (UnitTotals{"All__", 9, 21, 20, 36}));
-    EXPECT_EQ(c.After, (UnitTotals{"All__", 10, 28, 27, 46}));
-    EXPECT_EQ(c.RamGrowth(), 7);
+    EXPECT_EQ(c.before, (UnitTotals{"All__", 9, 21, 20, 36}));
+    EXPECT_EQ(c.after, (UnitTotals{"All__", 10, 28, 27, 46}));
+    EXPECT_EQ(c.ramGrowth(), 7);
 
-    ASSERT_EQ(c.Units.size(), 3u);  // by the size of the change of RAM in use: +6, +2, -1
-    EXPECT_EQ(c.Units[0].Name, "Blink");
-    EXPECT_EQ(c.Units[0].Before, (UnitTotals{"Blink", 3, 10, 10, 12}));
-    EXPECT_EQ(c.Units[0].After, (UnitTotals{"Blink", 4, 16, 16, 12}));
-    EXPECT_EQ(c.Units[1].Name, "Uart");
-    EXPECT_EQ(c.Units[1].Before, (UnitTotals{"Uart", 0, 0, 0, 0}));
-    EXPECT_EQ(c.Units[1].After, (UnitTotals{"Uart", 1, 2, 2, 6}));
-    EXPECT_EQ(c.Units[2].Name, "Motor");
-    EXPECT_EQ(c.Units[2].Before, (UnitTotals{"Motor", 4, 6, 6, 24}));
-    EXPECT_EQ(c.Units[2].After, (UnitTotals{"Motor", 3, 5, 5, 28}));
+    ASSERT_EQ(c.units.size(), 3u);  // by the size of the change of RAM in use: +6, +2, -1
+    EXPECT_EQ(c.units[0].name, "Blink");
+    EXPECT_EQ(c.units[0].before, (UnitTotals{"Blink", 3, 10, 10, 12}));
+    EXPECT_EQ(c.units[0].after, (UnitTotals{"Blink", 4, 16, 16, 12}));
+    EXPECT_EQ(c.units[1].name, "Uart");
+    EXPECT_EQ(c.units[1].before, (UnitTotals{"Uart", 0, 0, 0, 0}));
+    EXPECT_EQ(c.units[1].after, (UnitTotals{"Uart", 1, 2, 2, 6}));
+    EXPECT_EQ(c.units[2].name, "Motor");
+    EXPECT_EQ(c.units[2].before, (UnitTotals{"Motor", 4, 6, 6, 24}));
+    EXPECT_EQ(c.units[2].after, (UnitTotals{"Motor", 3, 5, 5, 28}));
 
-    EXPECT_EQ(c.Added,
+    EXPECT_EQ(c.added,
               (std::vector<BuildVariable>{{"Uart", "", "baud", 2, 0x44}, {"Blink", "", "extra", 2, 0x40}}));
-    EXPECT_EQ(c.Removed, (std::vector<BuildVariable>{{"Blink", "", "flags", 1, 0x29}}));
-    ASSERT_EQ(c.Resized.size(), 1u);
-    EXPECT_EQ(c.Resized[0].Before, (BuildVariable{"Blink", "", "buffer", 8, 0x31}));
-    EXPECT_EQ(c.Resized[0].After, (BuildVariable{"Blink", "", "buffer", 12, 0x31}));
-    ASSERT_EQ(c.Moved.size(), 1u);
-    EXPECT_EQ(c.Moved[0].Before, (BuildVariable{"Motor", "Stop", "t", 2, 0x2A}));
-    EXPECT_EQ(c.Moved[0].After, (BuildVariable{"Motor", "Stop", "t", 2, 0x42}));
-    ASSERT_EQ(c.Reowned.size(), 1u);
-    EXPECT_EQ(c.Reowned[0].Before, (BuildVariable{"Motor", "", "level", 1, 0x2C}));
-    EXPECT_EQ(c.Reowned[0].After, (BuildVariable{"Blink", "", "level", 1, 0x2C}));
-    EXPECT_FALSE(c.NothingChanged());
+    EXPECT_EQ(c.removed, (std::vector<BuildVariable>{{"Blink", "", "flags", 1, 0x29}}));
+    ASSERT_EQ(c.resized.size(), 1u);
+    EXPECT_EQ(c.resized[0].before, (BuildVariable{"Blink", "", "buffer", 8, 0x31}));
+    EXPECT_EQ(c.resized[0].after, (BuildVariable{"Blink", "", "buffer", 12, 0x31}));
+    ASSERT_EQ(c.moved.size(), 1u);
+    EXPECT_EQ(c.moved[0].before, (BuildVariable{"Motor", "Stop", "t", 2, 0x2A}));
+    EXPECT_EQ(c.moved[0].after, (BuildVariable{"Motor", "Stop", "t", 2, 0x42}));
+    ASSERT_EQ(c.reowned.size(), 1u);
+    EXPECT_EQ(c.reowned[0].before, (BuildVariable{"Motor", "", "level", 1, 0x2C}));
+    EXPECT_EQ(c.reowned[0].after, (BuildVariable{"Blink", "", "level", 1, 0x2C}));
+    EXPECT_FALSE(c.nothingChanged());
 }
 
 TEST_F(BuildComparisonTest, DuplicateKeysPairInTableOrderAndOnlyUniqueNamesAreReowned) {
@@ -110,14 +110,14 @@ TEST_F(BuildComparisonTest, DuplicateKeysPairInTableOrderAndOnlyUniqueNamesAreRe
         SnapshotOf("a", Analyse(head + "0x20 [1] Motor_x\n0x21 [2] Motor_x\n0x30 [1] Motor_y\n")),
         SnapshotOf("b",
                    Analyse(head + "0x20 [1] Motor_x\n0x22 [4] Motor_x\n0x30 [1] Blink_y\n0x31 [1] _y\n")));
-    ASSERT_EQ(c.Resized.size(), 1u);
-    EXPECT_EQ(c.Resized[0].Before.Size, 2u);
-    EXPECT_EQ(c.Resized[0].After.Size, 4u);
-    ASSERT_EQ(c.Moved.size(), 1u);
-    EXPECT_EQ(c.Moved[0].Before.Address, 0x21u);
-    EXPECT_TRUE(c.Reowned.empty());
-    EXPECT_EQ(c.Removed, (std::vector<BuildVariable>{{"Motor", "", "y", 1, 0x30}}));
-    ASSERT_EQ(c.Added.size(), 2u);
+    ASSERT_EQ(c.resized.size(), 1u);
+    EXPECT_EQ(c.resized[0].before.size, 2u);
+    EXPECT_EQ(c.resized[0].after.size, 4u);
+    ASSERT_EQ(c.moved.size(), 1u);
+    EXPECT_EQ(c.moved[0].before.address, 0x21u);
+    EXPECT_TRUE(c.reowned.empty());
+    EXPECT_EQ(c.removed, (std::vector<BuildVariable>{{"Motor", "", "y", 1, 0x30}}));
+    ASSERT_EQ(c.added.size(), 2u);
 }
 
 TEST_F(BuildComparisonTest, TextReport) {
@@ -292,11 +292,11 @@ TEST_F(BuildComparisonTest, EveryKindOfBaselineGivesTheSameComparison) {
     // The baseline's JSON as CI keeps it, in the default order and in another one.
     ToolRun json = Tool({"--unit", "All__", "--format", "json", before});
     ASSERT_EQ(json.exit, 0) << json.err;
-    const std::string byName = folder.Write("baseline.json", json.out);
+    const std::string byName = folder.write("baseline.json", json.out);
     json = Tool({"--unit", "All__", "--order", "address", "--format", "json", before});
     ASSERT_EQ(json.exit, 0) << json.err;
-    const std::string byAddress = folder.Write("by-address.json", json.out);
-    const std::string listing = (folder.Path() / "before" / "Blink.lst").string();
+    const std::string byAddress = folder.write("by-address.json", json.out);
+    const std::string listing = (folder.path() / "before" / "Blink.lst").string();
 
     const ToolRun fromProject = Tool({"--compare", before, "--format", "csv", after});
     ASSERT_EQ(fromProject.exit, 0);
@@ -310,7 +310,7 @@ TEST_F(BuildComparisonTest, EveryKindOfBaselineGivesTheSameComparison) {
 
 TEST_F(BuildComparisonTest, ABuildComparedWithItselfSaysNothingChanged) {
     const std::string json =
-        folder.Write("self.json", Tool({"--unit", "All__", "--format", "json", after}).out);
+        folder.write("self.json", Tool({"--unit", "All__", "--format", "json", after}).out);
     for (const std::string& baseline : {after, json}) {
         ToolRun run = Tool({"--compare", baseline, after});
         ASSERT_EQ(run.exit, 0) << run.err;
@@ -340,7 +340,7 @@ TEST_F(BuildComparisonTest, VariablesRepeatedAsTheyWereArePairedAsRepeats) {
             variables.push_back(variable);
         }
         json["variables"] = variables;
-        return folder.Write(file, json.dump(2));
+        return folder.write(file, json.dump(2));
     };
     const std::string afterTwice = repeated(after, "after-twice.json");
     ToolRun run = Tool({"--compare", afterTwice, after});
@@ -351,7 +351,7 @@ TEST_F(BuildComparisonTest, VariablesRepeatedAsTheyWereArePairedAsRepeats) {
 
     // Against another build: the same changes as the baseline without its repeats.
     const std::string beforeOnce =
-        folder.Write("before.json", Tool({"--unit", "All__", "--format", "json", before}).out);
+        folder.write("before.json", Tool({"--unit", "All__", "--format", "json", before}).out);
     const std::string beforeTwice = repeated(before, "before-twice.json");
     const ToolRun once = Tool({"--compare", beforeOnce, "--format", "csv", after});
     ASSERT_EQ(once.exit, 0) << once.err;
@@ -366,11 +366,11 @@ TEST_F(BuildComparisonTest, VariablesRepeatedAsTheyWereArePairedAsRepeats) {
     const BuildSnapshot onceListed = SnapshotOf("once", Analyse(head + "0x0F [1] PORTB\n0x20 [1] _x\n"));
     for (const auto& [baseline, project] : {std::pair{&twice, &onceListed}, std::pair{&onceListed, &twice}}) {
         const BuildComparison c = CompareBuilds(*baseline, *project);
-        EXPECT_TRUE(c.Removed.empty());
-        EXPECT_TRUE(c.Added.empty());
-        EXPECT_TRUE(c.Moved.empty() && c.Resized.empty() && c.Reowned.empty());
+        EXPECT_TRUE(c.removed.empty());
+        EXPECT_TRUE(c.added.empty());
+        EXPECT_TRUE(c.moved.empty() && c.resized.empty() && c.reowned.empty());
     }
-    EXPECT_TRUE(CompareBuilds(twice, twice).NothingChanged());
+    EXPECT_TRUE(CompareBuilds(twice, twice).nothingChanged());
 }
 
 TEST_F(BuildComparisonTest, AReportReadBackAsABaselineMatchesItsOwnProject) {
@@ -385,9 +385,9 @@ TEST_F(BuildComparisonTest, AReportReadBackAsABaselineMatchesItsOwnProject) {
             const BuildComparison comparison =
                 CompareBuilds(BaselineFromJson(json.out, "report.json"),
                               SnapshotOf(project, *LoadProject(project).listing));
-            EXPECT_TRUE(comparison.NothingChanged()) << ComparisonTextReport(comparison).Lines.size();
+            EXPECT_TRUE(comparison.nothingChanged()) << ComparisonTextReport(comparison).lines.size();
             // And as CI compares: the report kept as a file, the project with its build log.
-            const std::string kept = folder.Write("kept.json", json.out);
+            const std::string kept = folder.write("kept.json", json.out);
             const ToolRun run = Tool({"--compare", kept, project});
             ASSERT_EQ(run.exit, 0) << run.err;
             EXPECT_EQ(run.out.rfind("Nothing changed: project \"", 0), 0u) << run.out.substr(0, 2000);
@@ -481,7 +481,7 @@ TEST_F(BuildComparisonTest, BadBaselinesAreRefusedWithAMessageAndNoOutput) {
         return json.dump();
     };
     // The whole report with one value replaced, at a JSON pointer.
-    auto With = [&](const char* pointer, const nlohmann::json& value) {
+    auto with = [&](const char* pointer, const nlohmann::json& value) {
         nlohmann::json json = whole;
         json[nlohmann::json::json_pointer(pointer)] = value;
         return json.dump();
@@ -498,7 +498,7 @@ TEST_F(BuildComparisonTest, BadBaselinesAreRefusedWithAMessageAndNoOutput) {
     nlohmann::json otherSize = whole["variables"][0];
     otherSize["size"] = 3;
     variableTwice["variables"].insert(variableTwice["variables"].begin() + 1, otherSize);
-    folder.Write("orphan/Old.vpxpi", "[DEVICE]\nName=P16F887\n");
+    folder.write("orphan/Old.vpxpi", "[DEVICE]\nName=P16F887\n");
 
     struct Case {
         std::string file;  // below the folder; written with `bytes` unless empty
@@ -506,12 +506,12 @@ TEST_F(BuildComparisonTest, BadBaselinesAreRefusedWithAMessageAndNoOutput) {
         std::string message;  // in the one line on standard error
     };
     const Case cases[] = {
-        {"gone.json", "", "Baseline \"" + (folder.Path() / "gone.json").string() + "\" does not exist."},
+        {"gone.json", "", "Baseline \"" + (folder.path() / "gone.json").string() + "\" does not exist."},
         {"notes.lst", "just some notes\nwithout any sections\n", "notes.lst\" is not a listing"},
         {"binary.lst", BinaryBytes(4096), "binary.lst\" is not a listing"},
         {"notes.txt", "some notes", "is neither a project file, a listing (.lst) nor a JSON report"},
         {"orphan/Old.vpxpi", "",
-         "Listfile \"" + (folder.Path() / "orphan/Old.lst").string() + "\" does not exist."},
+         "Listfile \"" + (folder.path() / "orphan/Old.lst").string() + "\" does not exist."},
         {"broken.json", "{\"unit\": \"All__\", ", "broken.json\" is not valid JSON: "},
         {"array.json", "[1, 2]",
          "array.json\" is not a JSON report of \"kavrel-report --unit All__ --format json\""},
@@ -522,19 +522,19 @@ TEST_F(BuildComparisonTest, BadBaselinesAreRefusedWithAMessageAndNoOutput) {
          "its variable 2 has a \"size\" that is not a whole number from 0 to 4294967295."},
         // Numbers the JSON library cannot hold, or of another kind than a size.
         {"huge.json", "{\"size\": 1e400}", "huge.json\" is not valid JSON: number overflow parsing '1e400'"},
-        {"hugesize.json", With("/variables/0/size", nlohmann::json::parse("1e300")),
+        {"hugesize.json", with("/variables/0/size", nlohmann::json::parse("1e300")),
          "its variable 1 has a \"size\" that is not a whole number from 0 to 4294967295."},
-        {"negative.json", With("/variables/0/address", -1),
+        {"negative.json", with("/variables/0/address", -1),
          "its variable 1 has a \"address\" that is not a whole number from 0 to 4294967295."},
-        {"fraction.json", With("/unitTotals/0/bytes", 2.5),
+        {"fraction.json", with("/unitTotals/0/bytes", 2.5),
          "its unit total 1 has a \"bytes\" that is not a whole number from 0 to 18446744073709551615."},
-        {"nullname.json", With("/variables/0/name", nullptr),
+        {"nullname.json", with("/variables/0/name", nullptr),
          "its variable 1 has a \"name\" that is not a text of Latin-1 characters."},
-        {"euro.json", With("/variables/0/name", "\u20ac"),
+        {"euro.json", with("/variables/0/name", "\u20ac"),
          "its variable 1 has a \"name\" that is not a text of Latin-1 characters."},
-        {"unitnumber.json", With("/unit", 7), "it has a \"unit\" that is not a text of Latin-1 characters."},
-        {"varobject.json", With("/variables", nlohmann::json::object()), "its \"variables\" is not a list."},
-        {"entry.json", With("/unitTotals/0", "All__"), "its unit total 1 is not an object."},
+        {"unitnumber.json", with("/unit", 7), "it has a \"unit\" that is not a text of Latin-1 characters."},
+        {"varobject.json", with("/variables", nlohmann::json::object()), "its \"variables\" is not a list."},
+        {"entry.json", with("/unitTotals/0", "All__"), "its unit total 1 is not an object."},
         {"null.json", "null", "it is not an object."},
         {"unit twice.json", unitTwice.dump(), "its \"unitTotals\" names unit \"Motor\" twice."},
         {"variable twice.json", variableTwice.dump(),
@@ -559,8 +559,8 @@ TEST_F(BuildComparisonTest, BadBaselinesAreRefusedWithAMessageAndNoOutput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        std::string path = (folder.Path() / c.file).string();
-        if (!c.bytes.empty()) path = folder.Write(c.file, c.bytes);
+        std::string path = (folder.path() / c.file).string();
+        if (!c.bytes.empty()) path = folder.write(c.file, c.bytes);
         ToolRun run = Tool({"--compare", path, after});
         EXPECT_EQ(run.exit, 1);
         EXPECT_EQ(run.out, "");
@@ -576,7 +576,7 @@ TEST_F(BuildComparisonTest, BadBaselinesAreRefusedWithAMessageAndNoOutput) {
     }
 #ifndef _WIN32
     // A baseline that exists but cannot be read.
-    const std::string fifo = (folder.Path() / "pipe.json").string();
+    const std::string fifo = (folder.path() / "pipe.json").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ToolRun run = Tool({"--compare", fifo, after});
     EXPECT_EQ(run.exit, 1);
@@ -587,8 +587,8 @@ TEST_F(BuildComparisonTest, BadBaselinesAreRefusedWithAMessageAndNoOutput) {
 
 TEST_F(BuildComparisonTest, TheViewersReportIsTheTextReport) {
     const TextReport report = ComparisonReport(before, LoadProject(after));
-    EXPECT_EQ(report.Title, "Comparison of project \"Blink\" with baseline \"Blink.vpxpi\"");
-    EXPECT_EQ(JoinLines(report.Lines) + "\n", Tool({"--compare", before, after}).out);
+    EXPECT_EQ(report.title, "Comparison of project \"Blink\" with baseline \"Blink.vpxpi\"");
+    EXPECT_EQ(JoinLines(report.lines) + "\n", Tool({"--compare", before, after}).out);
 }
 
 }  // namespace
@@ -603,26 +603,26 @@ TEST(BuildComparisonFillTest, TheWindowsComparisonShowsTheFillOfBothBuilds) {
     const std::string corpus = CorpusListingFolder("pas-pic18-thermostat");
     TemporaryFolder before, after;
     std::string log = ReadFileBytes(corpus + "/Project.log");
-    const std::string baseline = before.Write("Project.vpxpi", ReadFileBytes(corpus + "/Project.vpxpi"));
-    before.Write("Project.lst", ReadFileBytes(corpus + "/Project.lst"));
+    const std::string baseline = before.write("Project.vpxpi", ReadFileBytes(corpus + "/Project.vpxpi"));
+    before.write("Project.lst", ReadFileBytes(corpus + "/Project.lst"));
     const std::string used = "Used RAM (bytes): 1467 (72%)  Free RAM (bytes): 560 (28%)";
     const std::size_t at = log.find(used);
     ASSERT_NE(at, std::string::npos);
-    before.Write("Project.log", std::string(log).replace(
+    before.write("Project.log", std::string(log).replace(
                                     at, used.size(), "Used RAM (bytes): 1400 (69%)  Free RAM (bytes): 627"));
-    const std::string project = after.Write("Project.vpxpi", ReadFileBytes(corpus + "/Project.vpxpi"));
-    after.Write("Project.lst", ReadFileBytes(corpus + "/Project.lst"));
-    after.Write("Project.log", log);
+    const std::string project = after.write("Project.vpxpi", ReadFileBytes(corpus + "/Project.vpxpi"));
+    after.write("Project.lst", ReadFileBytes(corpus + "/Project.lst"));
+    after.write("Project.log", log);
 
-    const RegistryWineFile noCompiler = RegistryWineFile::FromText("WINE REGISTRY Version 2\n");
+    const RegistryWineFile noCompiler = RegistryWineFile::fromText("WINE REGISTRY Version 2\n");
     const TextReport report = ComparisonReport(baseline, LoadProject(project, {.registry = &noCompiler}));
-    const std::string text = JoinLines(report.Lines);
+    const std::string text = JoinLines(report.lines);
     EXPECT_NE(text.find("\n\nFill of the chip\nRAM 69% -> 72% of 2027 bytes\nROM 64% -> 64% of 32768 bytes"),
               std::string::npos)
         << text;
     // Without the project's log no fill is shown, and the listings alone are the same.
-    std::filesystem::remove(after.Path() / "Project.log");
-    EXPECT_EQ(ComparisonReport(baseline, LoadProject(project, {.registry = &noCompiler})).Lines.size(), 1u);
+    std::filesystem::remove(after.path() / "Project.log");
+    EXPECT_EQ(ComparisonReport(baseline, LoadProject(project, {.registry = &noCompiler})).lines.size(), 1u);
 }
 
 }  // namespace

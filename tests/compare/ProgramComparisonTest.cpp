@@ -17,7 +17,7 @@ using Items = std::vector<BuildProgramItem>;
 
 std::vector<std::string> Names(const Items& items) {
     std::vector<std::string> names;
-    for (const BuildProgramItem& item : items) names.push_back(item.Unit + "." + item.Name);
+    for (const BuildProgramItem& item : items) names.push_back(item.unit + "." + item.name);
     return names;
 }
 
@@ -35,15 +35,15 @@ TEST(ProgramComparison, PairsOnUnitAndNameThenOnAUniqueName) {
                          {"C", "Twice", 2, 0},        // Twice is not unique: removed and added
                          {"Main", "New", 5, 0xA0}};
     const ProgramItemChanges changes = CompareProgramItems(before, after);
-    EXPECT_EQ(Names(changes.Added), (std::vector<std::string>{"C.Twice", "Main.New"}));
-    EXPECT_EQ(Names(changes.Removed), (std::vector<std::string>{"A.Twice", "B.Twice", "Main.Gone"}));
-    ASSERT_EQ(changes.Resized.size(), 2u);
-    EXPECT_EQ(changes.Resized[0].After.Name, "main");
-    EXPECT_EQ(changes.Resized[0].Before.Size, 40u);
-    EXPECT_EQ(changes.Resized[0].After.Size, 64u);
-    EXPECT_EQ(changes.Resized[1].Before.Unit, "Util");
-    EXPECT_EQ(changes.Resized[1].After.Unit, "Lib");
-    EXPECT_TRUE(CompareProgramItems(after, after).Empty());
+    EXPECT_EQ(Names(changes.added), (std::vector<std::string>{"C.Twice", "Main.New"}));
+    EXPECT_EQ(Names(changes.removed), (std::vector<std::string>{"A.Twice", "B.Twice", "Main.Gone"}));
+    ASSERT_EQ(changes.resized.size(), 2u);
+    EXPECT_EQ(changes.resized[0].after.name, "main");
+    EXPECT_EQ(changes.resized[0].before.size, 40u);
+    EXPECT_EQ(changes.resized[0].after.size, 64u);
+    EXPECT_EQ(changes.resized[1].before.unit, "Util");
+    EXPECT_EQ(changes.resized[1].after.unit, "Lib");
+    EXPECT_TRUE(CompareProgramItems(after, after).empty());
 }
 
 // A size that one build's listing does not give differs from every size; its change is "-".
@@ -51,10 +51,10 @@ TEST(ProgramComparison, AnUnknownSizeIsAChangeWithoutAFigure) {
     const Items before = {{"Main", "main", std::nullopt, 0x58}, {"Main", "Wait", 23, std::nullopt}};
     const Items after = {{"Main", "main", 40, 0x58}, {"Main", "Wait", 23, 0x41}};
     ProgramComparison comparison;
-    comparison.Routines = CompareProgramItems(before, after);
-    ASSERT_EQ(comparison.Routines.Resized.size(), 1u);  // a new address alone is no change
-    EXPECT_EQ(comparison.Routines.Resized[0].After.Name, "main");
-    EXPECT_TRUE(CompareProgramItems(before, before).Empty());
+    comparison.routines = CompareProgramItems(before, after);
+    ASSERT_EQ(comparison.routines.resized.size(), 1u);  // a new address alone is no change
+    EXPECT_EQ(comparison.routines.resized[0].after.name, "main");
+    EXPECT_TRUE(CompareProgramItems(before, before).empty());
     auto layout = [](const std::vector<std::string>&, const std::vector<std::vector<std::string>>& rows,
                      const std::vector<bool>&) {
         std::vector<std::string> lines;
@@ -75,22 +75,22 @@ TEST(ProgramComparison, AnUnknownSizeIsAChangeWithoutAFigure) {
 
 TEST(ProgramComparison, RomGrowthOnlyInOneUnitAndWithABaselineThatHasIt) {
     BuildProgramMemory before, after;
-    before.RomUsed = 132;
-    before.RomUnit = "program words";
-    after.RomUsed = 156;
-    after.RomUnit = "program words";
-    EXPECT_EQ(CompareProgramMemory(before, after).RomGrowth(), std::optional<std::int64_t>(24));
-    EXPECT_EQ(CompareProgramMemory(after, before).RomGrowth(), std::optional<std::int64_t>(-24));
+    before.romUsed = 132;
+    before.romUnit = "program words";
+    after.romUsed = 156;
+    after.romUnit = "program words";
+    EXPECT_EQ(CompareProgramMemory(before, after).romGrowth(), std::optional<std::int64_t>(24));
+    EXPECT_EQ(CompareProgramMemory(after, before).romGrowth(), std::optional<std::int64_t>(-24));
 
     BuildProgramMemory bytes = before;
-    bytes.RomUnit = "bytes";
-    EXPECT_FALSE(CompareProgramMemory(bytes, after).RomGrowth().has_value()) << "words against bytes";
+    bytes.romUnit = "bytes";
+    EXPECT_FALSE(CompareProgramMemory(bytes, after).romGrowth().has_value()) << "words against bytes";
 
     const ProgramComparison old = CompareProgramMemory(std::nullopt, after);
-    EXPECT_FALSE(old.InBaseline);
-    EXPECT_FALSE(old.RomGrowth().has_value());
-    EXPECT_FALSE(old.NothingChanged()) << "a baseline without routines cannot say that nothing changed";
-    EXPECT_TRUE(CompareProgramMemory(after, after).NothingChanged());
+    EXPECT_FALSE(old.inBaseline);
+    EXPECT_FALSE(old.romGrowth().has_value());
+    EXPECT_FALSE(old.nothingChanged()) << "a baseline without routines cannot say that nothing changed";
+    EXPECT_TRUE(CompareProgramMemory(after, after).nothingChanged());
 }
 
 TEST(ProgramComparison, TheProgramMemoryOfABuildIsInTheOrderOfTheAllView) {
@@ -98,11 +98,11 @@ TEST(ProgramComparison, TheProgramMemoryOfABuildIsInTheOrderOfTheAllView) {
         ReadFileBytes(std::string(KAVREL_SOURCE_DIR) + "/examples/Blink/Blink.lst"), {}, ".vpas");
     const BuildProgramMemory memory = ProgramMemoryOfBuild(analysis.tables, DeviceFamily::Pic16);
     EXPECT_EQ(
-        Names(memory.Routines),
+        Names(memory.routines),
         (std::vector<std::string>{"Leds.Init_Leds", "Blink.interrupt", "Blink.main", "__Lib_Math.Mul_8x8_U",
                                   "Leds.Rotate_Left", "Leds.Show_Pattern", "Blink.Wait_Ticks"}));
-    EXPECT_EQ(Names(memory.Constants), (std::vector<std::string>{"Leds.Patterns", "_Global__.Speeds"}));
-    EXPECT_EQ(memory.RomUsed, std::optional<std::uint64_t>(132u));
-    EXPECT_EQ(memory.RomUnit, "program words");
-    EXPECT_EQ(InViewOrder({memory.Routines.rbegin(), memory.Routines.rend()}), memory.Routines);
+    EXPECT_EQ(Names(memory.constants), (std::vector<std::string>{"Leds.Patterns", "_Global__.Speeds"}));
+    EXPECT_EQ(memory.romUsed, std::optional<std::uint64_t>(132u));
+    EXPECT_EQ(memory.romUnit, "program words");
+    EXPECT_EQ(InViewOrder({memory.routines.rbegin(), memory.routines.rend()}), memory.routines);
 }

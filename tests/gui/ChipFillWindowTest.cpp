@@ -1,12 +1,12 @@
 // The chip's fill in the window: the status bar's capacity line and its bars, the strip above the
 // tables for a listing of an earlier build, the build log followed by the automatic reload.
-#include "gui/ChipFill.h"
+#include "gui/window/ChipFill.h"
 
 #include "cli/ReportTool.h"
 #include "core/reports/ProgramRows.h"
-#include "gui/MainWindow.h"
-#include "gui/ProjectSession.h"
-#include "gui/StatusPane.h"
+#include "gui/session/ProjectSession.h"
+#include "gui/window/MainWindow.h"
+#include "gui/window/StatusPane.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestSupport.h"
 
@@ -57,31 +57,34 @@ std::string Log(unsigned ramAvailable, unsigned ramUsed, bool succeeded = true) 
 class ChipFillWindowTest : public WindowTest {
 protected:
     // The fixture listing (P16F887) and, unless empty, a build log beside it.
-    std::string Project(const std::string& log) {
-        const std::string project = folder.Write("proj/Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
-        listing = folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
-        if (!log.empty()) folder.Write("proj/Blink.log", log);
+    std::string makeProject(const std::string& log) {
+        const std::string project = folder.write("proj/Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+        listing = folder.write("proj/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+        if (!log.empty()) folder.write("proj/Blink.log", log);
         return project;
     }
-    MainWindow& Loaded(const std::string& project) {
-        MainWindow& opened = OpenShown(project);
-        EXPECT_TRUE(StartUp(opened));
+    MainWindow& loaded(const std::string& project) {
+        MainWindow& opened = openShown(project);
+        EXPECT_TRUE(startUp(opened));
         return opened;
     }
-    static CapacityIndicator& Line(MainWindow& opened) { return *opened.statusPane()->capacityLine(); }
-    static std::string Strip(MainWindow& opened) {
-        return opened.buildLogStrip()->isVisibleTo(&opened) ? Text(opened.buildLogStrip()->textLabel())
-                                                            : std::string();
+    static CapacityIndicator& capacityLineOf(MainWindow& opened) {
+        return *opened.statusPane()->capacityLine();
+    }
+    static std::string stripText(MainWindow& opened) {
+        return Child<BuildLogStrip>(opened, "buildLogStrip")->isVisibleTo(&opened)
+                   ? text(Child<BuildLogStrip>(opened, "buildLogStrip")->textLabel())
+                   : std::string();
     }
     // Waits for a load that the test did not start itself (an automatic reload).
-    static bool NextLoad(MainWindow& opened) {
+    static bool nextLoad(MainWindow& opened) {
         QSignalSpy finished(&opened, &MainWindow::loadFinished);
         if (!finished.wait(10000)) return false;
         QApplication::processEvents();  // the status bar lays the new line out
         return true;
     }
     // Rewrites a file with a time `age` before now, as a build long done left it.
-    static void Age(const std::string& fileName, std::chrono::seconds age) {
+    static void age(const std::string& fileName, std::chrono::seconds age) {
         fs::last_write_time(fileName, fs::file_time_type::clock::now() - age);
     }
 
@@ -116,10 +119,10 @@ TEST_F(ChipFillWindowTest, RealBuildsShowTheirFillAndAFailedBuildIsFlagged) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
-        MainWindow& opened = Loaded(CorpusProjectFile(c.folder));
+        MainWindow& opened = loaded(CorpusProjectFile(c.folder));
         opened.resize(1280, 800);
         QApplication::processEvents();
-        CapacityIndicator& line = Line(opened);
+        CapacityIndicator& line = capacityLineOf(opened);
         ASSERT_TRUE(line.isVisible());
         EXPECT_EQ(line.shownText(), c.line);
         std::vector<unsigned> percents;
@@ -131,25 +134,26 @@ TEST_F(ChipFillWindowTest, RealBuildsShowTheirFillAndAFailedBuildIsFlagged) {
         const QStringList tip = line.toolTip().split(QLatin1Char('\n'));
         EXPECT_EQ(FromQt(tip.front()), c.line);
         for (const std::string& expected : c.tooltip) EXPECT_TRUE(tip.contains(ToQt(expected))) << expected;
-        EXPECT_EQ(Strip(opened), c.strip);
+        EXPECT_EQ(stripText(opened), c.strip);
         // The strip lies above the tables, across both panes.
         if (!c.strip.empty()) {
-            const QRect strip(opened.buildLogStrip()->mapTo(&opened, QPoint()),
-                              opened.buildLogStrip()->size());
-            const QRect tables(opened.splitter()->mapTo(&opened, QPoint()), opened.splitter()->size());
+            const QRect strip(Child<BuildLogStrip>(opened, "buildLogStrip")->mapTo(&opened, QPoint()),
+                              Child<BuildLogStrip>(opened, "buildLogStrip")->size());
+            const QRect tables(Child<QSplitter>(opened, "splitter")->mapTo(&opened, QPoint()),
+                               Child<QSplitter>(opened, "splitter")->size());
             EXPECT_LE(strip.bottom(), tables.top());
             EXPECT_GE(strip.width(), tables.width());
         }
         EXPECT_TRUE(messages.empty()) << messages.front();
-        ExpectUsable(opened, c.folder);
+        expectUsable(opened, c.folder);
     }
 }
 
 TEST_F(ChipFillWindowTest, WithoutABuildLogTheLineSaysWhatItKnows) {
-    MainWindow& opened = Loaded(Project(""));
+    MainWindow& opened = loaded(makeProject(""));
     opened.resize(1280, 800);
     QApplication::processEvents();
-    CapacityIndicator& line = Line(opened);
+    CapacityIndicator& line = capacityLineOf(opened);
     ASSERT_TRUE(line.isVisible());
     // The device, ROM used and the stack are known without a log; only the stack has a bar.
     const std::string whole =
@@ -163,7 +167,7 @@ TEST_F(ChipFillWindowTest, WithoutABuildLogTheLineSaysWhatItKnows) {
     opened.resize(640, 400);
     QApplication::processEvents();
     EXPECT_EQ(line.shownText().rfind("RAM in use 14 bytes", 0), 0u) << line.shownText();
-    EXPECT_EQ(Strip(opened), "");
+    EXPECT_EQ(stripText(opened), "");
     // No project: no line.
     opened.session()->open("");
     EXPECT_FALSE(line.isVisible());
@@ -172,42 +176,42 @@ TEST_F(ChipFillWindowTest, WithoutABuildLogTheLineSaysWhatItKnows) {
 // A project file that gives no device is told in the strip, before the build's own lines, on every
 // load; the tables fill as for a device not known, and no message box stops the user.
 TEST_F(ChipFillWindowTest, AnUnusableProjectFileIsToldInTheStrip) {
-    const std::string project = Project(Log(368, 16, false));
-    folder.Write("proj/Blink.vpxpi", "[PROJECT]\r\nName=P16F887\r\n");
+    const std::string project = makeProject(Log(368, 16, false));
+    folder.write("proj/Blink.vpxpi", "[PROJECT]\r\nName=P16F887\r\n");
     const std::string problem =
         "Project file \"" + project + "\" has no [DEVICE] section: the device is not known.";
-    MainWindow& opened = Loaded(project);
+    MainWindow& opened = loaded(project);
     for (int load = 0; load < 2; ++load) {
         SCOPED_TRACE(load);
-        EXPECT_EQ(Strip(opened), problem + "\n" + FailedBuild);
-        EXPECT_EQ(opened.unitModel()->rowCount(), 6);
+        EXPECT_EQ(stripText(opened), problem + "\n" + FailedBuild);
+        EXPECT_EQ(opened.unitPane()->unitModel()->rowCount(), 6);
         EXPECT_TRUE(messages.empty()) << messages.front();
-        ExpectUsable(opened, "no device");
-        ASSERT_TRUE(Reload(opened));
+        expectUsable(opened, "no device");
+        ASSERT_TRUE(reload(opened));
     }
     // Mended, it says nothing more.
-    folder.Write("proj/Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
-    fs::remove(folder.Path() / "proj" / "Blink.log");
+    folder.write("proj/Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+    fs::remove(folder.path() / "proj" / "Blink.log");
     opened.session()->open(project);
     QSignalSpy finished(&opened, &MainWindow::loadFinished);
     ASSERT_TRUE(finished.wait(10000));
-    EXPECT_EQ(Strip(opened), "");
+    EXPECT_EQ(stripText(opened), "");
 }
 
 // One project through the window and through kavrel-report: the same capacity line, and for each
 // unit the same RAM in use and ROM.
 TEST_F(ChipFillWindowTest, TheWindowAndKavrelReportGiveTheSameFigures) {
-    std::vector<std::string> projects = {Project(Log(368, 16))};
-    for (const char* folder : {"pas-pic18-thermostat", "c-pic12-battery-guard", "c-pic32-voltmeter"}) {
-        if (CorpusMissing().empty()) projects.push_back(CorpusProjectFile(folder));
+    std::vector<std::string> projects = {makeProject(Log(368, 16))};
+    for (const char* corpusFolder : {"pas-pic18-thermostat", "c-pic12-battery-guard", "c-pic32-voltmeter"}) {
+        if (CorpusMissing().empty()) projects.push_back(CorpusProjectFile(corpusFolder));
     }
     for (const std::string& project : projects) {
         SCOPED_TRACE(project);
         std::ostringstream summary, units, err;
         ASSERT_EQ(RunReportTool({"--summary", "--format", "json", project}, summary, err), 0) << err.str();
         ASSERT_EQ(RunReportTool({"--units", "--format", "csv", project}, units, err), 0) << err.str();
-        MainWindow& opened = Loaded(project);
-        const QString line = Line(opened).toolTip().split(QLatin1Char('\n')).front();
+        MainWindow& opened = loaded(project);
+        const QString line = capacityLineOf(opened).toolTip().split(QLatin1Char('\n')).front();
         EXPECT_EQ(line.toUtf8().toStdString(), nlohmann::json::parse(summary.str())["capacity"]);
         // Name,Variables,Bytes,RAM in use,Code,Constants: a line per unit, in the list's order.
         std::istringstream csv(units.str());
@@ -220,16 +224,28 @@ TEST_F(ChipFillWindowTest, TheWindowAndKavrelReportGiveTheSameFigures) {
             for (std::string cell; std::getline(fields, cell, ',');) cells.push_back(cell);
             ASSERT_EQ(cells.size(), 6u) << row;
             UnitTotals totals{cells[0]};
-            totals.CodeSize = std::stoull(cells[4]);
-            totals.ConstantsSize = std::stoull(cells[5]);
-            EXPECT_EQ(FromQt(opened.unitModel()->index(index, UnitListModel::NameColumn).data().toString()),
+            totals.codeSize = std::stoull(cells[4]);
+            totals.constantsSize = std::stoull(cells[5]);
+            EXPECT_EQ(FromQt(opened.unitPane()
+                                 ->unitModel()
+                                 ->index(index, UnitListModel::UnitNameColumn)
+                                 .data()
+                                 .toString()),
                       cells[0]);
-            EXPECT_EQ(FromQt(opened.unitModel()->index(index, UnitListModel::RamColumn).data().toString()),
+            EXPECT_EQ(FromQt(opened.unitPane()
+                                 ->unitModel()
+                                 ->index(index, UnitListModel::UnitRamColumn)
+                                 .data()
+                                 .toString()),
                       cells[3]);
-            EXPECT_EQ(FromQt(opened.unitModel()->index(index, UnitListModel::RomColumn).data().toString()),
+            EXPECT_EQ(FromQt(opened.unitPane()
+                                 ->unitModel()
+                                 ->index(index, UnitListModel::UnitRomColumn)
+                                 .data()
+                                 .toString()),
                       UnitRomText(totals));
         }
-        EXPECT_EQ(index, opened.unitModel()->rowCount());
+        EXPECT_EQ(index, opened.unitPane()->unitModel()->rowCount());
         EXPECT_TRUE(messages.empty()) << messages.front();
     }
 }
@@ -245,13 +261,13 @@ TEST_F(ChipFillWindowTest, TheBarTurnsAmberFrom80AndRedFrom95Percent) {
                           {94, FillLevel::High},
                           {95, FillLevel::Critical},
                           {100, FillLevel::Critical}};
-    MainWindow& opened = Loaded(Project(Log(100, 10)));
+    MainWindow& opened = loaded(makeProject(Log(100, 10)));
     std::vector<QColor> colours;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.used);
-        folder.Write("proj/Blink.log", Log(100, c.used));
-        ASSERT_TRUE(Reload(opened));
-        std::vector<FillBar*> bars = Line(opened).shownBars();
+        folder.write("proj/Blink.log", Log(100, c.used));
+        ASSERT_TRUE(reload(opened));
+        std::vector<FillBar*> bars = capacityLineOf(opened).shownBars();
         ASSERT_FALSE(bars.empty());
         FillBar& ram = *bars.front();
         EXPECT_EQ(ram.percent(), c.used);
@@ -274,45 +290,46 @@ TEST_F(ChipFillWindowTest, TheBarTurnsAmberFrom80AndRedFrom95Percent) {
 // the strip at once; a log that appears after the project was opened is read; a later good build
 // clears the strip.
 TEST_F(ChipFillWindowTest, TheNextBuildsLogIsFollowedByTheAutomaticReload) {
-    MainWindow& opened = Loaded(Project(""));
-    EXPECT_EQ(Strip(opened), "");
+    MainWindow& opened = loaded(makeProject(""));
+    EXPECT_EQ(stripText(opened), "");
 
     // The first log appears: the capacity becomes known.
-    folder.Write("proj/Blink.log", Log(368, 16));
-    ASSERT_TRUE(NextLoad(opened));
+    folder.write("proj/Blink.log", Log(368, 16));
+    ASSERT_TRUE(nextLoad(opened));
     // The whole line (the tooltip's first), whatever room the window gives it.
-    EXPECT_EQ(FromQt(Line(opened).toolTip().split(QLatin1Char('\n')).front()),
+    EXPECT_EQ(FromQt(capacityLineOf(opened).toolTip().split(QLatin1Char('\n')).front()),
               "P16F887 \xB7 RAM 16 of 368 bytes (4%) \xB7 ROM 1 of 8192 program words (0%) \xB7 Stack 0 of 8 "
               "levels (0%)");
-    EXPECT_EQ(Strip(opened), "");
+    EXPECT_EQ(stripText(opened), "");
 
     // A failed build writes the log alone.
-    folder.Write("proj/Blink.log", Log(368, 0, false));
-    ASSERT_TRUE(NextLoad(opened));
-    EXPECT_EQ(Strip(opened), FailedBuild);
-    EXPECT_EQ(Text(opened.statusLabel()).rfind("Reloaded at ", 0), 0u);
+    folder.write("proj/Blink.log", Log(368, 0, false));
+    ASSERT_TRUE(nextLoad(opened));
+    EXPECT_EQ(stripText(opened), FailedBuild);
+    EXPECT_EQ(text(opened.statusPane()->statusLabel()).rfind("Reloaded at ", 0), 0u);
 
     // A good build whose listing was not written again.
-    Age(listing, std::chrono::minutes(5));
-    folder.Write("proj/Blink.log", Log(368, 16));
-    ASSERT_TRUE(NextLoad(opened));
-    EXPECT_EQ(Strip(opened), OlderListing);
+    age(listing, std::chrono::minutes(5));
+    folder.write("proj/Blink.log", Log(368, 16));
+    ASSERT_TRUE(nextLoad(opened));
+    EXPECT_EQ(stripText(opened), OlderListing);
 
     // The listing follows: all is well again.
-    folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
-    ASSERT_TRUE(NextLoad(opened));
-    EXPECT_EQ(Strip(opened), "");
+    folder.write("proj/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    ASSERT_TRUE(nextLoad(opened));
+    EXPECT_EQ(stripText(opened), "");
 
     // A listing built again without its log (a build by another tool): the log is an earlier
     // build's, and its figures say so.
-    folder.Write("proj/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
-    Age(folder.Path().string() + "/proj/Blink.log", std::chrono::minutes(5));
-    ASSERT_TRUE(NextLoad(opened));
-    EXPECT_EQ(Strip(opened), EarlierLog);
-    EXPECT_TRUE(Line(opened).toolTip().contains(QStringLiteral("Compiler, earlier build: used RAM 16 bytes")))
-        << FromQt(Line(opened).toolTip());
+    folder.write("proj/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    age(folder.path().string() + "/proj/Blink.log", std::chrono::minutes(5));
+    ASSERT_TRUE(nextLoad(opened));
+    EXPECT_EQ(stripText(opened), EarlierLog);
+    EXPECT_TRUE(capacityLineOf(opened).toolTip().contains(
+        QStringLiteral("Compiler, earlier build: used RAM 16 bytes")))
+        << FromQt(capacityLineOf(opened).toolTip());
     EXPECT_TRUE(messages.empty()) << messages.front();
-    ExpectUsable(opened, "after the builds");
+    expectUsable(opened, "after the builds");
 }
 
 // A log that cannot be used never stops the window: the tables are filled, the strip says what
@@ -326,7 +343,7 @@ TEST_F(ChipFillWindowTest, ABadBuildLogIsToldInTheStripAndTheTablesStay) {
         std::string strip;
         std::string line;  // the capacity line where the log gives no capacity, in the strip's words
     };
-    const std::string logName = (folder.Path() / "proj" / "Blink.log").string();
+    const std::string logName = (folder.path() / "proj" / "Blink.log").string();
     const Case cases[] = {
         {"binary",
          std::string("\x7f"
@@ -346,22 +363,22 @@ TEST_F(ChipFillWindowTest, ABadBuildLogIsToldInTheStripAndTheTablesStay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(folder.Path() / "proj");
-        const std::string project = Project(c.log);
+        fs::remove_all(folder.path() / "proj");
+        const std::string project = makeProject(c.log);
         if (c.log.empty()) {
             ASSERT_EQ(mkfifo(logName.c_str(), 0600), 0);
         }
-        MainWindow& opened = Loaded(project);
+        MainWindow& opened = loaded(project);
         for (int load = 0; load < 2; ++load) {
-            EXPECT_EQ(opened.unitModel()->rowCount(), 6);
-            EXPECT_EQ(Strip(opened).substr(0, c.strip.size()), c.strip);
-            EXPECT_TRUE(Line(opened).isVisible());
+            EXPECT_EQ(opened.unitPane()->unitModel()->rowCount(), 6);
+            EXPECT_EQ(stripText(opened).substr(0, c.strip.size()), c.strip);
+            EXPECT_TRUE(capacityLineOf(opened).isVisible());
             if (!c.line.empty()) {
-                EXPECT_EQ(Line(opened).shownText().substr(0, c.line.size()), c.line);
+                EXPECT_EQ(capacityLineOf(opened).shownText().substr(0, c.line.size()), c.line);
             }
             EXPECT_TRUE(messages.empty()) << messages.front();
-            ExpectUsable(opened, c.what);
-            ASSERT_TRUE(Reload(opened));
+            expectUsable(opened, c.what);
+            ASSERT_TRUE(reload(opened));
         }
     }
 }
@@ -369,16 +386,16 @@ TEST_F(ChipFillWindowTest, ABadBuildLogIsToldInTheStripAndTheTablesStay) {
 // The capacity line shares the status bar without covering the status text, down to 640 x 400;
 // where room is short the device goes first and the tooltip keeps the whole line.
 TEST_F(ChipFillWindowTest, TheLineFitsTheStatusBarFrom640Up) {
-    MainWindow& opened = Loaded(Project(Log(368, 16)));
+    MainWindow& opened = loaded(makeProject(Log(368, 16)));
     for (QSize size : {QSize(640, 400), QSize(1024, 640)}) {
         SCOPED_TRACE(size.width());
-        opened.resize(size);
-        QTest::qWait(20);
-        CapacityIndicator& line = Line(opened);
+        ASSERT_TRUE(resizeAndSettle(opened, size));
+        CapacityIndicator& line = capacityLineOf(opened);
         ASSERT_TRUE(line.isVisible());
         const QRect place(line.mapTo(&opened, QPoint()), line.size());
         EXPECT_TRUE(opened.rect().contains(place));
-        const QRect status(opened.statusLabel()->mapTo(&opened, QPoint()), opened.statusLabel()->size());
+        const QRect status(opened.statusPane()->statusLabel()->mapTo(&opened, QPoint()),
+                           opened.statusPane()->statusLabel()->size());
         EXPECT_FALSE(place.intersects(status));
         // The RAM's fill and its bar always show, inside the line.
         EXPECT_NE(line.shownText().find("RAM 16 of 368 bytes (4%)"), std::string::npos) << line.shownText();

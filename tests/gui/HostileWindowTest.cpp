@@ -1,15 +1,15 @@
 // Hostile listings and settings files met by the window: a clear message, a usable window, and
 // nothing written but the one key of the settings file.
-#include "gui/MainWindow.h"
+#include "gui/window/MainWindow.h"
 
 #include "core/platform/IniFile.h"
 #include "core/text/ByteText.h"
-#include "gui/Application.h"
-#include "gui/ChipFill.h"
-#include "gui/LoadWorker.h"
-#include "gui/RadioGroup.h"
-#include "gui/TablePane.h"
-#include "gui/WindowSettings.h"
+#include "gui/session/LoadWorker.h"
+#include "gui/widgets/Application.h"
+#include "gui/widgets/OrderGroup.h"
+#include "gui/window/ChipFill.h"
+#include "gui/window/TablePane.h"
+#include "gui/window/WindowSettings.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestSupport.h"
 
@@ -56,7 +56,7 @@ class HostileWindowTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        settings = (folder.Path() / "kavrel.ini").string();
+        settings = (folder.path() / "kavrel.ini").string();
     }
     void TearDown() override {
         WindowTest::TearDown();
@@ -64,21 +64,21 @@ protected:
     }
 
     // Starts the window on a project whose listing holds the given bytes, as the timer does.
-    MainWindow& Start(const std::string& listingBytes) {
-        const std::string project = folder.Write("proj/P.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
-        if (!fs::exists(folder.Path() / "proj" / "P.lst")) folder.Write("proj/P.lst", listingBytes);
-        MainWindow& opened = OpenShown(project);
-        EXPECT_TRUE(StartUp(opened));
+    MainWindow& start(const std::string& listingBytes) {
+        const std::string project = folder.write("proj/P.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+        if (!fs::exists(folder.path() / "proj" / "P.lst")) folder.write("proj/P.lst", listingBytes);
+        MainWindow& opened = openShown(project);
+        EXPECT_TRUE(startUp(opened));
         return opened;
     }
 
-    std::map<std::string, std::string> FolderState() const {
+    std::map<std::string, std::string> folderState() const {
         std::map<std::string, std::string> state;
-        for (auto it = fs::recursive_directory_iterator(folder.Path());
+        for (auto it = fs::recursive_directory_iterator(folder.path());
              it != fs::recursive_directory_iterator(); ++it) {
             struct stat status {};
             lstat(it->path().c_str(), &status);
-            state[fs::relative(it->path(), folder.Path()).string()] =
+            state[fs::relative(it->path(), folder.path()).string()] =
                 std::to_string(status.st_mode) + " " + std::to_string(status.st_size) + " " +
                 std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
         }
@@ -111,34 +111,34 @@ TEST_F(HostileWindowTest, HostileListingsEndInAMessageOrAResultAndAUsableWindow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(folder.Path() / "proj" / "P.lst");
+        fs::remove(folder.path() / "proj" / "P.lst");
         messages.clear();
-        MainWindow& window = Start(c.listing);
+        MainWindow& started = start(c.listing);
         if (c.message) {
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
-            EXPECT_EQ(window.variableModel()->rowCount(), 0);
+            EXPECT_EQ(started.tablePane()->variableModel()->rowCount(), 0);
         } else {
             EXPECT_TRUE(messages.empty()) << messages[0];
         }
-        ExpectUsable(window, c.what);
-        window.orderGroup()->button(1)->click();
-        ExpectUsable(window, c.what);
-        this->window.reset();
+        expectUsable(started, c.what);
+        started.tablePane()->orderGroup()->button(1)->click();
+        expectUsable(started, c.what);
+        window.reset();
     }
 }
 
 TEST_F(HostileWindowTest, AListingThatIsAPipeIsReportedNotWaitedFor) {
-    fs::create_directories(folder.Path() / "proj");
-    ASSERT_EQ(mkfifo((folder.Path() / "proj" / "P.lst").c_str(), 0600), 0);
-    MainWindow& window = Start("");
+    fs::create_directories(folder.path() / "proj");
+    ASSERT_EQ(mkfifo((folder.path() / "proj" / "P.lst").c_str(), 0600), 0);
+    MainWindow& started = start("");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0],
-              "Listfile \"" + (folder.Path() / "proj" / "P.lst").string() + "\" could not be opened.");
-    ExpectUsable(window, "pipe");
+              "Listfile \"" + (folder.path() / "proj" / "P.lst").string() + "\" could not be opened.");
+    expectUsable(started, "pipe");
 }
 
-// A settings file that is no valid INI file keeps every byte; only the window's keys are added or
+// A settings file that is no valid INI file keeps every byte; only the started's keys are added or
 // changed: the project opened, and the order chosen.
 TEST_F(HostileWindowTest, ASettingsFileThatIsNoIniFileKeepsItsContent) {
     const std::string listing = ReadFileBytes(FixturePath("two-units.lst"));
@@ -161,14 +161,14 @@ TEST_F(HostileWindowTest, ASettingsFileThatIsNoIniFileKeepsItsContent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         messages.clear();
-        folder.Write("kavrel.ini", c.content);
-        MainWindow& window = Start(listing);
+        folder.write("kavrel.ini", c.content);
+        MainWindow& started = start(listing);
         EXPECT_TRUE(messages.empty()) << messages[0];
-        const auto before = FolderState();
-        window.orderGroup()->button(2)->click();  // Address
+        const auto before = folderState();
+        started.tablePane()->orderGroup()->button(2)->click();  // Address
         EXPECT_TRUE(messages.empty()) << messages[0];
-        ExpectUsable(window, c.what);
-        const std::string project = (folder.Path() / "proj" / "P.vpxpi").string();
+        expectUsable(started, c.what);
+        const std::string project = (folder.path() / "proj" / "P.vpxpi").string();
         EXPECT_EQ(WindowSettings(settings).recentProjects(), std::vector<std::string>{project});
         const std::string now = WithoutRecentProject(ReadFileBytes(settings), project);
         if (c.expected.empty()) {
@@ -177,30 +177,30 @@ TEST_F(HostileWindowTest, ASettingsFileThatIsNoIniFileKeepsItsContent) {
         } else {
             EXPECT_EQ(Trim(now), Trim(c.expected));
         }
-        EXPECT_EQ(IniFile(settings).ReadInteger("VariableOrder", "Index", -1), 2);
+        EXPECT_EQ(IniFile(settings).readInteger("VariableOrder", "Index", -1), 2);
         // Nothing else in the folder changed, and no file was left beside the settings file.
-        auto after = FolderState();
+        auto after = folderState();
         after.erase("kavrel.ini");
         auto beforeOthers = before;
         beforeOthers.erase("kavrel.ini");
         EXPECT_EQ(after, beforeOthers);
-        this->window.reset();
+        window.reset();
     }
 }
 
-// A listing beyond its bound is not read: its message, and a window that goes on without it.
+// A listing beyond its bound is not read: its message, and a started that goes on without it.
 TEST_F(HostileWindowTest, AListingBeyondItsBoundIsAMessageAndAUsableWindow) {
-    folder.Write("proj/P.lst", ReadFileBytes(FixturePath("two-units.lst")));
-    const fs::path listing = folder.Path() / "proj" / "P.lst";
+    folder.write("proj/P.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    const fs::path listing = folder.path() / "proj" / "P.lst";
     fs::resize_file(listing, std::uintmax_t(2) << 30);
-    MainWindow& window = Start("");
+    MainWindow& started = start("");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Listfile \"" + listing.string() +
                                "\" is too large (2147483648 bytes, more than 1 GiB): it is not read.");
-    EXPECT_EQ(window.variableModel()->rowCount(), 0);
-    ExpectUsable(window, "a listing of 2 GiB");
-    window.orderGroup()->button(1)->click();
-    ExpectUsable(window, "a listing of 2 GiB");
+    EXPECT_EQ(started.tablePane()->variableModel()->rowCount(), 0);
+    expectUsable(started, "a listing of 2 GiB");
+    started.tablePane()->orderGroup()->button(1)->click();
+    expectUsable(started, "a listing of 2 GiB");
 }
 
 // A routine's size or address that cannot be read is told in the strip above the tables (a reload
@@ -211,17 +211,17 @@ TEST_F(HostileWindowTest, RoutineNumbersThatCannotBeReadAreInTheStripAndUnknownI
     ASSERT_NE(routines, std::string::npos);
     const std::size_t line = listing.find('\n', listing.find('\n', listing.find('\n', routines) + 1) + 1) + 1;
     listing.insert(line, "0xFFFFFFFFFFFFFFFF [-5] _Broken\r\n");
-    MainWindow& window = Start(listing);
+    MainWindow& started = start(listing);
     EXPECT_TRUE(messages.empty()) << messages.front();
-    ASSERT_TRUE(window.buildLogStrip()->isVisibleTo(&window));
-    const std::string strip = Text(window.buildLogStrip()->textLabel());
+    ASSERT_TRUE(Child<BuildLogStrip>(started, "buildLogStrip")->isVisibleTo(&started));
+    const std::string strip = text(Child<BuildLogStrip>(started, "buildLogStrip")->textLabel());
     EXPECT_NE(
         strip.find("The size -5 is out of range (0 to 4294967295): the size of routine _Broken is unknown"),
         std::string::npos)
         << strip;
     EXPECT_NE(strip.find("the address of routine _Broken is unknown"), std::string::npos) << strip;
-    QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);  // the Routines view
-    const QAbstractItemModel& model = *window.tablePane()->model(TableView::Routines);
+    QTest::keyClick(&started, Qt::Key_2, Qt::ControlModifier);  // the Routines view
+    const QAbstractItemModel& model = *started.tablePane()->model(TableView::Routines);
     bool shown = false;
     for (int row = 0; row < model.rowCount(); ++row) {
         if (model.index(row, ProgramNameColumn).data().toString() != QStringLiteral("Broken")) continue;
@@ -230,40 +230,40 @@ TEST_F(HostileWindowTest, RoutineNumbersThatCannotBeReadAreInTheStripAndUnknownI
         EXPECT_EQ(model.index(row, ProgramAddressColumn).data().toString(), QStringLiteral("unknown"));
     }
     EXPECT_TRUE(shown);
-    ExpectUsable(window, "routine numbers");
+    expectUsable(started, "routine numbers");
 }
 
-// Memory that runs out in a load ends it with a message, as any failed load: the window stays.
+// Memory that runs out in a load ends it with a message, as any failed load: the started stays.
 TEST_F(HostileWindowTest, MemoryThatRunsOutInALoadIsAFailedLoadWithAMessage) {
-    const std::string project = folder.Write("proj/P.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
-    folder.Write("proj/P.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    const std::string project = folder.write("proj/P.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+    folder.write("proj/P.lst", ReadFileBytes(FixturePath("two-units.lst")));
     AnalysisOptions options;
     options.progress = [](double) { throw std::bad_alloc(); };
     const LoadOutcome outcome = OutcomeOfLoad(project, std::nullopt, options);
     EXPECT_EQ(outcome.kind, LoadOutcome::Kind::Failed);
     EXPECT_EQ(outcome.message,
               "Out of memory: the project \"" + project + "\" needs more memory than the system gives.");
-    EXPECT_TRUE(outcome.project == nullptr || !outcome.project->Loaded());
+    EXPECT_TRUE(outcome.project == nullptr || !outcome.project->loaded());
 }
 
 // A settings file far beyond any real one (here 100 MB of zeros) is neither read nor written: the
 // window says so once, starts with its defaults, keeps nothing, and never goes through the file.
 TEST_F(HostileWindowTest, ASettingsFileBeyondItsBoundIsNeitherReadNorWritten) {
-    folder.Write("kavrel.ini", "[VariableOrder]\r\nIndex=3\r\n");
+    folder.write("kavrel.ini", "[VariableOrder]\r\nIndex=3\r\n");
     fs::resize_file(settings, 100u << 20);
-    const auto before = FolderState();
-    MainWindow& window = Start(ReadFileBytes(FixturePath("two-units.lst")));
+    const auto before = folderState();
+    MainWindow& started = start(ReadFileBytes(FixturePath("two-units.lst")));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0],
               "The settings file \"" + settings +
                   "\" is too large (104857600 bytes, more than 1 MiB): it is neither read nor written.");
-    EXPECT_EQ(window.orderGroup()->itemIndex(), 0);  // the default, not the file's 3
+    EXPECT_EQ(started.tablePane()->orderGroup()->chosen(), 0);  // the default, not the file's 3
     messages.clear();
-    window.orderGroup()->button(2)->click();
+    started.tablePane()->orderGroup()->button(2)->click();
     EXPECT_TRUE(messages.empty()) << messages.front();
-    ExpectUsable(window, "a settings file of 100 MB");
-    this->window.reset();  // closing keeps no place or size either
-    auto after = FolderState();
+    expectUsable(started, "a settings file of 100 MB");
+    window.reset();  // closing keeps no place or size either
+    auto after = folderState();
     after.erase("proj/P.lst");
     after.erase("proj/P.vpxpi");
     after.erase("proj");
@@ -274,37 +274,37 @@ TEST_F(HostileWindowTest, ASettingsFileBeyondItsBoundIsNeitherReadNorWritten) {
 TEST_F(HostileWindowTest, ASettingsFileThatCannotBeWrittenGivesAMessageAndAUsableWindow) {
     const std::string listing = ReadFileBytes(FixturePath("two-units.lst"));
     const std::string readOnly = "[VariableOrder]\r\nIndex=1\r\n";
-    folder.Write("kavrel.ini", readOnly);
+    folder.write("kavrel.ini", readOnly);
     ASSERT_EQ(chmod(settings.c_str(), 0444), 0);
-    MainWindow& window = Start(listing);
-    EXPECT_EQ(window.orderGroup()->itemIndex(), 1);
+    MainWindow& started = start(listing);
+    EXPECT_EQ(started.tablePane()->orderGroup()->chosen(), 1);
     // The project could not be kept among the recent ones: said once, at the start.
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Unable to write to " + settings);
     messages.clear();
-    const auto before = FolderState();
-    window.orderGroup()->button(2)->click();
+    const auto before = folderState();
+    started.tablePane()->orderGroup()->button(2)->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Unable to write to " + settings);
-    ExpectUsable(window, "read-only");
-    EXPECT_EQ(window.variableModel()->index(0, AddressColumn).data().toString(),
+    expectUsable(started, "read-only");
+    EXPECT_EQ(started.tablePane()->variableModel()->index(0, AddressColumn).data().toString(),
               "$0003");  // the new order holds all the same
     EXPECT_EQ(ReadFileBytes(settings), readOnly);
-    EXPECT_EQ(FolderState(), before);
-    this->window.reset();
+    EXPECT_EQ(folderState(), before);
+    window.reset();
 
     // A folder where the settings file belongs.
     chmod(settings.c_str(), 0600);
     fs::remove(settings);
     fs::create_directory(settings);
     messages.clear();
-    MainWindow& again = Start(listing);
+    MainWindow& again = start(listing);
     ASSERT_EQ(messages.size(), 1u);
     messages.clear();
-    again.orderGroup()->button(3)->click();
+    again.tablePane()->orderGroup()->button(3)->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Unable to write to " + settings);
-    ExpectUsable(again, "folder");
+    expectUsable(again, "folder");
     EXPECT_TRUE(fs::is_directory(settings));
     EXPECT_TRUE(fs::is_empty(settings));
 }

@@ -69,25 +69,25 @@ bool HasWords(const ParsedSvg& parsed, const std::string& words) {
 TEST(MemoryMapSvgTest, WellFormedWithOneBarPerPieceAndItsDetails) {
     // C wraps over two rows of 32, A and B share two bytes, a band stands for the gap before E.
     const AnalysisTables tables = TablesOf({
-        {"A", 4, 0x20, GlobalModule, ""},
+        {"A", 4, 0x20, GlobalUnit, ""},
         {"B", 2, 0x22, "Unit1", "_Work"},
         {"C", 4, 0x3E, "Unit1", ""},
-        {"D", 1, 0x22, UnknownModule, ""},
+        {"D", 1, 0x22, UnknownUnit, ""},
         {"E", 1, 0x400, "Unit2", ""},
     });
-    const MemoryMap map = MemoryMapOf(tables, AllModules, SvgRowWidth);
+    const MemoryMap map = MemoryMapOf(tables, AllUnits, SvgRowWidth);
     std::ostringstream out;
     WriteMemoryMapSvg(map, "Memory map of project \"P\", unit \"All__\"", out);
     const ParsedSvg parsed = Parse(out.str());
     ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
     EXPECT_EQ(parsed.rootVersion, "1.1");
 
-    const std::vector<MapPiece> pieces = map.PiecesInRows(0, map.RowCount());
+    const std::vector<MapPiece> pieces = map.piecesInRows(0, map.rowCount());
     ASSERT_EQ(pieces.size(), 6u);  // A, B, D, C twice, E
     ASSERT_EQ(parsed.pieceTitles.size(), pieces.size());
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         std::string details;
-        for (const std::string& line : map.DetailsOf(*pieces[i].variable))
+        for (const std::string& line : map.detailsOf(*pieces[i].variable))
             details += (details.empty() ? "" : "\n") + line;
         EXPECT_EQ(parsed.pieceTitles[i].toStdString(), details);
     }
@@ -104,7 +104,7 @@ TEST(MemoryMapSvgTest, WellFormedWithOneBarPerPieceAndItsDetails) {
     EXPECT_TRUE(HasText(parsed, QString::fromStdString(BandText(0x400 - 0x60))));
     EXPECT_TRUE(HasText(parsed, "$0020"));
     EXPECT_TRUE(HasText(parsed, "Memory map of project \"P\", unit \"All__\""));
-    EXPECT_TRUE(HasText(parsed, QString::fromStdString(TotalsText(map.Totals()))));
+    EXPECT_TRUE(HasText(parsed, QString::fromStdString(TotalsText(map.totals()))));
     EXPECT_TRUE(HasText(parsed, "Unit1: 2 variables, 6 bytes, 6 addresses"));
 }
 
@@ -131,8 +131,8 @@ TEST(MemoryMapSvgTest, BanksAndVariableBandsAreDrawnAsInTheWindow) {
         {"tail", 2, 0x150, "U", ""},
     });
     std::ostringstream pic16, dspic;
-    WriteMemoryMapSvg(tables, AllModules, "P.vpxpi", DeviceFamily::Pic16, pic16);
-    WriteMemoryMapSvg(tables, AllModules, "P.vpxds", DeviceFamily::Dspic, dspic);
+    WriteMemoryMapSvg(tables, AllUnits, "P.vpxpi", DeviceFamily::Pic16, pic16);
+    WriteMemoryMapSvg(tables, AllUnits, "P.vpxds", DeviceFamily::Dspic, dspic);
     const ParsedSvg banked = Parse(pic16.str()), plain = Parse(dspic.str());
     ASSERT_TRUE(banked.error.isEmpty()) << banked.error.toStdString();
     ASSERT_TRUE(plain.error.isEmpty()) << plain.error.toStdString();
@@ -154,7 +154,7 @@ TEST(MemoryMapSvgTest, BanksAndVariableBandsAreDrawnAsInTheWindow) {
 TEST(MemoryMapSvgTest, EmptyMapIsADocumentToo) {
     const AnalysisTables tables;
     std::ostringstream out;
-    WriteMemoryMapSvg(tables, AllModules, "Empty.vpxpi", DeviceFamily::Pic18, out);
+    WriteMemoryMapSvg(tables, AllUnits, "Empty.vpxpi", DeviceFamily::Pic18, out);
     const ParsedSvg parsed = Parse(out.str());
     ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
     EXPECT_TRUE(parsed.pieceTitles.empty());
@@ -164,7 +164,7 @@ TEST(MemoryMapSvgTest, EmptyMapIsADocumentToo) {
 using ToolRun = ProgramRun;
 
 ToolRun RunReportTool(const TemporaryFolder& folder, const std::vector<std::string>& arguments) {
-    return RunProgram(KAVREL_REPORT_EXE, arguments, folder.Path(),
+    return RunProgram(KAVREL_REPORT_EXE, arguments, folder.path(),
                       {"WINEPREFIX=" KAVREL_SOURCE_DIR "/examples/wineprefix"});
 }
 
@@ -172,8 +172,8 @@ TEST(MemoryMapSvgTest, ReportToolWritesTheMapOrFailsAsTheOtherFormatsDo) {
     TemporaryFolder folder;
     const std::string example = KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi";
     // No listing file to read: a folder in its place.
-    folder.Write("Unreadable.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
-    std::filesystem::create_directory(folder.Path() / "Unreadable.lst");
+    folder.write("Unreadable.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+    std::filesystem::create_directory(folder.path() / "Unreadable.lst");
     const struct {
         std::vector<std::string> arguments;  // --format svg comes first
         int exitCode;
@@ -181,8 +181,8 @@ TEST(MemoryMapSvgTest, ReportToolWritesTheMapOrFailsAsTheOtherFormatsDo) {
     } cases[] = {
         {{"--unit", "All__", example}, 0, ""},
         {{example}, 0, ""},  // the first unit
-        {{(folder.Path() / "Missing.vpxpi").string()}, 1, "does not exist"},
-        {{(folder.Path() / "Unreadable.vpxpi").string()}, 1, "Unreadable.lst"},
+        {{(folder.path() / "Missing.vpxpi").string()}, 1, "does not exist"},
+        {{(folder.path() / "Unreadable.vpxpi").string()}, 1, "Unreadable.lst"},
         {{"--unit", "NoSuchUnit", example}, 2, "unknown unit/module"},
         {{}, 2, "no project file given"},
     };

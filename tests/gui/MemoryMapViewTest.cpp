@@ -1,9 +1,9 @@
 // The memory map window offscreen: hover details, click, highlight scrolling, zoom, title and "Save as...".
 #include "core/map/MemoryMapSvg.h"
 #include "core/project/ProjectLoad.h"
-#include "gui/Application.h"
-#include "gui/MemoryMapView.h"
-#include "gui/MemoryMapWindow.h"
+#include "gui/map/MemoryMapView.h"
+#include "gui/map/MemoryMapWindow.h"
+#include "gui/widgets/Application.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -37,11 +37,11 @@ std::shared_ptr<const ListingAnalysis> Example() {
 std::shared_ptr<const ListingAnalysis> Tall() {
     auto analysis = std::make_shared<ListingAnalysis>();
     for (int i = 0; i < 400; ++i) {
-        analysis->tables.Variables.push_back(
+        analysis->tables.variables.push_back(
             {"v" + std::to_string(1000 + i), 16, std::uint32_t(0x1000 + 16 * i), "U", ""});
     }
-    analysis->tables.AddressUse.Build(analysis->tables.Variables);
-    analysis->unitList = {AllModules, "U"};
+    analysis->tables.addressUse.build(analysis->tables.variables);
+    analysis->unitList = {AllUnits, "U"};
     return analysis;
 }
 
@@ -54,7 +54,7 @@ TEST(MemoryMapViewTest, HoverAtASharedByteListsTheVariablesThereOnALineEach) {
     const auto analysis = Example();
     MemoryMapView view;
     view.resize(700, 300);
-    view.setMap(analysis, AllModules);
+    view.setMap(analysis, AllUnits);
     Settle(view);
     const QRect shared = view.byteRect(0x25);
     ASSERT_FALSE(shared.isEmpty());
@@ -79,13 +79,13 @@ TEST(MemoryMapViewTest, HoverTextsNeverHaveMoreThanTwelveLines) {
     // 30 locals of one routine each share $0100.
     auto analysis = std::make_shared<ListingAnalysis>();
     for (int i = 0; i < 30; ++i)
-        analysis->tables.Variables.push_back(
+        analysis->tables.variables.push_back(
             {"local" + std::to_string(i), 2, 0x100, "U", "_r" + std::to_string(i)});
-    analysis->tables.AddressUse.Build(analysis->tables.Variables);
-    analysis->unitList = {AllModules, "U"};
+    analysis->tables.addressUse.build(analysis->tables.variables);
+    analysis->unitList = {AllUnits, "U"};
     MemoryMapView view;
     view.resize(700, 300);
-    view.setMap(analysis, AllModules);
+    view.setMap(analysis, AllUnits);
     Settle(view);
     for (std::uint64_t address : {0x100u, 0x101u}) {
         const QStringList lines = view.toolTipAt(view.byteRect(address).center()).split('\n');
@@ -100,11 +100,11 @@ TEST(MemoryMapViewTest, ClickOnASharedByteAsksForItsVariablesAndNamesTheLaneUnde
     const auto analysis = Example();
     MemoryMapView view;
     view.resize(700, 300);
-    view.setMap(analysis, AllModules);
+    view.setMap(analysis, AllUnits);
     Settle(view);
     std::vector<std::string> sent;  // in the order sent
     QObject::connect(&view, &MemoryMapView::variableClicked, [&sent](const VariableItem* variable) {
-        sent.push_back("variable " + variable->Name + "/" + std::string(ProcedureText(variable->Procedure)));
+        sent.push_back("variable " + variable->name + "/" + std::string(RoutineText(variable->routine)));
     });
     QObject::connect(&view, &MemoryMapView::variablesAtAddressRequested, [&sent](std::uint64_t address) {
         sent.push_back("address " + MapAddressText(address));
@@ -145,32 +145,32 @@ TEST(MemoryMapViewTest, ClickOnASharedByteAsksForItsVariablesAndNamesTheLaneUnde
 TEST(MemoryMapViewTest, AClickOnAVariablesBandShowsItsRows) {
     // "Big" fills rows $0100 to $01FF alone, between two small variables.
     auto analysis = std::make_shared<ListingAnalysis>();
-    analysis->tables.Variables = {
+    analysis->tables.variables = {
         {"before", 2, 0xF0, "U", ""}, {"Big", 256, 0x100, "U", ""}, {"after", 2, 0x200, "U", ""}};
-    analysis->tables.AddressUse.Build(analysis->tables.Variables);
-    analysis->unitList = {AllModules, "U"};
+    analysis->tables.addressUse.build(analysis->tables.variables);
+    analysis->unitList = {AllUnits, "U"};
     MemoryMapView view;
     view.resize(600, 400);
-    view.setMap(analysis, AllModules);
+    view.setMap(analysis, AllUnits);
     Settle(view);
-    const std::optional<std::size_t> band = view.map().RowOf(0x180);
+    const std::optional<std::size_t> band = view.map().rowOf(0x180);
     ASSERT_TRUE(band);
-    ASSERT_EQ(view.map().Row(*band).kind, MapRowKind::VariableBand);
+    ASSERT_EQ(view.map().row(*band).kind, MapRowKind::VariableBand);
     const QRect box = view.rowRect(*band);
     ASSERT_FALSE(box.isEmpty());
     EXPECT_EQ(FromQt(view.toolTipAt(box.center())), "Big: 256 bytes, $0100 to $01FF\nClick to show its rows");
-    const std::size_t rowsBefore = view.map().RowCount();
+    const std::size_t rowsBefore = view.map().rowCount();
 
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(box.center()),
                       view.viewport()->mapToGlobal(QPointF(box.center())), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(view.viewport(), &press);
-    EXPECT_GT(view.map().RowCount(), rowsBefore);
-    EXPECT_FALSE(view.map().HasVariableBands());
-    EXPECT_EQ(view.map().Row(*view.map().RowOf(0x180)).kind, MapRowKind::Bytes);
+    EXPECT_GT(view.map().rowCount(), rowsBefore);
+    EXPECT_FALSE(view.map().hasVariableBands());
+    EXPECT_EQ(view.map().row(*view.map().rowOf(0x180)).kind, MapRowKind::Bytes);
     // A heading stands over the rows; a click on it folds them into the band again.
-    const std::size_t heading = *view.map().RowOf(0x100) - 1;
-    ASSERT_EQ(view.map().Row(heading).kind, MapRowKind::Heading);
+    const std::size_t heading = *view.map().rowOf(0x100) - 1;
+    ASSERT_EQ(view.map().row(heading).kind, MapRowKind::Heading);
     const QRect headingBox = view.rowRect(heading);
     ASSERT_FALSE(headingBox.isEmpty());
     EXPECT_EQ(FromQt(view.toolTipAt(headingBox.center())),
@@ -179,25 +179,25 @@ TEST(MemoryMapViewTest, AClickOnAVariablesBandShowsItsRows) {
                      view.viewport()->mapToGlobal(QPointF(headingBox.center())), Qt::LeftButton,
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view.viewport(), &fold);
-    EXPECT_EQ(view.map().RowCount(), rowsBefore);
-    EXPECT_TRUE(view.map().HasVariableBands());
-    EXPECT_EQ(view.map().Row(*view.map().RowOf(0x180)).kind, MapRowKind::VariableBand);
+    EXPECT_EQ(view.map().rowCount(), rowsBefore);
+    EXPECT_TRUE(view.map().hasVariableBands());
+    EXPECT_EQ(view.map().row(*view.map().rowOf(0x180)).kind, MapRowKind::VariableBand);
     // And out again.
     QApplication::sendEvent(view.viewport(), &press);
-    EXPECT_GT(view.map().RowCount(), rowsBefore);
+    EXPECT_GT(view.map().rowCount(), rowsBefore);
     // Another unit shown starts collapsed again.
     view.setMap(analysis, "U");
-    EXPECT_TRUE(view.map().HasVariableBands());
+    EXPECT_TRUE(view.map().hasVariableBands());
 }
 
 TEST(MemoryMapViewTest, BankLinesFollowTheFamily) {
     // 600 bytes of PIC RAM from $0020: banks start at $0080, $0100, $0180, $0200.
     auto analysis = std::make_shared<ListingAnalysis>();
     for (int i = 0; i < 75; ++i)
-        analysis->tables.Variables.push_back(
+        analysis->tables.variables.push_back(
             {"v" + std::to_string(i), 8, std::uint32_t(0x20 + 8 * i), "U", ""});
-    analysis->tables.AddressUse.Build(analysis->tables.Variables);
-    analysis->unitList = {AllModules, "U"};
+    analysis->tables.addressUse.build(analysis->tables.variables);
+    analysis->unitList = {AllUnits, "U"};
     MemoryMapView view;
     view.resize(800, 1200);
     const struct {
@@ -209,10 +209,10 @@ TEST(MemoryMapViewTest, BankLinesFollowTheFamily) {
                  {DeviceFamily::Pic32, {}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(DeviceFamilyName(c.family)));
-        view.setMap(analysis, AllModules, c.family);
+        view.setMap(analysis, AllUnits, c.family);
         Settle(view);
         ASSERT_EQ(view.firstVisibleRow(), 0u);
-        ASSERT_GE(view.visibleRowCount(), view.map().RowCount()) << "every row on screen";
+        ASSERT_GE(view.visibleRowCount(), view.map().rowCount()) << "every row on screen";
         std::vector<std::uint64_t> lines;
         for (const SceneBankLine& line : view.visibleScene().bankLines) lines.push_back(line.bank);
         EXPECT_EQ(lines, c.banks);
@@ -223,19 +223,19 @@ TEST(MemoryMapViewTest, ASmallMapUsesTheWidthAndHeightOfTheView) {
     const auto analysis = Example();
     MemoryMapView view;
     view.resize(1200, 500);
-    view.setMap(analysis, AllModules);
+    view.setMap(analysis, AllUnits);
     Settle(view);
     // Twelve bytes: one row of 16 across the view, taller than a row of a long map.
     EXPECT_EQ(view.rowWidth(), 16u);
-    ASSERT_EQ(view.map().RowCount(), 1u);
+    ASSERT_EQ(view.map().rowCount(), 1u);
     const QRect row = view.rowRect(0);
     EXPECT_GT(row.width(), view.viewport()->width() * 3 / 4);
     EXPECT_LE(row.right(), view.viewport()->width());
     const int tall = view.rowHeight();
-    view.setMap(Tall(), AllModules);
+    view.setMap(Tall(), AllUnits);
     EXPECT_GT(tall, view.rowHeight());
     // With room to spare, the overlaid locals have their names.
-    view.setMap(analysis, AllModules);
+    view.setMap(analysis, AllUnits);
     std::set<std::string> names;
     for (const SceneText& text : view.visibleScene().texts) {
         if (text.kind == SceneTextKind::Name) names.insert(text.text);
@@ -248,21 +248,21 @@ TEST(MemoryMapViewTest, HighlightScrollsTheVariableIntoView) {
     const auto analysis = Tall();
     MemoryMapView view;
     view.resize(500, 300);
-    view.setMap(analysis, AllModules);
+    view.setMap(analysis, AllUnits);
     Settle(view);
-    ASSERT_EQ(view.map().RowWidth(), 16u);
+    ASSERT_EQ(view.map().rowWidth(), 16u);
     ASSERT_LT(view.visibleRowCount(), 50u);
-    const VariableItem& far = analysis->tables.Variables[350];
-    EXPECT_TRUE(view.byteRect(far.Address).isEmpty());
+    const VariableItem& far = analysis->tables.variables[350];
+    EXPECT_TRUE(view.byteRect(far.address).isEmpty());
 
     view.highlightVariable(&far);
     EXPECT_EQ(view.highlightedVariable(), &far);
-    EXPECT_FALSE(view.byteRect(far.Address).isEmpty());
-    EXPECT_FALSE(view.byteRect(far.Address + 15).isEmpty());
+    EXPECT_FALSE(view.byteRect(far.address).isEmpty());
+    EXPECT_FALSE(view.byteRect(far.address + 15).isEmpty());
     EXPECT_GT(view.firstVisibleRow(), 300u);
 
     // Back to the first one, and a variable the map does not show clears the outline.
-    view.highlightVariable(&analysis->tables.Variables[0]);
+    view.highlightVariable(&analysis->tables.variables[0]);
     EXPECT_EQ(view.firstVisibleRow(), 0u);
     const VariableItem stranger{"x", 1, 0x1000, "U", ""};
     view.highlightVariable(&stranger);
@@ -273,7 +273,7 @@ TEST(MemoryMapViewTest, ZoomWithControlWheelAndKeysChangesTheRowHeight) {
     const auto analysis = Tall();
     MemoryMapView view;
     view.resize(900, 400);
-    view.setMap(analysis, AllModules);
+    view.setMap(analysis, AllUnits);
     Settle(view);
     const int start = view.rowHeight();
     auto key = [&](int code, const QString& text) {
@@ -301,7 +301,7 @@ TEST(MemoryMapViewTest, ZoomWithControlWheelAndKeysChangesTheRowHeight) {
     EXPECT_GT(view.firstVisibleRow(), 0u);
     // The painted rows follow the height.
     key(Qt::Key_Equal, "=");
-    const QRect byte = view.byteRect(view.map().Row(view.firstVisibleRow()).address);
+    const QRect byte = view.byteRect(view.map().row(view.firstVisibleRow()).address);
     EXPECT_EQ(byte.height(), zoomedIn);
 }
 
@@ -321,7 +321,7 @@ TEST_F(MemoryMapWindowTest, TitleFollowsTheUnitAndSaveWritesPngOrSvg) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Memory map of project \"Blink\", unit \"Leds\""));
     Settle(window);
 
-    const std::string png = (folder.Path() / "map.png").string(), svg = (folder.Path() / "map.SVG").string();
+    const std::string png = (folder.path() / "map.png").string(), svg = (folder.path() / "map.SVG").string();
     EXPECT_TRUE(window.saveAs(QString::fromStdString(png)));
     EXPECT_TRUE(window.saveAs(QString::fromStdString(svg)));
     const QImage image(QString::fromStdString(png));
@@ -330,8 +330,8 @@ TEST_F(MemoryMapWindowTest, TitleFollowsTheUnitAndSaveWritesPngOrSvg) {
     EXPECT_NE(ReadFileBytes(svg).find("unit &quot;Leds&quot;"), std::string::npos);
     EXPECT_TRUE(messages.empty());
 
-    for (const std::string& bad : {(folder.Path() / "no-folder" / "map.png").string(),
-                                   (folder.Path() / "no-folder" / "map.svg").string()}) {
+    for (const std::string& bad : {(folder.path() / "no-folder" / "map.png").string(),
+                                   (folder.path() / "no-folder" / "map.svg").string()}) {
         messages.clear();
         EXPECT_FALSE(window.saveAs(QString::fromStdString(bad)));
         ASSERT_EQ(messages.size(), 1u);
@@ -361,9 +361,9 @@ TEST_F(MemoryMapWindowTest, ForwardsTheAddressOfASharedByteAndSaysWhatTheMarksMe
     }
     EXPECT_NE(std::find(notes.begin(), notes.end(), SharedCaption), notes.end());
     EXPECT_NE(std::find(notes.begin(), notes.end(), BankCaption(128)), notes.end());
-    EXPECT_NE(std::find(notes.begin(), notes.end(), TotalsText(window.view()->map().Totals())), notes.end());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), TotalsText(window.view()->map().totals())), notes.end());
     EXPECT_EQ(
-        TotalsText(window.view()->map().Totals()),
+        TotalsText(window.view()->map().totals()),
         "11 bytes in use, 3 of them shared; largest gap between the variables $0029, 1 byte (the device's "
         "RAM is not known)");
     // With the device's RAM the map runs to its end, and the legend says what each tint means.
@@ -371,13 +371,13 @@ TEST_F(MemoryMapWindowTest, ForwardsTheAddressOfASharedByteAndSaysWhatTheMarksMe
                        DeviceFamily::Pic16,
                        DeviceRamOf(DeviceFamily::Pic16, "P16F887", analysis->tables, std::nullopt, true));
     Settle(window);
-    EXPECT_EQ(window.view()->map().LastAddress(), 0x1EFu);
+    EXPECT_EQ(window.view()->map().lastAddress(), 0x1EFu);
     notes.clear();
     for (const QLabel* label : window.findChildren<QLabel*>()) {
         if (label->isVisible()) notes.push_back(FromQt(label->text()));
     }
     std::string tints = AreaCaption(RamKind::Free);
-    for (RamKind kind : window.view()->map().AreaKindsShown()) tints += "\n" + AreaCaption(kind);
+    for (RamKind kind : window.view()->map().areaKindsShown()) tints += "\n" + AreaCaption(kind);
     EXPECT_NE(std::find(notes.begin(), notes.end(), tints), notes.end()) << tints;
     EXPECT_NE(tints.find(AreaCaption(RamKind::Registers)), std::string::npos);
     // A dsPIC project has no banks to explain.
@@ -458,7 +458,7 @@ std::set<const VariableItem*> Labelled(const MapScene& scene) {
     for (const SceneText& text : scene.texts) {
         if (text.kind != SceneTextKind::Name) continue;
         for (const SceneBar& bar : scene.bars) {
-            if (bar.box.ContainsBox(text.box)) labelled.insert(bar.variable);
+            if (bar.box.containsBox(text.box)) labelled.insert(bar.variable);
         }
     }
     return labelled;
@@ -506,47 +506,47 @@ TEST_F(MemoryMapWindowTest, TheSvgLabelsEveryBarThePngAndTheWindowLabel) {
         SCOPED_TRACE(c.project);
         const ProjectAnalysis project = LoadProject(c.project);
         const SharedAnalysis analysis = project.listing;
-        const DeviceFamily family = project.discovery.Family;
+        const DeviceFamily family = project.discovery.family;
         // With the device's RAM, as kavrel-report and the window draw the map.
         const DeviceRam ram = DeviceRamOf(project.capacity, analysis->tables);
         const MemoryMap map =
-            MemoryMapOf(analysis->tables, AllModules, MapOptionsFor(family, ram, SvgRowWidth));
+            MemoryMapOf(analysis->tables, AllUnits, MapOptionsFor(family, ram, SvgRowWidth));
 
         // The SVG written shows the texts of the scene the PNG is drawn from, every one of them.
         std::ostringstream svg;
         WriteMemoryMapSvg(map, "t", svg);
-        const MapScene picture = PictureScene(map, 0, map.RowCount());
+        const MapScene picture = PictureScene(map, 0, map.rowCount());
         std::vector<std::string> sceneTexts;
         for (const SceneText& text : picture.texts) sceneTexts.push_back(text.text);
         EXPECT_EQ(SvgRowTexts(svg.str()), sceneTexts);
         const std::set<const VariableItem*> labelled = Labelled(picture);
         for (const std::string& name : c.labelled) {
             EXPECT_TRUE(std::any_of(labelled.begin(), labelled.end(),
-                                    [&name](const VariableItem* variable) { return variable->Name == name; }))
+                                    [&name](const VariableItem* variable) { return variable->name == name; }))
                 << name << " has no label";
         }
 
         // The window, its bytes as wide as the pictures' (not a fraction of a pixel wider) in rows
         // as wide.
         MemoryMapView view;
-        view.setMap(analysis, AllModules, family, ram);
+        view.setMap(analysis, AllUnits, family, ram);
         view.resize(1400, 600);
         Settle(view);
         const MapSceneGeometry picturing = PictureGeometry(map);
         for (int step = 0; step < 3; ++step) {
             const MapSceneGeometry g = view.sceneGeometry();
-            const int wanted = int(std::floor(g.BytesLeft() + picturing.cellWidth * SvgRowWidth)) + 6;
+            const int wanted = int(std::floor(g.bytesLeft() + picturing.cellWidth * SvgRowWidth)) + 6;
             view.resize(view.width() + wanted - view.viewport()->width(), 600);
             Settle(view);
         }
-        if (map.RowCount() > view.visibleRowCount()) {
+        if (map.rowCount() > view.visibleRowCount()) {
             ASSERT_EQ(view.rowWidth(), SvgRowWidth);
             // No wider than the pictures' bytes, and hardly narrower.
             ASSERT_LE(view.sceneGeometry().cellWidth, picturing.cellWidth);
             ASSERT_GT(view.sceneGeometry().cellWidth, picturing.cellWidth - 0.5);
         }
         std::set<const VariableItem*> shown;
-        for (std::size_t row = 0; row < view.map().RowCount(); row += view.visibleRowCount()) {
+        for (std::size_t row = 0; row < view.map().rowCount(); row += view.visibleRowCount()) {
             view.verticalScrollBar()->setValue(int(row));
             const std::set<const VariableItem*> inView = Labelled(view.visibleScene());
             shown.insert(inView.begin(), inView.end());
@@ -554,14 +554,14 @@ TEST_F(MemoryMapWindowTest, TheSvgLabelsEveryBarThePngAndTheWindowLabel) {
         EXPECT_FALSE(shown.empty());
         if (view.rowWidth() == SvgRowWidth) {
             for (const VariableItem* variable : shown)
-                EXPECT_TRUE(labelled.count(variable)) << variable->Name << " is labelled in the window only";
+                EXPECT_TRUE(labelled.count(variable)) << variable->name << " is labelled in the window only";
         }
     }
 }
 
 TEST_F(MemoryMapWindowTest, PictureOfATallMapIsCutAtTheCap) {
     const auto analysis = Tall();
-    const MemoryMap map = MemoryMapOf(analysis->tables, AllModules, 32);
+    const MemoryMap map = MemoryMapOf(analysis->tables, AllUnits, 32);
     const QImage whole = RenderMemoryMapImage(map, "t", 100000);
     const QImage cut = RenderMemoryMapImage(map, "t", 2000);
     EXPECT_GT(whole.height(), 200 * 20);

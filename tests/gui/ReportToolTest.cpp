@@ -1,10 +1,10 @@
 // kavrel-report run as a program: its reports equal the window's, its CSV and JSON read back.
 #include "cli/ReportTool.h"
 #include "core/platform/IniFile.h"
-#include "gui/Application.h"
-#include "gui/MainWindow.h"
-#include "gui/RadioGroup.h"
-#include "gui/ReportViewer.h"
+#include "gui/viewer/ReportViewer.h"
+#include "gui/widgets/Application.h"
+#include "gui/widgets/OrderGroup.h"
+#include "gui/window/MainWindow.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestSupport.h"
 
@@ -29,25 +29,25 @@ using ToolRun = ProgramRun;
 class ReportToolTest : public WindowTest {
 protected:
     ToolRun Run(const std::vector<std::string>& arguments) {
-        return RunProgram(KAVREL_REPORT_EXE, arguments, folder.Path());
+        return RunProgram(KAVREL_REPORT_EXE, arguments, folder.path());
     }
 
     // The order a user chose in an earlier run, restored from the settings file at start.
-    void RememberOrder(int order) {
-        folder.Write("kavrel.ini", "[VariableOrder]\nIndex=" + std::to_string(order) + "\n");
+    void rememberOrder(int order) {
+        folder.write("kavrel.ini", "[VariableOrder]\nIndex=" + std::to_string(order) + "\n");
     }
 
     // The window started on a project, as the program starts, with the order remembered.
-    std::vector<std::string> WindowVariablesReport(const std::string& project, int order, bool units) {
-        RememberOrder(order);
-        MainWindow& opened = OpenShown(project);
-        EXPECT_TRUE(StartUp(opened));
-        EXPECT_EQ(opened.orderGroup()->itemIndex(), order);
+    std::vector<std::string> windowVariablesReport(const std::string& project, int order, bool units) {
+        rememberOrder(order);
+        MainWindow& opened = openShown(project);
+        EXPECT_TRUE(startUp(opened));
+        EXPECT_EQ(opened.tablePane()->orderGroup()->chosen(), order);
         if (units)
-            opened.unitsReportButton()->click();
+            opened.unitPane()->reportButton()->click();
         else
-            opened.variablesReportButton()->click();
-        std::vector<std::string> lines = opened.viewer()->lines();
+            opened.tablePane()->reportButton()->click();
+        std::vector<std::string> lines = Child<ReportViewer>(opened, "reportViewer")->lines();
         window.reset();
         return lines;
     }
@@ -114,7 +114,7 @@ TEST_F(ReportToolTest, TextReportsEqualTheWindowsViewerOnTheCorpus) {
         if (c.units) arguments.insert(arguments.begin(), "--units");
         ToolRun run = Run(arguments);
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(SplitOutputLines(run.out), WindowVariablesReport(project, c.order, c.units));
+        EXPECT_EQ(SplitOutputLines(run.out), windowVariablesReport(project, c.order, c.units));
         EXPECT_TRUE(messages.empty());
     }
 }
@@ -126,12 +126,12 @@ TEST_F(ReportToolTest, CsvReadsBackAsTheGrid) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::vector<std::string>> rows = ParseCsv(run.out);
 
-    RememberOrder(5);
-    MainWindow& opened = OpenShown(project);
-    ASSERT_TRUE(StartUp(opened));
-    EXPECT_EQ(opened.orderGroup()->itemIndex(), 5);
+    rememberOrder(5);
+    MainWindow& opened = openShown(project);
+    ASSERT_TRUE(startUp(opened));
+    EXPECT_EQ(opened.tablePane()->orderGroup()->chosen(), 5);
     // The header row, then the rows of the table.
-    const VariableTableModel& model = *opened.variableModel();
+    const VariableTableModel& model = *opened.tablePane()->variableModel();
     ASSERT_EQ(rows.size(), std::size_t(model.rowCount()) + 1);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         ASSERT_EQ(rows[r].size(), 6u);
@@ -181,24 +181,24 @@ TEST_F(ReportToolTest, JsonParsesAndItsTotalsAgreeWithTheRows) {
 }
 
 TEST_F(ReportToolTest, ExitCodesAndMessages) {
-    std::string missing = (folder.Path() / "gone" / "Blink.vpxpi").string();
+    std::string missing = (folder.path() / "gone" / "Blink.vpxpi").string();
     ToolRun run = Run({missing});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     // The missing project file is said first, then why there is nothing to report.
     EXPECT_EQ(run.err, "kavrel-report: warning: Project file \"" + missing +
                            "\" does not exist: the device is not known.\nListfile \"" +
-                           (folder.Path() / "gone" / "Blink.lst").string() + "\" does not exist.\n");
+                           (folder.path() / "gone" / "Blink.lst").string() + "\" does not exist.\n");
 
-    std::string project = folder.Write("bad/Bad.vpxpi", "[DEVICE]\nName=P16F887\n");
-    folder.Write("bad/Bad.lst", ReadFileBytes(FixturePath("bad-size.lst")));
+    std::string project = folder.write("bad/Bad.vpxpi", "[DEVICE]\nName=P16F887\n");
+    folder.write("bad/Bad.lst", ReadFileBytes(FixturePath("bad-size.lst")));
     run = Run({project});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("'abc' is not a valid integer value"), std::string::npos) << run.err;
 
-    std::string good = folder.Write("good/Blink.vpxpi", "[DEVICE]\nName=P16F887\n");
-    folder.Write("good/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    std::string good = folder.write("good/Blink.vpxpi", "[DEVICE]\nName=P16F887\n");
+    folder.write("good/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
     struct Usage {
         std::vector<std::string> arguments;
         const char* hint;
@@ -206,7 +206,8 @@ TEST_F(ReportToolTest, ExitCodesAndMessages) {
     const Usage usages[] = {
         {{}, "no project file"},
         {{"--frobnicate", good}, "unknown option"},
-        {{"--order", "7", good}, "unknown order"},
+        {{"--order", "7", good},
+         "unknown order '7': give 0 to 5, or one of name, size, address, unit, procedure, overlaid"},
         {{"--format", "xml", good}, "unknown format"},
         {{"--unit", "motor", good},
          "unknown unit/module 'motor'; the listing has: All__ All__without_Unknown Blink Motor _Global__ "

@@ -1,9 +1,9 @@
 // Tests of the report viewer: buttons and shortcuts, Find and Find Next, copying, layout, placement.
-#include "gui/ReportViewer.h"
+#include "gui/viewer/ReportViewer.h"
 
 #include "core/reports/TextReports.h"
-#include "gui/Application.h"
-#include "gui/ScreenPlacement.h"
+#include "gui/widgets/Application.h"
+#include "gui/widgets/ScreenPlacement.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -63,7 +63,7 @@ protected:
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     }
 
-    void ShowWith(const std::vector<std::string>& lines) {
+    void showWith(const std::vector<std::string>& lines) {
         form->setLines(lines);
         form->showText();
         // Keys reach the focused control and the window's shortcuts only in the active window.
@@ -71,15 +71,15 @@ protected:
     }
 
     // Types into the find bar as a user does: Find, then the text.
-    void TypeSearch(const std::string& text) {
+    void typeSearch(const std::string& text) {
         form->find();
         form->findEdit()->clear();
-        QTest::keyClicks(form->findEdit(), ToQtText(text));
+        QTest::keyClicks(form->findEdit(), toQtText(text));
     }
-    static QString ToQtText(const std::string& text) {
+    static QString toQtText(const std::string& text) {
         return QString::fromLatin1(text.data(), qsizetype(text.size()));
     }
-    std::string Selected() const {
+    std::string selected() const {
         return form->wholeText().substr(std::size_t(form->selectionStart()),
                                         std::size_t(form->selectionLength()));
     }
@@ -88,7 +88,7 @@ protected:
 };
 
 TEST_F(ReportViewerTest, EmptyBoxDisablesSelectAllCopyAndFindAndTheirShortcuts) {
-    ShowWith({});
+    showWith({});
     EXPECT_FALSE(form->selectAllButton()->isEnabled());
     EXPECT_FALSE(form->copyButton()->isEnabled());
     EXPECT_FALSE(form->findButton()->isEnabled());
@@ -104,24 +104,24 @@ TEST_F(ReportViewerTest, EmptyBoxDisablesSelectAllCopyAndFindAndTheirShortcuts) 
 }
 
 TEST_F(ReportViewerTest, CtrlFOpensTheFindBarAndTypingFindsAsItGoes) {
-    ShowWith({"alpha beta", "gamma BETA"});
+    showWith({"alpha beta", "gamma BETA"});
     EXPECT_FALSE(form->findBar()->isVisible());
     SendControlKey(form->reportText(), 'F');
     ASSERT_TRUE(form->findBar()->isVisible());
     EXPECT_EQ(form->focusWidget(), form->findEdit());
     QTest::keyClicks(form->findEdit(), QStringLiteral("be"));
     EXPECT_EQ(form->selectionStart(), 6);
-    EXPECT_EQ(Selected(), "be");
+    EXPECT_EQ(selected(), "be");
     QTest::keyClicks(form->findEdit(), QStringLiteral("ta"));
     EXPECT_EQ(form->selectionStart(), 6);  // the match grows where it is
-    EXPECT_EQ(Selected(), "beta");
+    EXPECT_EQ(selected(), "beta");
     EXPECT_EQ(form->searchStatus(), "");
     EXPECT_TRUE(form->copyButton()->isEnabled());
 
     // Enter goes on to the next match, letter case ignored for a to z.
     QTest::keyClick(form->findEdit(), Qt::Key_Return);
     EXPECT_EQ(form->selectionStart(), 17);
-    EXPECT_EQ(Selected(), "BETA");
+    EXPECT_EQ(selected(), "BETA");
     // Ctrl+F again selects the bar's text for typing anew.
     SendControlKey(form->reportText(), 'F');
     EXPECT_EQ(form->findEdit()->selectedText(), "beta");
@@ -132,10 +132,10 @@ TEST_F(ReportViewerTest, CtrlFOpensTheFindBarAndTypingFindsAsItGoes) {
     QTest::keyClicks(form->findEdit(), QStringLiteral("z"));
     EXPECT_EQ(form->searchStatus(), "Not found");
     EXPECT_EQ(form->selectionStart(), 17);
-    EXPECT_EQ(Selected(), "");
+    EXPECT_EQ(selected(), "");
     QTest::keyClick(form->findEdit(), Qt::Key_Backspace);
     EXPECT_EQ(form->selectionStart(), 17);
-    EXPECT_EQ(Selected(), "BETA");
+    EXPECT_EQ(selected(), "BETA");
 }
 
 // Find Next and Find Previous over the whole text: the selection after each step and what the
@@ -160,7 +160,7 @@ class ReportViewerSearch : public ReportViewerTest, public ::testing::WithParamI
 
 TEST_P(ReportViewerSearch, NextAndPreviousGoRoundTheText) {
     const SearchCase& search = GetParam();
-    ShowWith(search.lines);
+    showWith(search.lines);
     form->setSelection(0, 0);
     form->setSearchText(search.searchText);
     for (std::size_t i = 0; i < search.steps.size(); ++i) {
@@ -205,12 +205,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {{true, 2, ""}, {true, 5, ""}, {true, 2, "Search wrapped"}}},
         SearchCase{"NothingFound", {"\xC9T"}, "\xE9t", {{true, -1, "Not found"}, {false, -1, "Not found"}}},
         SearchCase{"LongerThanTheText", {"ab"}, "abc", {{true, -1, "Not found"}}}),
-    [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SearchCase>& test) { return std::string(test.param.name); });
 
 TEST_F(ReportViewerTest, KeysOfTheFindBarAndEscape) {
-    ShowWith({"x one", "x two", "x three"});
+    showWith({"x one", "x two", "x three"});
     form->activateWindow();
-    TypeSearch("x ");
+    typeSearch("x ");
     EXPECT_EQ(form->selectionStart(), 0);
     // F3, Ctrl+N, Shift+F3, Shift+Enter, as the keyboard sends them.
     QTest::keyClick(form->findEdit(), Qt::Key_F3);
@@ -231,7 +231,7 @@ TEST_F(ReportViewerTest, KeysOfTheFindBarAndEscape) {
     EXPECT_FALSE(form->isVisible());
 
     // Find Next without a text opens the bar to type one.
-    ShowWith({"x one"});
+    showWith({"x one"});
     form->setSearchText("");
     form->findNext();
     EXPECT_TRUE(form->findBar()->isVisible());
@@ -242,7 +242,7 @@ TEST_F(ReportViewerTest, KeysOfTheFindBarAndEscape) {
 }
 
 TEST_F(ReportViewerTest, SelectAllAndCopyPutTheBytesOnTheClipboard) {
-    ShowWith({"Name  Size", "\xB5sec  2", "caf\xE9"});
+    showWith({"Name  Size", "\xB5sec  2", "caf\xE9"});
     SendControlKey(form->reportText(), 'A');
     EXPECT_EQ(form->selectionLength(), 23);
     EXPECT_TRUE(form->copyButton()->isEnabled());
@@ -251,7 +251,7 @@ TEST_F(ReportViewerTest, SelectAllAndCopyPutTheBytesOnTheClipboard) {
     EXPECT_EQ(ClipboardText().toLatin1().toStdString(), form->wholeText());
     EXPECT_EQ(JoinedLines(form->lines()), form->wholeText());
 
-    TypeSearch("sec");
+    typeSearch("sec");
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     form->copySelection();
     EXPECT_EQ(ClipboardText(), QStringLiteral("sec"));
@@ -259,7 +259,7 @@ TEST_F(ReportViewerTest, SelectAllAndCopyPutTheBytesOnTheClipboard) {
 
 TEST_F(ReportViewerTest, TheBoxOwnCopyKeepsEveryByteToo) {
     // Byte 0xA0 is the no-break space in Latin-1; a plain-text export would make it a blank.
-    ShowWith(
+    showWith(
         {"a\xA0"
          "b",
          "c"});
@@ -275,7 +275,7 @@ TEST_F(ReportViewerTest, TheBoxOwnCopyKeepsEveryByteToo) {
 }
 
 TEST_F(ReportViewerTest, KeyboardSelectionAfterAnEmptyClickLeavesCopyDisabled) {
-    ShowWith({"first line", "second line"});
+    showWith({"first line", "second line"});
     form->selectAll();
     ASSERT_TRUE(form->copyButton()->isEnabled());
     ClickInText(*form);
@@ -293,7 +293,7 @@ TEST_F(ReportViewerTest, KeyboardSelectionAfterAnEmptyClickLeavesCopyDisabled) {
 
 TEST_F(ReportViewerTest, TypingPastingAndUndoDoNotChangeTheText) {
     const std::vector<std::string> lines = {"alpha", "beta"};
-    ShowWith(lines);
+    showWith(lines);
     const QString before = form->reportText()->toPlainText();
     QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
     SendKey(form->reportText(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
@@ -313,12 +313,12 @@ TEST_F(ReportViewerTest, TypingPastingAndUndoDoNotChangeTheText) {
 }
 
 TEST_F(ReportViewerTest, ANewReportIntoAnOpenViewerKeepsTheSearchTextAndAHiddenOneClosesTheBar) {
-    ShowWith({"first report, first"});
-    TypeSearch("first");
+    showWith({"first report, first"});
+    typeSearch("first");
     form->findNext();
     ASSERT_EQ(form->selectionStart(), 14);
     form->setCaption("Units of project \"Blink\"");
-    ShowWith({"second report"});
+    showWith({"second report"});
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Units of project \"Blink\""));
     EXPECT_EQ(form->wholeText(), "second report");
@@ -329,7 +329,7 @@ TEST_F(ReportViewerTest, ANewReportIntoAnOpenViewerKeepsTheSearchTextAndAHiddenO
     EXPECT_EQ(form->searchStatus(), "Not found");
     form->close();  // only hides
     EXPECT_FALSE(form->isVisible());
-    ShowWith({"third report"});
+    showWith({"third report"});
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(form->findBar()->isVisible());
     EXPECT_EQ(form->searchStatus(), "");
@@ -348,7 +348,7 @@ TEST_F(ReportViewerTest, ButtonsMnemonicsAndTabOrder) {
     EXPECT_EQ(form->reportText()->lineWrapMode(), QPlainTextEdit::NoWrap);
 
     // Tab order: the text, Select All, Copy to Clipboard, Find, Find Next (the find bar hidden).
-    ShowWith({"a report"});
+    showWith({"a report"});
     std::vector<QWidget*> order;
     QWidget* widget = form->reportText();
     for (int i = 0; i < 5; ++i) {
@@ -363,7 +363,7 @@ TEST_F(ReportViewerTest, ButtonsMnemonicsAndTabOrder) {
 
 // Every visible control inside the window, none over another, at the smallest size and larger.
 TEST_F(ReportViewerTest, ControlsStayInsideWithoutOverlapping) {
-    ShowWith({"a report"});
+    showWith({"a report"});
     form->find();
     for (QSize size : {form->minimumSizeHint(), QSize(484, 418), QSize(900, 700)}) {
         form->resize(size);
@@ -437,7 +437,7 @@ TEST_F(ReportViewerTest, OpensBesideItsMainWindowInsideTheScreen) {
         }
     }
     EXPECT_EQ(viewer.windowTitle(), QStringLiteral("A report"));
-    EXPECT_EQ(viewer.lines(), report.Lines);
+    EXPECT_EQ(viewer.lines(), report.lines);
 }
 
 }  // namespace

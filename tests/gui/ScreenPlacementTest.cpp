@@ -1,5 +1,5 @@
 // Where windows open: kept inside the screen's available area, beside the main window.
-#include "gui/ScreenPlacement.h"
+#include "gui/widgets/ScreenPlacement.h"
 
 #include <gtest/gtest.h>
 

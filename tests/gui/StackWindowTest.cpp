@@ -2,11 +2,12 @@
 // Stack columns in the engine's orders; the pane of the selected routine's callers and callees with the
 // deepest path through it; the project's .calls file followed by the automatic reload.
 #include "core/reports/CallReports.h"
-#include "gui/CallsPane.h"
-#include "gui/ChipFill.h"
-#include "gui/StatusPane.h"
-#include "gui/TableModels.h"
-#include "gui/TablePane.h"
+#include "gui/models/UnitListModel.h"
+#include "gui/models/UnitViewModel.h"
+#include "gui/window/CallsPane.h"
+#include "gui/window/ChipFill.h"
+#include "gui/window/StatusPane.h"
+#include "gui/window/TablePane.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestSupport.h"
 
@@ -58,46 +59,48 @@ std::string ChainListing(int depth) {
 class StackWindowTest : public WindowTest {
 protected:
     // A project of a listing of the fixtures (or of bytes) with its device, and a build log when given.
-    std::string Project(const std::string& listingBytes, const std::string& extension,
-                        const std::string& device, const std::string& log = {}) {
+    std::string makeProject(const std::string& listingBytes, const std::string& extension,
+                            const std::string& device, const std::string& log = {}) {
         const std::string project =
-            folder.Write("proj/Firmware" + extension, "[DEVICE]\r\nName=" + device + "\r\n");
-        folder.Write("proj/Firmware.lst", listingBytes);
-        if (!log.empty()) folder.Write("proj/Firmware.log", log);
+            folder.write("proj/Firmware" + extension, "[DEVICE]\r\nName=" + device + "\r\n");
+        folder.write("proj/Firmware.lst", listingBytes);
+        if (!log.empty()) folder.write("proj/Firmware.log", log);
         return project;
     }
-    MainWindow& Loaded(const std::string& project) {
-        MainWindow& opened = OpenShown(project);
-        EXPECT_TRUE(StartUp(opened));
+    MainWindow& loaded(const std::string& project) {
+        MainWindow& opened = openShown(project);
+        EXPECT_TRUE(startUp(opened));
         return opened;
     }
-    static CapacityIndicator& Line(MainWindow& opened) { return *opened.statusPane()->capacityLine(); }
-    static std::string WholeLine(MainWindow& opened) {
-        return FromQt(Line(opened).toolTip().split(QLatin1Char('\n')).front());
+    static CapacityIndicator& capacityLineOf(MainWindow& opened) {
+        return *opened.statusPane()->capacityLine();
     }
-    static Texts Column(const QAbstractItemModel& model, int column) {
+    static std::string wholeLine(MainWindow& opened) {
+        return FromQt(capacityLineOf(opened).toolTip().split(QLatin1Char('\n')).front());
+    }
+    static Texts utf8Column(const QAbstractItemModel& model, int column) {
         Texts texts;
         for (int row = 0; row < model.rowCount(); ++row)
             texts.push_back(model.index(row, column).data().toString().toStdString());
         return texts;
     }
-    static void ClickHeader(GridView* table, int column) {
+    static void clickHeader(CellTable* table, int column) {
         QHeaderView* header = table->horizontalHeader();
         const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                         header->height() / 2);
         ASSERT_TRUE(header->viewport()->rect().contains(at)) << column;
         QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
-    static void SelectRoutine(MainWindow& opened, const std::string& name) {
+    static void selectRoutine(MainWindow& opened, const std::string& name) {
         TablePane& pane = *opened.tablePane();
-        const Texts names = Column(*pane.routineModel(), ProgramNameColumn);
+        const Texts names = utf8Column(*pane.routineModel(), ProgramNameColumn);
         const auto found = std::find(names.begin(), names.end(), name);
         ASSERT_NE(found, names.end()) << name;
         pane.table(TableView::Routines)
             ->setCurrentIndex(pane.routineModel()->index(int(found - names.begin()), ProgramNameColumn));
     }
     // Waits for a load that the test did not start itself (an automatic reload).
-    static bool NextLoad(MainWindow& opened) {
+    static bool nextLoad(MainWindow& opened) {
         QSignalSpy finished(&opened, &MainWindow::loadFinished);
         return finished.wait(10000);
     }
@@ -121,10 +124,10 @@ TEST_F(StackWindowTest, TheCapacityLineShowsTheStack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.part);
-        MainWindow& opened = Loaded(Project(c.listing, ".vpxpi", "P16F887"));
+        MainWindow& opened = loaded(makeProject(c.listing, ".vpxpi", "P16F887"));
         opened.resize(1280, 800);
         QApplication::processEvents();
-        CapacityIndicator& line = Line(opened);
+        CapacityIndicator& line = capacityLineOf(opened);
         const std::string shown = line.shownText();
         ASSERT_GE(shown.size(), c.part.size());
         EXPECT_EQ(shown.substr(shown.size() - c.part.size()), c.part);
@@ -138,7 +141,7 @@ TEST_F(StackWindowTest, TheCapacityLineShowsTheStack) {
             EXPECT_TRUE(bars.empty());
         }
     }
-    const QStringList tip = Line(*window).toolTip().split(QLatin1Char('\n'));
+    const QStringList tip = capacityLineOf(*window).toolTip().split(QLatin1Char('\n'));
     EXPECT_TRUE(tip.contains(QStringLiteral("The stack:")));
     EXPECT_TRUE(tip.contains(
         QStringLiteral("From main: no bound (at least 3 levels): main -> Normalise2 -> NORM -> Leaf")));
@@ -153,9 +156,9 @@ TEST_F(StackWindowTest, TheStackGivesWayAfterRom) {
         "diagnostics: 0\t155\tAvailable RAM: 368 [bytes], Available ROM: 8192 [bytes]\t \r\n"
         "hint: 0\t1144\tUsed RAM (bytes): 16 (4%)  Free RAM (bytes): 352 (96%)\tUsed RAM\r\n"
         "diagnostics: 0\t103\tFinished successfully: 15 Aug 2015, 19:48:02\tFirmware.vpxpi\r\n";
-    MainWindow& opened = Loaded(Project(ChainListing(3), ".vpxpi", "P16F887", log));
-    CapacityIndicator& line = Line(opened);
-    const std::string whole = WholeLine(opened);
+    MainWindow& opened = loaded(makeProject(ChainListing(3), ".vpxpi", "P16F887", log));
+    CapacityIndicator& line = capacityLineOf(opened);
+    const std::string whole = wholeLine(opened);
     EXPECT_EQ(whole,
               "P16F887 \xB7 RAM 16 of 368 bytes (4%) \xB7 ROM 7 of 8192 program words (0%) \xB7 Stack 3 of 8 "
               "levels (38%)");
@@ -181,49 +184,49 @@ TEST_F(StackWindowTest, TheRoutinesViewShowsFrameAndStackInTheEnginesOrders) {
         "0\t1\tvantoCdsPIC.exe -pP33FJ12GP202 \"calls33.c\"\t \r\n"
         "hint: 0\t1144\tStatic RAM (bytes): 100   Dynamic RAM (bytes): 1940\tStatic RAM (bytes): 100\r\n"
         "diagnostics: 0\t103\tFinished successfully: 08 Feb 2023, 17:29:06\tFirmware.vcxds\r\n";
-    MainWindow& opened =
-        Loaded(Project(ReadFileBytes(FixturePath("calls/calls-dspic33.lst")), ".vcxds", "P33FJ12GP202", log));
+    MainWindow& opened = loaded(
+        makeProject(ReadFileBytes(FixturePath("calls/calls-dspic33.lst")), ".vcxds", "P33FJ12GP202", log));
     opened.resize(1280, 900);
     TablePane& pane = *opened.tablePane();
     pane.setView(TableView::Routines);
     ProgramTableModel& routines = *pane.routineModel();
-    GridView* table = pane.table(TableView::Routines);
+    CellTable* table = pane.table(TableView::Routines);
     ASSERT_EQ(routines.columnCount(), 6);
     EXPECT_EQ(FromQt(routines.headerData(RoutineFrameColumn, Qt::Horizontal).toString()), "Frame");
     EXPECT_EQ(FromQt(routines.headerData(RoutineStackColumn, Qt::Horizontal).toString()), "Stack");
     EXPECT_FALSE(table->isColumnHidden(RoutineFrameColumn));
 
-    ClickHeader(table, RoutineStackColumn);
+    clickHeader(table, RoutineStackColumn);
     // The engine's order by stack, the deepest first; no bound before any figure.
     std::vector<ProgramRow> rows =
         ProgramRowsOf(routines.analysis()->tables, ProgramTable::Routines, "All__");
     SortProgramRows(rows, ProgramOrder::Name);
     SortRoutineRows(rows, *routines.callGraph(), RoutineStackOrder::Stack);
     Texts engine;
-    for (const ProgramRow& row : rows) engine.emplace_back(row.Name);
-    EXPECT_EQ(Column(routines, ProgramNameColumn), engine);
-    EXPECT_EQ(Column(routines, ProgramNameColumn),
+    for (const ProgramRow& row : rows) engine.emplace_back(row.name);
+    EXPECT_EQ(utf8Column(routines, ProgramNameColumn), engine);
+    EXPECT_EQ(utf8Column(routines, ProgramNameColumn),
               (Texts{"U1Interrupt", "Recurse", "main", "Repeat", "Args", "Framed", "_Modulus", "T1Interrupt",
                      "Pointer", "Leaf"}));
-    EXPECT_EQ(Column(routines, RoutineStackColumn),
+    EXPECT_EQ(utf8Column(routines, RoutineStackColumn),
               (Texts{"no bound", "no bound", "\u2265 34", "34", "30", "20", "14", "12", "\u2265 6", "2"}));
-    EXPECT_EQ(Column(routines, RoutineFrameColumn),
+    EXPECT_EQ(utf8Column(routines, RoutineFrameColumn),
               (Texts{"2", "2", "0", "28", "10", "14", "4", "6", "2", "2"}));
-    EXPECT_EQ(pane.routineOrderGroup()->itemIndex(), RoutineStackColumn);
+    EXPECT_EQ(pane.routineOrderGroup()->chosen(), RoutineStackColumn);
     EXPECT_EQ(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     // A second click: the same sequence backwards.
-    ClickHeader(table, RoutineStackColumn);
+    clickHeader(table, RoutineStackColumn);
     Texts backwards = engine;
     std::reverse(backwards.begin(), backwards.end());
-    EXPECT_EQ(Column(routines, ProgramNameColumn), backwards);
+    EXPECT_EQ(utf8Column(routines, ProgramNameColumn), backwards);
     // The order group's Frame: the largest frame first.
     pane.routineOrderGroup()->button(RoutineFrameColumn)->click();
-    EXPECT_EQ(Column(routines, ProgramNameColumn).front(), "Repeat");
-    EXPECT_EQ(Column(routines, RoutineStackColumn)[std::size_t(routines.rowOfNode(*routines.nodeAt(0)))],
+    EXPECT_EQ(utf8Column(routines, ProgramNameColumn).front(), "Repeat");
+    EXPECT_EQ(utf8Column(routines, RoutineStackColumn)[std::size_t(routines.rowOfNode(*routines.nodeAt(0)))],
               "34");
 
     // On the hardware stack the routines have no frame: the column goes, and its order with it.
-    ASSERT_TRUE(OpenProject(opened, Project(ChainListing(3), ".vpxpi", "P16F887")));
+    ASSERT_TRUE(openProject(opened, makeProject(ChainListing(3), ".vpxpi", "P16F887")));
     pane.setView(TableView::Routines);
     EXPECT_TRUE(table->isColumnHidden(RoutineFrameColumn));
     EXPECT_FALSE(pane.routineOrderGroup()->button(RoutineFrameColumn)->isEnabled());
@@ -234,7 +237,7 @@ TEST_F(StackWindowTest, TheRoutinesViewShowsFrameAndStackInTheEnginesOrders) {
 // and what makes its figure uncertain; a name clicked selects that routine.
 TEST_F(StackWindowTest, TheSelectedRoutinesCallersCalleesAndDeepestPath) {
     MainWindow& opened =
-        Loaded(Project(ReadFileBytes(FixturePath("calls/calls-pic16.lst")), ".vpxpi", "P16F887"));
+        loaded(makeProject(ReadFileBytes(FixturePath("calls/calls-pic16.lst")), ".vpxpi", "P16F887"));
     TablePane& pane = *opened.tablePane();
     pane.setView(TableView::Routines);
     CallsPane& calls = *pane.callsPane();
@@ -243,7 +246,7 @@ TEST_F(StackWindowTest, TheSelectedRoutinesCallersCalleesAndDeepestPath) {
     EXPECT_TRUE(calls.shownText().startsWith(QStringLiteral("Select a routine")))
         << calls.shownText().toStdString();
 
-    SelectRoutine(opened, "Normalise2");
+    selectRoutine(opened, "Normalise2");
     EXPECT_EQ(calls.shownText(),
               QStringLiteral(
                   "Normalise2 (calls): stack 2 levels\n"
@@ -251,21 +254,21 @@ TEST_F(StackWindowTest, TheSelectedRoutinesCallersCalleesAndDeepestPath) {
                   "\u2192 Leaf\n"
                   "Called by: main\n"
                   "Calls: NORM, Leaf"));
-    SelectRoutine(opened, "Dispatch");
+    selectRoutine(opened, "Dispatch");
     EXPECT_TRUE(calls.shownText().contains(
         QStringLiteral("Not exact: a call through a pointer in Dispatch at $0025")))
         << calls.shownText().toStdString();
-    SelectRoutine(opened, "main");
+    selectRoutine(opened, "main");
     EXPECT_TRUE(calls.shownText().contains(QStringLiteral("Called by: the reset\n")));
     EXPECT_TRUE(calls.shownText().contains(QStringLiteral("Not exact: a recursion: Recurse calls itself")));
 
     // A callee's link selects its row.
-    SelectRoutine(opened, "Middle");
+    selectRoutine(opened, "Middle");
     EXPECT_TRUE(calls.shownText().contains(QStringLiteral("Calls: Leaf, Tail (jump)")));
     const QString text = calls.textLabel()->text();
-    const int at = text.indexOf(QStringLiteral(">Tail</a>"));
+    const qsizetype at = text.indexOf(QStringLiteral(">Tail</a>"));
     ASSERT_GE(at, 0);
-    const int href = text.lastIndexOf(QStringLiteral("href=\""), at) + 6;
+    const qsizetype href = text.lastIndexOf(QStringLiteral("href=\""), at) + 6;
     emit calls.textLabel()->linkActivated(text.mid(href, text.indexOf(QLatin1Char('"'), href) - href));
     const QModelIndex current = pane.table(TableView::Routines)->currentIndex();
     ASSERT_TRUE(current.isValid());
@@ -285,28 +288,28 @@ TEST_F(StackWindowTest, TheSelectedRoutinesCallersCalleesAndDeepestPath) {
 // and a line that is none is told in the strip.
 TEST_F(StackWindowTest, TheCallsFileIsFollowedByTheAutomaticReload) {
     MainWindow& opened =
-        Loaded(Project(ReadFileBytes(FixturePath("calls/calls-dspic33.lst")), ".vcxds", "P33FJ12GP202"));
+        loaded(makeProject(ReadFileBytes(FixturePath("calls/calls-dspic33.lst")), ".vcxds", "P33FJ12GP202"));
     auto stackOf = [&](const std::string& name) {
         TablePane& pane = *opened.tablePane();
         pane.setView(TableView::Routines);
-        const Texts names = Column(*pane.routineModel(), ProgramNameColumn);
+        const Texts names = utf8Column(*pane.routineModel(), ProgramNameColumn);
         const auto found = std::find(names.begin(), names.end(), name);
         return found == names.end()
                    ? std::string()
-                   : Column(*pane.routineModel(), RoutineStackColumn)[std::size_t(found - names.begin())];
+                   : utf8Column(*pane.routineModel(), RoutineStackColumn)[std::size_t(found - names.begin())];
     };
     EXPECT_EQ(stackOf("Pointer"), "\u2265 6");
-    folder.Write("proj/Firmware.calls", "Pointer=Framed\nnot a pair\n");
-    ASSERT_TRUE(NextLoad(opened));
+    folder.write("proj/Firmware.calls", "Pointer=Framed\nnot a pair\n");
+    ASSERT_TRUE(nextLoad(opened));
     EXPECT_EQ(stackOf("Pointer"), "26");
-    EXPECT_EQ(FromQt(opened.buildLogStrip()->textLabel()->text()),
+    EXPECT_EQ(FromQt(Child<BuildLogStrip>(opened, "buildLogStrip")->textLabel()->text()),
               "Firmware.calls, line 2: \"not a pair\" is not ROUTINE=TARGET; the line is passed over.");
-    EXPECT_TRUE(opened.buildLogStrip()->isVisibleTo(&opened));
+    EXPECT_TRUE(Child<BuildLogStrip>(opened, "buildLogStrip")->isVisibleTo(&opened));
     // The file gone: the pointer is unknown again.
-    std::filesystem::remove(folder.Path() / "proj" / "Firmware.calls");
-    ASSERT_TRUE(NextLoad(opened));
+    std::filesystem::remove(folder.path() / "proj" / "Firmware.calls");
+    ASSERT_TRUE(nextLoad(opened));
     EXPECT_EQ(stackOf("Pointer"), "\u2265 6");
-    EXPECT_FALSE(opened.buildLogStrip()->isVisibleTo(&opened));
+    EXPECT_FALSE(Child<BuildLogStrip>(opened, "buildLogStrip")->isVisibleTo(&opened));
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 

@@ -3,12 +3,13 @@
 #include "core/map/Treemap.h"
 #include "core/map/TreemapSvg.h"
 #include "core/project/ProjectLoad.h"
-#include "gui/MainWindow.h"
-#include "gui/MemoryMapWindow.h"
-#include "gui/TableModels.h"
-#include "gui/TablePane.h"
-#include "gui/TreemapPane.h"
-#include "gui/TreemapView.h"
+#include "gui/map/MemoryMapWindow.h"
+#include "gui/map/TreemapPane.h"
+#include "gui/map/TreemapView.h"
+#include "gui/models/UnitListModel.h"
+#include "gui/models/UnitViewModel.h"
+#include "gui/window/MainWindow.h"
+#include "gui/window/TablePane.h"
 #include "support/TestSupport.h"
 #include "support/WindowTestSupport.h"
 
@@ -36,8 +37,8 @@ std::shared_ptr<const ListingAnalysis> Example() {
 
 // The index of the item shown with this name; the test fails without one.
 std::size_t ItemNamed(const Treemap& treemap, const std::string& name) {
-    for (std::size_t i = 0; i < treemap.Items().size(); ++i) {
-        if (ItemName(treemap.Items()[i]) == name) return i;
+    for (std::size_t i = 0; i < treemap.items().size(); ++i) {
+        if (ItemName(treemap.items()[i]) == name) return i;
     }
     ADD_FAILURE() << "no " << name << " in the treemap";
     return 0;
@@ -45,7 +46,7 @@ std::size_t ItemNamed(const Treemap& treemap, const std::string& name) {
 
 std::vector<std::string> LeafNames(const Treemap& treemap) {
     std::vector<std::string> names;
-    for (const TreemapItem& item : treemap.Items()) {
+    for (const TreemapItem& item : treemap.items()) {
         if (TableOf(item)) names.push_back(ItemName(item));
     }
     return names;
@@ -57,7 +58,7 @@ void ShowProgramMemory(MemoryMapWindow& window) {
     window.show();
     TreemapView* view = window.treemapPane()->view();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([view] { return view->width() > 100 && view->treemap().Frame().width > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([view] { return view->width() > 100 && view->treemap().frame().width > 0; }));
 }
 
 class TreemapWindowTest : public ::testing::Test {
@@ -79,9 +80,9 @@ TEST_F(TreemapWindowTest, ThePageFollowsTheUnitAndItsTitleAndTotalsSayWhatItShow
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Program memory of project \"Blink\", unit \"All__\""));
     TreemapPane* pane = window.treemapPane();
     const Treemap& all = pane->view()->treemap();
-    EXPECT_EQ(all.TopLevelCount(), 5u);  // four units and the code outside routines
+    EXPECT_EQ(all.topLevelCount(), 5u);  // four units and the code outside routines
     EXPECT_EQ(LeafNames(all).size(), 9u);
-    EXPECT_EQ(FromQt(pane->totalsLabel()->text()), TreemapTotalsText(all.Totals()));
+    EXPECT_EQ(FromQt(pane->totalsLabel()->text()), TreemapTotalsText(all.totals()));
     ASSERT_EQ(pane->legend()->topLevelItemCount(), 5);
     EXPECT_EQ(pane->legend()->topLevelItem(0)->text(0), QStringLiteral("Blink"));
     EXPECT_EQ(pane->legend()->topLevelItem(0)->text(2), QStringLiteral("61.4%"));
@@ -99,7 +100,7 @@ TEST_F(TreemapWindowTest, ThePageFollowsTheUnitAndItsTitleAndTotalsSayWhatItShow
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Memory map of project \"Blink\", unit \"Leds\""));
     // A unit without routines or constants says so.
     window.setUnit(QStringLiteral("_Unknown__"));
-    EXPECT_TRUE(pane->view()->treemap().Empty());
+    EXPECT_TRUE(pane->view()->treemap().empty());
     EXPECT_EQ(FromQt(pane->totalsLabel()->text()),
               "No routines or constants of a known size; ROM used 132 program words");
 }
@@ -140,7 +141,7 @@ TEST_F(TreemapWindowTest, SaveWritesThePageShownAsPngOrSvg) {
     window.setAnalysis(analysis, QString::fromLatin1(ExampleProject), DeviceFamily::Pic16);
     window.setUnit(QStringLiteral("Leds"));
     ShowProgramMemory(window);
-    const std::string png = (folder.Path() / "rom.png").string(), svg = (folder.Path() / "rom.Svg").string();
+    const std::string png = (folder.path() / "rom.png").string(), svg = (folder.path() / "rom.Svg").string();
     EXPECT_TRUE(window.saveAs(QString::fromStdString(png)));
     EXPECT_TRUE(window.saveAs(QString::fromStdString(svg)));
     EXPECT_TRUE(messages.empty());
@@ -148,7 +149,7 @@ TEST_F(TreemapWindowTest, SaveWritesThePageShownAsPngOrSvg) {
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.width(), int(TreemapPictureWidth) + 16 + 28 + 380 + 16);
     // The picture's treemap: Rotate_Left, the largest, in Leds' colour at the frame's top left.
-    const MapColour leds = window.treemapPane()->view()->treemap().Items()[0].colour;
+    const MapColour leds = window.treemapPane()->view()->treemap().items()[0].colour;
     EXPECT_EQ(image.pixelColor(16 + 40, 16 + 52 + 60), QColor(leds.red, leds.green, leds.blue));
     const std::string written = ReadFileBytes(svg);
     EXPECT_EQ(written.rfind("<?xml", 0), 0u);
@@ -160,7 +161,7 @@ TEST_F(TreemapWindowTest, SaveWritesThePageShownAsPngOrSvg) {
         ++rects;
     EXPECT_EQ(rects, 5u);
 
-    const std::string bad = (folder.Path() / "no-folder" / "rom.svg").string();
+    const std::string bad = (folder.path() / "no-folder" / "rom.svg").string();
     EXPECT_FALSE(window.saveAs(QString::fromStdString(bad)));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("The treemap could not be saved to \"" + bad + "\": ", 0), 0u) << messages[0];
@@ -174,20 +175,20 @@ TEST_F(TreemapWindowTest, SaveWritesThePageShownAsPngOrSvg) {
 // click in the treemap selects the routine or the constant in its view.
 class TreemapOfMainWindowTest : public WindowTest {
 protected:
-    MainWindow& Loaded() {
-        UseExamplePrefix();
-        MainWindow& opened = OpenShown(ExampleProject);
-        EXPECT_TRUE(StartUp(opened));
+    MainWindow& loaded() {
+        useExamplePrefix();
+        MainWindow& opened = openShown(ExampleProject);
+        EXPECT_TRUE(startUp(opened));
         return opened;
     }
-    static std::string CurrentName(MainWindow& opened) {
+    static std::string currentName(MainWindow& opened) {
         TablePane& pane = *opened.tablePane();
         const QModelIndex current = pane.currentTable()->currentIndex();
         if (!current.isValid() || !pane.currentTable()->selectionModel()->isSelected(current))
             return "(none)";
         return FromQt(pane.model(pane.view())->index(current.row(), 0).data().toString());
     }
-    static void Click(TreemapView* view, std::size_t item) {
+    static void click(TreemapView* view, std::size_t item) {
         const QRect box = view->itemRect(item);
         ASSERT_FALSE(box.isEmpty());
         QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, box.center());
@@ -195,49 +196,49 @@ protected:
 };
 
 TEST_F(TreemapOfMainWindowTest, AClickSelectsTheRoutineOrConstantInItsView) {
-    MainWindow& opened = Loaded();
+    MainWindow& opened = loaded();
     TablePane& pane = *opened.tablePane();
     pane.setView(TableView::Routines);
     // A name filter that hides the routine clicked gives way.
-    QTest::keyClicks(opened.filterEdit(), "main");
-    opened.memoryMapButton()->click();
-    MemoryMapWindow* map = opened.memoryMap();
+    QTest::keyClicks(opened.tablePane()->filterEdit(), "main");
+    opened.tablePane()->memoryMapButton()->click();
+    MemoryMapWindow* map = Child<MemoryMapWindow>(opened, "memoryMapWindow");
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->page(), MapPage::ProgramMemory);
     TreemapView* view = map->treemapPane()->view();
     ASSERT_TRUE(QTest::qWaitFor([view] { return view->isVisible() && view->width() > 100; }));
 
     const std::size_t initLeds = ItemNamed(view->treemap(), "Init_Leds");
-    Click(view, initLeds);
+    click(view, initLeds);
     EXPECT_EQ(pane.view(), TableView::Routines);
-    EXPECT_EQ(opened.filterEdit()->text(), QString());
-    EXPECT_EQ(CurrentName(opened), "Init_Leds");
+    EXPECT_EQ(opened.tablePane()->filterEdit()->text(), QString());
+    EXPECT_EQ(currentName(opened), "Init_Leds");
     EXPECT_EQ(view->highlightedItem(), std::optional<std::size_t>(initLeds));
 
     // A constant: the Constants view shows it.
-    Click(view, ItemNamed(view->treemap(), "Patterns"));
+    click(view, ItemNamed(view->treemap(), "Patterns"));
     EXPECT_EQ(pane.view(), TableView::Constants);
-    EXPECT_EQ(CurrentName(opened), "Patterns");
+    EXPECT_EQ(currentName(opened), "Patterns");
     // A unit's frame or the code outside routines has no row: nothing changes.
-    Click(view, ItemNamed(view->treemap(), OutsideRoutinesName));
+    click(view, ItemNamed(view->treemap(), OutsideRoutinesName));
     EXPECT_EQ(pane.view(), TableView::Constants);
-    EXPECT_EQ(CurrentName(opened), "Patterns");
+    EXPECT_EQ(currentName(opened), "Patterns");
 
     // The treemap follows the unit list.
-    const int leds = opened.unitModel()->rowOf("Leds");
+    const int leds = opened.unitPane()->unitModel()->rowOf("Leds");
     ASSERT_GE(leds, 0);
-    opened.unitList()->setCurrentIndex(opened.unitModel()->index(leds, 0));
+    opened.unitPane()->unitList()->setCurrentIndex(opened.unitPane()->unitModel()->index(leds, 0));
     EXPECT_EQ(LeafNames(view->treemap()),
               (std::vector<std::string>{"Rotate_Left", "Show_Pattern", "Init_Leds", "Patterns"}));
     EXPECT_EQ(FromQt(map->windowTitle()), "Program memory of project \"Blink\", unit \"Leds\"");
-    Click(view, ItemNamed(view->treemap(), "Show_Pattern"));
+    click(view, ItemNamed(view->treemap(), "Show_Pattern"));
     EXPECT_EQ(pane.view(), TableView::Routines);
-    EXPECT_EQ(CurrentName(opened), "Show_Pattern");
+    EXPECT_EQ(currentName(opened), "Show_Pattern");
 
     // Opened again from the variables, the window shows the RAM's map.
     map->close();
     pane.setView(TableView::Variables);
-    opened.memoryMapButton()->click();
+    opened.tablePane()->memoryMapButton()->click();
     EXPECT_EQ(map->page(), MapPage::Ram);
     EXPECT_TRUE(messages.empty()) << messages.front();
 }

@@ -1,6 +1,6 @@
 // What the window keeps in the settings file, read back as it was written and clamped where it is
 // nonsense.
-#include "gui/WindowSettings.h"
+#include "gui/window/WindowSettings.h"
 
 #include "core/text/KavrelError.h"
 #include "support/TestSupport.h"
@@ -17,8 +17,8 @@ namespace {
 
 class WindowSettingsTest : public ::testing::Test {
 protected:
-    std::string Path() const { return (folder.Path() / "kavrel.ini").string(); }
-    std::string FileBytes() const { return ReadFileBytes(Path()); }
+    std::string path() const { return (folder.path() / "kavrel.ini").string(); }
+    std::string fileBytes() const { return ReadFileBytes(path()); }
 
     TemporaryFolder folder;
 };
@@ -39,47 +39,47 @@ TEST_F(WindowSettingsTest, TheStoredOrderIsClampedToTheSixColumns) {
         {"[Other]\nIndex=3\n", {0, false}},
     };
     for (const Case& c : cases) {
-        folder.Write("kavrel.ini", c.stored);
-        EXPECT_EQ(WindowSettings(Path()).order(), c.expected) << c.stored;
+        folder.write("kavrel.ini", c.stored);
+        EXPECT_EQ(WindowSettings(path()).order(), c.expected) << c.stored;
     }
 }
 
 TEST_F(WindowSettingsTest, AnOrderWritesOnlyWhatChanged) {
-    WindowSettings settings(Path());
+    WindowSettings settings(path());
     settings.setOrder({2, false});
-    EXPECT_EQ(FileBytes(), "[VariableOrder]\nIndex=2\n");
+    EXPECT_EQ(fileBytes(), "[VariableOrder]\nIndex=2\n");
     settings.setOrder({2, true});
-    EXPECT_EQ(FileBytes(), "[VariableOrder]\nIndex=2\nReversed=1\n");
+    EXPECT_EQ(fileBytes(), "[VariableOrder]\nIndex=2\nReversed=1\n");
     settings.setOrder({1, false});
-    EXPECT_EQ(FileBytes(), "[VariableOrder]\nIndex=1\nReversed=0\n");
+    EXPECT_EQ(fileBytes(), "[VariableOrder]\nIndex=1\nReversed=0\n");
     EXPECT_EQ(settings.order(), (StoredOrder{1, false}));
 }
 
 // Each view keeps its order in a section of its own, clamped to its own columns; choosing one
 // leaves the others as they were.
 TEST_F(WindowSettingsTest, EveryViewKeepsItsOwnOrder) {
-    folder.Write("kavrel.ini",
+    folder.write("kavrel.ini",
                  "[VariableOrder]\nIndex=5\n[RoutineOrder]\nIndex=9\nReversed=1\n"
                  "[ConstantOrder]\nIndex=2\n");
-    WindowSettings settings(Path());
+    WindowSettings settings(path());
     EXPECT_EQ(settings.order(TableView::Variables), (StoredOrder{5, false}));
     EXPECT_EQ(settings.order(TableView::Routines), (StoredOrder{5, true}));  // six orders: the last
     EXPECT_EQ(settings.order(TableView::Constants), (StoredOrder{2, false}));
     settings.setOrder({1, false}, TableView::Constants);
-    EXPECT_EQ(FileBytes(),
+    EXPECT_EQ(fileBytes(),
               "[VariableOrder]\nIndex=5\n[RoutineOrder]\nIndex=9\nReversed=1\n"
               "[ConstantOrder]\nIndex=1\n");
 
-    folder.Write("kavrel.ini", "");
-    WindowSettings fresh(Path());
+    folder.write("kavrel.ini", "");
+    WindowSettings fresh(path());
     fresh.setOrder({1, true}, TableView::Routines);
-    EXPECT_EQ(FileBytes(), "[RoutineOrder]\nIndex=1\nReversed=1\n");
+    EXPECT_EQ(fileBytes(), "[RoutineOrder]\nIndex=1\nReversed=1\n");
     EXPECT_EQ(fresh.order(), (StoredOrder{0, false}));
     EXPECT_EQ(fresh.order(TableView::Constants), (StoredOrder{0, false}));
 }
 
 TEST_F(WindowSettingsTest, TheRecentListKeepsEightLatestFirstWithoutDoubles) {
-    WindowSettings settings(Path());
+    WindowSettings settings(path());
     EXPECT_TRUE(settings.recentProjects().empty());
     for (int i = 1; i <= 10; ++i) settings.addRecentProject("/p/P" + std::to_string(i) + ".vpxpi");
     std::vector<std::string> expected;
@@ -96,10 +96,10 @@ TEST_F(WindowSettingsTest, TheRecentListKeepsEightLatestFirstWithoutDoubles) {
     // Names with blanks, commas and quotes come back as they went in; the first again writes nothing.
     const std::string odd = "C:\\my \"projects\",old\\Blink.vpxpi";
     settings.addRecentProject(odd);
-    const std::string bytes = FileBytes();
+    const std::string bytes = fileBytes();
     settings.addRecentProject(odd);
-    EXPECT_EQ(FileBytes(), bytes);
-    EXPECT_EQ(WindowSettings(Path()).recentProjects().front(), odd);
+    EXPECT_EQ(fileBytes(), bytes);
+    EXPECT_EQ(WindowSettings(path()).recentProjects().front(), odd);
 
     settings.removeRecentProject(odd);
     EXPECT_EQ(settings.recentProjects().front(), "/p/P5.vpxpi");
@@ -107,26 +107,26 @@ TEST_F(WindowSettingsTest, TheRecentListKeepsEightLatestFirstWithoutDoubles) {
 }
 
 TEST_F(WindowSettingsTest, PlacementAndSplitterComeBackAndNonsenseIsNone) {
-    WindowSettings settings(Path());
+    WindowSettings settings(path());
     EXPECT_FALSE(settings.placement());
     EXPECT_FALSE(settings.unitListWidth());
     const StoredPlacement placement{-20, 30, 800, 500, true};
     settings.setPlacement(placement);
     settings.setUnitListWidth(250);
-    EXPECT_EQ(WindowSettings(Path()).placement(), placement);
-    EXPECT_EQ(WindowSettings(Path()).unitListWidth(), 250);
+    EXPECT_EQ(WindowSettings(path()).placement(), placement);
+    EXPECT_EQ(WindowSettings(path()).unitListWidth(), 250);
 
-    folder.Write("kavrel.ini", "[Window]\nWidth=0\nHeight=400\nUnitListWidth=-3\n");
+    folder.write("kavrel.ini", "[Window]\nWidth=0\nHeight=400\nUnitListWidth=-3\n");
     EXPECT_FALSE(settings.placement());
     EXPECT_FALSE(settings.unitListWidth());
-    folder.Write("kavrel.ini", "[Window]\nWidth=99999999999\nHeight=400\nLeft=x\n");
+    folder.write("kavrel.ini", "[Window]\nWidth=99999999999\nHeight=400\nLeft=x\n");
     ASSERT_TRUE(settings.placement());
     EXPECT_EQ(settings.placement()->left, 0);
     EXPECT_GT(settings.placement()->width, 0);
 }
 
 TEST_F(WindowSettingsTest, AWriteThatFailsReachesTheCaller) {
-    WindowSettings settings((folder.Path() / "missing folder" / "kavrel.ini").string());
+    WindowSettings settings((folder.path() / "missing folder" / "kavrel.ini").string());
     EXPECT_THROW(settings.setOrder({3, false}), KavrelError);
     EXPECT_THROW(settings.addRecentProject("/p/P.vpxpi"), KavrelError);
     EXPECT_THROW(settings.setBaseline("/p/base.json"), KavrelError);

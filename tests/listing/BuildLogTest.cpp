@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Figure = std::optional<std::uint64_t>;
-constexpr std::nullopt_t none = std::nullopt;
+constexpr std::nullopt_t None = std::nullopt;
 
 // One line of the compiler's shape: "<kind>: <column><TAB><code><TAB><message><TAB><file>".
 std::string LogLine(const std::string& kind, const std::string& message, const std::string& code = "1144") {
@@ -67,37 +67,37 @@ constexpr RomUnit Bytes = RomUnit::Bytes;
 const CorpusLog CorpusLogs[] = {
     // folder, RAM avail, ROM avail, RAM used, RAM free, static, dynamic, ROM used, ROM free, unit,
     // RX used, RX free, boot used, boot free, succeeded, finished, errors, warnings, hints
-    {"bas-pic12-battery-guard", 112, 2048, 44, 68, none, none, 1703, 345, Words, none, none, none, none, true,
+    {"bas-pic12-battery-guard", 112, 2048, 44, 68, None, None, 1703, 345, Words, None, None, None, None, true,
      "10 apr 2026, 20:26:03", 0, 0, 5},
-    {"bas-pic16-distance", 352, 4096, 39, 313, none, none, 571, 3525, Words, none, none, none, none, true,
+    {"bas-pic16-distance", 352, 4096, 39, 313, None, None, 571, 3525, Words, None, None, None, None, true,
      "07 Oct 2022, 12:14:32", 0, 0, 5},
-    {"c-dspic33-adc-uart", none, none, none, none, 52, 972, 3000, 5192, Bytes, 32, 0, none, none, true,
+    {"c-dspic33-adc-uart", None, None, None, None, 52, 972, 3000, 5192, Bytes, 32, 0, None, None, true,
      "16 ago 2016, 10:45:06", 0, 2, 5},
-    {"c-pic12-battery-guard", 112, 2048, 45, 67, none, none, 1548, 500, Words, none, none, none, none, true,
+    {"c-pic12-battery-guard", 112, 2048, 45, 67, None, None, 1548, 500, Words, None, None, None, None, true,
      "08 apr 2026, 17:02:48", 0, 0, 5},
-    {"c-pic16-dac-spi", 352, 8192, 11, 341, none, none, 202, 7990, Words, none, none, none, none, true,
+    {"c-pic16-dac-spi", 352, 8192, 11, 341, None, None, 202, 7990, Words, None, None, None, None, true,
      "06 Jun. 2016, 08:53:22", 0, 0, 5},
-    {"c-pic16-lcd-voltmeter", 352, 8192, 90, 262, none, none, 1618, 6574, Words, none, none, none, none, true,
+    {"c-pic16-lcd-voltmeter", 352, 8192, 90, 262, None, None, 1618, 6574, Words, None, None, None, None, true,
      "05 abr 2016, 10:05:54", 0, 0, 4},
-    {"c-pic16-ultrasonic", 352, 8192, 8, 344, none, none, 288, 7904, Words, none, none, none, none, true,
+    {"c-pic16-ultrasonic", 352, 8192, 8, 344, None, None, 288, 7904, Words, None, None, None, None, true,
      "04 jun 2016, 13:01:32", 0, 0, 4},
-    {"c-pic18-usb-cdc", 2027, 32768, 823, 1204, none, none, 7723, 25045, Bytes, none, none, none, none, true,
+    {"c-pic18-usb-cdc", 2027, 32768, 823, 1204, None, None, 7723, 25045, Bytes, None, None, None, None, true,
      "15 ago 2016, 15:32:03", 0, 0, 4},
-    {"c-pic18-voltmeter", 3841, 131072, 144, 3697, none, none, 4485, 126587, Bytes, none, none, none, none,
+    {"c-pic18-voltmeter", 3841, 131072, 144, 3697, None, None, 4485, 126587, Bytes, None, None, None, None,
      true, "27 Sep 2016, 16:08:53", 0, 1, 3},
-    {"c-pic24-uart-modules", none, none, none, none, 315, 16068, 1442, 173654, Bytes, 32, 0, none, none, true,
+    {"c-pic24-uart-modules", None, None, None, None, 315, 16068, 1442, 173654, Bytes, 32, 0, None, None, true,
      "08 Feb 2023, 17:29:06", 0, 0, 5},
-    {"c-pic24ep-voltmeter", none, none, none, none, 133, 28538, 5956, 344252, Bytes, 32, 0, none, none, true,
+    {"c-pic24ep-voltmeter", None, None, None, None, 133, 28538, 5956, 344252, Bytes, 32, 0, None, None, true,
      "27 Sep 2016, 17:11:45", 0, 0, 4},
-    {"c-pic32-voltmeter", none, none, none, none, 133, 130933, 4741, 519547, Bytes, 25, 7, 320, 11953, true,
+    {"c-pic32-voltmeter", None, None, None, None, 133, 130933, 4741, 519547, Bytes, 25, 7, 320, 11953, true,
      "27 Sep 2016, 16:13:45", 0, 1, 4},
-    {"pas-dspic30-bootloader", none, none, none, none, 107, 1940, 1865, 30903, Bytes, 32, 0, none, none, true,
+    {"pas-dspic30-bootloader", None, None, None, None, 107, 1940, 1865, 30903, Bytes, 32, 0, None, None, true,
      "03 Nov 2015, 20:24:01", 0, 10, 24},
-    {"pas-pic12-voltmeter", 48, 1024, none, none, none, none, none, none, std::nullopt, none, none, none,
-     none, false, "14 jun. 2026, 20:20:10", 2, 0, 0},
-    {"pas-pic18-thermostat", 2027, 32768, 1467, 560, none, none, 21020, 11748, Bytes, none, none, none, none,
+    {"pas-pic12-voltmeter", 48, 1024, None, None, None, None, None, None, std::nullopt, None, None, None,
+     None, false, "14 jun. 2026, 20:20:10", 2, 0, 0},
+    {"pas-pic18-thermostat", 2027, 32768, 1467, 560, None, None, 21020, 11748, Bytes, None, None, None, None,
      true, "15 Aug 2015, 19:48:02", 0, 0, 30},
-    {"pas-pic24-ignition", none, none, none, none, 219, 1828, 10828, 11700, Bytes, 32, 0, none, none, true,
+    {"pas-pic24-ignition", None, None, None, None, 219, 1828, 10828, 11700, Bytes, 32, 0, None, None, true,
      "04 Jan 2018, 16:56:32", 0, 36, 8},
 };
 
@@ -112,42 +112,42 @@ TEST(BuildLogTest, EveryFigureOfTheCorpusLogs) {
         SCOPED_TRACE(expected.folder);
         const std::string path = (fs::path(CorpusListingFolder(expected.folder)) / "Project.log").string();
         const BuildLogReading reading = ReadBuildLog(path);
-        EXPECT_TRUE(reading.Problems.empty());
-        ASSERT_TRUE(reading.Log.has_value());
-        const BuildLog& log = *reading.Log;
-        EXPECT_EQ(log.FileName, path);
-        EXPECT_EQ(log.RamAvailable, expected.ramAvailable);
-        EXPECT_EQ(log.RomAvailable, expected.romAvailable);
-        EXPECT_EQ(log.RamUsed, expected.ramUsed);
-        EXPECT_EQ(log.RamFree, expected.ramFree);
-        EXPECT_EQ(log.StaticRam, expected.staticRam);
-        EXPECT_EQ(log.DynamicRam, expected.dynamicRam);
-        EXPECT_EQ(log.RomUsed, expected.romUsed);
-        EXPECT_EQ(log.RomFree, expected.romFree);
-        EXPECT_EQ(log.RomFiguresUnit, expected.romUnit);
-        EXPECT_EQ(log.WorkingRegistersUsed, expected.rxUsed);
-        EXPECT_EQ(log.WorkingRegistersFree, expected.rxFree);
-        EXPECT_EQ(log.BootRomUsed, expected.bootUsed);
-        EXPECT_EQ(log.BootRomFree, expected.bootFree);
-        EXPECT_EQ(log.Succeeded, expected.succeeded);
-        EXPECT_EQ(log.Finished, expected.finished);
-        EXPECT_EQ(log.Errors, expected.errors);
-        EXPECT_EQ(log.Warnings, expected.warnings);
-        EXPECT_EQ(log.Hints, expected.hints);
-        EXPECT_TRUE(log.Complete);
-        EXPECT_TRUE(log.Modified.has_value());
+        EXPECT_TRUE(reading.problems.empty());
+        ASSERT_TRUE(reading.log.has_value());
+        const BuildLog& log = *reading.log;
+        EXPECT_EQ(log.fileName, path);
+        EXPECT_EQ(log.ramAvailable, expected.ramAvailable);
+        EXPECT_EQ(log.romAvailable, expected.romAvailable);
+        EXPECT_EQ(log.ramUsed, expected.ramUsed);
+        EXPECT_EQ(log.ramFree, expected.ramFree);
+        EXPECT_EQ(log.staticRam, expected.staticRam);
+        EXPECT_EQ(log.dynamicRam, expected.dynamicRam);
+        EXPECT_EQ(log.romUsed, expected.romUsed);
+        EXPECT_EQ(log.romFree, expected.romFree);
+        EXPECT_EQ(log.romFiguresUnit, expected.romUnit);
+        EXPECT_EQ(log.workingRegistersUsed, expected.rxUsed);
+        EXPECT_EQ(log.workingRegistersFree, expected.rxFree);
+        EXPECT_EQ(log.bootRomUsed, expected.bootUsed);
+        EXPECT_EQ(log.bootRomFree, expected.bootFree);
+        EXPECT_EQ(log.succeeded, expected.succeeded);
+        EXPECT_EQ(log.finished, expected.finished);
+        EXPECT_EQ(log.errors, expected.errors);
+        EXPECT_EQ(log.warnings, expected.warnings);
+        EXPECT_EQ(log.hints, expected.hints);
+        EXPECT_TRUE(log.complete);
+        EXPECT_TRUE(log.modified.has_value());
         // Capacity as point 2 defines it: the log's "Available" figure, or the sum of its parts.
         if (expected.ramAvailable) {
-            EXPECT_EQ(log.RamCapacity(), expected.ramAvailable);
+            EXPECT_EQ(log.ramCapacity(), expected.ramAvailable);
         } else {
-            EXPECT_EQ(log.RamCapacity(), *expected.staticRam + *expected.dynamicRam);
+            EXPECT_EQ(log.ramCapacity(), *expected.staticRam + *expected.dynamicRam);
         }
         if (expected.romAvailable) {
-            EXPECT_EQ(log.RomCapacity(), expected.romAvailable);
+            EXPECT_EQ(log.romCapacity(), expected.romAvailable);
         } else {
-            EXPECT_EQ(log.RomCapacity(), *expected.romUsed + *expected.romFree);
+            EXPECT_EQ(log.romCapacity(), *expected.romUsed + *expected.romFree);
         }
-        EXPECT_EQ(log.CompilerRamUsed(), expected.ramUsed ? expected.ramUsed : expected.staticRam);
+        EXPECT_EQ(log.compilerRamUsed(), expected.ramUsed ? expected.ramUsed : expected.staticRam);
     }
 }
 
@@ -156,14 +156,14 @@ TEST(BuildLogTest, LineEndsDoNotMatter) {
     const BuildLog lf = ParseBuildLog(ThermostatLog("\n"));
     for (const std::string& lineEnd : {std::string("\r\n"), std::string("\r")}) {
         const BuildLog other = ParseBuildLog(ThermostatLog(lineEnd));
-        EXPECT_EQ(other.RamUsed, lf.RamUsed);
-        EXPECT_EQ(other.RomFree, lf.RomFree);
-        EXPECT_EQ(other.Finished, lf.Finished);
-        EXPECT_EQ(other.Hints, lf.Hints);
+        EXPECT_EQ(other.ramUsed, lf.ramUsed);
+        EXPECT_EQ(other.romFree, lf.romFree);
+        EXPECT_EQ(other.finished, lf.finished);
+        EXPECT_EQ(other.hints, lf.hints);
     }
-    EXPECT_EQ(lf.RamUsed, 1467u);
-    EXPECT_EQ(lf.Finished, "15 Aug 2015, 19:48:02");
-    EXPECT_EQ(lf.Hints, 3u);
+    EXPECT_EQ(lf.ramUsed, 1467u);
+    EXPECT_EQ(lf.finished, "15 Aug 2015, 19:48:02");
+    EXPECT_EQ(lf.hints, 3u);
 }
 
 // The date as the builder's locale wrote it, Latin-1 bytes and all.
@@ -172,12 +172,12 @@ TEST(BuildLogTest, Latin1DateKeptAsWritten) {
                                                              "Finished (with errors): 14 d\xE9"
                                                              "c. 2026, 20:20:10",
                                                              "102"));
-    EXPECT_EQ(log.Succeeded, false);
-    EXPECT_EQ(log.Finished,
+    EXPECT_EQ(log.succeeded, false);
+    EXPECT_EQ(log.finished,
               "14 d\xE9"
               "c. 2026, 20:20:10");
-    EXPECT_EQ(log.Errors, 0u) << "the end of the build is not an error of its own";
-    EXPECT_TRUE(log.Failed());
+    EXPECT_EQ(log.errors, 0u) << "the end of the build is not an error of its own";
+    EXPECT_TRUE(log.failed());
 }
 
 // The messages' text decides, not their codes: the same message under another code, and
@@ -186,9 +186,9 @@ TEST(BuildLogTest, MessagesReadByTheirTextNotTheirCodes) {
     const BuildLog log =
         ParseBuildLog(LogLine("hint", "Used RAM (bytes): 44 (39%)  Free RAM (bytes): 68 (61%)", "9999") +
                       LogLine("hint", "Hint: Variable \"x\" has been eliminated", "1144"));
-    EXPECT_EQ(log.RamUsed, 44u);
-    EXPECT_EQ(log.RamFree, 68u);
-    EXPECT_EQ(log.Hints, 2u);
+    EXPECT_EQ(log.ramUsed, 44u);
+    EXPECT_EQ(log.ramFree, 68u);
+    EXPECT_EQ(log.hints, 2u);
 }
 
 // A line that cannot be read is passed over; the rest of the log still counts.
@@ -212,9 +212,9 @@ TEST(BuildLogTest, LinesThatCannotBeReadArePassedOver) {
         SCOPED_TRACE(bad.what);
         const BuildLog log =
             ParseBuildLog(ThermostatLog() + bad.line + LogLine("warning", "Warning: something"));
-        EXPECT_EQ(log.RamUsed, 1467u);
-        EXPECT_EQ(log.Warnings, 1u);
-        EXPECT_EQ(log.Succeeded, true);
+        EXPECT_EQ(log.ramUsed, 1467u);
+        EXPECT_EQ(log.warnings, 1u);
+        EXPECT_EQ(log.succeeded, true);
     }
 }
 
@@ -254,7 +254,7 @@ TEST(BuildLogTest, FiguresNoDeviceHasAreLeftOut) {
          {"Used RAM 4294967297"},
          true,
          false,
-         none,
+         None,
          2027},
         {"more RAM used than available",
          "Used RAM (bytes): 5000 (247%)  Free RAM (bytes): 0 (0%)",
@@ -262,63 +262,63 @@ TEST(BuildLogTest, FiguresNoDeviceHasAreLeftOut) {
          {"Used RAM 5000 of Available RAM 2027"},
          true,
          false,
-         none,
-         none},
+         None,
+         None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string text = ThermostatLog();
         ReplaceOnce(text, c.replaced, c.line);
         const BuildLog log = ParseBuildLog(text);
-        EXPECT_EQ(log.FiguresLeftOut, c.leftOut);
-        EXPECT_EQ(log.RamFiguresLeftOut, c.ram);
-        EXPECT_EQ(log.RomFiguresLeftOut, c.rom);
+        EXPECT_EQ(log.figuresLeftOut, c.leftOut);
+        EXPECT_EQ(log.ramFiguresLeftOut, c.ram);
+        EXPECT_EQ(log.romFiguresLeftOut, c.rom);
         if (c.rom) {
-            EXPECT_EQ(log.RomUsed, none);
-            EXPECT_EQ(log.RomFree, none);
-            EXPECT_EQ(log.RomFiguresUnit, std::nullopt);
+            EXPECT_EQ(log.romUsed, None);
+            EXPECT_EQ(log.romFree, None);
+            EXPECT_EQ(log.romFiguresUnit, std::nullopt);
         } else {
-            EXPECT_EQ(log.RomUsed, 21020u);
+            EXPECT_EQ(log.romUsed, 21020u);
         }
-        EXPECT_EQ(log.CompilerRamUsed(), c.ramUsed);
-        EXPECT_EQ(log.RamCapacity(), c.ramCapacity);
+        EXPECT_EQ(log.compilerRamUsed(), c.ramUsed);
+        EXPECT_EQ(log.ramCapacity(), c.ramCapacity);
         TemporaryFolder folder;
-        const std::string path = folder.Write("P.log", text);
+        const std::string path = folder.write("P.log", text);
         const BuildLogReading reading = ReadBuildLog(path);
-        ASSERT_TRUE(reading.Log);
-        EXPECT_EQ(reading.Log->FiguresLeftOut, c.leftOut);
-        ASSERT_EQ(reading.Problems.size(), 1u);
-        EXPECT_EQ(reading.Problems[0], "The build log \"" + path + "\" gives figures beyond any device: " +
+        ASSERT_TRUE(reading.log);
+        EXPECT_EQ(reading.log->figuresLeftOut, c.leftOut);
+        ASSERT_EQ(reading.problems.size(), 1u);
+        EXPECT_EQ(reading.problems[0], "The build log \"" + path + "\" gives figures beyond any device: " +
                                            c.leftOut[0] + "; they are not used.");
     }
-    EXPECT_TRUE(ParseBuildLog(ThermostatLog()).FiguresLeftOut.empty());
+    EXPECT_TRUE(ParseBuildLog(ThermostatLog()).figuresLeftOut.empty());
 }
 
 // Nothing read from a log of no compiler message: it is left aside with a message, never an
 // error of the analysis; a missing log is no problem at all.
 TEST(BuildLogTest, NoLogEmptyLogAndBinaryLog) {
     TemporaryFolder folder;
-    const BuildLogReading missing = ReadBuildLog((folder.Path() / "Missing.log").string());
-    EXPECT_FALSE(missing.Log.has_value());
-    EXPECT_TRUE(missing.Problems.empty());
+    const BuildLogReading missing = ReadBuildLog((folder.path() / "Missing.log").string());
+    EXPECT_FALSE(missing.log.has_value());
+    EXPECT_TRUE(missing.problems.empty());
 
     for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"Empty.log", ""},
                                       {"Binary.log", BinaryBytes(100000)},
                                       {"Text.log", "Dear diary,\nthe build went well.\n"},
                                       {"Command.log", CommandLine}}) {
         SCOPED_TRACE(name);
-        const std::string path = folder.Write(name, bytes);
+        const std::string path = folder.write(name, bytes);
         const BuildLogReading reading = ReadBuildLog(path);
-        EXPECT_FALSE(reading.Log.has_value());
-        ASSERT_EQ(reading.Problems.size(), 1u);
-        EXPECT_EQ(reading.Problems[0],
+        EXPECT_FALSE(reading.log.has_value());
+        ASSERT_EQ(reading.problems.size(), 1u);
+        EXPECT_EQ(reading.problems[0],
                   "The build log \"" + path + "\" holds no compiler message: it is not used.");
         // The reason the capacity line gives, in the same words.
-        EXPECT_EQ(reading.NotUsed, UnusedLog::NoCompilerMessage);
-        EXPECT_EQ(UnusedLogText(reading.NotUsed, path),
+        EXPECT_EQ(reading.notUsed, UnusedLog::NoCompilerMessage);
+        EXPECT_EQ(UnusedLogText(reading.notUsed, path),
                   "the build log \"" + path + "\" holds no compiler message");
     }
-    EXPECT_EQ(missing.NotUsed, UnusedLog::None);
+    EXPECT_EQ(missing.notUsed, UnusedLog::None);
 }
 
 // A log beyond the reading bound is read at its start and its end: the figures, at the end, are
@@ -333,48 +333,48 @@ TEST(BuildLogTest, HugeLogReadAtItsStartAndEnd) {
     for (; text.size() < 300000; ++warnings) text += warning;
     text += LogLine("hint", "Used RAM (bytes): 1467 (72%)  Free RAM (bytes): 560 (28%)") +
             LogLine("diagnostics", "Finished successfully: 15 Aug 2015, 19:48:02");
-    const std::string path = folder.Write("Huge.log", text);
+    const std::string path = folder.write("Huge.log", text);
 
     const BuildLogReading reading = ReadBuildLog(path, 65536);
-    ASSERT_TRUE(reading.Log.has_value());
-    const BuildLog& log = *reading.Log;
-    EXPECT_FALSE(log.Complete);
-    EXPECT_EQ(log.RamAvailable, 2027u);
-    EXPECT_EQ(log.RamUsed, 1467u);
-    EXPECT_EQ(log.Succeeded, true);
-    EXPECT_GT(log.Warnings, 0u);
-    EXPECT_LT(log.Warnings, 65536 / warning.size() + 1) << "only the lines read are counted";
-    ASSERT_EQ(reading.Problems.size(), 1u);
-    EXPECT_EQ(reading.Problems[0],
+    ASSERT_TRUE(reading.log.has_value());
+    const BuildLog& log = *reading.log;
+    EXPECT_FALSE(log.complete);
+    EXPECT_EQ(log.ramAvailable, 2027u);
+    EXPECT_EQ(log.ramUsed, 1467u);
+    EXPECT_EQ(log.succeeded, true);
+    EXPECT_GT(log.warnings, 0u);
+    EXPECT_LT(log.warnings, 65536 / warning.size() + 1) << "only the lines read are counted";
+    ASSERT_EQ(reading.problems.size(), 1u);
+    EXPECT_EQ(reading.problems[0],
               "The build log \"" + path + "\" is larger than 64 KiB: only its start and its end were read.");
 
     // Within the bound, the same log is read whole.
     const BuildLogReading whole = ReadBuildLog(path, 1 << 20);
-    ASSERT_TRUE(whole.Log.has_value());
-    EXPECT_TRUE(whole.Log->Complete);
-    EXPECT_TRUE(whole.Problems.empty());
-    EXPECT_EQ(whole.Log->Warnings, warnings);
+    ASSERT_TRUE(whole.log.has_value());
+    EXPECT_TRUE(whole.log->complete);
+    EXPECT_TRUE(whole.problems.empty());
+    EXPECT_EQ(whole.log->warnings, warnings);
 }
 
 // Binary bytes around readable lines, as a log cut by a crash might hold: the lines still count.
 TEST(BuildLogTest, ReadableLinesAmidBinaryBytes) {
     const std::string bytes = BinaryBytes(5000, 7) + "\n" + ThermostatLog() + BinaryBytes(5000, 8);
     const BuildLog log = ParseBuildLog(bytes);
-    EXPECT_EQ(log.RamUsed, 1467u);
-    EXPECT_EQ(log.RomUsed, 21020u);
-    EXPECT_EQ(log.Succeeded, true);
+    EXPECT_EQ(log.ramUsed, 1467u);
+    EXPECT_EQ(log.romUsed, 21020u);
+    EXPECT_EQ(log.succeeded, true);
 }
 
 #ifndef _WIN32
 // A pipe named like the log never holds the program: it is refused as no regular file.
 TEST(BuildLogTest, PipeIsRefusedWithoutWaiting) {
     TemporaryFolder folder;
-    const std::string path = (folder.Path() / "Project.log").string();
+    const std::string path = (folder.path() / "Project.log").string();
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     const BuildLogReading reading = ReadBuildLog(path);
-    EXPECT_FALSE(reading.Log.has_value());
-    ASSERT_EQ(reading.Problems.size(), 1u);
-    EXPECT_NE(reading.Problems[0].find("Not a regular file."), std::string::npos) << reading.Problems[0];
+    EXPECT_FALSE(reading.log.has_value());
+    ASSERT_EQ(reading.problems.size(), 1u);
+    EXPECT_NE(reading.problems[0].find("Not a regular file."), std::string::npos) << reading.problems[0];
 }
 #endif
 

@@ -29,7 +29,7 @@ std::string CorpusProject(const std::string& folder) {
     return {};
 }
 
-const RegistryWineFile NoCompiler = RegistryWineFile::FromText("WINE REGISTRY Version 2\n");
+const RegistryWineFile NoCompiler = RegistryWineFile::fromText("WINE REGISTRY Version 2\n");
 
 // For every corpus folder with a log: the bytes in working registers that the compiler counts
 // apart, by the rule of each family (PIC18 the R0.. lines' addresses, dsPIC/PIC24 W0 to W15,
@@ -80,22 +80,22 @@ TEST(CapacityTest, RamAsTheCompilerCountsItOnTheCorpus) {
         SCOPED_TRACE(folder);
         const ProjectAnalysis analysis = LoadProject(CorpusProject(folder), {.registry = &NoCompiler});
         ASSERT_TRUE(analysis.buildLog.has_value());
-        EXPECT_TRUE(analysis.Warnings().empty());
+        EXPECT_TRUE(analysis.warnings().empty());
         const CapacitySummary& summary = analysis.capacity;
-        EXPECT_EQ(summary.RamInWorkingRegisters, figure.inRegisters);
-        EXPECT_EQ(summary.RamReserved, figure.reserved);
-        EXPECT_EQ(summary.RamInUse, analysis.listing->tables.AddressUse.AddressesInUse());
-        const std::optional<std::uint64_t> compilers = analysis.buildLog->CompilerRamUsed();
+        EXPECT_EQ(summary.ramInWorkingRegisters, figure.inRegisters);
+        EXPECT_EQ(summary.ramReserved, figure.reserved);
+        EXPECT_EQ(summary.ramInUse, analysis.listing->tables.addressUse.addressesInUse());
+        const std::optional<std::uint64_t> compilers = analysis.buildLog->compilerRamUsed();
         if (!compilers) {
             EXPECT_EQ(folder, "pas-pic12-voltmeter") << "only the failed build's log has no used RAM";
             continue;
         }
-        EXPECT_TRUE(summary.RamUsedIsCompilers);
+        EXPECT_TRUE(summary.ramUsedIsCompilers);
         if (!figure.unmatched.empty()) {
-            EXPECT_EQ(summary.KavrelRamUsed(), figure.kavrel) << figure.unmatched;
+            EXPECT_EQ(summary.kavrelRamUsed(), figure.kavrel) << figure.unmatched;
             continue;
         }
-        EXPECT_EQ(summary.KavrelRamUsed(), *compilers);
+        EXPECT_EQ(summary.kavrelRamUsed(), *compilers);
         ++reconciled;
     }
     EXPECT_EQ(reconciled, 14u);
@@ -117,20 +117,20 @@ TEST(CapacityTest, TheStackStartsAfterTheStaticRamFromTheRamsStart) {
     std::size_t seen = 0;
     for (const auto& [folder, figure] : RamFigures) {
         const ProjectAnalysis analysis = LoadProject(CorpusProject(folder), {.registry = &NoCompiler});
-        if (analysis.discovery.Family != DeviceFamily::Dspic) continue;
+        if (analysis.discovery.family != DeviceFamily::Dspic) continue;
         SCOPED_TRACE(folder);
         ++seen;
-        const std::string bytes = ReadFileBytes(analysis.discovery.ListingFileName);
+        const std::string bytes = ReadFileBytes(analysis.discovery.listingFileName);
         const std::size_t move = bytes.find(", W15");
         ASSERT_NE(move, std::string::npos);
         const std::size_t hash = bytes.rfind('#', move);
         const std::uint64_t stack = std::stoull(bytes.substr(hash + 1, move - hash - 1));
-        const std::uint64_t start = DspicRamStart(analysis.discovery.Project.DeviceName);
-        const std::uint64_t staticRam = *analysis.buildLog->StaticRam;
+        const std::uint64_t start = DspicRamStart(analysis.discovery.project.deviceName);
+        const std::uint64_t staticRam = *analysis.buildLog->staticRam;
         EXPECT_EQ(stack, start + staticRam + (staticRam % 2));
         std::uint64_t end = 0;
-        for (const VariableItem& variable : analysis.listing->tables.Variables)
-            end = std::max<std::uint64_t>(end, variable.Address + variable.Size);
+        for (const VariableItem& variable : analysis.listing->tables.variables)
+            end = std::max<std::uint64_t>(end, variable.address + variable.size);
         EXPECT_EQ(stack, end + end % 2);
     }
     EXPECT_EQ(seen, 5u);
@@ -143,31 +143,31 @@ TEST(CapacityTest, TheStackStartsAfterTheStaticRamFromTheRamsStart) {
 TEST(CapacityTest, WorkingRegistersFromTheDefinitionFile) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     TemporaryFolder prefix;
-    fs::create_directories(prefix.Path() / "dosdevices");
-    fs::create_directory_symlink("../drive_c", prefix.Path() / "dosdevices" / "c:");
-    prefix.Write("system.reg",
+    fs::create_directories(prefix.path() / "dosdevices");
+    fs::create_directory_symlink("../drive_c", prefix.path() / "dosdevices" / "c:");
+    prefix.write("system.reg",
                  "WINE REGISTRY Version 2\n\n[Software\\\\Vantorix\\\\VantoC PRO for PIC] 1773484800\n"
                  "@=\"c:\\\\vantorix\\\\vantoc pro for pic\"\n\n");
     for (const char* device : {"P12F683", "P18F4550", "P18F87K22"}) {
-        prefix.Write(std::string("drive_c/vantorix/vantoc pro for pic/Defs/") + device + ".c",
+        prefix.write(std::string("drive_c/vantorix/vantoc pro for pic/Defs/") + device + ".c",
                      ReadFileBytes(std::string(KAVREL_CORPUS_DIR) + "/defs/" + device + ".c"));
     }
-    ScopedWinePrefix scoped(prefix.Path().string());
-    const RegistryWineFile registry((prefix.Path() / "system.reg").string());
+    ScopedWinePrefix scoped(prefix.path().string());
+    const RegistryWineFile registry((prefix.path() / "system.reg").string());
     for (const auto& [folder, registers] : {std::pair<std::string, std::size_t>{"c-pic12-battery-guard", 16},
                                             {"c-pic18-usb-cdc", 21},
                                             {"c-pic18-voltmeter", 21}}) {
         SCOPED_TRACE(folder);
         const ProjectAnalysis analysis = LoadProject(CorpusProject(folder), {.registry = &registry});
-        ASSERT_EQ(analysis.discovery.WorkingRegisterNames.size(), registers);
-        EXPECT_EQ(analysis.discovery.WorkingRegisterNames.front(), "R0");
-        for (const VariableItem& variable : analysis.listing->tables.Variables) {
-            EXPECT_NE(variable.Name, "R0") << "a register left in the tables";
+        ASSERT_EQ(analysis.discovery.workingRegisterNames.size(), registers);
+        EXPECT_EQ(analysis.discovery.workingRegisterNames.front(), "R0");
+        for (const VariableItem& variable : analysis.listing->tables.variables) {
+            EXPECT_NE(variable.name, "R0") << "a register left in the tables";
         }
-        EXPECT_EQ(analysis.listing->tables.WorkingRegisterLines.size(), registers);
+        EXPECT_EQ(analysis.listing->tables.workingRegisterLines.size(), registers);
         const CapacitySummary& summary = analysis.capacity;
-        EXPECT_EQ(summary.RamInWorkingRegisters, RamFigures.at(folder).inRegisters);
-        EXPECT_EQ(summary.KavrelRamUsed(), *analysis.buildLog->CompilerRamUsed());
+        EXPECT_EQ(summary.ramInWorkingRegisters, RamFigures.at(folder).inRegisters);
+        EXPECT_EQ(summary.kavrelRamUsed(), *analysis.buildLog->compilerRamUsed());
     }
 }
 #endif
@@ -186,7 +186,7 @@ const char* RegisterListing =
 // Where each family's working registers lie, and how many counted addresses fall on them.
 TEST(CapacityTest, WorkingRegistersOfEachFamily) {
     const ListingAnalysis analysis = AnalyseListingBytes(RegisterListing, {}, ".vpas");
-    EXPECT_EQ(analysis.tables.WorkingRegisterLines,
+    EXPECT_EQ(analysis.tables.workingRegisterLines,
               (std::vector<AddressRange>{{0, 1}, {1, 2}, {2, 3}, {3, 4}}));
     struct Case {
         DeviceFamily family;
@@ -209,9 +209,9 @@ TEST(CapacityTest, WorkingRegistersOfEachFamily) {
         EXPECT_EQ(RamInWorkingRegisters(analysis.tables, c.family, AllWithoutUnknown), c.inRegisters);
     }
     // One unit's own: the registers themselves in "_Unknown__", the global in "_Global__".
-    EXPECT_EQ(RamInWorkingRegisters(analysis.tables, DeviceFamily::Pic18, UnknownModule), 4u);
-    EXPECT_EQ(RamInWorkingRegisters(analysis.tables, DeviceFamily::Pic18, GlobalModule), 0u);
-    EXPECT_EQ(RamInWorkingRegisters(analysis.tables, DeviceFamily::Dspic, GlobalModule), 2u);
+    EXPECT_EQ(RamInWorkingRegisters(analysis.tables, DeviceFamily::Pic18, UnknownUnit), 4u);
+    EXPECT_EQ(RamInWorkingRegisters(analysis.tables, DeviceFamily::Pic18, GlobalUnit), 0u);
+    EXPECT_EQ(RamInWorkingRegisters(analysis.tables, DeviceFamily::Dspic, GlobalUnit), 2u);
     // The routine's argument and local are its unit's: 0x0001 to 0x0003 on registers.
     EXPECT_EQ(RamInWorkingRegisters(analysis.tables, DeviceFamily::Pic18, "Main"), 3u);
     EXPECT_EQ(RamInWorkingRegisters(analysis.tables, DeviceFamily::Pic32, "Main"), 0u);
@@ -219,14 +219,14 @@ TEST(CapacityTest, WorkingRegistersOfEachFamily) {
     // The registers left out as register names still give their addresses; names of the
     // definition file take the place of the R<n> rule.
     const ListingAnalysis leftOut = AnalyseListingBytes(RegisterListing, {"R0", "R1", "R2", "R3"}, ".vpas");
-    EXPECT_EQ(leftOut.tables.WorkingRegisterLines.size(), 4u);
+    EXPECT_EQ(leftOut.tables.workingRegisterLines.size(), 4u);
     const ListingAnalysis named = AnalyseListingBytes(RegisterListing, {}, ".vpas", {}, {"R0", "WREG"});
-    EXPECT_EQ(named.tables.WorkingRegisterLines, (std::vector<AddressRange>{{0, 1}, {0xFE8, 0xFE9}}));
+    EXPECT_EQ(named.tables.workingRegisterLines, (std::vector<AddressRange>{{0, 1}, {0xFE8, 0xFE9}}));
 }
 
 BuildLog LogOf(std::string text) {
     BuildLog log = ParseBuildLog(text);
-    log.FileName = "/p/Project.log";
+    log.fileName = "/p/Project.log";
     return log;
 }
 
@@ -235,23 +235,23 @@ BuildLog LogOf(std::string text) {
 TEST(CapacityTest, CapacityFromTheLogOrAsStated) {
     ListingAnalysis listing = AnalyseListingBytes(RegisterListing, {}, ".vpas");
     DiscoveryResult discovery;
-    discovery.Project.DeviceName = "P18F4550";
-    discovery.Family = DeviceFamily::Pic18;
+    discovery.project.deviceName = "P18F4550";
+    discovery.family = DeviceFamily::Pic18;
     // RAM in use: 0x0001-0x0006, 0x0010-0x0011, 0x0030-0x0031: 10 addresses, 3 on registers.
     const CapacitySummary noLog = SummariseCapacity(discovery, listing, std::nullopt);
-    EXPECT_EQ(noLog.RamInUse, 10u);
-    EXPECT_EQ(noLog.RamUsed, 7u);
-    EXPECT_FALSE(noLog.RamUsedIsCompilers);
-    EXPECT_FALSE(noLog.RamAvailable.has_value());
-    EXPECT_FALSE(noLog.RamPercent().has_value());
-    EXPECT_FALSE(noLog.RamAboveShare(0));
+    EXPECT_EQ(noLog.ramInUse, 10u);
+    EXPECT_EQ(noLog.ramUsed, 7u);
+    EXPECT_FALSE(noLog.ramUsedIsCompilers);
+    EXPECT_FALSE(noLog.ramAvailable.has_value());
+    EXPECT_FALSE(noLog.ramPercent().has_value());
+    EXPECT_FALSE(noLog.ramAboveShare(0));
 
     const CapacitySummary stated = SummariseCapacity(discovery, listing, std::nullopt, 20);
-    EXPECT_EQ(stated.RamAvailable, 20u);
-    EXPECT_TRUE(stated.RamAvailableStated);
-    EXPECT_EQ(stated.RamPercent(), 35u);
-    EXPECT_TRUE(stated.RamAboveShare(3499));
-    EXPECT_FALSE(stated.RamAboveShare(3500));
+    EXPECT_EQ(stated.ramAvailable, 20u);
+    EXPECT_TRUE(stated.ramAvailableStated);
+    EXPECT_EQ(stated.ramPercent(), 35u);
+    EXPECT_TRUE(stated.ramAboveShare(3499));
+    EXPECT_FALSE(stated.ramAboveShare(3500));
 
     const std::string available =
         "hint: 0\t1\tAvailable RAM: 2027 [bytes], Available ROM: 32768 [bytes]\tx\n";
@@ -259,62 +259,62 @@ TEST(CapacityTest, CapacityFromTheLogOrAsStated) {
         "hint: 0\t1\tUsed RAM (bytes): 1467 (72%)  Free RAM (bytes): 560 (28%)\tx\n"
         "hint: 0\t1\tUsed ROM (bytes): 21020 (64%)  Free ROM (bytes): 11748 (36%)\tx\n";
     // Of an unknown family Kavrel cannot count ROM: the log's figure is shown.
-    discovery.Family = DeviceFamily::Unknown;
+    discovery.family = DeviceFamily::Unknown;
     const CapacitySummary full = SummariseCapacity(discovery, listing, LogOf(available + used), 20);
-    EXPECT_EQ(full.RamUsed, 1467u);
-    EXPECT_TRUE(full.RamUsedIsCompilers);
-    EXPECT_EQ(full.RamAvailable, 2027u);
-    EXPECT_FALSE(full.RamAvailableStated) << "the log's capacity wins over a stated one";
-    EXPECT_EQ(full.RamPercent(), 72u);
-    ASSERT_TRUE(full.Rom.has_value());
-    EXPECT_EQ(full.Rom->Used, 21020u);
-    EXPECT_EQ(full.RomAvailable, 32768u);
-    EXPECT_EQ(full.RomPercent(), 64u);
+    EXPECT_EQ(full.ramUsed, 1467u);
+    EXPECT_TRUE(full.ramUsedIsCompilers);
+    EXPECT_EQ(full.ramAvailable, 2027u);
+    EXPECT_FALSE(full.ramAvailableStated) << "the log's capacity wins over a stated one";
+    EXPECT_EQ(full.ramPercent(), 72u);
+    ASSERT_TRUE(full.rom.has_value());
+    EXPECT_EQ(full.rom->used, 21020u);
+    EXPECT_EQ(full.romAvailable, 32768u);
+    EXPECT_EQ(full.romPercent(), 64u);
     // 1467 of 2027 is 72.37%: more than 72.36, not more than 72.38.
-    EXPECT_TRUE(full.RamAboveShare(7236));
-    EXPECT_FALSE(full.RamAboveShare(7238));
+    EXPECT_TRUE(full.ramAboveShare(7236));
+    EXPECT_FALSE(full.ramAboveShare(7238));
 
     // A failed build's log: its capacity with Kavrel's count.
     const CapacitySummary failed = SummariseCapacity(
         discovery, listing,
         LogOf(available + "error: 0\t102\tFinished (with errors): 14 jun. 2026, 20:20:10\tx\n"));
-    EXPECT_EQ(failed.RamUsed, 7u);
-    EXPECT_FALSE(failed.RamUsedIsCompilers);
-    EXPECT_EQ(failed.RamAvailable, 2027u);
-    EXPECT_FALSE(failed.Rom.has_value());
+    EXPECT_EQ(failed.ramUsed, 7u);
+    EXPECT_FALSE(failed.ramUsedIsCompilers);
+    EXPECT_EQ(failed.ramAvailable, 2027u);
+    EXPECT_FALSE(failed.rom.has_value());
 
     // Where Kavrel counts ROM, its count is shown, against the log's capacity in the same unit.
-    discovery.Family = DeviceFamily::Pic18;
+    discovery.family = DeviceFamily::Pic18;
     const CapacitySummary counted = SummariseCapacity(discovery, listing, LogOf(available + used));
     const ProgramMemoryUse use = ProgramMemoryOf(listing.tables, DeviceFamily::Pic18);
-    ASSERT_TRUE(counted.Rom.has_value() && use.RomUsed.has_value());
-    EXPECT_EQ(counted.Rom->Used, *use.RomUsed);
-    EXPECT_NE(counted.Rom->Used, 21020u);
-    EXPECT_EQ(counted.RomAvailable, 32768u);
+    ASSERT_TRUE(counted.rom.has_value() && use.romUsed.has_value());
+    EXPECT_EQ(counted.rom->used, *use.romUsed);
+    EXPECT_NE(counted.rom->used, 21020u);
+    EXPECT_EQ(counted.romAvailable, 32768u);
 
     // dsPIC/PIC24: static plus dynamic RAM; ROM in its unit, used plus free.
-    discovery.Family = DeviceFamily::Dspic;
+    discovery.family = DeviceFamily::Dspic;
     const CapacitySummary dspic = SummariseCapacity(
         discovery, listing,
         LogOf("hint: 0\t1\tStatic RAM (bytes): 52   Dynamic RAM (bytes): 972\tx\n"
               "hint: 0\t1\tUsed ROM (program words): 300 (4%)  Free ROM (program words): 700 (96%)\tx\n"));
-    EXPECT_EQ(dspic.RamUsed, 52u);
-    EXPECT_EQ(dspic.RamAvailable, 1024u);
+    EXPECT_EQ(dspic.ramUsed, 52u);
+    EXPECT_EQ(dspic.ramAvailable, 1024u);
     // Kavrel counts dsPIC ROM in bytes: a log in program words gives no share of it.
-    EXPECT_EQ(dspic.Rom->Unit, RomUnit::Bytes);
-    EXPECT_FALSE(dspic.RomAvailable.has_value());
-    EXPECT_FALSE(dspic.RomPercent().has_value());
+    EXPECT_EQ(dspic.rom->unit, RomUnit::Bytes);
+    EXPECT_FALSE(dspic.romAvailable.has_value());
+    EXPECT_FALSE(dspic.romPercent().has_value());
 }
 
 // Figures far beyond the capacity, as a broken log or report may hold, give a capped percentage.
 TEST(CapacityTest, PercentagesOfNonsenseFiguresAreCapped) {
     BuildLog log;
-    log.RamUsed = UINT64_MAX;
-    log.RamAvailable = 1;
+    log.ramUsed = UINT64_MAX;
+    log.ramAvailable = 1;
     const CapacitySummary summary = CapacityOfBuild(log, 10, 20);
-    EXPECT_EQ(summary.RamInWorkingRegisters, 10u) << "never more than the RAM in use";
-    EXPECT_EQ(summary.RamPercent(), std::numeric_limits<unsigned>::max());
-    EXPECT_TRUE(summary.RamAboveShare(10000));
+    EXPECT_EQ(summary.ramInWorkingRegisters, 10u) << "never more than the RAM in use";
+    EXPECT_EQ(summary.ramPercent(), std::numeric_limits<unsigned>::max());
+    EXPECT_TRUE(summary.ramAboveShare(10000));
 }
 
 TEST(CapacityTest, FillLevelsOfTheBars) {
@@ -353,7 +353,7 @@ TEST(CapacityTest, StalenessOfTheListing) {
     };
     for (Case c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.log) c.log->Modified = c.logTime;
+        if (c.log) c.log->modified = c.logTime;
         EXPECT_EQ(StalenessOf(c.log, c.listingTime), c.expected);
     }
 }

@@ -20,7 +20,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // Lines ended by CR LF, LF or CR; a final line end adds no empty line.
-Lines SplitLines(const std::string& bytes) { return ListingText(bytes).Lines(); }
+Lines SplitLines(const std::string& bytes) { return ListingText(bytes).lines(); }
 
 // The source extension of the compiler that a project file's extension names.
 std::string SourceExtensionOf(const std::string& folder) {
@@ -137,20 +137,20 @@ TEST_P(CorpusAnalysisTest, AnalysesAndShowsEveryVariable) {
     ListingAnalysis analysis;
     ASSERT_NO_THROW(analysis = AnalyseListingBytes(c.bytes, c.registers, c.extension));
     const AnalysisTables& tables = analysis.tables;
-    EXPECT_EQ(analysis.unitList.size(), tables.Modules.size());
+    EXPECT_EQ(analysis.unitList.size(), tables.units.size());
 
     // The unit list: the pseudo-units first, then real units, each a file of the code part.
-    ASSERT_GE(tables.Modules.size(), 4u);
-    EXPECT_EQ(tables.ModuleCount, tables.Modules.size() - 4);
+    ASSERT_GE(tables.units.size(), 4u);
+    EXPECT_EQ(tables.realUnitCount, tables.units.size() - 4);
     const std::set<std::string> files = SourceFileNamesOf(c.lines);
     std::set<std::string> units;
-    for (std::size_t i = 4; i < tables.Modules.size(); ++i) units.insert(tables.Modules[i].Name);
+    for (std::size_t i = 4; i < tables.units.size(); ++i) units.insert(tables.units[i].name);
     for (const std::string& unit : units) EXPECT_EQ(files.count(unit), 1u) << "unit " << unit;
     // A file of constant data only (a descriptor table, resources) holds no routine and so
     // names no unit; at most one such file is in any listing of the corpus.
     EXPECT_GE(units.size() + 1, files.size());
     if (!files.empty()) {
-        EXPECT_GT(tables.ModuleCount, 0u);
+        EXPECT_GT(tables.realUnitCount, 0u);
     }
 
     // No variable lost between the variables section and the "All__" table.
@@ -163,16 +163,16 @@ TEST_P(CorpusAnalysisTest, AnalysesAndShowsEveryVariable) {
         else
             ++expected;
     }
-    std::vector<VariableRow> rows = VariableRowsOf(tables, AllModules);
+    std::vector<VariableRow> rows = VariableRowsOf(tables, AllUnits);
     EXPECT_EQ(rows.size(), expected);
     SortVariableRows(rows, VariableOrder::Size);
     for (std::size_t r = 1; r < rows.size(); ++r) {
-        EXPECT_GE(rows[r - 1].variable->Size, rows[r].variable->Size) << "larger sizes first";
+        EXPECT_GE(rows[r - 1].variable->size, rows[r].variable->size) << "larger sizes first";
     }
     if (!c.registers.empty()) {
         EXPECT_GT(registersSeen, 0u) << "the definition file names registers the listing holds";
         for (const VariableRow& row : rows) {
-            if (CellText(row, UnitColumn) == UnknownModule) {
+            if (CellText(row, UnitColumn) == UnknownUnit) {
                 EXPECT_EQ(registers.count(UpperCase(CellText(row, NameColumn))), 0u)
                     << CellText(row, NameColumn);
             }
@@ -189,8 +189,8 @@ TEST(CorpusAnalysis, TheCorpusIsThere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Listings, CorpusAnalysisTest, testing::ValuesIn(CorpusListingNames()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
+                         [](const testing::TestParamInfo<std::string>& test) {
+                             std::string name = test.param;
                              for (char& ch : name) {
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              }

@@ -37,7 +37,7 @@ TEST(DeviceFamily, ComesFromTheExtensionAndWithinThePicCompilersFromTheDevice) {
         {"Project.vpxpi", "X", DeviceFamily::Unknown},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DeviceFamilyOf(ProjectFileNamed(c.project).Line(), c.device), c.expected)
+        EXPECT_EQ(DeviceFamilyOf(ProjectFileNamed(c.project).line(), c.device), c.expected)
             << c.project << " " << c.device;
     }
 }

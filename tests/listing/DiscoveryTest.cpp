@@ -33,7 +33,7 @@ public:
     std::vector<std::pair<std::string, std::optional<std::string>>> subkeys;
     mutable int accesses = 0;
 
-    std::vector<std::string> SubkeyNames(const std::string& keyPath) const override {
+    std::vector<std::string> subkeyNames(const std::string& keyPath) const override {
         ++accesses;
         Names names;
         if (keyPath == CompilerMakerKey) {
@@ -41,7 +41,7 @@ public:
         }
         return names;
     }
-    std::optional<std::string> DefaultValue(const std::string& keyPath) const override {
+    std::optional<std::string> defaultValue(const std::string& keyPath) const override {
         ++accesses;
         for (const auto& subkey : subkeys) {
             if (keyPath == std::string(CompilerMakerKey) + "\\" + subkey.first) return subkey.second;
@@ -67,14 +67,17 @@ std::string SystemReg(const std::vector<std::pair<std::string, std::string>>& co
 
 std::string FindFolder(const std::vector<std::pair<std::string, std::string>>& compilers,
                        const std::string& project) {
-    return FindCompilerFolder(RegistryWineFile::FromText(SystemReg(compilers)), CompilerVariantOf(project));
+    return FindCompilerFolder(RegistryWineFile::fromText(SystemReg(compilers)), CompilerVariantOf(project));
 }
 
 // The discovery of a project file as the load makes it: the file read, then discovered.
 DiscoveryResult Discover(const std::string& project, const Registry& registry) {
     return DiscoverProject(ReadProjectFile(project), &registry);
 }
+#ifndef _WIN32
+// The same with the machine's own registry: Wine's, which only the tests off Windows set up.
 DiscoveryResult Discover(const std::string& project) { return DiscoverProject(ReadProjectFile(project)); }
+#endif
 
 // One installed compiler of each kind. The subkey names put each PIC32 compiler before the
 // PIC compiler of its language in Wine's order ("... PIC32" sorts before "... PRO ...").
@@ -97,26 +100,26 @@ TEST(CompilerVariantsTest, EachProjectExtensionSelectsItsSourceExtensionInAnyCas
     };
     ASSERT_EQ(CompilerVariants.size(), expected.size());
     for (const CompilerVariant& variant : CompilerVariants) {
-        std::string extension = variant.ProjectExtension;
-        EXPECT_EQ(ProjectFileNamed("/work/Blink" + extension).SourceExtension, expected.at(extension));
-        EXPECT_EQ(ProjectFileNamed("/work/Blink" + LowerCase(extension)).SourceExtension,
+        std::string extension = variant.projectExtension;
+        EXPECT_EQ(ProjectFileNamed("/work/Blink" + extension).sourceExtension, expected.at(extension));
+        EXPECT_EQ(ProjectFileNamed("/work/Blink" + LowerCase(extension)).sourceExtension,
                   expected.at(extension));
         EXPECT_EQ(
             ProjectFileNamed("C:\\work\\Blink" + extension.substr(0, 3) + LowerCase(extension.substr(3)))
-                .SourceExtension,
+                .sourceExtension,
             expected.at(extension));
     }
 }
 
 TEST(CompilerVariantsTest, AnotherExtensionIsKeptAsWritten) {
-    EXPECT_EQ(ProjectFileNamed("/work/Blink.Vpxpx").SourceExtension, ".Vpxpx");
-    EXPECT_EQ(ProjectFileNamed("/work/Blink").SourceExtension, "");
+    EXPECT_EQ(ProjectFileNamed("/work/Blink.Vpxpx").sourceExtension, ".Vpxpx");
+    EXPECT_EQ(ProjectFileNamed("/work/Blink").sourceExtension, "");
     // "/" delimits folders on every platform, as Windows itself takes it.
-    EXPECT_EQ(ProjectFileNamed("/work.d/Blink").SourceExtension, "");
-    EXPECT_EQ(ProjectFileNamed("C:/work.d/Blink").SourceExtension, "");
-    EXPECT_EQ(ProjectFileNamed("C:/work/Blink.vpxpi").SourceExtension, ".vpas");
-    EXPECT_EQ(ProjectFileNamed("C:\\work.d\\Blink").SourceExtension, "");
-    EXPECT_EQ(ProjectFileNamed("").SourceExtension, "");
+    EXPECT_EQ(ProjectFileNamed("/work.d/Blink").sourceExtension, "");
+    EXPECT_EQ(ProjectFileNamed("C:/work.d/Blink").sourceExtension, "");
+    EXPECT_EQ(ProjectFileNamed("C:/work/Blink.vpxpi").sourceExtension, ".vpas");
+    EXPECT_EQ(ProjectFileNamed("C:\\work.d\\Blink").sourceExtension, "");
+    EXPECT_EQ(ProjectFileNamed("").sourceExtension, "");
 }
 
 TEST(CompilerVariantsTest, TheListingIsTheProjectWithTheExtensionLst) {
@@ -151,14 +154,14 @@ TEST(CompilerVariantsTest, FamilyTests) {
 
 TEST(FindCompilerFolderTest, EachOfTheNineFindsItsOwnCompiler) {
     for (const CompilerVariant& variant : CompilerVariants) {
-        std::string family = variant.Family;
-        std::string product = variant.ProductWord;
+        std::string family = variant.family;
+        std::string product = variant.productWord;
         std::string expected =
             "c:\\program files (x86)\\vantorix\\" + product + " pro for " + LowerCase(family);
-        EXPECT_EQ(FindFolder(AllNine, "/work/Blink" + std::string(variant.ProjectExtension)), expected)
-            << variant.ProjectExtension;
-        EXPECT_EQ(FindFolder(AllNine, "/work/Blink" + LowerCase(variant.ProjectExtension)), expected)
-            << variant.ProjectExtension;
+        EXPECT_EQ(FindFolder(AllNine, "/work/Blink" + std::string(variant.projectExtension)), expected)
+            << variant.projectExtension;
+        EXPECT_EQ(FindFolder(AllNine, "/work/Blink" + LowerCase(variant.projectExtension)), expected)
+            << variant.projectExtension;
     }
 }
 
@@ -197,7 +200,7 @@ TEST(FindCompilerFolderTest, TheProductWordMustMatchTheLanguage) {
 TEST(FindCompilerFolderTest, NothingForAnotherExtensionOrWithoutTheMakersKey) {
     EXPECT_EQ(FindFolder(AllNine, "x.vpas"), "");
     EXPECT_EQ(FindFolder(AllNine, "x"), "");
-    EXPECT_EQ(FindCompilerFolder(RegistryWineFile::FromText("WINE REGISTRY Version 2\n"),
+    EXPECT_EQ(FindCompilerFolder(RegistryWineFile::fromText("WINE REGISTRY Version 2\n"),
                                  CompilerVariantOf("x.vpxpi")),
               "");
 }
@@ -224,13 +227,13 @@ TEST(DeviceNameTest, ANameThatWouldLeaveTheDefsFolderIsNotSafe) {
 #ifndef _WIN32
 TEST(DeviceNameTest, TheDefinitionFileIsFoundThroughTheWinePrefix) {
     TemporaryFolder prefix;
-    std::string file = prefix.Write("drive_c/Tools/VantoC PRO for PIC/Defs/P12F683.c", "x\n");
-    fs::create_directories(prefix.Path() / "dosdevices");
-    fs::create_directory_symlink("../drive_c", prefix.Path() / "dosdevices" / "c:");
-    ScopedWinePrefix scoped(prefix.Path().string());
+    std::string file = prefix.write("drive_c/Tools/VantoC PRO for PIC/Defs/P12F683.c", "x\n");
+    fs::create_directories(prefix.path() / "dosdevices");
+    fs::create_directory_symlink("../drive_c", prefix.path() / "dosdevices" / "c:");
+    ScopedWinePrefix scoped(prefix.path().string());
     for (const char* folder : {"c:\\tools\\vantoc pro for pic", "c:\\tools\\vantoc pro for pic\\"}) {
         std::string path = DefinitionFilePath(folder, "P12F683", ".c");
-        EXPECT_EQ(path, prefix.Path().string() + "/dosdevices/c:/Tools/VantoC PRO for PIC/Defs/P12F683.c");
+        EXPECT_EQ(path, prefix.path().string() + "/dosdevices/c:/Tools/VantoC PRO for PIC/Defs/P12F683.c");
         EXPECT_TRUE(fs::equivalent(path, file));
     }
 }
@@ -399,116 +402,115 @@ class DiscoveryFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         // Only the mapping through the prefix's drives needs the link (not made on Windows).
-        fs::create_directories(prefix_.Path() / "dosdevices");
+        fs::create_directories(prefix.path() / "dosdevices");
         std::error_code error;
-        fs::create_directory_symlink("../drive_c", prefix_.Path() / "dosdevices" / "c:", error);
-        prefix_.Write("system.reg",
-                      SystemReg({{"VantoPascal PRO for PIC",
-                                  "c:\\program files (x86)\\vantorix\\vantopascal pro for pic"}}));
-        definition_ =
-            prefix_.Write("drive_c/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/P16F887.vpas",
-                          "// Working space registers\r\nvar R0 : byte;\r\nvar PORTB : byte;\r\n");
-        project_ = project_folder_.Write("Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
-        listing_ = (project_folder_.Path() / "Blink.lst").string();
+        fs::create_directory_symlink("../drive_c", prefix.path() / "dosdevices" / "c:", error);
+        prefix.write("system.reg",
+                     SystemReg({{"VantoPascal PRO for PIC",
+                                 "c:\\program files (x86)\\vantorix\\vantopascal pro for pic"}}));
+        definition =
+            prefix.write("drive_c/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/P16F887.vpas",
+                         "// Working space registers\r\nvar R0 : byte;\r\nvar PORTB : byte;\r\n");
+        project = projectFolder.write("Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+        listing = (projectFolder.path() / "Blink.lst").string();
     }
 
-    RegistryWineFile Registry() const { return RegistryWineFile((prefix_.Path() / "system.reg").string()); }
+    RegistryWineFile registry() const { return RegistryWineFile((prefix.path() / "system.reg").string()); }
 
-    TemporaryFolder prefix_;
-    TemporaryFolder project_folder_;
-    std::string definition_;
-    std::string project_;
-    std::string listing_;
+    TemporaryFolder prefix;
+    TemporaryFolder projectFolder;
+    std::string definition;
+    std::string project;
+    std::string listing;
 };
 
 TEST_F(DiscoveryFixture, ReadsTheDeviceNameFromTheProjectFile) {
-    EXPECT_EQ(ReadProjectFile(project_).DeviceName, "P16F887");
+    EXPECT_EQ(ReadProjectFile(project).deviceName, "P16F887");
     EXPECT_EQ(
-        ReadProjectFile(project_folder_.Write("NoName.vpxpi", "[DEVICE]\r\nClock=8000000\r\n")).DeviceName,
-        "");
-    EXPECT_EQ(ReadProjectFile((project_folder_.Path() / "Missing.vpxpi").string()).DeviceName, "");
-    EXPECT_EQ(ReadProjectFile("").DeviceName, "");
+        ReadProjectFile(projectFolder.write("NoName.vpxpi", "[DEVICE]\r\nClock=8000000\r\n")).deviceName, "");
+    EXPECT_EQ(ReadProjectFile((projectFolder.path() / "Missing.vpxpi").string()).deviceName, "");
+    EXPECT_EQ(ReadProjectFile("").deviceName, "");
 }
 
 TEST_F(DiscoveryFixture, WithoutTheListingNoRegistryIsRead) {
     FakeRegistry registry;
     registry.subkeys = {
         {"VantoPascal PRO for PIC", "c:\\program files (x86)\\vantorix\\vantopascal pro for pic"}};
-    DiscoveryResult result = Discover(project_, registry);
-    EXPECT_EQ(result.Project.DeviceName, "P16F887");
-    EXPECT_EQ(result.Project.SourceExtension, ".vpas");
-    EXPECT_EQ(result.ListingFileName, listing_);
-    EXPECT_FALSE(result.ListingExists);
-    EXPECT_EQ(result.CompilerFolder, "");
-    EXPECT_TRUE(result.RegisterNames.empty());
+    DiscoveryResult result = Discover(project, registry);
+    EXPECT_EQ(result.project.deviceName, "P16F887");
+    EXPECT_EQ(result.project.sourceExtension, ".vpas");
+    EXPECT_EQ(result.listingFileName, listing);
+    EXPECT_FALSE(result.listingExists);
+    EXPECT_EQ(result.compilerFolder, "");
+    EXPECT_TRUE(result.registerNames.empty());
     EXPECT_EQ(registry.accesses, 0);
 
     // A folder with the listing's name is not a listing.
-    fs::create_directory(listing_);
-    EXPECT_FALSE(Discover(project_, registry).ListingExists);
+    fs::create_directory(listing);
+    EXPECT_FALSE(Discover(project, registry).listingExists);
     EXPECT_EQ(registry.accesses, 0);
 }
 
 TEST_F(DiscoveryFixture, WithoutAProjectOnlyTheListingNameIsSet) {
     FakeRegistry registry;
     DiscoveryResult result = Discover("", registry);
-    EXPECT_EQ(result.ListingFileName, ".lst");
-    EXPECT_EQ(result.Project.DeviceName, "");
-    EXPECT_EQ(result.Project.SourceExtension, "");
+    EXPECT_EQ(result.listingFileName, ".lst");
+    EXPECT_EQ(result.project.deviceName, "");
+    EXPECT_EQ(result.project.sourceExtension, "");
     EXPECT_EQ(registry.accesses, 0);
 }
 
 #ifndef _WIN32
 TEST_F(DiscoveryFixture, WithTheListingFindsTheCompilerAndTheRegisterNames) {
-    project_folder_.Write("Blink.lst", "listing\n");
-    ScopedWinePrefix scoped(prefix_.Path().string());
-    DiscoveryResult result = Discover(project_, Registry());
-    EXPECT_TRUE(result.ListingExists);
-    EXPECT_EQ(result.CompilerFolder, "c:\\program files (x86)\\vantorix\\vantopascal pro for pic");
-    EXPECT_EQ(result.RegisterNames, (Names{"R0", "PORTB"}));
-    EXPECT_EQ(result.WorkingRegisterNames, (Names{"R0", "PORTB"}));  // no "sfr" mark to end the block
-    EXPECT_EQ(result.DefinitionError, "");
-    EXPECT_EQ(result.BuildLogFileName, (project_folder_.Path() / "Blink.log").string());
+    projectFolder.write("Blink.lst", "listing\n");
+    ScopedWinePrefix scoped(prefix.path().string());
+    DiscoveryResult result = Discover(project, registry());
+    EXPECT_TRUE(result.listingExists);
+    EXPECT_EQ(result.compilerFolder, "c:\\program files (x86)\\vantorix\\vantopascal pro for pic");
+    EXPECT_EQ(result.registerNames, (Names{"R0", "PORTB"}));
+    EXPECT_EQ(result.workingRegisterNames, (Names{"R0", "PORTB"}));  // no "sfr" mark to end the block
+    EXPECT_EQ(result.definitionError, "");
+    EXPECT_EQ(result.buildLogFileName, (projectFolder.path() / "Blink.log").string());
     // The form that opens the machine's registry reads the same prefix.
-    EXPECT_EQ(Discover(project_).RegisterNames, (Names{"R0", "PORTB"}));
+    EXPECT_EQ(Discover(project).registerNames, (Names{"R0", "PORTB"}));
 }
 
 TEST_F(DiscoveryFixture, AMissingDefinitionFileIsReportedAndTheDiscoveryGoesOn) {
-    project_folder_.Write("Blink.lst", "listing\n");
-    fs::remove(definition_);
-    ScopedWinePrefix scoped(prefix_.Path().string());
-    DiscoveryResult result = Discover(project_, Registry());
-    EXPECT_TRUE(result.ListingExists);
-    EXPECT_EQ(result.CompilerFolder, "c:\\program files (x86)\\vantorix\\vantopascal pro for pic");
-    EXPECT_TRUE(result.RegisterNames.empty());
-    EXPECT_NE(result.DefinitionError.find("P16F887.vpas\""), std::string::npos) << result.DefinitionError;
-    EXPECT_NE(result.DefinitionError.find("No such file or directory"), std::string::npos)
-        << result.DefinitionError;
+    projectFolder.write("Blink.lst", "listing\n");
+    fs::remove(definition);
+    ScopedWinePrefix scoped(prefix.path().string());
+    DiscoveryResult result = Discover(project, registry());
+    EXPECT_TRUE(result.listingExists);
+    EXPECT_EQ(result.compilerFolder, "c:\\program files (x86)\\vantorix\\vantopascal pro for pic");
+    EXPECT_TRUE(result.registerNames.empty());
+    EXPECT_NE(result.definitionError.find("P16F887.vpas\""), std::string::npos) << result.definitionError;
+    EXPECT_NE(result.definitionError.find("No such file or directory"), std::string::npos)
+        << result.definitionError;
 }
 
 TEST_F(DiscoveryFixture, AnUnreadableDefinitionFileIsReportedAndTheDiscoveryGoesOn) {
-    project_folder_.Write("Blink.lst", "listing\n");
+    projectFolder.write("Blink.lst", "listing\n");
     // A folder in the file's place cannot be read, also by the superuser.
-    fs::remove(definition_);
-    fs::create_directory(definition_);
-    ScopedWinePrefix scoped(prefix_.Path().string());
-    DiscoveryResult result = Discover(project_, Registry());
-    EXPECT_TRUE(result.ListingExists);
-    EXPECT_TRUE(result.RegisterNames.empty());
-    EXPECT_NE(result.DefinitionError.find(
-                  "\"" + prefix_.Path().string() +
+    fs::remove(definition);
+    fs::create_directory(definition);
+    ScopedWinePrefix scoped(prefix.path().string());
+    DiscoveryResult result = Discover(project, registry());
+    EXPECT_TRUE(result.listingExists);
+    EXPECT_TRUE(result.registerNames.empty());
+    EXPECT_NE(result.definitionError.find(
+                  "\"" + prefix.path().string() +
                   "/dosdevices/c:/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/"
                   "P16F887.vpas\""),
               std::string::npos)
-        << result.DefinitionError;
-    EXPECT_NE(result.DefinitionError.find("Is a directory"), std::string::npos) << result.DefinitionError;
+        << result.definitionError;
+    EXPECT_NE(result.definitionError.find("Is a directory"), std::string::npos) << result.definitionError;
 }
 
 TEST_F(DiscoveryFixture, ADefinitionFileWithoutReadPermissionIsReported) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser from reading";
-    fs::permissions(definition_, fs::perms::none);
+    fs::permissions(definition, fs::perms::none);
     Names names = {"KEPT"};
-    ScopedWinePrefix scoped(prefix_.Path().string());
+    ScopedWinePrefix scoped(prefix.path().string());
     std::string error = CollectRegisterNames("c:\\program files (x86)\\vantorix\\vantopascal pro for pic",
                                              "P16F887", ".vpas", names);
     EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
@@ -517,20 +519,20 @@ TEST_F(DiscoveryFixture, ADefinitionFileWithoutReadPermissionIsReported) {
 
 TEST_F(DiscoveryFixture, ADeviceNameLeavingDefsReadsNothing) {
     // A file the name would reach: Defs\..\Leak.vpas.
-    prefix_.Write("drive_c/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Leak.vpas",
-                  "// Working space registers\nvar LEAKED : byte;\n");
-    project_folder_.Write("Blink.lst", "listing\n");
-    project_folder_.Write("Blink.vpxpi", "[DEVICE]\r\nName=..\\Leak\r\n");
-    ScopedWinePrefix scoped(prefix_.Path().string());
-    DiscoveryResult result = Discover(project_, Registry());
-    EXPECT_EQ(result.Project.DeviceName, "..\\Leak");
-    EXPECT_EQ(result.CompilerFolder, "c:\\program files (x86)\\vantorix\\vantopascal pro for pic");
-    EXPECT_TRUE(result.RegisterNames.empty());
-    EXPECT_EQ(result.DefinitionError, "");
+    prefix.write("drive_c/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Leak.vpas",
+                 "// Working space registers\nvar LEAKED : byte;\n");
+    projectFolder.write("Blink.lst", "listing\n");
+    projectFolder.write("Blink.vpxpi", "[DEVICE]\r\nName=..\\Leak\r\n");
+    ScopedWinePrefix scoped(prefix.path().string());
+    DiscoveryResult result = Discover(project, registry());
+    EXPECT_EQ(result.project.deviceName, "..\\Leak");
+    EXPECT_EQ(result.compilerFolder, "c:\\program files (x86)\\vantorix\\vantopascal pro for pic");
+    EXPECT_TRUE(result.registerNames.empty());
+    EXPECT_EQ(result.definitionError, "");
 }
 
 TEST_F(DiscoveryFixture, CollectingAppendsToTheNamesAlreadyThere) {
-    ScopedWinePrefix scoped(prefix_.Path().string());
+    ScopedWinePrefix scoped(prefix.path().string());
     Names names = {"PORTB"};
     const std::string folder = "c:\\program files (x86)\\vantorix\\vantopascal pro for pic";
     EXPECT_EQ(CollectRegisterNames(folder, "P16F887", ".vpas", names), "");
@@ -563,14 +565,14 @@ TEST(ExampleProjectTest, IsDiscoveredEndToEnd) {
     const std::string examples = std::string(KAVREL_SOURCE_DIR) + "/examples";
     ScopedWinePrefix scoped(examples + "/wineprefix");
     DiscoveryResult result = Discover(examples + "/Blink/Blink.vpxpi");
-    EXPECT_EQ(result.Project.DeviceName, "P16F887");
-    EXPECT_EQ(result.Project.SourceExtension, ".vpas");
-    EXPECT_TRUE(result.ListingExists);
+    EXPECT_EQ(result.project.deviceName, "P16F887");
+    EXPECT_EQ(result.project.sourceExtension, ".vpas");
+    EXPECT_TRUE(result.listingExists);
     // The PIC32 compiler comes first in the registry and is passed over.
-    EXPECT_EQ(result.CompilerFolder, "c:\\program files (x86)\\vantorix\\vantopascal pro for pic");
-    EXPECT_EQ(result.DefinitionError, "");
+    EXPECT_EQ(result.compilerFolder, "c:\\program files (x86)\\vantorix\\vantopascal pro for pic");
+    EXPECT_EQ(result.definitionError, "");
 
-    std::set<std::string> registers(result.RegisterNames.begin(), result.RegisterNames.end());
+    std::set<std::string> registers(result.registerNames.begin(), result.registerNames.end());
     for (const char* name : {"R0", "R15", "STATUS", "PORTB", "TRISB", "INTCON", "TMR0", "OPTION_REG", "ANSEL",
                              "ANSELH", "RB7_BIT"}) {
         EXPECT_EQ(registers.count(name), 1u) << name;
@@ -581,7 +583,7 @@ TEST(ExampleProjectTest, IsDiscoveredEndToEnd) {
 
     // What the listing keeps once the device's registers are left out: the program's own.
     Names kept;
-    for (const std::string& name : ListingVariableNames(result.ListingFileName)) {
+    for (const std::string& name : ListingVariableNames(result.listingFileName)) {
         if (registers.count(UpperCase(name)) == 0) kept.push_back(name);
     }
     std::sort(kept.begin(), kept.end());

@@ -30,7 +30,7 @@ using Names = std::vector<std::string>;
 // Motor_speed, R0, STATUS, _counter in the fixture).
 Names VariableNames(const ListingAnalysis& analysis) {
     Names names;
-    for (const VariableItem& variable : analysis.tables.Variables) names.push_back(variable.Name);
+    for (const VariableItem& variable : analysis.tables.variables) names.push_back(variable.name);
     return names;
 }
 
@@ -65,33 +65,33 @@ std::vector<double> SharesOf(const std::string& listing) {
 // Every table of an analysis as text, for comparing two analyses field by field.
 std::string TablesText(const ListingAnalysis& analysis) {
     std::string text;
-    for (const ProcedureItem& p : analysis.tables.Procedures)
-        text += "P " + p.Name + "|" + p.Module + "|" + (p.CodeSize ? std::to_string(*p.CodeSize) : "?") +
-                "|" + (p.Address ? std::to_string(*p.Address) : "?") + "\n";
-    for (const VariableItem& v : analysis.tables.Variables) {
-        text += "V " + v.Name + "|" + std::to_string(v.Size) + "|" + std::to_string(v.Address) + "|" +
-                v.Module + "|" + v.Procedure + "\n";
+    for (const RoutineItem& p : analysis.tables.routines)
+        text += "P " + p.name + "|" + p.unit + "|" + (p.codeSize ? std::to_string(*p.codeSize) : "?") + "|" +
+                (p.address ? std::to_string(*p.address) : "?") + "\n";
+    for (const VariableItem& v : analysis.tables.variables) {
+        text += "V " + v.name + "|" + std::to_string(v.size) + "|" + std::to_string(v.address) + "|" +
+                v.unit + "|" + v.routine + "\n";
     }
-    for (const ModuleItem& m : analysis.tables.Modules) text += "M " + m.Name + "\n";
+    for (const UnitItem& m : analysis.tables.units) text += "M " + m.name + "\n";
     for (const std::string& unit : analysis.unitList) text += "U " + unit + "\n";
-    text += "RAM " + std::to_string(analysis.tables.AddressUse.AddressesInUse()) + "\n";
-    const CodePartCounts& code = analysis.tables.CodePart;
-    text += "Code " + std::to_string(code.InstructionLines) + " " + std::to_string(code.DataLines) + " " +
-            std::to_string(code.InstructionDigits) + " " + std::to_string(code.DataDigits) + " " +
-            std::to_string(code.BootDigits) + " " + std::string(DeviceFamilyName(code.ShapeFamily)) + "\n";
+    text += "RAM " + std::to_string(analysis.tables.addressUse.addressesInUse()) + "\n";
+    const CodePartCounts& code = analysis.tables.codePart;
+    text += "Code " + std::to_string(code.instructionLines) + " " + std::to_string(code.dataLines) + " " +
+            std::to_string(code.instructionDigits) + " " + std::to_string(code.dataDigits) + " " +
+            std::to_string(code.bootDigits) + " " + std::string(DeviceFamilyName(code.shapeFamily)) + "\n";
     return text;
 }
 
 // Keeps every line the code part's observer is shown.
 class RecordedCodeLines : public CodeLineObserver {
 public:
-    void CodeLine(std::string_view line) override { lines.emplace_back(line); }
+    void codeLine(std::string_view line) override { lines.emplace_back(line); }
     Names lines;
 };
 
 // The lines of a listing before its first routines title, as the code part is.
 Names CodePartOf(const std::string& bytes) {
-    Names lines = ListingText(bytes).Lines();
+    Names lines = ListingText(bytes).lines();
     const auto title = std::find_if(lines.begin(), lines.end(),
                                     [](const std::string& line) { return TrimView(line) == RoutinesTitle; });
     lines.erase(title, lines.end());
@@ -200,14 +200,14 @@ TEST(EngineTest, AFlagSetBeforeTheStartCancelsAtOnce) {
     const AnalysisOptions noOptions;
     ProgressTicker plain(noOptions);
     AnalyseListing(ListingText(ReadFileBytes(FixturePath("two-units.lst"))), {}, ".vpas", tables, plain);
-    ASSERT_FALSE(tables.Variables.empty());
+    ASSERT_FALSE(tables.variables.empty());
     ProgressTicker cancelled(options);
     EXPECT_THROW(AnalyseListing(ListingText(LargeListing(1000, 100)), {}, ".vpas", tables, cancelled),
                  AnalysisCancelled);
-    EXPECT_TRUE(tables.Variables.empty());
-    EXPECT_TRUE(tables.Procedures.empty());
-    EXPECT_TRUE(tables.Modules.empty());
-    EXPECT_EQ(tables.AddressUse.AddressesInUse(), 0u);
+    EXPECT_TRUE(tables.variables.empty());
+    EXPECT_TRUE(tables.routines.empty());
+    EXPECT_TRUE(tables.units.empty());
+    EXPECT_EQ(tables.addressUse.addressesInUse(), 0u);
 }
 
 TEST(EngineTest, AFlagSetOnTheWayCancelsAndLeavesNothing) {
@@ -223,15 +223,15 @@ TEST(EngineTest, AFlagSetOnTheWayCancelsAndLeavesNothing) {
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
     };
     AnalysisTables tables;
-    tables.AddModule("Left over");
+    tables.addUnit("Left over");
     ProgressTicker ticker(options);
     EXPECT_THROW(AnalyseListing(ListingText(LargeListing(200000, 30000)), {}, ".vpas", tables, ticker),
                  AnalysisCancelled);
     EXPECT_GT(cancelledAt, 0.0);
     EXPECT_LT(cancelledAt, 1.0);
-    EXPECT_TRUE(tables.Modules.empty());
-    EXPECT_TRUE(tables.Variables.empty());
-    EXPECT_TRUE(tables.Procedures.empty());
+    EXPECT_TRUE(tables.units.empty());
+    EXPECT_TRUE(tables.variables.empty());
+    EXPECT_TRUE(tables.routines.empty());
 }
 
 // ---- From a discovery ---------------------------------------------------------------------
@@ -239,11 +239,11 @@ TEST(EngineTest, AFlagSetOnTheWayCancelsAndLeavesNothing) {
 TEST(EngineTest, AMissingListingIsUnavailableWithItsMessage) {
     TemporaryFolder folder;
     DiscoveryResult discovery;
-    discovery.Project.SourceExtension = ".vpas";
-    discovery.ListingFileName = (folder.Path() / "Blink.lst").string();
+    discovery.project.sourceExtension = ".vpas";
+    discovery.listingFileName = (folder.path() / "Blink.lst").string();
     // Missing, a folder in its place (there, but no file to open), and no name at all.
     for (bool makeFolder : {false, true}) {
-        if (makeFolder) fs::create_directory(discovery.ListingFileName);
+        if (makeFolder) fs::create_directory(discovery.listingFileName);
         try {
             LoadListing(discovery);
             FAIL() << "a missing listing was loaded";
@@ -251,11 +251,11 @@ TEST(EngineTest, AMissingListingIsUnavailableWithItsMessage) {
             EXPECT_EQ(error.reason(), makeFolder ? ListingUnavailable::Reason::Unreadable
                                                  : ListingUnavailable::Reason::Missing);
             EXPECT_EQ(std::string(error.what()),
-                      "Listfile \"" + discovery.ListingFileName + "\" " +
+                      "Listfile \"" + discovery.listingFileName + "\" " +
                           (makeFolder ? "could not be opened." : "does not exist."));
         }
     }
-    discovery.ListingFileName.clear();
+    discovery.listingFileName.clear();
     try {
         LoadListing(discovery);
         FAIL() << "a listing without a name was loaded";
@@ -285,18 +285,18 @@ TEST(EngineTest, AFileThatIsNoListingIsUnavailable) {
     };
     TemporaryFolder folder;
     DiscoveryResult discovery;
-    discovery.Project.SourceExtension = ".vpas";
-    discovery.ListingFileName = (folder.Path() / "Blink.lst").string();
+    discovery.project.sourceExtension = ".vpas";
+    discovery.listingFileName = (folder.path() / "Blink.lst").string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        folder.Write("Blink.lst", c.bytes);
+        folder.write("Blink.lst", c.bytes);
         try {
             LoadListing(discovery);
             FAIL() << "taken for a listing";
         } catch (const ListingUnavailable& error) {
             EXPECT_EQ(error.reason(), ListingUnavailable::Reason::NotAListing);
             EXPECT_EQ(std::string(error.what()),
-                      "Listfile \"" + discovery.ListingFileName +
+                      "Listfile \"" + discovery.listingFileName +
                           "\" is not a compiler listing: it has neither a routines nor a "
                           "variables section.");
         }
@@ -306,11 +306,11 @@ TEST(EngineTest, AFileThatIsNoListingIsUnavailable) {
     const std::string routinesOnly = listing.substr(0, listing.find("//** Variables locations **"));
     for (const std::string& bytes :
          {variablesOnly, routinesOnly, std::string("//** Routines locations **")}) {
-        folder.Write("Blink.lst", bytes);
+        folder.write("Blink.lst", bytes);
         EXPECT_NO_THROW(LoadListing(discovery));
     }
-    EXPECT_EQ(LoadListing(discovery).tables.RoutinesTitleFound, true);
-    EXPECT_EQ(LoadListing(discovery).tables.VariablesTitleFound, false);
+    EXPECT_EQ(LoadListing(discovery).tables.routinesTitleFound, true);
+    EXPECT_EQ(LoadListing(discovery).tables.variablesTitleFound, false);
 }
 
 // The compiler ends every listing with its variables section, its title written even where there
@@ -322,30 +322,30 @@ TEST(EngineTest, AListingWithoutItsVariablesSectionWarnsThatItMayBeCutShort) {
     ASSERT_NE(variablesTitle, std::string::npos);
     TemporaryFolder folder;
     DiscoveryResult discovery;
-    discovery.Project.SourceExtension = ".vpas";
-    discovery.ListingFileName = (folder.Path() / "Blink.lst").string();
-    const std::string warning = "Listfile \"" + discovery.ListingFileName +
+    discovery.project.sourceExtension = ".vpas";
+    discovery.listingFileName = (folder.path() / "Blink.lst").string();
+    const std::string warning = "Listfile \"" + discovery.listingFileName +
                                 "\" has no variables section: it may have been cut short (by a build that "
                                 "stopped or is still writing it), and no variable is shown.";
     // Cut within the routines section, and just before the variables title.
     for (std::size_t end : {variablesTitle - 40, variablesTitle}) {
-        folder.Write("Blink.lst", listing.substr(0, end));
-        EXPECT_EQ(LoadListing(discovery).tables.Warnings, std::vector<std::string>{warning});
+        folder.write("Blink.lst", listing.substr(0, end));
+        EXPECT_EQ(LoadListing(discovery).tables.warnings, std::vector<std::string>{warning});
     }
     // The whole listing, and one whose variables section has its title and no variable.
-    folder.Write("Blink.lst", listing);
-    EXPECT_TRUE(LoadListing(discovery).tables.Warnings.empty());
-    folder.Write("Blink.lst", listing.substr(0, variablesTitle) +
+    folder.write("Blink.lst", listing);
+    EXPECT_TRUE(LoadListing(discovery).tables.warnings.empty());
+    folder.write("Blink.lst", listing.substr(0, variablesTitle) +
                                   "//** Variables locations ** \n//ADDRESS    SIZE    VARIABLE\n//----\n");
-    EXPECT_TRUE(LoadListing(discovery).tables.Warnings.empty());
+    EXPECT_TRUE(LoadListing(discovery).tables.warnings.empty());
 }
 
 TEST(EngineTest, ALoadedListingUsesTheDiscoverysRegisterNames) {
     TemporaryFolder folder;
     DiscoveryResult discovery;
-    discovery.Project.SourceExtension = ".vpas";
-    discovery.RegisterNames = {"STATUS", "R0"};
-    discovery.ListingFileName = folder.Write("Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    discovery.project.sourceExtension = ".vpas";
+    discovery.registerNames = {"STATUS", "R0"};
+    discovery.listingFileName = folder.write("Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
     EXPECT_EQ(VariableNames(LoadListing(discovery)), (Names{"buffer", "i", "speed", "counter"}));
 }
 
@@ -376,13 +376,13 @@ TEST(EngineTest, ALoadedListingIsAnalysedAsItsBytesAre) {
         SCOPED_TRACE(c.title);
         TemporaryFolder folder;
         DiscoveryResult discovery;
-        discovery.Project.SourceExtension = c.extension;
-        discovery.RegisterNames = {"STATUS", "R0"};
-        discovery.ListingFileName = folder.Write("Big.lst", c.bytes);
+        discovery.project.sourceExtension = c.extension;
+        discovery.registerNames = {"STATUS", "R0"};
+        discovery.listingFileName = folder.write("Big.lst", c.bytes);
         const ListingAnalysis loaded = LoadListing(discovery);
-        const ListingAnalysis whole = AnalyseListingBytes(c.bytes, discovery.RegisterNames, c.extension);
+        const ListingAnalysis whole = AnalyseListingBytes(c.bytes, discovery.registerNames, c.extension);
         if (std::string(c.title) != "corpus") {
-            EXPECT_GT(whole.tables.Variables.size(), 2000u);
+            EXPECT_GT(whole.tables.variables.size(), 2000u);
         }
         EXPECT_EQ(TablesText(loaded), TablesText(whole));
     }
@@ -404,8 +404,8 @@ TEST(EngineTest, TheCodePartsObserverSeesEachOfItsLinesOnce) {
         const Names expected = CodePartOf(bytes);
         TemporaryFolder folder;
         DiscoveryResult discovery;
-        discovery.Project.SourceExtension = ".vpas";
-        discovery.ListingFileName = folder.Write("Big.lst", bytes);
+        discovery.project.sourceExtension = ".vpas";
+        discovery.listingFileName = folder.write("Big.lst", bytes);
         RecordedCodeLines read;
         AnalysisOptions options;
         options.codeLines = &read;
@@ -417,10 +417,10 @@ TEST(EngineTest, TheCodePartsObserverSeesEachOfItsLinesOnce) {
         const ListingAnalysis whole = AnalyseListingBytes(bytes, {}, ".vpas", options);
         EXPECT_TRUE(fromBytes.lines == expected);
         // The code lines counted are those of the lines seen.
-        EXPECT_EQ(loaded.tables.CodePart, whole.tables.CodePart);
+        EXPECT_EQ(loaded.tables.codePart, whole.tables.codePart);
         CodePartCounts counted;
         for (const std::string& line : expected) CountCodeLine(line, counted);
-        EXPECT_EQ(whole.tables.CodePart, counted);
+        EXPECT_EQ(whole.tables.codePart, counted);
     }
 }
 
@@ -432,7 +432,7 @@ TEST(EngineTest, AListingRewrittenWhileItIsLoadedEndsInAnAnalysisOrAClearFailure
     public:
         RewriteAtFirstLine(std::string path, std::string anew)
             : path_(std::move(path)), anew_(std::move(anew)) {}
-        void CodeLine(std::string_view) override {
+        void codeLine(std::string_view) override {
             if (done_) return;
             done_ = true;
             std::error_code error;
@@ -453,21 +453,21 @@ TEST(EngineTest, AListingRewrittenWhileItIsLoadedEndsInAnAnalysisOrAClearFailure
         SCOPED_TRACE(anew.empty() ? "cut" : "written anew");
         TemporaryFolder folder;
         DiscoveryResult discovery;
-        discovery.Project.SourceExtension = ".vpas";
-        discovery.ListingFileName = folder.Write("Big.lst", large);
-        RewriteAtFirstLine rewrite(discovery.ListingFileName, anew);
+        discovery.project.sourceExtension = ".vpas";
+        discovery.listingFileName = folder.write("Big.lst", large);
+        RewriteAtFirstLine rewrite(discovery.listingFileName, anew);
         AnalysisOptions options;
         options.codeLines = &rewrite;
         try {
             const ListingAnalysis analysis = LoadListing(discovery, options);
-            EXPECT_LE(analysis.tables.Variables.size(), 3000u);
+            EXPECT_LE(analysis.tables.variables.size(), 3000u);
         } catch (const ListingUnavailable& error) {
             EXPECT_FALSE(std::string(error.what()).empty());
         } catch (const KavrelError& error) {
             EXPECT_FALSE(std::string(error.what()).empty());
         }
         std::error_code error;
-        std::filesystem::resize_file(discovery.ListingFileName, 0, error);
+        std::filesystem::resize_file(discovery.listingFileName, 0, error);
         EXPECT_FALSE(error) << error.message();
     }
 }
@@ -476,17 +476,17 @@ TEST(EngineTest, AListingRewrittenWhileItIsLoadedEndsInAnAnalysisOrAClearFailure
 TEST(EngineTest, AListingThatCannotBeOpenedIsUnreadableWithItsMessage) {
     TemporaryFolder folder;
     DiscoveryResult discovery;
-    discovery.Project.SourceExtension = ".vpas";
-    discovery.ListingFileName = (folder.Path() / "Blink.lst").string();
+    discovery.project.sourceExtension = ".vpas";
+    discovery.listingFileName = (folder.path() / "Blink.lst").string();
     // A named pipe exists, but is no file to read: a read would wait for a writer for ever.
-    ASSERT_EQ(::mkfifo(discovery.ListingFileName.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(discovery.listingFileName.c_str(), 0600), 0);
     try {
         LoadListing(discovery);
         FAIL() << "a pipe was loaded";
     } catch (const ListingUnavailable& error) {
         EXPECT_EQ(error.reason(), ListingUnavailable::Reason::Unreadable);
         EXPECT_EQ(std::string(error.what()),
-                  "Listfile \"" + discovery.ListingFileName + "\" could not be opened.");
+                  "Listfile \"" + discovery.listingFileName + "\" could not be opened.");
     }
 }
 #endif

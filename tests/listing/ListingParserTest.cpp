@@ -71,15 +71,15 @@ void FindSectionOf(const Lines& lines, std::string_view title, std::uint32_t& fi
 }
 
 const VariableItem* Find(const AnalysisTables& tables, const std::string& name) {
-    for (const VariableItem& v : tables.Variables) {
-        if (v.Name == name) return &v;
+    for (const VariableItem& v : tables.variables) {
+        if (v.name == name) return &v;
     }
     return nullptr;
 }
 
-Lines ModuleNames(const AnalysisTables& tables) {
+Lines UnitNames(const AnalysisTables& tables) {
     Lines names;
-    for (const ModuleItem& m : tables.Modules) names.push_back(m.Name);
+    for (const UnitItem& m : tables.units) names.push_back(m.name);
     return names;
 }
 
@@ -241,10 +241,10 @@ TEST(ListingParserTest, RoutineDataLines) {
         {},
         {"0x0100 [24] Motor_Start", "0x0100 [24 only open", "0x0100 24] only close", "0x0200 [2]" + longName},
         {}));
-    ASSERT_EQ(tables.Procedures.size(), 2u);
-    EXPECT_EQ(tables.Procedures[0].Name, "Motor_Start");
-    EXPECT_EQ(tables.Procedures[0].Module, "");
-    EXPECT_EQ(tables.Procedures[1].Name, std::string(250, 'n') + "  t");
+    ASSERT_EQ(tables.routines.size(), 2u);
+    EXPECT_EQ(tables.routines[0].name, "Motor_Start");
+    EXPECT_EQ(tables.routines[0].unit, "");
+    EXPECT_EQ(tables.routines[1].name, std::string(250, 'n') + "  t");
 }
 
 // A routine's size and address are read as a variable's are; one that is no number in range is
@@ -281,28 +281,28 @@ TEST(ListingParserTest, RoutineSizesAndAddressesThatCannotBeReadAreUnknownWithAW
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         const AnalysisTables tables = Analyse(MakeListing({}, {c.line}, {"0x0020 [1] _v"}));
-        ASSERT_EQ(tables.Procedures.size(), 1u);
-        EXPECT_EQ(tables.Procedures[0].CodeSize, c.size);
-        EXPECT_EQ(tables.Procedures[0].Address, c.address);
-        ASSERT_EQ(tables.Variables.size(), 1u);  // the analysis went on
+        ASSERT_EQ(tables.routines.size(), 1u);
+        EXPECT_EQ(tables.routines[0].codeSize, c.size);
+        EXPECT_EQ(tables.routines[0].address, c.address);
+        ASSERT_EQ(tables.variables.size(), 1u);  // the analysis went on
         if (c.warning == nullptr) {
-            EXPECT_TRUE(tables.Warnings.empty()) << tables.Warnings.front();
+            EXPECT_TRUE(tables.warnings.empty()) << tables.warnings.front();
         } else {
-            ASSERT_EQ(tables.Warnings.size(), 1u);
-            EXPECT_NE(tables.Warnings[0].find(c.warning), std::string::npos) << tables.Warnings[0];
+            ASSERT_EQ(tables.warnings.size(), 1u);
+            EXPECT_NE(tables.warnings[0].find(c.warning), std::string::npos) << tables.warnings[0];
         }
     }
     // Both of a line, each told; a great many are told up to ten, the rest counted in one line.
     AnalysisTables tables = Analyse(MakeListing({}, {"x [y] _main"}, {}));
-    ASSERT_EQ(tables.Warnings.size(), 2u);
-    EXPECT_NE(tables.Warnings[0].find("the size of routine _main"), std::string::npos);
-    EXPECT_NE(tables.Warnings[1].find("the address of routine _main"), std::string::npos);
+    ASSERT_EQ(tables.warnings.size(), 2u);
+    EXPECT_NE(tables.warnings[0].find("the size of routine _main"), std::string::npos);
+    EXPECT_NE(tables.warnings[1].find("the address of routine _main"), std::string::npos);
     Lines routines;
     for (int i = 0; i < 1000; ++i) routines.push_back("0x10 [-1] _r" + std::to_string(i));
     tables = Analyse(MakeListing({}, routines, {}));
-    ASSERT_EQ(tables.Warnings.size(), 11u);
-    EXPECT_NE(tables.Warnings[9].find("(listing line 19)"), std::string::npos) << tables.Warnings[9];
-    EXPECT_EQ(tables.Warnings[10],
+    ASSERT_EQ(tables.warnings.size(), 11u);
+    EXPECT_NE(tables.warnings[9].find("(listing line 19)"), std::string::npos) << tables.warnings[9];
+    EXPECT_EQ(tables.warnings[10],
               "And 990 more sizes or addresses of routines that cannot be read: unknown too.");
 }
 
@@ -314,46 +314,46 @@ TEST(ListingParserTest, LabelScanFindsUnitsAndStripsPrefixes) {
                     {"0x0001 [4] Motor_Start", "0x0002 [4] Motor_Stop", "0x0003 [4] _main", "0x0004 [4] Lost",
                      "0x0005 [4] Helper", "0x0006 [4] Never"},
                     {}));
-    EXPECT_EQ(ModuleNames(tables),
+    EXPECT_EQ(UnitNames(tables),
               (Lines{"_Unknown__", "_Global__", "All__", "All__without_Unknown", "Motor", "Main", "Util"}));
-    EXPECT_EQ(tables.ModuleCount, 3u);
-    ASSERT_EQ(tables.Procedures.size(), 6u);
-    EXPECT_EQ(tables.Procedures[0].Name, "_Start");
-    EXPECT_EQ(tables.Procedures[0].Module, "Motor");
-    EXPECT_EQ(tables.Procedures[1].Name, "_Stop");  // label in other letter case still matches
-    EXPECT_EQ(tables.Procedures[2].Name, "_main");
-    EXPECT_EQ(tables.Procedures[2].Module, "Main");
+    EXPECT_EQ(tables.realUnitCount, 3u);
+    ASSERT_EQ(tables.routines.size(), 6u);
+    EXPECT_EQ(tables.routines[0].name, "_Start");
+    EXPECT_EQ(tables.routines[0].unit, "Motor");
+    EXPECT_EQ(tables.routines[1].name, "_Stop");  // label in other letter case still matches
+    EXPECT_EQ(tables.routines[2].name, "_main");
+    EXPECT_EQ(tables.routines[2].unit, "Main");
     // The forward scan of Lost: passes over Helper: (not examined as a label) up to Util's line.
-    EXPECT_EQ(tables.Procedures[3].Module, "Util");
-    EXPECT_EQ(tables.Procedures[4].Module, "");
-    EXPECT_EQ(tables.Procedures[4].Name, "Helper");
-    EXPECT_EQ(tables.Procedures[5].Module, "");
-    EXPECT_EQ(tables.Procedures[5].Name, "Never");
+    EXPECT_EQ(tables.routines[3].unit, "Util");
+    EXPECT_EQ(tables.routines[4].unit, "");
+    EXPECT_EQ(tables.routines[4].name, "Helper");
+    EXPECT_EQ(tables.routines[5].unit, "");
+    EXPECT_EQ(tables.routines[5].name, "Never");
 }
 
 TEST(ListingParserTest, ARepeatedLabelKeepsTheLastUnitFoundAndDuplicateRoutinesUseTheFirst) {
     AnalysisTables tables =
         Analyse(MakeListing({"Init:", ";First.vpas,1 ::", "Init:", ";Second.vpas,1 ::", "Init:", "0x0 NOP"},
                             {"0x0001 [4] Init", "0x0002 [4] INIT"}, {}));
-    ASSERT_EQ(tables.Procedures.size(), 2u);
-    EXPECT_EQ(tables.Procedures[0].Module, "Second");
-    EXPECT_EQ(tables.Procedures[1].Module, "");
-    EXPECT_EQ(tables.ModuleCount, 2u);
+    ASSERT_EQ(tables.routines.size(), 2u);
+    EXPECT_EQ(tables.routines[0].unit, "Second");
+    EXPECT_EQ(tables.routines[1].unit, "");
+    EXPECT_EQ(tables.realUnitCount, 2u);
 }
 
 TEST(ListingParserTest, ForwardScanStopsAtTheRoutinesSection) {
     // The label is the last line of the code part: the scan reaches the first routine line,
     // which is no source line, and gives no unit.
     AnalysisTables tables = Analyse(MakeListing({"Last:"}, {"0x0001 [4] Last"}, {}));
-    EXPECT_EQ(tables.Procedures[0].Module, "");
-    EXPECT_EQ(tables.ModuleCount, 0u);
+    EXPECT_EQ(tables.routines[0].unit, "");
+    EXPECT_EQ(tables.realUnitCount, 0u);
 }
 
 TEST(ListingParserTest, RoutinesTitleAtTheEndScansTheWholeListing) {
     Lines lines = {"Foo:", ";Foo.vpas,1 ::", "x", std::string(RoutinesTitle), "y"};
     AnalysisTables tables = Analyse(lines);
-    EXPECT_TRUE(tables.Procedures.empty());
-    EXPECT_EQ(tables.Modules.size(), 4u);
+    EXPECT_TRUE(tables.routines.empty());
+    EXPECT_EQ(tables.units.size(), 4u);
 }
 
 // ---- Variables ---------------------------------------------------------------------------
@@ -378,9 +378,9 @@ TEST(ListingParserTest, SizesAndAddressesInEveryNumberForm) {
     };
     for (const Case& c : cases) {
         AnalysisTables tables = Analyse(MakeListing({}, OneRoutine, {c.address + " [" + c.size + "] _v"}));
-        ASSERT_EQ(tables.Variables.size(), 1u) << c.address << " " << c.size;
-        EXPECT_EQ(tables.Variables[0].Address, c.wantAddress) << c.address;
-        EXPECT_EQ(tables.Variables[0].Size, c.wantSize) << c.size;
+        ASSERT_EQ(tables.variables.size(), 1u) << c.address << " " << c.size;
+        EXPECT_EQ(tables.variables[0].address, c.wantAddress) << c.address;
+        EXPECT_EQ(tables.variables[0].size, c.wantSize) << c.size;
     }
 }
 
@@ -389,8 +389,8 @@ TEST(ListingParserTest, SizesOfZeroOrLessAndRegistersAreSkippedWithoutReadingThe
         Analyse(MakeListing({}, OneRoutine,
                             {"zzz [0] a", "zzz [-4] b", "zzz [abc] porta", "0x20 [1] c", "0x21 [] d_bit"}),
                 ".vpas", {"PORTA", "D_BIT"});
-    ASSERT_EQ(tables.Variables.size(), 1u);
-    EXPECT_EQ(tables.Variables[0].Name, "c");
+    ASSERT_EQ(tables.variables.size(), 1u);
+    EXPECT_EQ(tables.variables[0].name, "c");
 }
 
 TEST(ListingParserTest, ConversionErrorsNameTheTextAndTheLine) {
@@ -416,11 +416,11 @@ TEST(ListingParserTest, ConversionErrorsNameTheTextAndTheLine) {
         EXPECT_NE(message.find("(listing line " + std::to_string(lines.size()) + ")"), std::string::npos)
             << message;
         // Nothing half-filled is left behind.
-        EXPECT_TRUE(tables.Procedures.empty());
-        EXPECT_TRUE(tables.Variables.empty());
-        EXPECT_TRUE(tables.Modules.empty());
-        EXPECT_EQ(tables.ModuleCount, 0u);
-        EXPECT_EQ(tables.AddressUse.CountAt(16), 0u);
+        EXPECT_TRUE(tables.routines.empty());
+        EXPECT_TRUE(tables.variables.empty());
+        EXPECT_TRUE(tables.units.empty());
+        EXPECT_EQ(tables.realUnitCount, 0u);
+        EXPECT_EQ(tables.addressUse.countAt(16), 0u);
     }
     AnalysisTables tables;
     const Lines lines = MakeListing({}, OneRoutine, {"0x20 [abc] v"});
@@ -434,7 +434,7 @@ TEST(ListingParserTest, BracketBeyondPosition255IsARangeErrorOnItsLine) {
     const std::string message = ErrorOf(lines, tables);
     EXPECT_NE(message.find("position 255"), std::string::npos) << message;
     EXPECT_NE(message.find("(listing line 11)"), std::string::npos) << message;
-    EXPECT_TRUE(tables.Procedures.empty());
+    EXPECT_TRUE(tables.routines.empty());
 }
 
 TEST(ListingParserTest, NameRewritingAndDuplicatesAreKept) {
@@ -442,7 +442,7 @@ TEST(ListingParserTest, NameRewritingAndDuplicatesAreKept) {
         {}, OneRoutine,
         {"0x1 [1] FARG_speed", "0x2 [1] FLOC__tmp", "0x3 [1] ?lstr3_Motor", "0x4 [1] x", "0x4 [1] x"}));
     Lines names;
-    for (const VariableItem& v : tables.Variables) names.push_back(v.Name);
+    for (const VariableItem& v : tables.variables) names.push_back(v.name);
     // Ordered by the rewritten names; ?lstr3 gets the unit name in front, no such unit here.
     EXPECT_EQ(names, (Lines{"Motor_?lstr3", "speed (FARG)", "tmp_FLOC", "x", "x"}));
 }
@@ -450,9 +450,9 @@ TEST(ListingParserTest, NameRewritingAndDuplicatesAreKept) {
 TEST(ListingParserTest, HighAddressesNeedNoFixedArray) {
     AnalysisTables tables = Analyse(MakeListing(
         {}, OneRoutine, {"0xA007FFF0 [16] _buffer", "0xA007FFF8 [8] _tail", "0x00024A00 [4] _mid"}));
-    ASSERT_EQ(tables.Variables.size(), 3u);
-    EXPECT_EQ(tables.AddressUse.CountAt(0x7FFF8), 2u);
-    EXPECT_EQ(tables.AddressUse.SharedAddresses(0x7FFF0, 16), 8u);
+    ASSERT_EQ(tables.variables.size(), 3u);
+    EXPECT_EQ(tables.addressUse.countAt(0x7FFF8), 2u);
+    EXPECT_EQ(tables.addressUse.sharedAddresses(0x7FFF0, 16), 8u);
 }
 
 TEST(ListingParserTest, The65537thVariableIsAClearErrorAndTheTablesStayEmpty) {
@@ -463,11 +463,11 @@ TEST(ListingParserTest, The65537thVariableIsAClearErrorAndTheTablesStayEmpty) {
     const std::string message = ErrorOf(lines, tables);
     EXPECT_NE(message.find("more than 65536 variables"), std::string::npos) << message;
     EXPECT_NE(message.find("(listing line " + std::to_string(lines.size()) + ")"), std::string::npos);
-    EXPECT_TRUE(tables.Variables.empty());
+    EXPECT_TRUE(tables.variables.empty());
     variables.pop_back();
     tables = Analyse(MakeListing({}, OneRoutine, variables));
-    EXPECT_EQ(tables.Variables.size(), 65536u);
-    EXPECT_EQ(tables.AddressUse.CountAt(16), 65536u);
+    EXPECT_EQ(tables.variables.size(), 65536u);
+    EXPECT_EQ(tables.addressUse.countAt(16), 65536u);
 }
 
 TEST(ListingParserTest, ALongVariablesSectionReportsTheFirstErrorInTheListingsOrder) {
@@ -498,7 +498,7 @@ TEST(ListingParserTest, ALongVariablesSectionReportsTheFirstErrorInTheListingsOr
         const std::size_t line = lines.size() - variables.size() + c.errorAt + 1;
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
         EXPECT_NE(message.find("(listing line " + std::to_string(line) + ")"), std::string::npos) << message;
-        EXPECT_TRUE(tables.Variables.empty());
+        EXPECT_TRUE(tables.variables.empty());
     }
 }
 
@@ -510,14 +510,14 @@ TEST(ListingParserTest, ALongVariablesSectionKeepsEveryVariableAndWorkingRegiste
                                 : "0x100 [2] _v" + std::to_string(i));
     }
     const AnalysisTables tables = Analyse(MakeListing({}, OneRoutine, variables));
-    EXPECT_EQ(tables.Variables.size(), 50000u);
-    ASSERT_EQ(tables.WorkingRegisterLines.size(), 50u);
+    EXPECT_EQ(tables.variables.size(), 50000u);
+    ASSERT_EQ(tables.workingRegisterLines.size(), 50u);
     for (std::size_t r = 0; r < 50; ++r) {
         const std::uint64_t address = std::stoull(std::to_string((r * 1000 + 7) % 32), nullptr, 16);
-        EXPECT_EQ(tables.WorkingRegisterLines[r].Begin, address) << "R" << r;
+        EXPECT_EQ(tables.workingRegisterLines[r].begin, address) << "R" << r;
     }
-    EXPECT_TRUE(std::is_sorted(tables.Variables.begin(), tables.Variables.end(),
-                               [](const VariableItem& a, const VariableItem& b) { return a.Name < b.Name; }));
+    EXPECT_TRUE(std::is_sorted(tables.variables.begin(), tables.variables.end(),
+                               [](const VariableItem& a, const VariableItem& b) { return a.name < b.name; }));
 }
 
 // ---- Attribution -------------------------------------------------------------------------
@@ -544,25 +544,25 @@ TEST(ListingParserTest, AttributionLongestUnitLongestRoutineAndFallbacks) {
         {"X_a", "_Unknown__", ""},  // a routine of one character never matches
         {"w", "", "Start_Deep"},
     };
-    ASSERT_EQ(tables.Variables.size(), std::size(expects));
+    ASSERT_EQ(tables.variables.size(), std::size(expects));
     for (const Expect& e : expects) {
         const VariableItem* v = Find(tables, e.name);
         ASSERT_NE(v, nullptr) << e.name;
-        EXPECT_EQ(v->Module, e.module) << e.name;
-        EXPECT_EQ(v->Procedure, e.procedure) << e.name;
+        EXPECT_EQ(v->unit, e.module) << e.name;
+        EXPECT_EQ(v->routine, e.procedure) << e.name;
     }
     // Variables of "_Unknown__" are not counted in the address use.
-    EXPECT_EQ(tables.AddressUse.CountAt(0x26), 0u);
-    EXPECT_EQ(tables.AddressUse.CountAt(0x29), 0u);
-    EXPECT_EQ(tables.AddressUse.CountAt(0x24), 1u);
-    EXPECT_EQ(tables.AddressUse.CountAt(0x23), 1u);
+    EXPECT_EQ(tables.addressUse.countAt(0x26), 0u);
+    EXPECT_EQ(tables.addressUse.countAt(0x29), 0u);
+    EXPECT_EQ(tables.addressUse.countAt(0x24), 1u);
+    EXPECT_EQ(tables.addressUse.countAt(0x23), 1u);
 }
 
 TEST(ListingParserTest, EqualUnitNamesInOtherCaseTakeTheEarliest) {
     AnalysisTables tables = Analyse(MakeListing({"A:", ";Motor.vpas,1 ::", "B:", ";MOTOR.vpas,1 ::"},
                                                 {"0x1 [1] A", "0x2 [1] B"}, {"0x20 [1] motor_v"}));
-    ASSERT_EQ(tables.Variables.size(), 1u);
-    EXPECT_EQ(tables.Variables[0].Module, "Motor");
+    ASSERT_EQ(tables.variables.size(), 1u);
+    EXPECT_EQ(tables.variables[0].unit, "Motor");
 }
 
 // A routine named after its unit ("_DS1820_TempToString" of unit DS1820, as the thermostat has
@@ -592,12 +592,12 @@ TEST(ListingParserTest, ARoutineNamedAfterItsUnitKeepsItsLocals) {
         {"Crc", "DS1820", ""},          // no routine at all: as before
         {"Temp (FARG)", "DS1820", "DS1820_TempToString"},
     };
-    ASSERT_EQ(tables.Variables.size(), std::size(expects));
+    ASSERT_EQ(tables.variables.size(), std::size(expects));
     for (const Expect& e : expects) {
         const VariableItem* v = Find(tables, e.name);
         ASSERT_NE(v, nullptr) << e.name;
-        EXPECT_EQ(v->Module, e.module) << e.name;
-        EXPECT_EQ(v->Procedure, e.procedure) << e.name;
+        EXPECT_EQ(v->unit, e.module) << e.name;
+        EXPECT_EQ(v->routine, e.procedure) << e.name;
     }
 }
 
@@ -605,55 +605,57 @@ TEST(ListingParserTest, ARoutineNamedAfterItsUnitKeepsItsLocals) {
 
 TEST(ListingParserTest, WithoutARoutinesSectionThePseudoUnitsAreStillThere) {
     AnalysisTables tables;
-    tables.AddModule("Left over");
+    tables.addUnit("Left over");
     AnalyseInto(
         {"Init:", ";A.vpas,1 ::", "//** Variables locations **", "h", "d", "0x20 [2] _g", "0x30 [1] u"},
         tables);
-    EXPECT_EQ(ModuleNames(tables), (Lines{"_Unknown__", "_Global__", "All__", "All__without_Unknown"}));
-    EXPECT_EQ(tables.ModuleCount, 0u);
-    ASSERT_EQ(tables.Variables.size(), 2u);
-    EXPECT_EQ(tables.Variables[0].Module, GlobalModule);
-    EXPECT_EQ(tables.Variables[1].Module, UnknownModule);
+    EXPECT_EQ(UnitNames(tables), (Lines{"_Unknown__", "_Global__", "All__", "All__without_Unknown"}));
+    EXPECT_EQ(tables.realUnitCount, 0u);
+    ASSERT_EQ(tables.variables.size(), 2u);
+    EXPECT_EQ(tables.variables[0].unit, GlobalUnit);
+    EXPECT_EQ(tables.variables[1].unit, UnknownUnit);
 }
 
 TEST(ListingParserTest, WithoutAVariablesSectionNothingIsCounted) {
     AnalysisTables tables =
         Analyse({"A:", ";A.vpas,1 ::", std::string(RoutinesTitle), "h", "d", "0x1 [1] A"});
-    EXPECT_TRUE(tables.Variables.empty());
-    EXPECT_EQ(tables.AddressUse.AddressesInUse(), 0u);
-    EXPECT_EQ(tables.ModuleCount, 1u);
+    EXPECT_TRUE(tables.variables.empty());
+    EXPECT_EQ(tables.addressUse.addressesInUse(), 0u);
+    EXPECT_EQ(tables.realUnitCount, 1u);
 }
 
 TEST(ListingParserTest, AnOverlongCodeLineIsPassedOverNotFatal) {
     AnalysisTables tables = Analyse(
         MakeListing({std::string(70000, 'x') + ":", "A:", ";A.vpas,1 ::"}, {"0x1 [1] A"}, {"0x20 [1] A_v"}));
-    EXPECT_EQ(tables.ModuleCount, 1u);
-    EXPECT_EQ(tables.Variables[0].Module, "A");
+    EXPECT_EQ(tables.realUnitCount, 1u);
+    EXPECT_EQ(tables.variables[0].unit, "A");
 }
 
 TEST(ListingParserTest, AFailedParseAfterAGoodOneLeavesNothingOfEither) {
     AnalysisTables tables = Analyse(MakeListing({"A:", ";A.vpas,1 ::"}, {"0x1 [1] A"}, {"0x20 [1] A_v"}));
-    ASSERT_EQ(tables.Variables.size(), 1u);
+    ASSERT_EQ(tables.variables.size(), 1u);
     const std::string message = ErrorOf(MakeListing({}, OneRoutine, {"0x20 [x] v"}), tables);
     EXPECT_EQ(message, "'x' is not a valid integer value (listing line 14)");
-    EXPECT_TRUE(tables.Variables.empty());
-    EXPECT_TRUE(tables.Modules.empty());
+    EXPECT_TRUE(tables.variables.empty());
+    EXPECT_TRUE(tables.units.empty());
 }
 
 // ---- VariableNameOrder --------------------------------------------------------------------
 
 namespace {
 // The listing's quicksort written plainly on the records themselves.
+// Its indexes are signed, as the scheme's are: j runs to -1.
 void ReferenceSortByName(std::vector<VariableItem>& v, long low, long high) {
+    auto at = [&v](long index) -> VariableItem& { return v[std::size_t(index)]; };
     long i;
     do {
         i = low;
         long j = high, p = (low + high) / 2;
         do {
-            while (v[i].Name.compare(v[p].Name) < 0) ++i;
-            while (v[j].Name.compare(v[p].Name) > 0) --j;
+            while (at(i).name.compare(at(p).name) < 0) ++i;
+            while (at(j).name.compare(at(p).name) > 0) --j;
             if (i <= j) {
-                std::swap(v[i], v[j]);
+                std::swap(at(i), at(j));
                 if (p == i)
                     p = j;
                 else if (p == j)
@@ -670,7 +672,7 @@ void ReferenceSortByName(std::vector<VariableItem>& v, long low, long high) {
 // The variables put in the order that VariableNameOrder gives for their names.
 void SortByVariableNameOrder(std::vector<VariableItem>& variables) {
     std::vector<std::string_view> names;
-    for (const VariableItem& variable : variables) names.push_back(variable.Name);
+    for (const VariableItem& variable : variables) names.push_back(variable.name);
     std::vector<VariableItem> sorted;
     for (const std::uint32_t index : VariableNameOrder(names)) sorted.push_back(variables[index]);
     variables = std::move(sorted);
@@ -701,25 +703,25 @@ TEST(VariableNameOrderTest, SameOrderOfEqualNamesAsTheListingsQuicksort) {
     for (int round = 0; round < 201; ++round) {
         std::vector<VariableItem> variables(round < 200 ? 1 + random() % 60 : 30000);
         for (std::size_t i = 0; i < variables.size(); ++i) {
-            variables[i].Name = names[random() % 16];
-            variables[i].Address = std::uint32_t(i);  // tells equal names apart
+            variables[i].name = names[random() % 16];
+            variables[i].address = std::uint32_t(i);  // tells equal names apart
         }
         std::vector<VariableItem> expected = variables;
         ReferenceSortByName(expected, 0, long(expected.size()) - 1);
         SortByVariableNameOrder(variables);
         for (std::size_t i = 0; i < variables.size(); ++i) {
-            ASSERT_EQ(variables[i].Name, expected[i].Name);
-            ASSERT_EQ(variables[i].Address, expected[i].Address) << "round " << round << " at " << i;
+            ASSERT_EQ(variables[i].name, expected[i].name);
+            ASSERT_EQ(variables[i].address, expected[i].address) << "round " << round << " at " << i;
         }
     }
     // Bytes compare unsigned: 0xE9 after "b", "_" (0x5F) after "B" but before "a".
     std::vector<VariableItem> v(4);
-    v[0].Name = "\xE9";
-    v[1].Name = "a";
-    v[2].Name = "_";
-    v[3].Name = "B";
+    v[0].name = "\xE9";
+    v[1].name = "a";
+    v[2].name = "_";
+    v[3].name = "B";
     SortByVariableNameOrder(v);
-    EXPECT_EQ(v[0].Name + v[1].Name + v[2].Name + v[3].Name, "B_a\xE9");
+    EXPECT_EQ(v[0].name + v[1].name + v[2].name + v[3].name, "B_a\xE9");
 }
 
 // ---- The unit/module list ----------------------------------------------------------------
@@ -748,17 +750,17 @@ TEST(ListingParserTest, TheTwoUnitsFixtureFromItsBytes) {
                    {"i", "Motor", "Start"},
                    {"speed", "Motor", ""},
                    {"counter", "_Global__", ""}};
-    ASSERT_EQ(analysis.tables.Variables.size(), std::size(expects));
+    ASSERT_EQ(analysis.tables.variables.size(), std::size(expects));
     for (std::size_t i = 0; i < std::size(expects); ++i) {
-        EXPECT_EQ(analysis.tables.Variables[i].Name, expects[i].name);
-        EXPECT_EQ(analysis.tables.Variables[i].Module, expects[i].module) << expects[i].name;
-        EXPECT_EQ(analysis.tables.Variables[i].Procedure, expects[i].procedure) << expects[i].name;
+        EXPECT_EQ(analysis.tables.variables[i].name, expects[i].name);
+        EXPECT_EQ(analysis.tables.variables[i].unit, expects[i].module) << expects[i].name;
+        EXPECT_EQ(analysis.tables.variables[i].routine, expects[i].procedure) << expects[i].name;
     }
 }
 
 TEST(ListingParserTest, TheBadSizeFixtureNamesItsLine) {
     const std::string bytes = ReadFileBytes(FixturePath("bad-size.lst"));
-    const std::size_t lines = ListingText(bytes).LineCount();
+    const std::size_t lines = ListingText(bytes).lineCount();
     try {
         AnalyseListingBytes(bytes, {}, ".vpas");
         FAIL() << "a bad size was analysed";
@@ -773,20 +775,20 @@ namespace {
 // What a pass found, each label with the source file line it took (or none), as one text.
 std::string PassText(const LabelLines& pass) {
     std::string text;
-    for (const LabelLines::Label& label : pass.Labels()) {
-        text += std::to_string(label.line) + " " + std::string(pass.TextOf(label.name)) + " -> ";
+    for (const LabelLines::Label& label : pass.labels()) {
+        text += std::to_string(label.line) + " " + std::string(pass.textOf(label.name)) + " -> ";
         if (label.source == LabelLines::NoSource) {
             text += "none\n";
             continue;
         }
-        const LabelLines::Source& source = pass.Sources()[label.source];
+        const LabelLines::Source& source = pass.sources()[label.source];
         text += std::to_string(source.line) + (source.failed ? " failed " : " ") +
-                std::string(pass.TextOf(source.text)) + "\n";
+                std::string(pass.textOf(source.text)) + "\n";
     }
-    const CodePartCounts& counts = pass.CodePart();
-    text += "code " + std::to_string(counts.InstructionLines) + " " + std::to_string(counts.DataLines) + " " +
-            std::to_string(counts.InstructionDigits) + " " + std::to_string(counts.DataDigits) + " " +
-            std::to_string(counts.BootDigits) + " " + std::to_string(int(counts.ShapeFamily)) + "\n";
+    const CodePartCounts& counts = pass.codePart();
+    text += "code " + std::to_string(counts.instructionLines) + " " + std::to_string(counts.dataLines) + " " +
+            std::to_string(counts.instructionDigits) + " " + std::to_string(counts.dataDigits) + " " +
+            std::to_string(counts.bootDigits) + " " + std::to_string(int(counts.shapeFamily)) + "\n";
     return text;
 }
 
@@ -808,7 +810,7 @@ TEST(LabelLinesTest, TwoHalvesJoinedGiveWhatOnePassGives) {
         bool titled = false;
         for (std::size_t line = 0; bytes.size() < 700000; ++line) {
             std::string text;
-            const unsigned pick = random() % 100;
+            const auto pick = unsigned(random() % 100);
             if (bytes.size() >= titleAt && !titled) {
                 // The code part ends here, once; with a blank before it where it is the first "//**".
                 text = std::string(titleAt == markerAt ? " " : "") + "//** Routines locations **";
@@ -829,7 +831,7 @@ TEST(LabelLinesTest, TwoHalvesJoinedGiveWhatOnePassGives) {
             bytes += text + ends[line % 3];
         }
         LabelLines whole(".vpas");
-        const std::optional<LineStart> wholeMarked = whole.Add(bytes);
+        const std::optional<LineStart> wholeMarked = whole.add(bytes);
         // Line starts to part the halves at, in the code part and beyond.
         std::vector<std::size_t> starts;
         for (std::size_t i = 1; i < bytes.size(); ++i) {
@@ -850,17 +852,17 @@ TEST(LabelLinesTest, TwoHalvesJoinedGiveWhatOnePassGives) {
                     while (end < to && bytes[end - 1] != '\n' && bytes[end - 1] != '\r') ++end;
                     if (end < to && bytes[end - 1] == '\r' && bytes[end] == '\n') ++end;
                     const std::optional<LineStart> here =
-                        pass.Add(std::string_view(bytes).substr(from, end - from));
+                        pass.add(std::string_view(bytes).substr(from, end - from));
                     if (here && !found) found = here;
                     from = end;
                 }
             };
             inPieces(first, 0, middle, marked);
             inPieces(second, middle, bytes.size(), secondMarked);
-            const std::size_t firstLines = first.LineCount();
-            first.Join(second);
+            const std::size_t firstLines = first.lineCount();
+            first.join(second);
             EXPECT_EQ(PassText(first), PassText(whole));
-            EXPECT_EQ(first.LineCount(), whole.LineCount());
+            EXPECT_EQ(first.lineCount(), whole.lineCount());
             if (!marked && secondMarked) marked = LineStart{0, firstLines + secondMarked->line};
             ASSERT_EQ(marked.has_value(), wholeMarked.has_value());
             if (wholeMarked) {

@@ -55,31 +55,31 @@ TEST(CodeLines, CountsInstructionsAndConstantDataOfEveryFamily) {
     for (const Case& c : cases) {
         CodePartCounts counts;
         EXPECT_EQ(CountCodeLine(c.line, counts), c.code) << c.line;
-        EXPECT_EQ(counts.DataLines, c.code && c.data ? 1u : 0u) << c.line;
-        EXPECT_EQ(counts.InstructionLines, c.code && !c.data ? 1u : 0u) << c.line;
-        EXPECT_EQ(counts.InstructionDigits + counts.DataDigits, c.digits) << c.line;
+        EXPECT_EQ(counts.dataLines, c.code && c.data ? 1u : 0u) << c.line;
+        EXPECT_EQ(counts.instructionLines, c.code && !c.data ? 1u : 0u) << c.line;
+        EXPECT_EQ(counts.instructionDigits + counts.dataDigits, c.digits) << c.line;
     }
 }
 
 TEST(CodeLines, TheShapeOfTheCodeLinesTellsTheFamily) {
     EXPECT_EQ(
         Counted({"0x0000\t0x2858\tGOTO 88", "0x0004\t0x00FF\tMOVWF R15", "0x0005\t0x0E03\tSWAPF STATUS, 0"})
-            .ShapeFamily,
+            .shapeFamily,
         DeviceFamily::Pic16);
     EXPECT_EQ(
-        Counted({"0x0000\t0xF008EF07\tGOTO 4110", "0x0004\t0x0000\tNOP", "0x0006\t0x0000\tNOP"}).ShapeFamily,
+        Counted({"0x0000\t0xF008EF07\tGOTO 4110", "0x0004\t0x0000\tNOP", "0x0006\t0x0000\tNOP"}).shapeFamily,
         DeviceFamily::Pic18);
-    EXPECT_EQ(Counted({"0x0004\t0x000000\t0", "0x0B9B\t0x4E49 ;?ICS?lstr3+0"}).ShapeFamily,
+    EXPECT_EQ(Counted({"0x0004\t0x000000\t0", "0x0B9B\t0x4E49 ;?ICS?lstr3+0"}).shapeFamily,
               DeviceFamily::Dspic);
     EXPECT_EQ(
-        Counted({"0x0001\t0x2858\tGOTO 88", "0x9D000000\t0x27BDFFFC  ADDIU\tSP, SP, 65532"}).ShapeFamily,
+        Counted({"0x0001\t0x2858\tGOTO 88", "0x9D000000\t0x27BDFFFC  ADDIU\tSP, SP, 65532"}).shapeFamily,
         DeviceFamily::Pic32);
     // Even addresses and one-word instructions only: PIC10/12/16 or PIC18 alike.
-    EXPECT_EQ(Counted({"0x0004\t0x0000\tNOP", "0x0006\t0x0000\tNOP"}).ShapeFamily, DeviceFamily::Unknown);
+    EXPECT_EQ(Counted({"0x0004\t0x0000\tNOP", "0x0006\t0x0000\tNOP"}).shapeFamily, DeviceFamily::Unknown);
     // Boot flash, however the listing writes it (kseg0 or kseg1).
     EXPECT_EQ(Counted({"0xBFC00380\t0x3C1E9D00  LUI\tR30, 40192", "0x9FC01180\t0x0B40042D  J\t___GenExcept",
                        "0x9D0010E4\t0x0F400482  JAL\t2634027528"})
-                  .BootDigits,
+                  .bootDigits,
               16u);
 }
 
@@ -116,8 +116,8 @@ TEST(CodeLines, TheCodePartsPassCountsEachLineAsCountCodeLineDoes) {
         for (const bool last : {false, true}) {
             if (last && line.empty()) continue;  // no line at all
             LabelLines pass(".vpas");
-            pass.Add(ListingText(line + (last ? "" : "\n" + std::string(100, 'y'))), 0, 1);
-            EXPECT_EQ(pass.CodePart(), expected) << (code ? "code line" : "no code line");
+            pass.add(ListingText(line + (last ? "" : "\n" + std::string(100, 'y'))), 0, 1);
+            EXPECT_EQ(pass.codePart(), expected) << (code ? "code line" : "no code line");
         }
     }
 }
@@ -180,7 +180,7 @@ const char* const ConstantsListing =
 
 std::map<std::string, ConstantItem> ConstantsByName(const AnalysisTables& tables) {
     std::map<std::string, ConstantItem> byName;
-    for (const ConstantItem& constant : tables.Constants) byName[constant.Name] = constant;
+    for (const ConstantItem& constant : tables.constants) byName[constant.name] = constant;
     return byName;
 }
 
@@ -189,52 +189,52 @@ std::map<std::string, ConstantItem> ConstantsByName(const AnalysisTables& tables
 TEST(ConstantsSection, IsReadAndAttributedLikeTheVariables) {
     const ListingAnalysis analysis = AnalyseListingBytes(ConstantsListing, {}, ".c");
     const AnalysisTables& tables = analysis.tables;
-    ASSERT_EQ(tables.Constants.size(), 7u) << "one per data line, in the section's order";
+    ASSERT_EQ(tables.constants.size(), 7u) << "one per data line, in the section's order";
     const auto byName = ConstantsByName(tables);
     struct Expected {
         std::string name, module;
         std::uint32_t size, address;
     };
     const std::vector<Expected> expected = {
-        {"?lstr1 (ICS)", "Main", 3, 0x12},       // the unit's prefix, as a ?lstr variable's
-        {"Digits", "Lcd", 2, 0x15},              // a unit/module prefix
-        {"Show_Table", "Lcd", 4, 0x17},          // a routine's: its unit, the name kept
-        {"flags (ICS)", GlobalModule, 1, 0x1B},  // a global's initial value: no unit in the name
-        {"Table", UnknownModule, 7, 0x1C},       // nothing claims it
-        {"Broken_Size", GlobalModule, 0, 0x23},  // a size that is no number gives 0
-        {"Broken_Address", GlobalModule, 2, 0},  // so does an address
+        {"?lstr1 (ICS)", "Main", 3, 0x12},     // the unit's prefix, as a ?lstr variable's
+        {"Digits", "Lcd", 2, 0x15},            // a unit/module prefix
+        {"Show_Table", "Lcd", 4, 0x17},        // a routine's: its unit, the name kept
+        {"flags (ICS)", GlobalUnit, 1, 0x1B},  // a global's initial value: no unit in the name
+        {"Table", UnknownUnit, 7, 0x1C},       // nothing claims it
+        {"Broken_Size", GlobalUnit, 0, 0x23},  // a size that is no number gives 0
+        {"Broken_Address", GlobalUnit, 2, 0},  // so does an address
     };
     for (const Expected& e : expected) {
         auto found = byName.find(e.name);
         ASSERT_NE(found, byName.end()) << e.name;
-        EXPECT_EQ(found->second.Module, e.module) << e.name;
-        EXPECT_EQ(found->second.Size, e.size) << e.name;
-        EXPECT_EQ(found->second.Address, e.address) << e.name;
+        EXPECT_EQ(found->second.unit, e.module) << e.name;
+        EXPECT_EQ(found->second.size, e.size) << e.name;
+        EXPECT_EQ(found->second.address, e.address) << e.name;
     }
     // The routines keep their addresses.
-    ASSERT_EQ(tables.Procedures.size(), 2u);
-    EXPECT_EQ(tables.Procedures[0].Address, 0x4u);
-    EXPECT_EQ(tables.Procedures[1].Address, 0x8u);
+    ASSERT_EQ(tables.routines.size(), 2u);
+    EXPECT_EQ(tables.routines[0].address, 0x4u);
+    EXPECT_EQ(tables.routines[1].address, 0x8u);
 }
 
 TEST(ConstantsSection, ProgramMemoryOfTheListing) {
     const ListingAnalysis analysis = AnalyseListingBytes(ConstantsListing, {}, ".c");
     const ProgramMemoryUse use = ProgramMemoryOf(analysis.tables, DeviceFamily::Unknown);
-    EXPECT_EQ(use.Family, DeviceFamily::Pic18);
-    EXPECT_EQ(use.RoutinesSize, 12u);
-    EXPECT_EQ(use.ConstantsSize, 19u);
+    EXPECT_EQ(use.family, DeviceFamily::Pic18);
+    EXPECT_EQ(use.routinesSize, 12u);
+    EXPECT_EQ(use.constantsSize, 19u);
     // Instructions listed: 4 + 2 + 2 + 4 + 2 + 2 bytes; 12 of them in routines.
-    EXPECT_EQ(use.CodeOutsideRoutines, 4u);
+    EXPECT_EQ(use.codeOutsideRoutines, 4u);
     // The code bytes, constant data included (3), plus 2.
-    EXPECT_EQ(use.RomUsed, std::optional<std::uint64_t>(16u + 3u + 2u));
-    EXPECT_EQ(use.RomUnit, RomUnitBytes);
+    EXPECT_EQ(use.romUsed, std::optional<std::uint64_t>(16u + 3u + 2u));
+    EXPECT_EQ(use.romUnit, RomUnitBytes);
 }
 
 TEST(ConstantsSection, AListingWithoutOneHasNoConstants) {
     const std::string bytes = ReadFileBytes(FixturePath("two-units.lst"));
     const ListingAnalysis analysis = AnalyseListingBytes(bytes, {}, ".vpas");
-    EXPECT_TRUE(analysis.tables.Constants.empty());
-    EXPECT_EQ(ProgramMemoryOf(analysis.tables, DeviceFamily::Unknown).ConstantsSize, 0u);
+    EXPECT_TRUE(analysis.tables.constants.empty());
+    EXPECT_EQ(ProgramMemoryOf(analysis.tables, DeviceFamily::Unknown).constantsSize, 0u);
 }
 
 TEST(ConstantsSection, ABracketBeyondPosition255StopsTheAnalysisAsInTheOtherSections) {
@@ -255,14 +255,14 @@ TEST(ProgramMemory, TheProjectFamilyCountsWhereTheCodeLinesDoNotTell) {
                               "0x0000\t0x2804\tGOTO 4\n_main:\n0x0004\t0x2804\tGOTO 4\n; end of _main\n" +
                               "//** Routines locations **\n//\n//\n0x0004       [1]    _main\n";
     const ListingAnalysis analysis = AnalyseListingBytes(bytes, {}, ".vpas");
-    EXPECT_EQ(ProgramMemoryOf(analysis.tables, DeviceFamily::Pic16).RomUsed,
+    EXPECT_EQ(ProgramMemoryOf(analysis.tables, DeviceFamily::Pic16).romUsed,
               std::optional<std::uint64_t>(1u));
-    EXPECT_EQ(ProgramMemoryOf(analysis.tables, DeviceFamily::Pic18).RomUsed,
+    EXPECT_EQ(ProgramMemoryOf(analysis.tables, DeviceFamily::Pic18).romUsed,
               std::optional<std::uint64_t>(6u));
     const ProgramMemoryUse unknown = ProgramMemoryOf(analysis.tables, DeviceFamily::Unknown);
-    EXPECT_FALSE(unknown.RomUsed.has_value());
-    EXPECT_TRUE(unknown.RomUnit.empty());
-    EXPECT_EQ(unknown.RoutinesSize, 1u);
+    EXPECT_FALSE(unknown.romUsed.has_value());
+    EXPECT_TRUE(unknown.romUnit.empty());
+    EXPECT_EQ(unknown.routinesSize, 1u);
 }
 
 namespace {
@@ -323,30 +323,30 @@ TEST(ProgramMemory, RomUsedEqualsTheCompilersOnEveryCorpusLog) {
         ASSERT_FALSE(project.empty());
         const DiscoveryResult discovery = DiscoverProject(ReadProjectFile(project));
         const ListingAnalysis analysis = LoadListing(discovery);
-        const ProgramMemoryUse use = ProgramMemoryOf(analysis.tables, discovery.Family);
+        const ProgramMemoryUse use = ProgramMemoryOf(analysis.tables, discovery.family);
         // Read from its file, the code lines are counted as they are read; analysed whole, after.
-        EXPECT_EQ(analysis.tables.CodePart,
-                  AnalyseListingBytes(ReadFileBytes(discovery.ListingFileName), discovery.RegisterNames,
-                                      discovery.Project.SourceExtension)
-                      .tables.CodePart);
-        ASSERT_TRUE(use.RomUsed.has_value());
-        EXPECT_EQ(use.RomUnit, log.unit);
+        EXPECT_EQ(analysis.tables.codePart,
+                  AnalyseListingBytes(ReadFileBytes(discovery.listingFileName), discovery.registerNames,
+                                      discovery.project.sourceExtension)
+                      .tables.codePart);
+        ASSERT_TRUE(use.romUsed.has_value());
+        EXPECT_EQ(use.romUnit, log.unit);
         if (log.unmatched.empty()) {
-            EXPECT_EQ(*use.RomUsed, log.romUsed);
+            EXPECT_EQ(*use.romUsed, log.romUsed);
         } else {
-            EXPECT_EQ(*use.RomUsed, log.kavrel) << log.unmatched;
+            EXPECT_EQ(*use.romUsed, log.kavrel) << log.unmatched;
         }
-        EXPECT_EQ(use.BootRomUsed, log.bootRomUsed);
+        EXPECT_EQ(use.bootRomUsed, log.bootRomUsed);
         // The table holds the log's own figure.
         const BuildLogReading reading = ReadBuildLog(BuildLogFileNameFor(project));
-        ASSERT_TRUE(reading.Log.has_value());
-        EXPECT_EQ(reading.Log->RomUsed, log.romUsed);
+        ASSERT_TRUE(reading.log.has_value());
+        EXPECT_EQ(reading.log->romUsed, log.romUsed);
     }
     // Every corpus log that gives a used ROM is in the table.
     std::size_t logs = 0;
     for (const std::string& name : CorpusListingNames()) {
         const BuildLogReading reading = ReadBuildLog(CorpusListingFolder(name) + "/Project.log");
-        if (!reading.Log || !reading.Log->RomUsed) continue;
+        if (!reading.log || !reading.log->romUsed) continue;
         ++logs;
         EXPECT_TRUE(std::any_of(LogFigures.begin(), LogFigures.end(), [&](const LogFigure& figure) {
             return figure.folder == name;
@@ -363,7 +363,7 @@ TEST(ProgramMemory, RoutinesAndConstantsAddUpOnEveryCorpusListing) {
         const ListingAnalysis analysis = AnalyseListingBytes(bytes, {}, ".c");
         // The constants section read plainly: every line with brackets after its title.
         std::uint64_t constantsLines = 0, constantsSize = 0;
-        const std::vector<std::string> lines = ListingText(bytes).Lines();
+        const std::vector<std::string> lines = ListingText(bytes).lines();
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (Trim(lines[i]) != ConstantsTitle) continue;
             for (std::size_t j = i + 3; j < lines.size() && !Contains(lines[j], "//**"); ++j) {
@@ -375,12 +375,12 @@ TEST(ProgramMemory, RoutinesAndConstantsAddUpOnEveryCorpusListing) {
             }
         }
         const ProgramMemoryUse use = ProgramMemoryOf(analysis.tables, DeviceFamily::Unknown);
-        EXPECT_EQ(analysis.tables.Constants.size(), constantsLines);
-        EXPECT_EQ(use.ConstantsSize, constantsSize);
+        EXPECT_EQ(analysis.tables.constants.size(), constantsLines);
+        EXPECT_EQ(use.constantsSize, constantsSize);
         // Every listing of the corpus shows its family in its code lines.
-        EXPECT_NE(use.Family, DeviceFamily::Unknown);
+        EXPECT_NE(use.family, DeviceFamily::Unknown);
         // Routines lie inside the code part: the instructions outside them are the vectors and
         // start-up code, a small part of the whole.
-        EXPECT_LT(use.CodeOutsideRoutines, use.RoutinesSize + 1024);
+        EXPECT_LT(use.codeOutsideRoutines, use.routinesSize + 1024);
     }
 }

@@ -37,14 +37,14 @@ TEST(ProjectFileTest, TheNameGivesExtensionCompilerChipLineAndSourceExtension) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const ProjectFile project = ProjectFileNamed(c.path);
-        EXPECT_EQ(project.Path, c.path);
-        EXPECT_EQ(project.Extension, c.extension);
-        EXPECT_EQ(project.Compiler == nullptr, c.line == ChipLine::Unknown);
-        EXPECT_STREQ(project.Language(), c.language);
-        EXPECT_EQ(project.Line(), c.line);
-        EXPECT_EQ(project.SourceExtension, c.sourceExtension);
-        EXPECT_EQ(CompilerVariantOf(c.path), project.Compiler);
-        EXPECT_EQ(project.Problem, ProjectFileProblem::None);
+        EXPECT_EQ(project.path, c.path);
+        EXPECT_EQ(project.extension, c.extension);
+        EXPECT_EQ(project.compiler == nullptr, c.line == ChipLine::Unknown);
+        EXPECT_STREQ(project.language(), c.language);
+        EXPECT_EQ(project.line(), c.line);
+        EXPECT_EQ(project.sourceExtension, c.sourceExtension);
+        EXPECT_EQ(CompilerVariantOf(c.path), project.compiler);
+        EXPECT_EQ(project.problem, ProjectFileProblem::None);
     }
 }
 
@@ -85,45 +85,45 @@ TEST(ProjectFileTest, AnUnusableProjectFileSaysWhatIsWrong) {
         {"a folder", "Folder.vpxpi", "", ProjectFileProblem::NotARegularFile, "",
          "is not a regular file but a folder: the device is not known."},
     };
-    fs::create_directory(folder.Path() / "Folder.vpxpi");
-    folder.Write("Empty.vpxpi", "");
+    fs::create_directory(folder.path() / "Folder.vpxpi");
+    folder.write("Empty.vpxpi", "");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path = (folder.Path() / c.name).string();
-        if (!c.bytes.empty()) folder.Write(c.name, c.bytes);
+        const std::string path = (folder.path() / c.name).string();
+        if (!c.bytes.empty()) folder.write(c.name, c.bytes);
         const ProjectFile project = ReadProjectFile(path);
-        EXPECT_EQ(project.Problem, c.problem);
-        EXPECT_EQ(project.DeviceName, c.device);
-        EXPECT_EQ(project.ProblemText, c.says.empty() ? "" : "Project file \"" + path + "\" " + c.says);
+        EXPECT_EQ(project.problem, c.problem);
+        EXPECT_EQ(project.deviceName, c.device);
+        EXPECT_EQ(project.problemText, c.says.empty() ? "" : "Project file \"" + path + "\" " + c.says);
         // The name's parts are there whatever the file holds.
-        EXPECT_EQ(project.Line(), ChipLine::Pic);
-        EXPECT_EQ(project.SourceExtension, ".vpas");
+        EXPECT_EQ(project.line(), ChipLine::Pic);
+        EXPECT_EQ(project.sourceExtension, ".vpas");
     }
     // No project file, no problem: nothing is read.
-    EXPECT_EQ(ReadProjectFile("").Problem, ProjectFileProblem::None);
+    EXPECT_EQ(ReadProjectFile("").problem, ProjectFileProblem::None);
 }
 
 #ifndef _WIN32
 // A named pipe in the project file's place is never opened: a read would wait for a writer.
 TEST(ProjectFileTest, APipeIsNotRead) {
     TemporaryFolder folder;
-    const std::string pipe = (folder.Path() / "Pipe.vpxpi").string();
+    const std::string pipe = (folder.path() / "Pipe.vpxpi").string();
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const ProjectFile piped = ReadProjectFile(pipe);
-    EXPECT_EQ(piped.Problem, ProjectFileProblem::NotARegularFile);
-    EXPECT_EQ(piped.ProblemText,
+    EXPECT_EQ(piped.problem, ProjectFileProblem::NotARegularFile);
+    EXPECT_EQ(piped.problemText,
               "Project file \"" + pipe + "\" is not a regular file: the device is not known.");
 }
 
 TEST(ProjectFileTest, AFileThatCannotBeOpenedSaysWhy) {
     if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
     TemporaryFolder folder;
-    const std::string locked = folder.Write("Locked.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+    const std::string locked = folder.write("Locked.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
     ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
     const ProjectFile unreadable = ReadProjectFile(locked);
-    EXPECT_EQ(unreadable.Problem, ProjectFileProblem::Unreadable);
-    EXPECT_EQ(unreadable.DeviceName, "");
-    EXPECT_EQ(unreadable.ProblemText,
+    EXPECT_EQ(unreadable.problem, ProjectFileProblem::Unreadable);
+    EXPECT_EQ(unreadable.deviceName, "");
+    EXPECT_EQ(unreadable.problemText,
               "Project file \"" + locked + "\" cannot be read (Permission denied): the device is not known.");
 }
 #endif

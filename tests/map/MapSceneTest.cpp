@@ -38,8 +38,8 @@ std::size_t ExpectTextsApartAndInPlace(const MapScene& scene, const MapSceneGeom
     std::sort(texts.begin(), texts.end(),
               [](const SceneText& a, const SceneText& b) { return a.box.y < b.box.y; });
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        for (std::size_t j = i + 1; j < texts.size() && texts[j].box.y < texts[i].box.Bottom(); ++j) {
-            EXPECT_FALSE(texts[i].box.Intersects(texts[j].box))
+        for (std::size_t j = i + 1; j < texts.size() && texts[j].box.y < texts[i].box.bottom(); ++j) {
+            EXPECT_FALSE(texts[i].box.intersects(texts[j].box))
                 << what << ": " << Describe(texts[i]) << " and " << Describe(texts[j]);
         }
     }
@@ -48,19 +48,19 @@ std::size_t ExpectTextsApartAndInPlace(const MapScene& scene, const MapSceneGeom
         switch (text.kind) {
             case SceneTextKind::Name:
                 for (const SceneBar& bar : scene.bars)
-                    inside |= bar.box.ContainsBox(text.box) && text.text.size() > 0;
+                    inside |= bar.box.containsBox(text.box) && text.text.size() > 0;
                 break;
             case SceneTextKind::Count:
-                for (const SceneShared& strip : scene.shared) inside |= strip.box.ContainsBox(text.box);
+                for (const SceneShared& strip : scene.shared) inside |= strip.box.containsBox(text.box);
                 break;
             case SceneTextKind::Band:
-                for (const SceneRow& row : scene.rows) inside |= row.box.ContainsBox(text.box);
+                for (const SceneRow& row : scene.rows) inside |= row.box.containsBox(text.box);
                 break;
             case SceneTextKind::Address:
-                inside = text.box.x >= g.left + g.bankWidth && text.box.Right() <= g.BytesLeft();
+                inside = text.box.x >= g.left + g.bankWidth && text.box.right() <= g.bytesLeft();
                 break;
             case SceneTextKind::Bank:
-                inside = text.box.x >= g.left && text.box.Right() <= g.left + g.bankWidth;
+                inside = text.box.x >= g.left && text.box.right() <= g.left + g.bankWidth;
                 break;
         }
         EXPECT_TRUE(inside) << what << ": " << Describe(text);
@@ -71,29 +71,29 @@ std::size_t ExpectTextsApartAndInPlace(const MapScene& scene, const MapSceneGeom
 TEST(MapSceneTest, OverlaidVariablesKeepTheirColoursInLanesAboveAStripWithTheirNumber) {
     // Five locals of three units at $0106: more than the three lanes that fit above the strip.
     const AnalysisTables tables = TablesOf({
-        {"g", 4, 0x100, GlobalModule, ""},
+        {"g", 4, 0x100, GlobalUnit, ""},
         {"a", 4, 0x104, "A", "_f"},
         {"b", 4, 0x104, "B", "_g"},
         {"c", 4, 0x104, "C", "_h"},
         {"d", 1, 0x106, "A", "_i"},
         {"e", 1, 0x106, "B", "_j"},
     });
-    const MemoryMap map = MemoryMapOf(tables, AllModules, 16);
+    const MemoryMap map = MemoryMapOf(tables, AllUnits, 16);
     const MapSceneGeometry g = Geometry(map, 40, 28);
-    const MapScene scene = SceneOfRows(map, g, 0, map.RowCount(), EstimatedTextWidth);
+    const MapScene scene = SceneOfRows(map, g, 0, map.rowCount(), EstimatedTextWidth);
 
     std::vector<std::string> bars;
-    for (const SceneBar& bar : scene.bars) bars.push_back(bar.variable->Name + " " + ColourHex(bar.colour));
+    for (const SceneBar& bar : scene.bars) bars.push_back(bar.variable->name + " " + ColourHex(bar.colour));
     EXPECT_EQ(JoinLines(bars),
-              JoinLines({"g " + ColourHex(map.ColourOf(GlobalModule)), "a " + ColourHex(map.ColourOf("A")),
-                         "b " + ColourHex(map.ColourOf("B")), "c " + ColourHex(map.ColourOf("C"))}));
+              JoinLines({"g " + ColourHex(map.colourOf(GlobalUnit)), "a " + ColourHex(map.colourOf("A")),
+                         "b " + ColourHex(map.colourOf("B")), "c " + ColourHex(map.colourOf("C"))}));
     EXPECT_EQ(scene.hiddenBars, 2u) << "d and e need a fourth and a fifth lane";
     // The unshared global takes the whole height; the lanes share what the strip leaves.
     const double area = g.rowHeight - 4;
     EXPECT_NEAR(scene.bars[0].box.height, area - 1, 1e-9);
     for (std::size_t i = 1; i < scene.bars.size(); ++i) {
         EXPECT_LT(scene.bars[i].box.height, area / 3);
-        EXPECT_LE(scene.bars[i].box.Bottom(), scene.shared[0].box.y) << scene.bars[i].variable->Name;
+        EXPECT_LE(scene.bars[i].box.bottom(), scene.shared[0].box.y) << scene.bars[i].variable->name;
     }
     // Runs: $0104-$0105 (a, b, c), $0106 (a, b, c, d, e) and $0107 (a, b, c); each number once.
     std::vector<std::string> strips, counts;
@@ -111,10 +111,10 @@ TEST(MapSceneTest, OverlaidVariablesKeepTheirColoursInLanesAboveAStripWithTheirN
 TEST(MapSceneTest, ARunOverTwoRowsHasItsNumberOnce) {
     // x and y share $010E to $0121: two bytes in the first row, too narrow at 3 units a byte.
     const AnalysisTables tables = TablesOf({{"x", 20, 0x10E, "A", ""}, {"y", 20, 0x10E, "B", ""}});
-    const MemoryMap map = MemoryMapOf(tables, AllModules, 16);
+    const MemoryMap map = MemoryMapOf(tables, AllUnits, 16);
     auto counts = [&](double cellWidth) {
         const MapScene scene =
-            SceneOfRows(map, Geometry(map, cellWidth, 28), 0, map.RowCount(), EstimatedTextWidth);
+            SceneOfRows(map, Geometry(map, cellWidth, 28), 0, map.rowCount(), EstimatedTextWidth);
         std::vector<std::string> found;
         for (const SceneText& text : scene.texts) {
             if (text.kind == SceneTextKind::Count)
@@ -131,8 +131,8 @@ TEST(MapSceneTest, ALongNumberTakesASmallerFontWhereItsRunIsNarrow) {
     std::vector<VariableItem> variables;
     for (int i = 0; i < 1000; ++i) variables.push_back({"l" + std::to_string(i), 2, 0x100, "U", "_r"});
     auto count = [](const AnalysisTables& tables) {
-        const MemoryMap map = MemoryMapOf(tables, AllModules, 16);
-        const MapScene scene = SceneOfRows(map, Geometry(map, 14, 28), 0, map.RowCount(), EstimatedTextWidth);
+        const MemoryMap map = MemoryMapOf(tables, AllUnits, 16);
+        const MapScene scene = SceneOfRows(map, Geometry(map, 14, 28), 0, map.rowCount(), EstimatedTextWidth);
         std::vector<SceneText> counts;
         for (const SceneText& text : scene.texts) {
             if (text.kind == SceneTextKind::Count) counts.push_back(text);
@@ -152,15 +152,15 @@ TEST(MapSceneTest, BankLinesRunAlongTheRowsWhereBanksStart) {
     // Rows of 32 from $0020; an empty band from $0120 to $01DF holds the start of bank 3.
     const AnalysisTables tables =
         TablesOf({{"a", 0x70, 0x20, "U", ""}, {"b", 8, 0x100, "U", ""}, {"c", 1, 0x1F0, "U", ""}});
-    const MemoryMap map = MemoryMapOf(tables, AllModules, MapOptionsFor(DeviceFamily::Pic16, 32));
+    const MemoryMap map = MemoryMapOf(tables, AllUnits, MapOptionsFor(DeviceFamily::Pic16, 32));
     const MapSceneGeometry g = Geometry(map, 20, 26);
-    const MapScene scene = SceneOfRows(map, g, 0, map.RowCount(), EstimatedTextWidth);
+    const MapScene scene = SceneOfRows(map, g, 0, map.rowCount(), EstimatedTextWidth);
     std::vector<std::string> lines;
     for (const SceneBankLine& line : scene.bankLines) {
         const std::size_t row = std::size_t((line.y - g.top) / g.rowHeight);
-        lines.push_back(std::to_string(line.bank) + " " + MapAddressText(map.Row(row).address));
+        lines.push_back(std::to_string(line.bank) + " " + MapAddressText(map.row(row).address));
         EXPECT_EQ(line.x1, g.left);
-        EXPECT_EQ(line.x2, g.BytesLeft() + 20 * 32);
+        EXPECT_EQ(line.x2, g.bytesLeft() + 20 * 32);
     }
     EXPECT_EQ(JoinLines(lines), JoinLines({"1 $0080", "2 $0100"}));
     std::vector<std::string> labels;
@@ -179,7 +179,7 @@ class CorpusSceneTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(CorpusSceneTest, LabelsNeverCoverOneAnother) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     TemporaryFolder empty;
-    ScopedWinePrefix prefix(empty.Path().string());
+    ScopedWinePrefix prefix(empty.path().string());
     std::string project;
     for (const auto& entry : std::filesystem::directory_iterator(CorpusListingFolder(GetParam()))) {
         const std::string extension = entry.path().extension().string();
@@ -195,10 +195,10 @@ TEST_P(CorpusSceneTest, LabelsNeverCoverOneAnother) {
     const DeviceRam ram = DeviceRamOf(analysed.capacity, analysed.listing->tables);
     for (const DeviceRam& known : {DeviceRam{}, ram}) {
         for (const auto& size : sizes) {
-            const MemoryMap map = MemoryMapOf(analysed.listing->tables, AllModules,
-                                              MapOptionsFor(analysed.discovery.Family, known, size.rowWidth));
+            const MemoryMap map = MemoryMapOf(analysed.listing->tables, AllUnits,
+                                              MapOptionsFor(analysed.discovery.family, known, size.rowWidth));
             const MapSceneGeometry g = Geometry(map, size.cellWidth, size.rowHeight);
-            const MapScene scene = SceneOfRows(map, g, 0, map.RowCount(), EstimatedTextWidth);
+            const MapScene scene = SceneOfRows(map, g, 0, map.rowCount(), EstimatedTextWidth);
             checked += ExpectTextsApartAndInPlace(scene, g,
                                                   GetParam() + " rows of " + std::to_string(size.rowWidth));
             // The tinted bytes lie inside their rows' frames.
@@ -207,12 +207,12 @@ TEST_P(CorpusSceneTest, LabelsNeverCoverOneAnother) {
                     std::find_if(scene.rows.begin(), scene.rows.end(),
                                  [&area](const SceneRow& frame) { return frame.row == area.row; });
                 ASSERT_NE(row, scene.rows.end());
-                EXPECT_TRUE(row->box.ContainsBox(area.box))
+                EXPECT_TRUE(row->box.containsBox(area.box))
                     << GetParam() << " " << MapAddressText(area.begin);
             }
         }
     }
-    if (!analysed.listing->tables.Variables.empty()) {
+    if (!analysed.listing->tables.variables.empty()) {
         EXPECT_GT(checked, 0u);
     }
 }
@@ -220,8 +220,8 @@ TEST_P(CorpusSceneTest, LabelsNeverCoverOneAnother) {
 // A clone without the corpus beside it has no listings to run it on.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusSceneTest);
 INSTANTIATE_TEST_SUITE_P(Listings, CorpusSceneTest, testing::ValuesIn(CorpusListingNames()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
+                         [](const testing::TestParamInfo<std::string>& test) {
+                             std::string name = test.param;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });

@@ -18,15 +18,15 @@ using namespace kavrel;
 namespace {
 
 const VariableItem& Named(const AnalysisTables& tables, const std::string& name) {
-    for (const VariableItem& variable : tables.Variables) {
-        if (variable.Name == name) return variable;
+    for (const VariableItem& variable : tables.variables) {
+        if (variable.name == name) return variable;
     }
     throw std::runtime_error("no variable " + name);
 }
 
 std::string RowText(const MapRow& row) {
     const std::string kind = row.kind == MapRowKind::Band           ? "band "
-                             : row.kind == MapRowKind::VariableBand ? row.variable->Name + " band "
+                             : row.kind == MapRowKind::VariableBand ? row.variable->name + " band "
                                                                     : "";
     return kind + MapAddressText(row.address) + " " + std::to_string(row.bytes);
 }
@@ -35,10 +35,10 @@ std::string RowText(const MapRow& row) {
 // then a long gap (a band), a gap of five empty rows (a band) and one of four (kept as rows).
 AnalysisTables Fixture() {
     return TablesOf({
-        {"A", 4, 0x20, GlobalModule, ""},
+        {"A", 4, 0x20, GlobalUnit, ""},
         {"B", 2, 0x22, "Unit1", "_Work"},
         {"C", 4, 0x2E, "Unit1", ""},
-        {"D", 1, 0x22, UnknownModule, ""},
+        {"D", 1, 0x22, UnknownUnit, ""},
         {"E", 1, 0x200, "Unit2", ""},
         {"F", 1, 0x260, "Unit2", ""},
         {"G", 1, 0x2B0, "Unit2", ""},
@@ -47,31 +47,31 @@ AnalysisTables Fixture() {
 
 TEST(MemoryMapTest, RowsCollapseRunsOfMoreThanFourEmptyRowsIntoBands) {
     const AnalysisTables tables = Fixture();
-    const MemoryMap map = MemoryMapOf(tables, AllModules, 16);
+    const MemoryMap map = MemoryMapOf(tables, AllUnits, 16);
     std::vector<std::string> rows;
-    for (std::size_t i = 0; i < map.RowCount(); ++i) rows.push_back(RowText(map.Row(i)));
+    for (std::size_t i = 0; i < map.rowCount(); ++i) rows.push_back(RowText(map.row(i)));
     EXPECT_EQ(JoinLines(rows),
               JoinLines({"$0020 16", "$0030 16", "band $0040 448", "$0200 16", "band $0210 80", "$0260 16",
                          "$0270 16", "$0280 16", "$0290 16", "$02A0 16", "$02B0 16"}));
     EXPECT_EQ(BandText(448), "448 bytes without a variable shown");
-    EXPECT_EQ(map.RowOf(0x45), std::optional<std::size_t>(2));
-    EXPECT_EQ(map.RowOf(0x2A3), std::optional<std::size_t>(9));
-    EXPECT_EQ(map.RowOf(0x10), std::nullopt);
-    EXPECT_EQ(map.RowOf(0x2C0), std::nullopt);
+    EXPECT_EQ(map.rowOf(0x45), std::optional<std::size_t>(2));
+    EXPECT_EQ(map.rowOf(0x2A3), std::optional<std::size_t>(9));
+    EXPECT_EQ(map.rowOf(0x10), std::nullopt);
+    EXPECT_EQ(map.rowOf(0x2C0), std::nullopt);
 
     // Another width, other rows: 0x40..0x1FF is 7 empty rows of 64, 0x240 one.
-    const MemoryMap wide = MemoryMapOf(tables, AllModules, 64);
+    const MemoryMap wide = MemoryMapOf(tables, AllUnits, 64);
     rows.clear();
-    for (std::size_t i = 0; i < wide.RowCount(); ++i) rows.push_back(RowText(wide.Row(i)));
+    for (std::size_t i = 0; i < wide.rowCount(); ++i) rows.push_back(RowText(wide.row(i)));
     EXPECT_EQ(JoinLines(rows), JoinLines({"$0000 64", "band $0040 448", "$0200 64", "$0240 64", "$0280 64"}));
 }
 
 TEST(MemoryMapTest, PiecesWrapFromRowToRowAndOverlappingOnesTakeLanes) {
     const AnalysisTables tables = Fixture();
-    const MemoryMap map = MemoryMapOf(tables, AllModules, 16);
+    const MemoryMap map = MemoryMapOf(tables, AllUnits, 16);
     std::vector<std::string> pieces;
-    for (const MapPiece& piece : map.PiecesInRows(0, map.RowCount())) {
-        pieces.push_back(piece.variable->Name + " row " + std::to_string(piece.row) + " " +
+    for (const MapPiece& piece : map.piecesInRows(0, map.rowCount())) {
+        pieces.push_back(piece.variable->name + " row " + std::to_string(piece.row) + " " +
                          MapAddressText(piece.begin) + "-" + MapAddressText(piece.end) + " lane " +
                          std::to_string(piece.lane) + "/" + std::to_string(piece.lanes) +
                          (piece.first ? " first" : "") + (piece.last ? " last" : ""));
@@ -87,9 +87,9 @@ TEST(MemoryMapTest, PiecesWrapFromRowToRowAndOverlappingOnesTakeLanes) {
                                      "G row 10 $02B0-$02B1 lane 0/1 first last",
                                  }));
     // Asking for some rows gives the pieces of those rows only.
-    const std::vector<MapPiece> second = map.PiecesInRows(1, 3);
+    const std::vector<MapPiece> second = map.piecesInRows(1, 3);
     ASSERT_EQ(second.size(), 1u);
-    EXPECT_EQ(second[0].variable->Name, "C");
+    EXPECT_EQ(second[0].variable->name, "C");
     EXPECT_EQ(second[0].row, 1u);
 
     // A lane is free again after its last piece: "Long" keeps lane 0, the short ones reuse lane 1.
@@ -99,15 +99,15 @@ TEST(MemoryMapTest, PiecesWrapFromRowToRowAndOverlappingOnesTakeLanes) {
                                             {"s3", 2, 0x42, "W", ""},
                                             {"s4", 1, 0x42, "W", ""}});
     std::vector<std::string> lanes;
-    for (const MapPiece& piece : MemoryMapOf(nested, AllModules, 16).PiecesInRows(0, 1))
-        lanes.push_back(piece.variable->Name + " " + std::to_string(piece.lane) + "/" +
+    for (const MapPiece& piece : MemoryMapOf(nested, AllUnits, 16).piecesInRows(0, 1))
+        lanes.push_back(piece.variable->name + " " + std::to_string(piece.lane) + "/" +
                         std::to_string(piece.lanes));
     EXPECT_EQ(JoinLines(lanes), JoinLines({"Long 0/3", "s1 1/3", "s2 1/3", "s3 1/3", "s4 2/3"}));
 
     std::vector<std::string> at;
-    for (const VariableItem* variable : map.VariablesAt(0x22)) at.push_back(variable->Name);
+    for (const VariableItem* variable : map.variablesAt(0x22)) at.push_back(variable->name);
     EXPECT_EQ(JoinLines(at), JoinLines({"A", "B", "D"}));
-    EXPECT_TRUE(map.VariablesAt(0x24).empty());
+    EXPECT_TRUE(map.variablesAt(0x24).empty());
 }
 
 TEST(MemoryMapTest, SharedBytesCountCountedVariablesOfTheWholeListing) {
@@ -116,17 +116,17 @@ TEST(MemoryMapTest, SharedBytesCountCountedVariablesOfTheWholeListing) {
         std::string unit;
         std::size_t sharedRuns;
     } cases[] = {
-        {AllModules, 1},
+        {AllUnits, 1},
         // B alone is shown, A overlays it from another unit: still shared, as Overlaid says.
         {"Unit1", 1},
         {"Unit2", 0},
         // The register at 0x22 is not counted, and alone it shares nothing.
-        {UnknownModule, 0},
+        {UnknownUnit, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unit);
         const MemoryMap map = MemoryMapOf(tables, c.unit, 16);
-        const std::vector<SharedRun> runs = map.SharedInRows(0, map.RowCount());
+        const std::vector<SharedRun> runs = map.sharedInRows(0, map.rowCount());
         ASSERT_EQ(runs.size(), c.sharedRuns);
         if (c.sharedRuns == 1) {
             EXPECT_EQ(runs[0].row, 0u);
@@ -135,28 +135,28 @@ TEST(MemoryMapTest, SharedBytesCountCountedVariablesOfTheWholeListing) {
             EXPECT_EQ(runs[0].sharers, 2u);
             EXPECT_EQ(runs[0].runBegin, 0x22u);
             EXPECT_EQ(runs[0].runEnd, 0x24u);
-            EXPECT_EQ(map.Totals().sharedAddresses, 2u);
+            EXPECT_EQ(map.totals().sharedAddresses, 2u);
         }
     }
-    const MemoryMap all = MemoryMapOf(tables, AllModules, 16);
-    EXPECT_EQ(all.SharersAt(0x22), 2u);
-    EXPECT_EQ(all.SharersAt(0x21), 1u);
+    const MemoryMap all = MemoryMapOf(tables, AllUnits, 16);
+    EXPECT_EQ(all.sharersAt(0x22), 2u);
+    EXPECT_EQ(all.sharersAt(0x21), 1u);
 }
 
 TEST(MemoryMapTest, LegendAndTotals) {
     const AnalysisTables tables = Fixture();
-    const MemoryMap map = MemoryMapOf(tables, AllModules, 32);
+    const MemoryMap map = MemoryMapOf(tables, AllUnits, 32);
     std::vector<std::string> legend;
-    for (const LegendEntry& entry : map.Legend()) {
+    for (const LegendEntry& entry : map.legend()) {
         legend.push_back(entry.unit + ": " + LegendText(entry));
     }
     EXPECT_EQ(JoinLines(legend), JoinLines({"Unit1: 2 variables, 6 bytes, 6 addresses",
                                             "Unit2: 3 variables, 3 bytes, 3 addresses",
                                             "_Global__: 1 variable, 4 bytes, 4 addresses",
                                             "_Unknown__: 1 variable, 1 byte, 1 address"}));
-    const MapTotals& totals = map.Totals();
+    const MapTotals& totals = map.totals();
     EXPECT_EQ(totals.variables, 7u);
-    EXPECT_EQ(totals.addressesInUse, tables.AddressUse.AddressesInUse());
+    EXPECT_EQ(totals.addressesInUse, tables.addressUse.addressesInUse());
     EXPECT_EQ(totals.addressesInUse, 11u);
     EXPECT_EQ(totals.sharedAddresses, 2u);
     EXPECT_EQ(totals.lowest, 0x20u);
@@ -171,13 +171,13 @@ TEST(MemoryMapTest, LegendAndTotals) {
               "11 bytes in use, 2 of them shared; largest gap between the variables $0032 to "
               "$01FF, 462 bytes (the device's RAM is not known)");
     // A unit's map names the listing's free block too: free RAM is free of every unit.
-    EXPECT_EQ(MemoryMapOf(tables, "Unit2", 32).Totals().largestFreeBegin, 0x32u);
+    EXPECT_EQ(MemoryMapOf(tables, "Unit2", 32).totals().largestFreeBegin, 0x32u);
 
     const MemoryMap none = MemoryMapOf(tables, "NoSuchUnit", 32);
-    EXPECT_TRUE(none.Empty());
-    EXPECT_EQ(none.RowCount(), 0u);
-    EXPECT_TRUE(none.PiecesInRows(0, 10).empty());
-    EXPECT_EQ(TotalsText(none.Totals()), "No variables shown");
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none.rowCount(), 0u);
+    EXPECT_TRUE(none.piecesInRows(0, 10).empty());
+    EXPECT_EQ(TotalsText(none.totals()), "No variables shown");
 }
 
 TEST(MemoryMapTest, UnitsTakeThePaletteInTheLegendsOrderInEveryMapOfTheListing) {
@@ -185,23 +185,23 @@ TEST(MemoryMapTest, UnitsTakeThePaletteInTheLegendsOrderInEveryMapOfTheListing) 
     // Unit2's map: the colours follow the legend's order over the whole listing.
     const AnalysisTables tables = TablesOf({{"a", 1, 0x10, "zeta", ""},
                                             {"b", 1, 0x11, "Alpha", ""},
-                                            {"r", 1, 0x12, UnknownModule, ""},
+                                            {"r", 1, 0x12, UnknownUnit, ""},
                                             {"c", 1, 0x13, "beta", ""},
-                                            {"d", 1, 0x14, GlobalModule, ""}});
-    const MemoryMap all = MemoryMapOf(tables, AllModules, 16);
+                                            {"d", 1, 0x14, GlobalUnit, ""}});
+    const MemoryMap all = MemoryMapOf(tables, AllUnits, 16);
     std::vector<std::string> order;
-    for (const LegendEntry& entry : all.Legend()) order.push_back(entry.unit);
+    for (const LegendEntry& entry : all.legend()) order.push_back(entry.unit);
     EXPECT_EQ(JoinLines(order), JoinLines({"Alpha", "beta", "zeta", "_Global__", "_Unknown__"}));
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(all.ColourOf(order[i]), PaletteColour(i)) << order[i];
-    EXPECT_EQ(all.ColourOf(UnknownModule), UnknownGrey);
-    for (const LegendEntry& entry : all.Legend())
-        EXPECT_EQ(entry.colour, all.ColourOf(entry.unit)) << entry.unit;
-    for (const char* unit : {"zeta", "beta", GlobalModule.c_str()}) {
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(all.colourOf(order[i]), PaletteColour(i)) << order[i];
+    EXPECT_EQ(all.colourOf(UnknownUnit), UnknownGrey);
+    for (const LegendEntry& entry : all.legend())
+        EXPECT_EQ(entry.colour, all.colourOf(entry.unit)) << entry.unit;
+    for (const char* unit : {"zeta", "beta", GlobalUnit.c_str()}) {
         const MemoryMap one = MemoryMapOf(tables, unit, 32);
         for (const std::string& other : order)
-            EXPECT_EQ(one.ColourOf(other), all.ColourOf(other)) << unit << " " << other;
-        ASSERT_EQ(one.Legend().size(), 1u);
-        EXPECT_EQ(one.Legend()[0].colour, all.ColourOf(unit));
+            EXPECT_EQ(one.colourOf(other), all.colourOf(other)) << unit << " " << other;
+        ASSERT_EQ(one.legend().size(), 1u);
+        EXPECT_EQ(one.legend()[0].colour, all.colourOf(unit));
     }
 }
 
@@ -213,33 +213,33 @@ TEST(MemoryMapTest, FarApartAndHugeVariablesNeedNoRowObjects) {
         {"Top", 4, 0x1FFFFFFC, "U", ""},
     });
     // Collapsed: the huge variable is one band between its first and its last row.
-    const MemoryMap map = MemoryMapOf(tables, AllModules, 16);
+    const MemoryMap map = MemoryMapOf(tables, AllUnits, 16);
     std::vector<std::string> rows;
-    for (std::size_t i = 0; i < map.RowCount(); ++i) rows.push_back(RowText(map.Row(i)));
+    for (std::size_t i = 0; i < map.rowCount(); ++i) rows.push_back(RowText(map.row(i)));
     EXPECT_EQ(JoinLines(rows), JoinLines({"$0000 16", "band $0010 240", "Huge band $0100 268435456",
                                           "band $10000100 268435184", "$1FFFFFF0 16"}));
-    EXPECT_EQ(map.Row(2).kind, MapRowKind::VariableBand);
-    EXPECT_EQ(map.Row(2).variable->Name, "Huge");
-    EXPECT_EQ(map.RowOf(0x8000000), std::optional<std::size_t>(2));
-    EXPECT_EQ(map.VariablesAt(0x1FFFFFFF).size(), 1u);
-    EXPECT_EQ(map.Totals().span, 0x20000000u);
+    EXPECT_EQ(map.row(2).kind, MapRowKind::VariableBand);
+    EXPECT_EQ(map.row(2).variable->name, "Huge");
+    EXPECT_EQ(map.rowOf(0x8000000), std::optional<std::size_t>(2));
+    EXPECT_EQ(map.variablesAt(0x1FFFFFFF).size(), 1u);
+    EXPECT_EQ(map.totals().span, 0x20000000u);
 
     // Expanded, its 2^24 rows are rows, still without an object per row.
     MapOptions options;
     options.rowWidth = 16;
-    options.expanded = {&tables.Variables[1]};
-    const MemoryMap expanded = MemoryMapOf(tables, AllModules, options);
-    EXPECT_EQ(expanded.RowCount(), 0x1000004u + 1u);  // and the heading over its rows
-    EXPECT_EQ(expanded.Row(2).kind, MapRowKind::Heading);
+    options.expanded = {&tables.variables[1]};
+    const MemoryMap expanded = MemoryMapOf(tables, AllUnits, options);
+    EXPECT_EQ(expanded.rowCount(), 0x1000004u + 1u);  // and the heading over its rows
+    EXPECT_EQ(expanded.row(2).kind, MapRowKind::Heading);
     const std::size_t middle = 0x800000;
-    const std::vector<MapPiece> pieces = expanded.PiecesInRows(middle, middle + 3);
+    const std::vector<MapPiece> pieces = expanded.piecesInRows(middle, middle + 3);
     ASSERT_EQ(pieces.size(), 3u);
     for (const MapPiece& piece : pieces) {
-        EXPECT_EQ(piece.variable->Name, "Huge");
+        EXPECT_EQ(piece.variable->name, "Huge");
         EXPECT_EQ(piece.end - piece.begin, 16u);
     }
-    EXPECT_EQ(expanded.Row(expanded.RowCount() - 1).address, 0x1FFFFFF0u);
-    EXPECT_EQ(expanded.Row(expanded.RowCount() - 2).kind, MapRowKind::Band);
+    EXPECT_EQ(expanded.row(expanded.rowCount() - 1).address, 0x1FFFFFF0u);
+    EXPECT_EQ(expanded.row(expanded.rowCount() - 2).kind, MapRowKind::Band);
 }
 
 TEST(MemoryMapTest, TextsOfTheMap) {
@@ -255,7 +255,7 @@ TEST(MemoryMapTest, TextsOfTheMap) {
               "Memory map of project \"Blink\", unit \"All__\"");
 
     const AnalysisTables tables = Fixture();
-    EXPECT_EQ(JoinLines(MemoryMapOf(tables, AllModules, 16).DetailsOf(Named(tables, "B"))),
+    EXPECT_EQ(JoinLines(MemoryMapOf(tables, AllUnits, 16).detailsOf(Named(tables, "B"))),
               JoinLines({"B", "Size: 2", "Address: $0022", "local to Unit/Module: Unit1",
                          "local to Procedure/Function: Work", "Overlaid: 100%"}));
 }
@@ -285,16 +285,16 @@ TEST(MemoryMapTest, ExampleShowsOverlaidLocalsAsSharedBytes) {
     setenv("WINEPREFIX", KAVREL_SOURCE_DIR "/examples/wineprefix", 1);
 #endif
     const ProjectAnalysis project = LoadProject(KAVREL_SOURCE_DIR "/examples/Blink/Blink.vpxpi");
-    const MemoryMap map = MemoryMapOf(project.listing->tables, AllModules, 16);
-    ASSERT_EQ(map.RowCount(), 1u);
-    EXPECT_EQ(map.Row(0).address, 0x20u);
+    const MemoryMap map = MemoryMapOf(project.listing->tables, AllUnits, 16);
+    ASSERT_EQ(map.rowCount(), 1u);
+    EXPECT_EQ(map.row(0).address, 0x20u);
 
     std::set<std::string> shared, unshared;
-    for (const MapPiece& piece : map.PiecesInRows(0, 1)) {
+    for (const MapPiece& piece : map.piecesInRows(0, 1)) {
         bool isShared = false;
-        for (std::uint64_t a = piece.begin; a < piece.end; ++a) isShared |= map.SharersAt(a) >= 2;
+        for (std::uint64_t a = piece.begin; a < piece.end; ++a) isShared |= map.sharersAt(a) >= 2;
         const std::string key =
-            piece.variable->Name + "/" + std::string(ProcedureText(piece.variable->Procedure));
+            piece.variable->name + "/" + std::string(RoutineText(piece.variable->routine));
         (isShared ? shared : unshared).insert(key);
     }
     for (const char* local : {"value (FARG)/Show_Pattern", "bits/Show_Pattern", "value (FARG)/Rotate_Left",
@@ -305,15 +305,15 @@ TEST(MemoryMapTest, ExampleShowsOverlaidLocalsAsSharedBytes) {
         EXPECT_TRUE(unshared.count(global)) << global;
 
     std::vector<std::string> runs;
-    for (const SharedRun& run : map.SharedInRows(0, 1)) {
+    for (const SharedRun& run : map.sharedInRows(0, 1)) {
         runs.push_back(MapAddressText(run.begin) + "-" + MapAddressText(run.end) + " " +
                        std::to_string(run.sharers));
     }
     // $0024 and $0025 have three sharers each, but not the same three: two runs.
     EXPECT_EQ(JoinLines(runs), JoinLines({"$0024-$0025 3", "$0025-$0026 3", "$0026-$0027 2"}));
-    EXPECT_TRUE(map.VariablesAt(0x29).empty());
-    EXPECT_EQ(map.Totals().addressesInUse, 11u);
-    EXPECT_EQ(map.Totals().span, 12u);
+    EXPECT_TRUE(map.variablesAt(0x29).empty());
+    EXPECT_EQ(map.totals().addressesInUse, 11u);
+    EXPECT_EQ(map.totals().span, 12u);
 }
 
 TEST(MemoryMapTest, LongRunsOfRowsOfOneVariableCollapseIntoItsBand) {
@@ -325,23 +325,23 @@ TEST(MemoryMapTest, LongRunsOfRowsOfOneVariableCollapseIntoItsBand) {
         {"Small", 1, 0x150, "U", ""},
         {"After", 2, 0x1D0, "U", ""},
     });
-    const MemoryMap map = MemoryMapOf(tables, AllModules, 16);
+    const MemoryMap map = MemoryMapOf(tables, AllUnits, 16);
     std::vector<std::string> rows;
-    for (std::size_t i = 0; i < map.RowCount(); ++i) rows.push_back(RowText(map.Row(i)));
+    for (std::size_t i = 0; i < map.rowCount(); ++i) rows.push_back(RowText(map.row(i)));
     EXPECT_EQ(JoinLines(rows), JoinLines({"$0100 16", "$0110 16", "$0120 16", "$0130 16", "$0140 16",
                                           "$0150 16", "Big band $0160 96", "$01C0 16", "$01D0 16"}));
-    const MapRow band = map.Row(6);
+    const MapRow band = map.row(6);
     ASSERT_EQ(band.kind, MapRowKind::VariableBand);
-    EXPECT_EQ(band.variable, &tables.Variables[0]);
+    EXPECT_EQ(band.variable, &tables.variables[0]);
     EXPECT_EQ(VariableBandText(*band.variable), "Big: 200 bytes, $0105 to $01CC");
-    EXPECT_TRUE(map.HasVariableBands());
-    EXPECT_EQ(map.RowOf(0x1A7), std::optional<std::size_t>(6));
-    EXPECT_EQ(map.RowOf(0x1C0), std::optional<std::size_t>(7));
+    EXPECT_TRUE(map.hasVariableBands());
+    EXPECT_EQ(map.rowOf(0x1A7), std::optional<std::size_t>(6));
+    EXPECT_EQ(map.rowOf(0x1C0), std::optional<std::size_t>(7));
     // The rows on either side hold Big's pieces; the band none.
-    for (const MapPiece& piece : map.PiecesInRows(5, 8)) EXPECT_NE(piece.row, 6u) << piece.variable->Name;
+    for (const MapPiece& piece : map.piecesInRows(5, 8)) EXPECT_NE(piece.row, 6u) << piece.variable->name;
     std::vector<std::string> pieces;
-    for (const MapPiece& piece : map.PiecesInRows(5, 8))
-        pieces.push_back(piece.variable->Name + " " + std::to_string(piece.row) + " " +
+    for (const MapPiece& piece : map.piecesInRows(5, 8))
+        pieces.push_back(piece.variable->name + " " + std::to_string(piece.row) + " " +
                          MapAddressText(piece.begin) + "-" + MapAddressText(piece.end) +
                          (piece.last ? " last" : ""));
     EXPECT_EQ(JoinLines(pieces),
@@ -351,32 +351,32 @@ TEST(MemoryMapTest, LongRunsOfRowsOfOneVariableCollapseIntoItsBand) {
     // for a band.
     MapOptions options;
     options.rowWidth = 16;
-    options.expanded = {&tables.Variables[0]};
-    const MemoryMap expanded = MemoryMapOf(tables, AllModules, options);
-    EXPECT_EQ(expanded.RowCount(), 14u + 1u);
-    EXPECT_FALSE(expanded.HasVariableBands());
+    options.expanded = {&tables.variables[0]};
+    const MemoryMap expanded = MemoryMapOf(tables, AllUnits, options);
+    EXPECT_EQ(expanded.rowCount(), 14u + 1u);
+    EXPECT_FALSE(expanded.hasVariableBands());
     std::size_t headings = 0;
-    for (std::size_t row = 0; row < expanded.RowCount(); ++row) {
-        const MapRow heading = expanded.Row(row);
+    for (std::size_t row = 0; row < expanded.rowCount(); ++row) {
+        const MapRow heading = expanded.row(row);
         if (heading.kind != MapRowKind::Heading) continue;
         ++headings;
-        EXPECT_EQ(heading.variable, &tables.Variables[0]);
+        EXPECT_EQ(heading.variable, &tables.variables[0]);
         // Over the rows it stands for, which hold the addresses.
-        ASSERT_LT(row + 1, expanded.RowCount());
-        EXPECT_EQ(expanded.Row(row + 1).kind, MapRowKind::Bytes);
-        EXPECT_EQ(expanded.Row(row + 1).address, heading.address);
-        EXPECT_EQ(expanded.RowOf(heading.address), std::optional<std::size_t>(row + 1));
-        EXPECT_TRUE(expanded.PiecesInRows(row, row + 1).empty());
+        ASSERT_LT(row + 1, expanded.rowCount());
+        EXPECT_EQ(expanded.row(row + 1).kind, MapRowKind::Bytes);
+        EXPECT_EQ(expanded.row(row + 1).address, heading.address);
+        EXPECT_EQ(expanded.rowOf(heading.address), std::optional<std::size_t>(row + 1));
+        EXPECT_TRUE(expanded.piecesInRows(row, row + 1).empty());
     }
     EXPECT_EQ(headings, 1u);
-    EXPECT_EQ(MemoryMapOf(tables, AllModules, 64).RowCount(), 4u) << "no run of more than four rows of 64";
+    EXPECT_EQ(MemoryMapOf(tables, AllUnits, 64).rowCount(), 4u) << "no run of more than four rows of 64";
 
     // A variable of another unit that overlays Big is not shown in U's map, but its shared bytes
     // are: they stay rows.
     const AnalysisTables overlaid = TablesOf({{"Big", 200, 0x105, "U", ""}, {"Other", 1, 0x180, "V", ""}});
     const MemoryMap unitMap = MemoryMapOf(overlaid, "U", 16);
     rows.clear();
-    for (std::size_t i = 0; i < unitMap.RowCount(); ++i) rows.push_back(RowText(unitMap.Row(i)));
+    for (std::size_t i = 0; i < unitMap.rowCount(); ++i) rows.push_back(RowText(unitMap.row(i)));
     EXPECT_EQ(JoinLines(rows), JoinLines({"$0100 16", "Big band $0110 112", "$0180 16", "$0190 16",
                                           "$01A0 16", "$01B0 16", "$01C0 16"}));
 }
@@ -391,11 +391,11 @@ TEST(MemoryMapTest, BanksAreMarkedWhereTheyStart) {
     });
     for (std::uint32_t width : {16u, 32u, 64u}) {
         SCOPED_TRACE(width);
-        const MemoryMap map = MemoryMapOf(tables, AllModules, MapOptionsFor(DeviceFamily::Pic16, width));
-        EXPECT_EQ(map.BankSize(), 128u);
+        const MemoryMap map = MemoryMapOf(tables, AllUnits, MapOptionsFor(DeviceFamily::Pic16, width));
+        EXPECT_EQ(map.bankSize(), 128u);
         std::vector<std::string> marks;
-        for (const BankMark& mark : map.BankMarksInRows(0, map.RowCount())) {
-            const MapRow row = map.Row(mark.row);
+        for (const BankMark& mark : map.bankMarksInRows(0, map.rowCount())) {
+            const MapRow row = map.row(mark.row);
             marks.push_back(BankText(mark) + " " + MapAddressText(row.address) +
                             (mark.atRowStart ? " line" : "") +
                             (row.kind == MapRowKind::Bytes ? "" : " band"));
@@ -410,12 +410,12 @@ TEST(MemoryMapTest, BanksAreMarkedWhereTheyStart) {
             // Every multiple of 0x80 up to the last variable starts a row with a line (no band
             // here swallows one: the gap $0130 to $01DF holds the start of bank 3).
             for (std::uint64_t start : {0x80u, 0x100u, 0x180u}) {
-                const std::optional<std::size_t> row = map.RowOf(start);
+                const std::optional<std::size_t> row = map.rowOf(start);
                 ASSERT_TRUE(row);
                 bool found = false;
-                for (const BankMark& mark : map.BankMarksInRows(*row, *row + 1)) {
+                for (const BankMark& mark : map.bankMarksInRows(*row, *row + 1)) {
                     found |= mark.firstBank <= start / 128 && start / 128 <= mark.lastBank &&
-                             (map.Row(*row).kind != MapRowKind::Bytes || mark.atRowStart);
+                             (map.row(*row).kind != MapRowKind::Bytes || mark.atRowStart);
                 }
                 EXPECT_TRUE(found) << MapAddressText(start);
             }
@@ -423,9 +423,9 @@ TEST(MemoryMapTest, BanksAreMarkedWhereTheyStart) {
     }
     // None on a dsPIC (or PIC32) project, and none when the family is not known.
     for (DeviceFamily family : {DeviceFamily::Dspic, DeviceFamily::Pic32, DeviceFamily::Unknown}) {
-        const MemoryMap map = MemoryMapOf(tables, AllModules, MapOptionsFor(family, 16));
-        EXPECT_EQ(map.BankSize(), 0u);
-        EXPECT_TRUE(map.BankMarksInRows(0, map.RowCount()).empty());
+        const MemoryMap map = MemoryMapOf(tables, AllUnits, MapOptionsFor(family, 16));
+        EXPECT_EQ(map.bankSize(), 0u);
+        EXPECT_TRUE(map.bankMarksInRows(0, map.rowCount()).empty());
     }
     EXPECT_EQ(BankText({0, 6, 15, true}), "Banks 6-15");
     EXPECT_EQ(BankCaption(256), "Blue lines: where each RAM bank of 256 bytes starts");
@@ -437,45 +437,45 @@ TEST(MemoryMapTest, HoverTextsHaveAtMostTwelveLinesAndSayWhatTheUnitHoldsOfTheSh
     for (int i = 0; i < 20; ++i)
         variables.push_back({"v" + std::to_string(10 + i), std::uint32_t(1 + i % 3), 0x100, i < 3 ? "U" : "V",
                              "_Routine" + std::to_string(i)});
-    variables.push_back({"R0", 1, 0x100, UnknownModule, ""});
+    variables.push_back({"R0", 1, 0x100, UnknownUnit, ""});
     variables.push_back({"alone", 2, 0x200, "U", ""});
     const AnalysisTables tables = TablesOf(variables);
 
     const MemoryMap unitMap = MemoryMapOf(tables, "U", 16);
-    std::vector<std::string> lines = unitMap.HoverLines(0x100);
+    std::vector<std::string> lines = unitMap.hoverLines(0x100);
     EXPECT_EQ(
         JoinLines(lines),
         JoinLines({"$0100: shared by 20 variables, 3 of this unit", "v12: 3 bytes at $0100, Routine2 in U",
                    "v11: 2 bytes at $0100, Routine1 in U", "v10: 1 byte at $0100, Routine0 in U"}));
 
-    const MemoryMap all = MemoryMapOf(tables, AllModules, 16);
-    EXPECT_TRUE(all.ShowsWholeListing());
-    EXPECT_FALSE(unitMap.ShowsWholeListing());
-    lines = all.HoverLines(0x100);
+    const MemoryMap all = MemoryMapOf(tables, AllUnits, 16);
+    EXPECT_TRUE(all.showsWholeListing());
+    EXPECT_FALSE(unitMap.showsWholeListing());
+    lines = all.hoverLines(0x100);
     ASSERT_EQ(lines.size(), MaxHoverLines);
     // The hover counts what it names: the register there is named and said not to be counted.
     EXPECT_EQ(lines.front(), "$0100: shared by 20 variables (and 1 of _Unknown__, not counted)");
     EXPECT_EQ(lines.back(), "and 11 more");  // 21 shown there (the register too), 10 listed
-    lines = all.HoverLines(0x100, 11);
+    lines = all.hoverLines(0x100, 11);
     ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(lines.back(), "and 12 more");
 
     // One variable alone: all its details; a free byte: one line.
-    EXPECT_EQ(JoinLines(all.HoverLines(0x201)),
+    EXPECT_EQ(JoinLines(all.hoverLines(0x201)),
               JoinLines({"$0201: 1 variable", "", "alone", "Size: 2", "Address: $0200",
                          "local to Unit/Module: U", "Overlaid: 0%"}));
-    EXPECT_EQ(JoinLines(all.HoverLines(0x150)), "$0150: no variable shown");
+    EXPECT_EQ(JoinLines(all.hoverLines(0x150)), "$0150: no variable shown");
     // The registers' own map shares nothing (registers are not counted), but lists what is there.
-    EXPECT_EQ(MemoryMapOf(tables, UnknownModule, 16).HoverLines(0x100).front(), "$0100: 1 variable");
+    EXPECT_EQ(MemoryMapOf(tables, UnknownUnit, 16).hoverLines(0x100).front(), "$0100: 1 variable");
 }
 
 // The corpus' projects, analysed as a user without the compiler installed would (registers under
 // "_Unknown__").
 class CorpusMapTest : public ::testing::TestWithParam<std::string> {
 protected:
-    static ProjectAnalysis Analyse(const std::string& name) {
+    static ProjectAnalysis analyse(const std::string& name) {
         TemporaryFolder empty;
-        ScopedWinePrefix prefix(empty.Path().string());
+        ScopedWinePrefix prefix(empty.path().string());
         for (const auto& entry : std::filesystem::directory_iterator(CorpusListingFolder(name))) {
             const std::string extension = entry.path().extension().string();
             if (extension != ".lst" && extension != ".log") return LoadProject(entry.path().string());
@@ -486,27 +486,27 @@ protected:
 
 TEST_P(CorpusMapTest, HoverTextsStayShortAndBanksFollowTheFamily) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
-    const ProjectAnalysis project = Analyse(GetParam());
+    const ProjectAnalysis project = analyse(GetParam());
     const AnalysisTables& tables = project.listing->tables;
-    const std::uint32_t bankSize = RamBankSize(project.discovery.Family);
+    const std::uint32_t bankSize = RamBankSize(project.discovery.family);
     for (const std::string& unit : project.listing->unitList) {
-        const MemoryMap map = MemoryMapOf(tables, unit, MapOptionsFor(project.discovery.Family, 32));
-        EXPECT_EQ(map.BankSize(), bankSize);
-        for (const SharedRun& run : map.SharedInRows(0, map.RowCount())) {
+        const MemoryMap map = MemoryMapOf(tables, unit, MapOptionsFor(project.discovery.family, 32));
+        EXPECT_EQ(map.bankSize(), bankSize);
+        for (const SharedRun& run : map.sharedInRows(0, map.rowCount())) {
             for (std::uint64_t address = run.begin; address < run.end; ++address)
-                EXPECT_LE(map.HoverLines(address).size(), MaxHoverLines)
+                EXPECT_LE(map.hoverLines(address).size(), MaxHoverLines)
                     << unit << " " << MapAddressText(address);
         }
-        if (map.Empty() || bankSize == 0) continue;
+        if (map.empty() || bankSize == 0) continue;
         // Every bank start inside the map is marked on its row: a line where the row starts there.
-        for (std::uint64_t start = (map.Totals().lowest + bankSize - 1) / bankSize * bankSize;
-             start <= map.Totals().highest; start += bankSize) {
-            const std::optional<std::size_t> row = map.RowOf(start);
+        for (std::uint64_t start = (map.totals().lowest + bankSize - 1) / bankSize * bankSize;
+             start <= map.totals().highest; start += bankSize) {
+            const std::optional<std::size_t> row = map.rowOf(start);
             ASSERT_TRUE(row) << unit << " " << MapAddressText(start);
             bool marked = false;
-            for (const BankMark& mark : map.BankMarksInRows(*row, *row + 1)) {
+            for (const BankMark& mark : map.bankMarksInRows(*row, *row + 1)) {
                 marked |= mark.firstBank <= start / bankSize && start / bankSize <= mark.lastBank &&
-                          (map.Row(*row).address != start || mark.atRowStart);
+                          (map.row(*row).address != start || mark.atRowStart);
             }
             EXPECT_TRUE(marked) << unit << " " << MapAddressText(start);
         }
@@ -516,8 +516,8 @@ TEST_P(CorpusMapTest, HoverTextsStayShortAndBanksFollowTheFamily) {
 // A clone without the corpus beside it has no listings to run it on.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusMapTest);
 INSTANTIATE_TEST_SUITE_P(Listings, CorpusMapTest, testing::ValuesIn(CorpusListingNames()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
+                         [](const testing::TestParamInfo<std::string>& test) {
+                             std::string name = test.param;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
@@ -525,38 +525,38 @@ INSTANTIATE_TEST_SUITE_P(Listings, CorpusMapTest, testing::ValuesIn(CorpusListin
 TEST(MemoryMapTest, ThermostatTaskdataIsOneBandAndTheTotalsNameTheLargestFreeBlock) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     TemporaryFolder empty;
-    ScopedWinePrefix prefix(empty.Path().string());
+    ScopedWinePrefix prefix(empty.path().string());
     const ProjectAnalysis project =
         LoadProject(CorpusListingFolder("pas-pic18-thermostat") + "/Project.vpxpi");
-    ASSERT_EQ(project.discovery.Family, DeviceFamily::Pic18);
+    ASSERT_EQ(project.discovery.family, DeviceFamily::Pic18);
     for (std::uint32_t width : {16u, 32u, 64u}) {
         SCOPED_TRACE(width);
         const MemoryMap map =
-            MemoryMapOf(project.listing->tables, AllModules, MapOptionsFor(project.discovery.Family, width));
+            MemoryMapOf(project.listing->tables, AllUnits, MapOptionsFor(project.discovery.family, width));
         std::vector<std::string> bands;
-        for (std::size_t i = 0; i < map.RowCount(); ++i) {
-            const MapRow row = map.Row(i);
+        for (std::size_t i = 0; i < map.rowCount(); ++i) {
+            const MapRow row = map.row(i);
             if (row.kind == MapRowKind::VariableBand) bands.push_back(VariableBandText(*row.variable));
         }
         EXPECT_EQ(std::count(bands.begin(), bands.end(), "Taskdata: 400 bytes, $03E9 to $0578"), 1)
             << JoinLines(bands);
         // Bank 4 and bank 5 start inside Taskdata's band: the band says so.
-        const std::optional<std::size_t> band = map.RowOf(0x500);
+        const std::optional<std::size_t> band = map.rowOf(0x500);
         ASSERT_TRUE(band);
-        ASSERT_EQ(map.Row(*band).kind, MapRowKind::VariableBand);
-        const std::vector<BankMark> marks = map.BankMarksInRows(*band, *band + 1);
+        ASSERT_EQ(map.row(*band).kind, MapRowKind::VariableBand);
+        const std::vector<BankMark> marks = map.bankMarksInRows(*band, *band + 1);
         ASSERT_EQ(marks.size(), 1u);
         EXPECT_EQ(BankText(marks[0]), "Banks 4-5");
         // Without the device's RAM, the gap between the variables runs from $05E1 to the registers
         // at $0F62, through addresses the device does not have; with it, the free RAM ends at $07FF.
-        EXPECT_EQ(TotalsText(map.Totals()),
+        EXPECT_EQ(TotalsText(map.totals()),
                   "1,473 bytes in use, 44 of them shared; largest gap between the "
                   "variables $05E1 to $0F61, 2,433 bytes (the device's RAM is not known)");
         const MemoryMap known =
-            MemoryMapOf(project.listing->tables, AllModules,
-                        MapOptionsFor(project.discovery.Family,
+            MemoryMapOf(project.listing->tables, AllUnits,
+                        MapOptionsFor(project.discovery.family,
                                       DeviceRamOf(project.capacity, project.listing->tables), width));
-        EXPECT_EQ(TotalsText(known.Totals()),
+        EXPECT_EQ(TotalsText(known.totals()),
                   "1,473 bytes in use, 44 of them shared; 560 bytes of RAM free, "
                   "largest free block $05E1 to $07FF, 543 bytes");
     }
@@ -569,14 +569,14 @@ namespace {
 // A P16F877A's RAM with its working registers at 0x70 to 0x7F: unit A at 0x20, unit B in bank 2.
 AnalysisTables Pic16Tables() {
     AnalysisTables tables = TablesOf({{"a", 2, 0x20, "A", ""}, {"b", 1, 0x120, "B", ""}});
-    tables.WorkingRegisterLines = {{0x70, 0x80}};
+    tables.workingRegisterLines = {{0x70, 0x80}};
     return tables;
 }
 
 std::vector<std::string> RowTexts(const MemoryMap& map) {
     std::vector<std::string> rows;
-    for (std::size_t i = 0; i < map.RowCount(); ++i) {
-        const MapRow row = map.Row(i);
+    for (std::size_t i = 0; i < map.rowCount(); ++i) {
+        const MapRow row = map.row(i);
         rows.push_back(row.kind == MapRowKind::Band ? MapAddressText(row.address) + " " + BandText(row)
                                                     : RowText(row));
     }
@@ -591,7 +591,7 @@ std::vector<std::string> RowTexts(const MemoryMap& map) {
 TEST(MemoryMapTest, AKnownRamIsDrawnToItsEndAsWhatItIs) {
     const AnalysisTables tables = Pic16Tables();
     const DeviceRam ram = DeviceRamOf(DeviceFamily::Pic16, "P16F877A", tables, std::nullopt, true);
-    const MemoryMap map = MemoryMapOf(tables, AllModules, MapOptionsFor(DeviceFamily::Pic16, ram, 16));
+    const MemoryMap map = MemoryMapOf(tables, AllUnits, MapOptionsFor(DeviceFamily::Pic16, ram, 16));
     EXPECT_EQ(JoinLines(RowTexts(map)), JoinLines({"$0020 16",
                                                    "$0030 16",
                                                    "$0040 16",
@@ -612,59 +612,59 @@ TEST(MemoryMapTest, AKnownRamIsDrawnToItsEndAsWhatItIs) {
                                                    "$0170 16",
                                                    "$0180 16",
                                                    "$0190 96 bytes of free RAM"}));
-    const std::vector<MapAreaRun> areas = map.AreasInRows(0, map.RowCount());
+    const std::vector<MapAreaRun> areas = map.areasInRows(0, map.rowCount());
     ASSERT_FALSE(areas.empty());
     EXPECT_EQ(areas.front().begin, 0x70u);
     EXPECT_EQ(areas.front().end, 0x80u);
     EXPECT_EQ(areas.front().kind, RamKind::WorkingRegisters);
-    EXPECT_EQ(map.AreaKindsShown(),
+    EXPECT_EQ(map.areaKindsShown(),
               (std::vector<RamKind>{RamKind::WorkingRegisters, RamKind::Mirror, RamKind::Registers}));
-    EXPECT_EQ(map.LastAddress(), 0x1EFu);
+    EXPECT_EQ(map.lastAddress(), 0x1EFu);
     // 368 bytes of general-purpose RAM, 16 of them working registers, 3 in use; the largest free
     // block is bank 3's.
-    EXPECT_EQ(TotalsText(map.Totals()),
+    EXPECT_EQ(TotalsText(map.totals()),
               "3 bytes in use, 0 of them shared; 349 bytes of RAM free, largest free block $0190 to $01EF, "
               "96 bytes");
-    EXPECT_EQ(map.HoverLines(0x30).front(), "$0030: free RAM");
-    EXPECT_EQ(map.HoverLines(0x85).front(), "$0085: registers, no variable shown");
-    EXPECT_EQ(map.HoverLines(0x75).front(), "$0075: working registers, no variable shown");
+    EXPECT_EQ(map.hoverLines(0x30).front(), "$0030: free RAM");
+    EXPECT_EQ(map.hoverLines(0x85).front(), "$0085: registers, no variable shown");
+    EXPECT_EQ(map.hoverLines(0x75).front(), "$0075: working registers, no variable shown");
 
     // B's map: A's bytes are RAM without a variable shown, not free.
     const MemoryMap unit = MemoryMapOf(tables, "B", MapOptionsFor(DeviceFamily::Pic16, ram, 16));
     EXPECT_EQ(RowTexts(unit).front(), "$0020 80 bytes without a variable shown, 78 of them free");
     // In rows of 64 no run of more than four rows is of one kind.
-    EXPECT_EQ(RowTexts(MemoryMapOf(tables, AllModules, MapOptionsFor(DeviceFamily::Pic16, ram, 64))).size(),
+    EXPECT_EQ(RowTexts(MemoryMapOf(tables, AllUnits, MapOptionsFor(DeviceFamily::Pic16, ram, 64))).size(),
               8u);
-    EXPECT_EQ(unit.HoverLines(0x20).front(), "$0020: no variable shown");
-    EXPECT_EQ(unit.Totals().largestFreeBegin, 0x190u);
+    EXPECT_EQ(unit.hoverLines(0x20).front(), "$0020: no variable shown");
+    EXPECT_EQ(unit.totals().largestFreeBegin, 0x190u);
 
     // The compiler's free RAM stands in the totals where the log gives it; addresses the device
     // lacks are no RAM.
     BuildLog log;
-    log.RamAvailable = 112;
-    log.RamUsed = 4;
+    log.ramAvailable = 112;
+    log.ramUsed = 4;
     const DeviceRam small = DeviceRamOf(DeviceFamily::Pic16, "P12F683", tables, log, true);
     const AnalysisTables bankOne = TablesOf({{"x", 2, 0xA0, "A", ""}});  // the map points into them
-    const MemoryMap twelve = MemoryMapOf(bankOne, AllModules, MapOptionsFor(DeviceFamily::Pic16, small, 16));
-    EXPECT_EQ(twelve.HoverLines(0xC0).front(), "$00C0: no RAM");
-    EXPECT_TRUE(twelve.Totals().freeIsCompilers);
-    EXPECT_EQ(*twelve.Totals().freeBytes, 108u);
+    const MemoryMap twelve = MemoryMapOf(bankOne, AllUnits, MapOptionsFor(DeviceFamily::Pic16, small, 16));
+    EXPECT_EQ(twelve.hoverLines(0xC0).front(), "$00C0: no RAM");
+    EXPECT_TRUE(twelve.totals().freeIsCompilers);
+    EXPECT_EQ(*twelve.totals().freeBytes, 108u);
 }
 
 TEST(MemoryMapTest, WhereTheRamIsNotKnownTheTotalsSayWhy) {
     const AnalysisTables tables = Pic16Tables();
     BuildLog log;
-    log.RamAvailable = 368;
-    log.RamUsed = 3;
+    log.ramAvailable = 368;
+    log.ramUsed = 3;
     const DeviceRam unknownDevice = DeviceRamOf(DeviceFamily::Pic16, "P16F1827", tables, log, true);
     EXPECT_EQ(
         TotalsText(
-            MemoryMapOf(tables, AllModules, MapOptionsFor(DeviceFamily::Pic16, unknownDevice, 16)).Totals()),
+            MemoryMapOf(tables, AllUnits, MapOptionsFor(DeviceFamily::Pic16, unknownDevice, 16)).totals()),
         "3 bytes in use, 0 of them shared; 365 bytes of RAM free, largest gap between the variables $0022 to "
         "$011F, 254 bytes (the RAM layout of P16F1827 is not known)");
     const DeviceRam noLog = DeviceRamOf(DeviceFamily::Pic18, "P18F4550", tables, std::nullopt, true);
     EXPECT_EQ(
-        TotalsText(MemoryMapOf(tables, AllModules, MapOptionsFor(DeviceFamily::Pic18, noLog, 16)).Totals()),
+        TotalsText(MemoryMapOf(tables, AllUnits, MapOptionsFor(DeviceFamily::Pic18, noLog, 16)).totals()),
         "3 bytes in use, 0 of them shared; largest gap between the variables $0022 to $011F, 254 bytes (no "
         "build log "
         "next to the project)");
@@ -706,16 +706,16 @@ TEST(MemoryMapTest, TheLargestFreeBlockIsAtMostTheLogsFreeRamOnEveryCorpusLog) {
         ASSERT_EQ(expects.count(name), 1u);
         const Expect& expect = expects.at(name);
         TemporaryFolder empty;
-        ScopedWinePrefix prefix(empty.Path().string());
+        ScopedWinePrefix prefix(empty.path().string());
         ProjectAnalysis project;
         for (const auto& entry : std::filesystem::directory_iterator(CorpusListingFolder(name))) {
             const std::string extension = entry.path().extension().string();
             if (extension != ".lst" && extension != ".log") project = LoadProject(entry.path().string());
         }
         const DeviceRam ram = DeviceRamOf(project.capacity, project.listing->tables);
-        const MemoryMap map = MemoryMapOf(project.listing->tables, AllModules,
-                                          MapOptionsFor(project.discovery.Family, ram, SvgRowWidth));
-        const MapTotals& totals = map.Totals();
+        const MemoryMap map = MemoryMapOf(project.listing->tables, AllUnits,
+                                          MapOptionsFor(project.discovery.family, ram, SvgRowWidth));
+        const MapTotals& totals = map.totals();
         ASSERT_TRUE(totals.ramKnown);
         ASSERT_TRUE(totals.freeBytes.has_value());
         EXPECT_EQ(*totals.freeBytes, expect.freeBytes);
@@ -724,16 +724,16 @@ TEST(MemoryMapTest, TheLargestFreeBlockIsAtMostTheLogsFreeRamOnEveryCorpusLog) {
         EXPECT_EQ(totals.largestFreeBytes, expect.bytes);
         EXPECT_LE(totals.largestFreeBytes, *totals.freeBytes);
         // Every byte of the block is free RAM of the device, and no variable holds one.
-        EXPECT_EQ(ram.AreasWithin(totals.largestFreeBegin, totals.largestFreeBegin + totals.largestFreeBytes),
+        EXPECT_EQ(ram.areasWithin(totals.largestFreeBegin, totals.largestFreeBegin + totals.largestFreeBytes),
                   (std::vector<RamArea>{{totals.largestFreeBegin,
                                          totals.largestFreeBegin + totals.largestFreeBytes, RamKind::Free}}));
-        for (const VariableItem& variable : project.listing->tables.Variables) {
-            EXPECT_FALSE(variable.Address < totals.largestFreeBegin + totals.largestFreeBytes &&
-                         variable.Address + variable.Size > totals.largestFreeBegin)
-                << variable.Name;
+        for (const VariableItem& variable : project.listing->tables.variables) {
+            EXPECT_FALSE(variable.address < totals.largestFreeBegin + totals.largestFreeBytes &&
+                         variable.address + variable.size > totals.largestFreeBegin)
+                << variable.name;
         }
         // The map shows the free RAM up to the device's RAM's end.
-        EXPECT_GE(map.LastAddress() + 1, totals.largestFreeBegin + totals.largestFreeBytes);
+        EXPECT_GE(map.lastAddress() + 1, totals.largestFreeBegin + totals.largestFreeBytes);
     }
     EXPECT_EQ(logs, expects.size());
 }

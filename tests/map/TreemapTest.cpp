@@ -34,14 +34,14 @@ SharedAnalysis Example() {
 const ListingAnalysis& TwentyThousandRoutines() {
     static const ListingAnalysis analysis = [] {
         ListingShape shape;
-        shape.Routines = 20000;
-        shape.Units = 200;
-        shape.Variables = 200;
-        shape.Lines = shape.Routines * 7 + shape.Variables + 40;
+        shape.routines = 20000;
+        shape.units = 200;
+        shape.variables = 200;
+        shape.lines = shape.routines * 7 + shape.variables + 40;
         const GeneratedListing listing = GenerateListing(shape);
         std::string bytes;
-        for (const std::string& line : listing.Lines) bytes += line + listing.LineEnd;
-        return AnalyseListingBytes(std::move(bytes), listing.RegisterNames, listing.SourceExtension);
+        for (const std::string& line : listing.lines) bytes += line + listing.lineEnd;
+        return AnalyseListingBytes(std::move(bytes), listing.registerNames, listing.sourceExtension);
     }();
     return analysis;
 }
@@ -49,30 +49,30 @@ const ListingAnalysis& TwentyThousandRoutines() {
 // How many pairs of the boxes overlap (more than touch): the boxes are put into the cells of a grid
 // over the frame, and each pair is looked at in the cell where their overlap starts.
 std::size_t Overlaps(const std::vector<MapBox>& boxes, const MapBox& frame) {
-    constexpr int Cells = 64;
-    constexpr double Slack = 1e-6;
+    constexpr int cells = 64;
+    constexpr double slack = 1e-6;
     auto cell = [](double value, double origin, double extent) {
-        return std::clamp(int((value - origin) / extent * Cells), 0, Cells - 1);
+        return std::clamp(int((value - origin) / extent * cells), 0, cells - 1);
     };
-    std::vector<std::vector<std::size_t>> grid(Cells * Cells);
+    std::vector<std::vector<std::size_t>> grid(cells * cells);
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const MapBox& b = boxes[i];
-        for (int x = cell(b.x, frame.x, frame.width); x <= cell(b.Right(), frame.x, frame.width); ++x) {
-            for (int y = cell(b.y, frame.y, frame.height); y <= cell(b.Bottom(), frame.y, frame.height); ++y)
-                grid[std::size_t(y * Cells + x)].push_back(i);
+        for (int x = cell(b.x, frame.x, frame.width); x <= cell(b.right(), frame.x, frame.width); ++x) {
+            for (int y = cell(b.y, frame.y, frame.height); y <= cell(b.bottom(), frame.y, frame.height); ++y)
+                grid[std::size_t(y * cells + x)].push_back(i);
         }
     }
     std::size_t overlaps = 0;
-    for (int x = 0; x < Cells; ++x) {
-        for (int y = 0; y < Cells; ++y) {
-            const std::vector<std::size_t>& here = grid[std::size_t(y * Cells + x)];
+    for (int x = 0; x < cells; ++x) {
+        for (int y = 0; y < cells; ++y) {
+            const std::vector<std::size_t>& here = grid[std::size_t(y * cells + x)];
             for (std::size_t a = 0; a < here.size(); ++a) {
                 for (std::size_t b = a + 1; b < here.size(); ++b) {
                     const MapBox& p = boxes[here[a]];
                     const MapBox& q = boxes[here[b]];
                     const double left = std::max(p.x, q.x), top = std::max(p.y, q.y);
-                    if (std::min(p.Right(), q.Right()) - left <= Slack ||
-                        std::min(p.Bottom(), q.Bottom()) - top <= Slack)
+                    if (std::min(p.right(), q.right()) - left <= slack ||
+                        std::min(p.bottom(), q.bottom()) - top <= slack)
                         continue;
                     if (cell(left, frame.x, frame.width) == x && cell(top, frame.y, frame.height) == y)
                         ++overlaps;
@@ -86,16 +86,16 @@ std::size_t Overlaps(const std::vector<MapBox>& boxes, const MapBox& frame) {
 // What every layout must be: each item's area in proportion to its size within 1%, inside the
 // frame and inside its unit, the units apart and each unit's items apart.
 void ExpectSoundLayout(const Treemap& treemap, const MapBox& frame, const std::string& what) {
-    const std::vector<TreemapItem>& items = treemap.Items();
-    ASSERT_GT(treemap.Totals().drawn, 0u) << what;
-    const double areaPerSize = frame.width * frame.height / double(treemap.Totals().drawn);
+    const std::vector<TreemapItem>& items = treemap.items();
+    ASSERT_GT(treemap.totals().drawn, 0u) << what;
+    const double areaPerSize = frame.width * frame.height / double(treemap.totals().drawn);
     std::size_t outOfProportion = 0, outside = 0;
     std::string first;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const TreemapItem& item = items[i];
         const double ratio = item.box.width * item.box.height / (double(item.size) * areaPerSize);
-        const bool inside = frame.ContainsBox(item.box) &&
-                            (item.parent == NoTreemapParent || items[item.parent].box.ContainsBox(item.box));
+        const bool inside = frame.containsBox(item.box) &&
+                            (item.parent == NoTreemapParent || items[item.parent].box.containsBox(item.box));
         if (std::abs(ratio - 1) > 0.01) ++outOfProportion;
         if (!inside) ++outside;
         if ((std::abs(ratio - 1) > 0.01 || !inside) && first.empty())
@@ -104,7 +104,7 @@ void ExpectSoundLayout(const Treemap& treemap, const MapBox& frame, const std::s
     EXPECT_EQ(outOfProportion, 0u) << what << ": " << first;
     EXPECT_EQ(outside, 0u) << what << ": " << first;
     std::vector<MapBox> top;
-    for (std::size_t t = 0; t < treemap.TopLevelCount(); ++t) {
+    for (std::size_t t = 0; t < treemap.topLevelCount(); ++t) {
         top.push_back(items[t].box);
         std::vector<MapBox> own;
         for (std::size_t c = items[t].firstChild; c < items[t].firstChild + items[t].childCount; ++c)
@@ -120,11 +120,11 @@ std::multiset<std::string> DrawnRows(const AnalysisTables& tables, const std::st
     std::set<std::tuple<std::optional<std::uint32_t>, std::uint64_t, std::string_view>> routines;
     for (ProgramTable table : {ProgramTable::Routines, ProgramTable::Constants}) {
         for (const ProgramRow& row : ProgramRowsOf(tables, table, unit)) {
-            if (row.Size.value_or(0) == 0) continue;
+            if (row.size.value_or(0) == 0) continue;
             if (table == ProgramTable::Routines &&
-                !routines.insert({row.Address, *row.Size, row.Name}).second)
+                !routines.insert({row.address, *row.size, row.name}).second)
                 continue;
-            rows.insert(std::string(row.Name) + "/" + std::to_string(*row.Size));
+            rows.insert(std::string(row.name) + "/" + std::to_string(*row.size));
         }
     }
     return rows;
@@ -132,7 +132,7 @@ std::multiset<std::string> DrawnRows(const AnalysisTables& tables, const std::st
 
 std::multiset<std::string> DrawnItems(const Treemap& treemap) {
     std::multiset<std::string> items;
-    for (const TreemapItem& item : treemap.Items()) {
+    for (const TreemapItem& item : treemap.items()) {
         if (TableOf(item)) items.insert(std::string(item.name) + "/" + std::to_string(item.size));
     }
     return items;
@@ -141,22 +141,20 @@ std::multiset<std::string> DrawnItems(const Treemap& treemap) {
 void ExpectTheViewsRows(const AnalysisTables& tables, const std::string& unit, DeviceFamily family,
                         const std::string& what) {
     Treemap treemap(tables, unit, family);
-    treemap.LayOut(Frame);
+    treemap.layOut(Frame);
     const std::multiset<std::string> rows = DrawnRows(tables, unit);
     EXPECT_EQ(DrawnItems(treemap), rows) << what;
     std::set<std::string_view> units;
-    for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Routines, unit))
-        units.insert(row.Module);
-    for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Constants, unit))
-        units.insert(row.Module);
+    for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Routines, unit)) units.insert(row.unit);
+    for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Constants, unit)) units.insert(row.unit);
     std::size_t unitItems = 0, outside = 0;
-    for (const TreemapItem& item : treemap.Items()) {
+    for (const TreemapItem& item : treemap.items()) {
         unitItems += item.kind == TreemapItemKind::Unit;
         outside += item.kind == TreemapItemKind::OutsideRoutines;
     }
     EXPECT_LE(unitItems, units.size()) << what;
-    EXPECT_EQ(treemap.Items().size(), rows.size() + unitItems + outside) << what;
-    EXPECT_LE(outside, unit == AllModules ? 1u : 0u) << what;
+    EXPECT_EQ(treemap.items().size(), rows.size() + unitItems + outside) << what;
+    EXPECT_LE(outside, unit == AllUnits ? 1u : 0u) << what;
     if (!rows.empty()) ExpectSoundLayout(treemap, Frame, what);
 }
 
@@ -198,9 +196,9 @@ TEST(TreemapTest, TheExampleHasTheViewsRowsInTheUnitsColoursOfTheMap) {
     for (const std::string& unit : analysis.unitList)
         ExpectTheViewsRows(analysis.tables, unit, DeviceFamily::Pic16, "Blink " + unit);
 
-    Treemap all(analysis.tables, AllModules, DeviceFamily::Pic16);
+    Treemap all(analysis.tables, AllUnits, DeviceFamily::Pic16);
     // The areas add up to the views' routines and constants and the code outside routines.
-    const TreemapTotals& totals = all.Totals();
+    const TreemapTotals& totals = all.totals();
     EXPECT_EQ(totals.routinesSize, 125u);
     EXPECT_EQ(totals.constantsSize, 7u);
     EXPECT_EQ(totals.outsideRoutines, 1u);
@@ -211,27 +209,27 @@ TEST(TreemapTest, TheExampleHasTheViewsRowsInTheUnitsColoursOfTheMap) {
         "program words");
     // Largest first: Blink (81), Leds (36), __Lib_Math (12), _Global__ (3), then the code outside routines.
     std::vector<std::string> top;
-    for (std::size_t t = 0; t < all.TopLevelCount(); ++t) top.push_back(ItemName(all.Items()[t]));
+    for (std::size_t t = 0; t < all.topLevelCount(); ++t) top.push_back(ItemName(all.items()[t]));
     EXPECT_EQ(top,
               (std::vector<std::string>{"Blink", "Leds", "__Lib_Math", "_Global__", OutsideRoutinesName}));
     // A unit with variables has its colour of the memory map; one with program memory only a colour of its
     // own.
-    const MemoryMap map = MemoryMapOf(analysis.tables, AllModules, 32);
+    const MemoryMap map = MemoryMapOf(analysis.tables, AllUnits, 32);
     std::set<std::string> colours;
-    for (std::size_t t = 0; t + 1 < all.TopLevelCount(); ++t) {
-        const TreemapItem& unit = all.Items()[t];
+    for (std::size_t t = 0; t + 1 < all.topLevelCount(); ++t) {
+        const TreemapItem& unit = all.items()[t];
         if (unit.name != "__Lib_Math") {
-            EXPECT_EQ(unit.colour, map.ColourOf(unit.name)) << unit.name;
+            EXPECT_EQ(unit.colour, map.colourOf(unit.name)) << unit.name;
         }
         colours.insert(ColourHex(unit.colour));
         for (std::size_t c = unit.firstChild; c < unit.firstChild + unit.childCount; ++c)
-            EXPECT_EQ(all.Items()[c].colour, unit.colour);
+            EXPECT_EQ(all.items()[c].colour, unit.colour);
     }
     EXPECT_EQ(colours.size(), 4u);
 
     // A unit shows its own routines and constants, and no code outside routines.
     const Treemap leds(analysis.tables, "Leds", DeviceFamily::Pic16);
-    ASSERT_EQ(leds.TopLevelCount(), 1u);
+    ASSERT_EQ(leds.topLevelCount(), 1u);
     EXPECT_EQ(DrawnItems(leds),
               (std::multiset<std::string>{"Show_Pattern/13", "Rotate_Left/13", "Init_Leds/6", "Patterns/4"}));
 }
@@ -239,87 +237,87 @@ TEST(TreemapTest, TheExampleHasTheViewsRowsInTheUnitsColoursOfTheMap) {
 TEST(TreemapTest, TheThermostatsUnitsAndEveryOneOfThem) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     TemporaryFolder folder;
-    ScopedWinePrefix prefix((folder.Path() / "no-prefix").string());
+    ScopedWinePrefix prefix((folder.path() / "no-prefix").string());
     const ProjectAnalysis analysis = LoadProject(CorpusProjectFile("pas-pic18-thermostat"));
     for (const std::string& unit : analysis.listing->unitList)
-        ExpectTheViewsRows(analysis.listing->tables, unit, analysis.discovery.Family, "thermostat " + unit);
-    const Treemap all(analysis.listing->tables, AllModules, analysis.discovery.Family);
-    EXPECT_EQ(TreemapTotalsText(all.Totals()),
+        ExpectTheViewsRows(analysis.listing->tables, unit, analysis.discovery.family, "thermostat " + unit);
+    const Treemap all(analysis.listing->tables, AllUnits, analysis.discovery.family);
+    EXPECT_EQ(TreemapTotalsText(all.totals()),
               "21,018 bytes drawn: 21,014 in 77 routines, 4 outside routines; ROM used 21,020 bytes");
-    EXPECT_EQ(ItemName(all.Items()[0]), "ThermoController");
+    EXPECT_EQ(ItemName(all.items()[0]), "ThermoController");
 }
 
 TEST(TreemapTest, ARoutineListedTwiceIsDrawnOnce) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     TemporaryFolder folder;
-    ScopedWinePrefix prefix((folder.Path() / "no-prefix").string());
+    ScopedWinePrefix prefix((folder.path() / "no-prefix").string());
     // The PIC32 listing lists GenExcept twice, at one address with one size, once with its unit.
     const ProjectAnalysis analysis = LoadProject(CorpusProjectFile("pas-pic32-gui"));
     const AnalysisTables& tables = analysis.listing->tables;
-    ExpectTheViewsRows(tables, AllModules, analysis.discovery.Family, "pas-pic32-gui");
-    Treemap all(tables, AllModules, analysis.discovery.Family);
+    ExpectTheViewsRows(tables, AllUnits, analysis.discovery.family, "pas-pic32-gui");
+    Treemap all(tables, AllUnits, analysis.discovery.family);
     std::uint64_t routines = 0, constants = 0;
-    for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Routines, AllModules))
-        routines += row.Size.value_or(0);
-    for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Constants, AllModules))
-        constants += row.Size.value_or(0);
-    const TreemapTotals& totals = all.Totals();
+    for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Routines, AllUnits))
+        routines += row.size.value_or(0);
+    for (const ProgramRow& row : ProgramRowsOf(tables, ProgramTable::Constants, AllUnits))
+        constants += row.size.value_or(0);
+    const TreemapTotals& totals = all.totals();
     EXPECT_EQ(totals.repeatedRoutines, 1u);
     EXPECT_EQ(totals.repeatedSize, 1012u);
     EXPECT_EQ(totals.drawn, routines - 1012 + constants + totals.outsideRoutines);
     std::vector<const TreemapItem*> drawn;
-    for (const TreemapItem& item : all.Items()) {
+    for (const TreemapItem& item : all.items()) {
         if (item.name == "GenExcept") drawn.push_back(&item);
     }
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0]->unit, "DynTFTExample");
-    all.LayOut(Frame);
-    const std::vector<std::string> lines = TreemapHoverLines(all, std::size_t(drawn[0] - all.Items().data()));
+    all.layOut(Frame);
+    const std::vector<std::string> lines = TreemapHoverLines(all, std::size_t(drawn[0] - all.items().data()));
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Listed 2 times in the routines section: drawn once"),
               lines.end());
     EXPECT_NE(TreemapTotalsText(totals).find("; 1 routine listed again drawn once"), std::string::npos);
     // The unit it was not found for still has it, as its Routines view has.
-    const Treemap unknown(tables, UnknownModule, analysis.discovery.Family);
+    const Treemap unknown(tables, UnknownUnit, analysis.discovery.family);
     EXPECT_EQ(DrawnItems(unknown).count("GenExcept/1012"), 1u);
 }
 
 TEST(TreemapTest, TwentyThousandRoutines) {
     const ListingAnalysis& analysis = TwentyThousandRoutines();
-    ASSERT_EQ(analysis.tables.Procedures.size(), 20000u);
-    ExpectTheViewsRows(analysis.tables, AllModules, DeviceFamily::Pic18, "20,000 routines");
-    Treemap all(analysis.tables, AllModules, DeviceFamily::Pic18);
-    EXPECT_GE(all.TopLevelCount(), 150u);
+    ASSERT_EQ(analysis.tables.routines.size(), 20000u);
+    ExpectTheViewsRows(analysis.tables, AllUnits, DeviceFamily::Pic18, "20,000 routines");
+    Treemap all(analysis.tables, AllUnits, DeviceFamily::Pic18);
+    EXPECT_GE(all.topLevelCount(), 150u);
     // At the smallest window's size too.
-    all.LayOut({0, 0, 640, 400});
+    all.layOut({0, 0, 640, 400});
     ExpectSoundLayout(all, {0, 0, 640, 400}, "20,000 routines at 640 x 400");
 }
 
 TEST(TreemapTest, ItemsWithoutASizeAreLeftOutAndSaidSo) {
     AnalysisTables tables;
-    tables.Procedures = {{"_main", "U", 40, 0x100},
-                         {"_empty", "U", 0, 0x140},
-                         {"_other", "", 8, 0x200},
-                         {"_unread", "U", std::nullopt, 0x240},
-                         {"_nowhere", "U", 2, std::nullopt}};
-    tables.Constants = {{"Table", 6, 0x300, "U"}, {"Nothing", 0, 0x310, "U"}};
-    Treemap treemap(tables, AllModules, DeviceFamily::Unknown);
+    tables.routines = {{"_main", "U", 40, 0x100},
+                       {"_empty", "U", 0, 0x140},
+                       {"_other", "", 8, 0x200},
+                       {"_unread", "U", std::nullopt, 0x240},
+                       {"_nowhere", "U", 2, std::nullopt}};
+    tables.constants = {{"Table", 6, 0x300, "U"}, {"Nothing", 0, 0x310, "U"}};
+    Treemap treemap(tables, AllUnits, DeviceFamily::Unknown);
     EXPECT_EQ(DrawnItems(treemap),
               (std::multiset<std::string>{"main/40", "other/8", "nowhere/2", "Table/6"}));
     EXPECT_EQ(
-        TreemapTotalsText(treemap.Totals()),
+        TreemapTotalsText(treemap.totals()),
         "56 drawn: 50 in 3 routines, 6 in 1 constant; 1 routine of size 0 not drawn; 1 constant of size 0 "
         "not drawn; 1 routine of unknown size not drawn");
-    for (std::size_t i = 0; i < treemap.Items().size(); ++i) {
-        if (treemap.Items()[i].name == "nowhere") {
+    for (std::size_t i = 0; i < treemap.items().size(); ++i) {
+        if (treemap.items()[i].name == "nowhere") {
             EXPECT_EQ(TreemapHoverLines(treemap, i)[3], "Address: unknown");
         }
     }
-    treemap.LayOut(Frame);
+    treemap.layOut(Frame);
     ExpectSoundLayout(treemap, Frame, "fixture");
     // The routine without a unit is "_Unknown__"'s, in its grey; the constant is lighter than its unit.
-    for (const TreemapItem& item : treemap.Items()) {
+    for (const TreemapItem& item : treemap.items()) {
         if (item.name == "other") {
-            EXPECT_EQ(item.unit, UnknownModule);
+            EXPECT_EQ(item.unit, UnknownUnit);
             EXPECT_EQ(item.colour, UnknownGrey);
         }
         if (item.name == "Table") {
@@ -330,26 +328,26 @@ TEST(TreemapTest, ItemsWithoutASizeAreLeftOutAndSaidSo) {
     }
     // Without a family ROM used is not known: the share is of what is drawn.
     const std::vector<std::string> lines =
-        TreemapHoverLines(treemap, *treemap.ItemAt(Frame.x + 1, Frame.y + 1));
+        TreemapHoverLines(treemap, *treemap.itemAt(Frame.x + 1, Frame.y + 1));
     EXPECT_EQ(JoinLines(lines), JoinLines({"main (routine)", "Unit/Module: U", "Size: 40", "Address: $0100",
                                            "Share of what is drawn: 71.4% (ROM used is not known)"}));
     // Nothing of a size: an empty treemap.
     AnalysisTables none;
-    none.Procedures = {{"_empty", "U", 0, 0}};
-    const Treemap empty(none, AllModules, DeviceFamily::Pic18);
-    EXPECT_TRUE(empty.Empty());
-    EXPECT_EQ(TreemapTotalsText(empty.Totals()),
+    none.routines = {{"_empty", "U", 0, 0}};
+    const Treemap empty(none, AllUnits, DeviceFamily::Pic18);
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(TreemapTotalsText(empty.totals()),
               "No routines or constants of a known size; ROM used 0 bytes; 1 routine of size 0 not drawn");
 }
 
 TEST(TreemapTest, HoverTextsOfARoutineAUnitAndTheCodeOutsideRoutines) {
     const SharedAnalysis example = Example();
     const ListingAnalysis& analysis = *example;
-    Treemap all(analysis.tables, AllModules, DeviceFamily::Pic16);
-    all.LayOut(Frame);
+    Treemap all(analysis.tables, AllUnits, DeviceFamily::Pic16);
+    all.layOut(Frame);
     auto at = [&all](const std::string& name) {
-        for (std::size_t i = 0; i < all.Items().size(); ++i) {
-            if (ItemName(all.Items()[i]) == name) return JoinLines(TreemapHoverLines(all, i));
+        for (std::size_t i = 0; i < all.items().size(); ++i) {
+            if (ItemName(all.items()[i]) == name) return JoinLines(TreemapHoverLines(all, i));
         }
         return std::string("no ") + name;
     };
@@ -363,11 +361,11 @@ TEST(TreemapTest, HoverTextsOfARoutineAUnitAndTheCodeOutsideRoutines) {
               JoinLines({OutsideRoutinesName, "Vectors, start-up code, the copying of initial values",
                          "Size: 1 program word", "Share of ROM used: 0.8% of 132 program words"}));
     // The point finds the item drawn there; outside the frame nothing.
-    const TreemapItem& main = all.Items()[all.Items()[0].firstChild];
+    const TreemapItem& main = all.items()[all.items()[0].firstChild];
     EXPECT_EQ(ItemName(main), "main");
-    EXPECT_EQ(all.ItemAt(main.box.x + main.box.width / 2, main.box.y + main.box.height / 2),
-              std::optional<std::size_t>(all.Items()[0].firstChild));
-    EXPECT_EQ(all.ItemAt(Frame.x - 1, Frame.y), std::nullopt);
+    EXPECT_EQ(all.itemAt(main.box.x + main.box.width / 2, main.box.y + main.box.height / 2),
+              std::optional<std::size_t>(all.items()[0].firstChild));
+    EXPECT_EQ(all.itemAt(Frame.x - 1, Frame.y), std::nullopt);
     EXPECT_EQ(ShareText(1, 2000), "0.1%");
     EXPECT_EQ(ShareText(1, 2001), "<0.1%");
     EXPECT_EQ(ShareText(0, 5), "0.0%");
@@ -376,18 +374,18 @@ TEST(TreemapTest, HoverTextsOfARoutineAUnitAndTheCodeOutsideRoutines) {
 TEST(TreemapTest, LabelsStayInsideTheirItemsAndApart) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     TemporaryFolder folder;
-    ScopedWinePrefix prefix((folder.Path() / "no-prefix").string());
+    ScopedWinePrefix prefix((folder.path() / "no-prefix").string());
     const ProjectAnalysis analysis = LoadProject(CorpusProjectFile("pas-pic18-thermostat"));
     for (const MapBox frame : {MapBox{0, 0, 640, 400}, MapBox{4, 4, 1200, 900}}) {
-        Treemap treemap(analysis.listing->tables, AllModules, analysis.discovery.Family);
-        treemap.LayOut(frame);
+        Treemap treemap(analysis.listing->tables, AllUnits, analysis.discovery.family);
+        treemap.layOut(frame);
         const std::vector<TreemapLabel> labels = TreemapLabels(treemap, EstimatedTextWidth);
         std::vector<MapBox> boxes;
         std::size_t names = 0, cut = 0, units = 0;
         for (const TreemapLabel& label : labels) {
-            const MapBox& item = treemap.Items()[label.item].box;
+            const MapBox& item = treemap.items()[label.item].box;
             const MapBox box = label.kind == TreemapLabelKind::Unit ? BadgeOf(label) : label.box;
-            EXPECT_TRUE(item.ContainsBox(box)) << label.text;
+            EXPECT_TRUE(item.containsBox(box)) << label.text;
             EXPECT_GE(label.style.size, TreemapMinNameSize) << label.text;
             EXPECT_LE(EstimatedTextWidth(label.text, label.style), label.box.width + 1e-9) << label.text;
             boxes.push_back(box);
@@ -411,7 +409,7 @@ TEST(TreemapSvgTest, OneRectWithATitlePerRoutineConstantAndUnit) {
     const SharedAnalysis example = Example();
     const ListingAnalysis& analysis = *example;
     std::ostringstream out;
-    WriteTreemapSvg(analysis.tables, AllModules, "Blink.vpxpi", DeviceFamily::Pic16, out);
+    WriteTreemapSvg(analysis.tables, AllUnits, "Blink.vpxpi", DeviceFamily::Pic16, out);
     const std::string svg = out.str();
     std::map<std::string, int> kinds;
     std::size_t rects = 0;
@@ -434,12 +432,12 @@ TEST(TreemapSvgTest, OneRectWithATitlePerRoutineConstantAndUnit) {
               std::string::npos);
     // Names come from the listing's Latin-1 bytes.
     AnalysisTables latin1;
-    latin1.Procedures = {
+    latin1.routines = {
         {"_Gr\xFC\xDF"
          "e<&>",
          "M\xE9ter", 10, 0}};
     std::ostringstream text;
-    WriteTreemapSvg(latin1, AllModules, "P.vpxpi", DeviceFamily::Unknown, text);
+    WriteTreemapSvg(latin1, AllUnits, "P.vpxpi", DeviceFamily::Unknown, text);
     EXPECT_NE(text.str().find("<title>Gr\xC3\xBC\xC3\x9F"
                               "e&lt;&amp;&gt; (routine)\nUnit/Module: M\xC3\xA9ter"),
               std::string::npos);

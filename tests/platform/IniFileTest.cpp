@@ -64,7 +64,7 @@ TEST(IniFile, ReadsStringsWithTheProfileRules) {
         {"Integers", "Plain", "default"},  // the key belongs to another section
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ini.ReadString(c.section, c.key, "default"), c.expected) << c.section << "/" << c.key;
+        EXPECT_EQ(ini.readString(c.section, c.key, "default"), c.expected) << c.section << "/" << c.key;
     }
 }
 
@@ -79,7 +79,7 @@ TEST(IniFile, ReadsIntegersInDecimalOrHexadecimal) {
         {"Dollar", 255}, {"NegativeDollar", -16}, {"Quoted", 5},    {"BareX", -99},
         {"Word", -99},   {"Trailing", -99},       {"Blank", -99},   {"Missing", -99},
     };
-    for (const Case& c : cases) EXPECT_EQ(ini.ReadInteger("Integers", c.key, -99), c.expected) << c.key;
+    for (const Case& c : cases) EXPECT_EQ(ini.readInteger("Integers", c.key, -99), c.expected) << c.key;
 }
 
 TEST(IniFile, ReadsBooleansAsIntegers) {
@@ -93,8 +93,8 @@ TEST(IniFile, ReadsBooleansAsIntegers) {
         {"Minus", true, true}, {"Word", false, true},  {"Missing", false, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ini.ReadBool("Booleans", c.key, false), c.expectedWithFalse) << c.key;
-        EXPECT_EQ(ini.ReadBool("Booleans", c.key, true), c.expectedWithTrue) << c.key;
+        EXPECT_EQ(ini.readBool("Booleans", c.key, false), c.expectedWithFalse) << c.key;
+        EXPECT_EQ(ini.readBool("Booleans", c.key, true), c.expectedWithTrue) << c.key;
     }
 }
 
@@ -102,12 +102,12 @@ TEST(IniFile, ReturnsAtMost2047Characters) {
     TemporaryFolder folder;
     const std::string longValue(3000, 'v');
     const std::string quoted = "\"" + std::string(2049, 'q') + "\"";
-    const std::string path = folder.Write("long.ini", "[S]\nLong=" + longValue + "\nQuoted=" + quoted +
+    const std::string path = folder.write("long.ini", "[S]\nLong=" + longValue + "\nQuoted=" + quoted +
                                                           "\nExact=" + std::string(2047, 'e') + "\n");
     const IniFile ini(path);
-    EXPECT_EQ(ini.ReadString("S", "Long", ""), std::string(2047, 'v'));
-    EXPECT_EQ(ini.ReadString("S", "Quoted", ""), std::string(2047, 'q'));
-    EXPECT_EQ(ini.ReadString("S", "Exact", ""), std::string(2047, 'e'));
+    EXPECT_EQ(ini.readString("S", "Long", ""), std::string(2047, 'v'));
+    EXPECT_EQ(ini.readString("S", "Quoted", ""), std::string(2047, 'q'));
+    EXPECT_EQ(ini.readString("S", "Exact", ""), std::string(2047, 'e'));
 }
 
 TEST(IniFile, UnusableFilesGiveTheDefaults) {
@@ -115,20 +115,20 @@ TEST(IniFile, UnusableFilesGiveTheDefaults) {
     std::string binary;
     for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37) & 0xFF);
     const std::string paths[] = {
-        (folder.Path() / "missing.ini").string(),
-        folder.Write("binary.ini", binary),
-        folder.Write("text.ini", "This is not an INI file at all.\nIndex=4\n= [\n[\n]\n"),
-        folder.Write("empty.ini", ""),
-        folder.Path().string(),  // a folder, not a file
+        (folder.path() / "missing.ini").string(),
+        folder.write("binary.ini", binary),
+        folder.write("text.ini", "This is not an INI file at all.\nIndex=4\n= [\n[\n]\n"),
+        folder.write("empty.ini", ""),
+        folder.path().string(),  // a folder, not a file
         "",
     };
     for (const std::string& path : paths) {
         const IniFile ini(path);
-        EXPECT_EQ(ini.ReadString("VariableOrder", "Index", "d"), "d") << path;
-        EXPECT_EQ(ini.ReadInteger("VariableOrder", "Index", 3), 3) << path;
-        EXPECT_TRUE(ini.ReadBool("VariableOrder", "Index", true)) << path;
+        EXPECT_EQ(ini.readString("VariableOrder", "Index", "d"), "d") << path;
+        EXPECT_EQ(ini.readInteger("VariableOrder", "Index", 3), 3) << path;
+        EXPECT_TRUE(ini.readBool("VariableOrder", "Index", true)) << path;
         std::vector<std::string> list = {"old"};
-        ini.ReadStrings("VariableOrder", "Index", list);
+        ini.readStrings("VariableOrder", "Index", list);
         EXPECT_TRUE(list.empty()) << path;
     }
 }
@@ -136,105 +136,105 @@ TEST(IniFile, UnusableFilesGiveTheDefaults) {
 TEST(IniFile, WritesKeepEveryOtherByteOfTheFile) {
     TemporaryFolder folder;
     const std::string original = FixtureBytes("settings.ini");
-    const std::string path = folder.Write("settings.ini", original);
+    const std::string path = folder.write("settings.ini", original);
     IniFile ini(path);
 
     // An existing key, found whatever the case of its names: only its line changes.
-    ini.WriteInteger("VariableOrder", "Index", 5);
+    ini.writeInteger("VariableOrder", "Index", 5);
     std::string expected = original;
     expected.replace(expected.find("INDEX = 3"), 9, "INDEX=5");
     EXPECT_EQ(ReadFileBytes(path), expected);
 
     // A new key goes to the end of its section's entries.
-    ini.WriteString("VARIABLEORDER", "New", "x y");
+    ini.writeString("VARIABLEORDER", "New", "x y");
     expected.insert(expected.find("Tail='single quoted'\r\n") + 22, "New=x y\r\n");
     EXPECT_EQ(ReadFileBytes(path), expected);
 
     // A new section goes to the end of the file, in the file's line-break style.
-    ini.WriteBool("Fresh", "Flag", true);
+    ini.writeBool("Fresh", "Flag", true);
     expected += "\r\n[Fresh]\r\nFlag=1\r\n";
     EXPECT_EQ(ReadFileBytes(path), expected);
 
     // Each write is in the file at once: a second reader sees all of them.
     const IniFile reader(path);
-    EXPECT_EQ(reader.ReadInteger("variableorder", "index", 0), 5);
-    EXPECT_EQ(reader.ReadString("VariableOrder", "new", ""), "x y");
-    EXPECT_TRUE(reader.ReadBool("fresh", "flag", false));
-    EXPECT_EQ(reader.ReadInteger("Other", "Index", 0), 7);
-    EXPECT_EQ(reader.ReadString("Other", "Name", ""), "quoted value");
+    EXPECT_EQ(reader.readInteger("variableorder", "index", 0), 5);
+    EXPECT_EQ(reader.readString("VariableOrder", "new", ""), "x y");
+    EXPECT_TRUE(reader.readBool("fresh", "flag", false));
+    EXPECT_EQ(reader.readInteger("Other", "Index", 0), 7);
+    EXPECT_EQ(reader.readString("Other", "Name", ""), "quoted value");
     // No temporary file is left behind.
-    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"settings.ini"});
 }
 
 TEST(IniFile, WritesStoredForms) {
     TemporaryFolder folder;
-    const std::string path = (folder.Path() / "new.ini").string();
+    const std::string path = (folder.path() / "new.ini").string();
     IniFile ini(path);
-    ini.WriteInteger("VariableOrder", "Index", -3);
-    ini.WriteBool("VariableOrder", "On", true);
-    ini.WriteBool("VariableOrder", "Off", false);
-    ini.WriteString("VariableOrder", "Text", "plain");
-    ini.WriteInteger("VariableOrder", "Index", 4);
+    ini.writeInteger("VariableOrder", "Index", -3);
+    ini.writeBool("VariableOrder", "On", true);
+    ini.writeBool("VariableOrder", "Off", false);
+    ini.writeString("VariableOrder", "Text", "plain");
+    ini.writeInteger("VariableOrder", "Index", 4);
     EXPECT_EQ(ReadFileBytes(path), NewFileBytes("[VariableOrder]\nIndex=4\nOn=1\nOff=0\nText=plain\n"));
 }
 
 TEST(IniFile, WriteToAFileWithoutLineBreaksOrWithBinaryContentKeepsIt) {
     TemporaryFolder folder;
-    const std::string last = folder.Write("last.ini", "[S]\nA=1");
-    IniFile(last).WriteString("S", "B", "2");
+    const std::string last = folder.write("last.ini", "[S]\nA=1");
+    IniFile(last).writeString("S", "B", "2");
     EXPECT_EQ(ReadFileBytes(last), "[S]\nA=1\nB=2");
 
     std::string binary("\x00\x01\xFF[S]\x00\n\xFE", 9);
-    const std::string garbage = folder.Write("garbage.ini", binary);
-    IniFile(garbage).WriteInteger("VariableOrder", "Index", 2);
+    const std::string garbage = folder.write("garbage.ini", binary);
+    IniFile(garbage).writeInteger("VariableOrder", "Index", 2);
     const std::string after = ReadFileBytes(garbage);
     EXPECT_EQ(after.substr(0, binary.size()), binary);
-    EXPECT_EQ(IniFile(garbage).ReadInteger("VariableOrder", "Index", 0), 2);
+    EXPECT_EQ(IniFile(garbage).readInteger("VariableOrder", "Index", 0), 2);
 }
 
 TEST(IniFile, ReadOnlyFileIsRefusedAndLeftAsItWas) {
     TemporaryFolder folder;
     const std::string original = FixtureBytes("settings.ini");
-    const std::string path = folder.Write("settings.ini", original);
+    const std::string path = folder.write("settings.ini", original);
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     IniFile ini(path);
-    ExpectRefused(path, [&] { ini.WriteInteger("VariableOrder", "Index", 1); });
-    ExpectRefused(path, [&] { ini.WriteString("New", "Key", "v"); });
+    ExpectRefused(path, [&] { ini.writeInteger("VariableOrder", "Index", 1); });
+    ExpectRefused(path, [&] { ini.writeString("New", "Key", "v"); });
     EXPECT_EQ(ReadFileBytes(path), original);
-    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"settings.ini"});
 }
 
 TEST(IniFile, MissingFolderIsRefused) {
     TemporaryFolder folder;
-    const std::string path = (folder.Path() / "no such folder" / "kavrel.ini").string();
+    const std::string path = (folder.path() / "no such folder" / "kavrel.ini").string();
     IniFile ini(path);
-    ExpectRefused(path, [&] { ini.WriteInteger("VariableOrder", "Index", 1); });
-    EXPECT_FALSE(fs::exists(folder.Path() / "no such folder"));
+    ExpectRefused(path, [&] { ini.writeInteger("VariableOrder", "Index", 1); });
+    EXPECT_FALSE(fs::exists(folder.path() / "no such folder"));
 }
 
 TEST(IniFile, LineBreaksInNamesOrValuesAreRefused) {
     TemporaryFolder folder;
     const std::string original = "[S]\nA=1\n";
-    const std::string path = folder.Write("s.ini", original);
+    const std::string path = folder.write("s.ini", original);
     IniFile ini(path);
-    ExpectRefused(path, [&] { ini.WriteString("S", "A", "2\n[Evil]\nB=3"); });
-    ExpectRefused(path, [&] { ini.WriteString("S\r\nX", "A", "2"); });
-    ExpectRefused(path, [&] { ini.WriteString("S", "A=B", "2"); });
+    ExpectRefused(path, [&] { ini.writeString("S", "A", "2\n[Evil]\nB=3"); });
+    ExpectRefused(path, [&] { ini.writeString("S\r\nX", "A", "2"); });
+    ExpectRefused(path, [&] { ini.writeString("S", "A=B", "2"); });
     EXPECT_EQ(ReadFileBytes(path), original);
 }
 
 TEST(IniFile, TheDefaultFileNameIsTheFileWritten) {
     TemporaryFolder folder;
 #ifdef _WIN32
-    const std::string settings = ComputeDefaultIniFileName(folder.Path().string(), "C:\\tools\\kavrel.exe");
+    const std::string settings = ComputeDefaultIniFileName(folder.path().string(), "C:\\tools\\kavrel.exe");
 #else
-    const std::string settings = ComputeDefaultIniFileName(folder.Path().string(), "/opt/tools/kavrel");
+    const std::string settings = ComputeDefaultIniFileName(folder.path().string(), "/opt/tools/kavrel");
 #endif
-    const std::string expected = (folder.Path() / "kavrel.ini").string();
+    const std::string expected = (folder.path() / "kavrel.ini").string();
     EXPECT_EQ(settings, expected);
     IniFile ini(settings);
-    EXPECT_EQ(ini.FileName(), expected);
-    ini.WriteInteger("VariableOrder", "Index", 2);
+    EXPECT_EQ(ini.fileName(), expected);
+    ini.writeInteger("VariableOrder", "Index", 2);
     EXPECT_EQ(ReadFileBytes(expected), NewFileBytes("[VariableOrder]\nIndex=2\n"));
 }
 
@@ -303,10 +303,10 @@ TEST(QuotedListText, SplitsFieldsAtCommasAndUnquotedBlanks) {
 
 TEST(IniFile, StringListsRoundTrip) {
     TemporaryFolder folder;
-    const std::string path = (folder.Path() / "lists.ini").string();
+    const std::string path = (folder.path() / "lists.ini").string();
     IniFile ini(path);
 
-    ini.WriteStrings("S", "Pair", {"a b", "c"});
+    ini.writeStrings("S", "Pair", {"a b", "c"});
     EXPECT_EQ(ReadFileBytes(path), NewFileBytes("[S]\nPair='\"a b\",c'\n"));
 
     const std::vector<std::vector<std::string>> lists = {
@@ -321,9 +321,9 @@ TEST(IniFile, StringListsRoundTrip) {
         {"\xE9t\xE9", "\xFF"},
     };
     for (const auto& list : lists) {
-        ini.WriteStrings("S", "List", list);
+        ini.writeStrings("S", "List", list);
         std::vector<std::string> readBack = {"stale"};
-        ini.ReadStrings("s", "LIST", readBack);
+        ini.readStrings("s", "LIST", readBack);
         EXPECT_EQ(readBack, list) << QuotedListText(list);
     }
 }

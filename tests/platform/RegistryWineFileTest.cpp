@@ -60,17 +60,17 @@ const std::string Win64Registry = R"(WINE REGISTRY Version 2
 )";
 
 TEST(RegistryWineFileTest, ReadsTheThirtyTwoBitViewOfAWin64Prefix) {
-    RegistryWineFile registry = RegistryWineFile::FromText(Win64Registry);
-    EXPECT_TRUE(registry.IsWin64());
-    EXPECT_EQ(registry.SubkeyNames("Software\\Vantorix"),
+    RegistryWineFile registry = RegistryWineFile::fromText(Win64Registry);
+    EXPECT_TRUE(registry.isWin64());
+    EXPECT_EQ(registry.subkeyNames("Software\\Vantorix"),
               (Names{"Binary", "Escapes", "List", "NoDefault", "Number", "Unterminated",
                      "VantoC PRO for dsPIC", "VantoPascal PRO for PIC"}));
-    EXPECT_EQ(registry.DefaultValue("Software\\Vantorix\\VantoPascal PRO for PIC"),
+    EXPECT_EQ(registry.defaultValue("Software\\Vantorix\\VantoPascal PRO for PIC"),
               "c:\\Program Files (x86)\\Vantorix\\VantoPascal PRO for PIC");
     // The native view's key is not seen while the maker's key exists in the 32-bit view.
-    EXPECT_EQ(registry.DefaultValue("Software\\Vantorix\\Native Only"), std::nullopt);
+    EXPECT_EQ(registry.defaultValue("Software\\Vantorix\\Native Only"), std::nullopt);
     // The redirected key can also be named as it is.
-    EXPECT_EQ(registry.SubkeyNames("Software\\Wow6432Node\\Vantorix").size(), 8u);
+    EXPECT_EQ(registry.subkeyNames("Software\\Wow6432Node\\Vantorix").size(), 8u);
 }
 
 TEST(RegistryWineFileTest, FallsBackToTheNativeViewWhenTheMakerIsMissingThere) {
@@ -79,9 +79,9 @@ TEST(RegistryWineFileTest, FallsBackToTheNativeViewWhenTheMakerIsMissingThere) {
         "[Software\\\\Wow6432Node\\\\Other Maker\\\\Tool] 1\n@=\"x\"\n"
         "[Software\\\\Vantorix\\\\VantoBasic PRO for PIC32] 1\n"
         "@=\"c:\\\\vantobasic for pic32\"\n";
-    RegistryWineFile registry = RegistryWineFile::FromText(text);
-    EXPECT_EQ(registry.SubkeyNames("Software\\Vantorix"), (Names{"VantoBasic PRO for PIC32"}));
-    EXPECT_EQ(registry.DefaultValue("Software\\Vantorix\\VantoBasic PRO for PIC32"),
+    RegistryWineFile registry = RegistryWineFile::fromText(text);
+    EXPECT_EQ(registry.subkeyNames("Software\\Vantorix"), (Names{"VantoBasic PRO for PIC32"}));
+    EXPECT_EQ(registry.defaultValue("Software\\Vantorix\\VantoBasic PRO for PIC32"),
               "c:\\vantobasic for pic32");
 }
 
@@ -90,49 +90,49 @@ TEST(RegistryWineFileTest, AWin32PrefixHasNoRedirection) {
         "WINE REGISTRY Version 2\n#arch=win32\n"
         "[Software\\\\Wow6432Node\\\\Vantorix\\\\Redirected] 1\n@=\"32\"\n"
         "[Software\\\\Vantorix\\\\Plain] 1\n@=\"plain\"\n";
-    RegistryWineFile registry = RegistryWineFile::FromText(text);
-    EXPECT_FALSE(registry.IsWin64());
-    EXPECT_EQ(registry.SubkeyNames("Software\\Vantorix"), (Names{"Plain"}));
+    RegistryWineFile registry = RegistryWineFile::fromText(text);
+    EXPECT_FALSE(registry.isWin64());
+    EXPECT_EQ(registry.subkeyNames("Software\\Vantorix"), (Names{"Plain"}));
 }
 
 TEST(RegistryWineFileTest, UnescapesStrings) {
-    RegistryWineFile registry = RegistryWineFile::FromText(Win64Registry);
+    RegistryWineFile registry = RegistryWineFile::fromText(Win64Registry);
     // \x0100 is beyond 8 bits and reads as "?"; \xe9 is the Latin-1 byte.
-    EXPECT_EQ(registry.DefaultValue("Software\\Vantorix\\Escapes"),
+    EXPECT_EQ(registry.defaultValue("Software\\Vantorix\\Escapes"),
               "a \"quoted\" word, caf\xE9, tab\tend, back\\slash, ?");
     // A string of another kind than text, such as a list, reads as empty.
-    EXPECT_EQ(registry.DefaultValue("Software\\Vantorix\\List"), "");
+    EXPECT_EQ(registry.defaultValue("Software\\Vantorix\\List"), "");
 }
 
 TEST(RegistryWineFileTest, ADefaultThatIsNotTextReadsAsEmpty) {
-    RegistryWineFile registry = RegistryWineFile::FromText(Win64Registry);
-    EXPECT_EQ(registry.DefaultValue("Software\\Vantorix\\Number"), "");
-    EXPECT_EQ(registry.DefaultValue("Software\\Vantorix\\Binary"), "");
-    EXPECT_EQ(registry.DefaultValue("Software\\Vantorix\\NoDefault"), "");
+    RegistryWineFile registry = RegistryWineFile::fromText(Win64Registry);
+    EXPECT_EQ(registry.defaultValue("Software\\Vantorix\\Number"), "");
+    EXPECT_EQ(registry.defaultValue("Software\\Vantorix\\Binary"), "");
+    EXPECT_EQ(registry.defaultValue("Software\\Vantorix\\NoDefault"), "");
     // Text written as hex, over a continued line, because its terminating zero is missing.
-    EXPECT_EQ(registry.DefaultValue("Software\\Vantorix\\Unterminated"), "c:\\VantoBasic");
-    EXPECT_EQ(registry.DefaultValue("Software\\Vantorix\\VantoC PRO for dsPIC"),
+    EXPECT_EQ(registry.defaultValue("Software\\Vantorix\\Unterminated"), "c:\\VantoBasic");
+    EXPECT_EQ(registry.defaultValue("Software\\Vantorix\\VantoC PRO for dsPIC"),
               "c:\\Program Files (x86)\\Vantorix\\VantoC PRO for dsPIC");
 }
 
 TEST(RegistryWineFileTest, AMissingKeyHasNoSubkeysAndCannotBeOpened) {
-    RegistryWineFile registry = RegistryWineFile::FromText(Win64Registry);
-    EXPECT_TRUE(registry.SubkeyNames("Software\\Nobody").empty());
-    EXPECT_EQ(registry.DefaultValue("Software\\Vantorix\\Nobody"), std::nullopt);
+    RegistryWineFile registry = RegistryWineFile::fromText(Win64Registry);
+    EXPECT_TRUE(registry.subkeyNames("Software\\Nobody").empty());
+    EXPECT_EQ(registry.defaultValue("Software\\Vantorix\\Nobody"), std::nullopt);
 }
 
 TEST(RegistryWineFileTest, KeysWrittenOnlyAsPartOfLongerPathsExist) {
     // Wine writes only keys that hold values or have no subkeys.
-    RegistryWineFile registry = RegistryWineFile::FromText(Win64Registry);
-    EXPECT_EQ(registry.SubkeyNames("Software"), (Names{"Classes", "Vantorix", "Wow6432Node"}));
-    EXPECT_EQ(registry.DefaultValue("Software\\Wow6432Node"), "");
+    RegistryWineFile registry = RegistryWineFile::fromText(Win64Registry);
+    EXPECT_EQ(registry.subkeyNames("Software"), (Names{"Classes", "Vantorix", "Wow6432Node"}));
+    EXPECT_EQ(registry.defaultValue("Software\\Wow6432Node"), "");
 }
 
 TEST(RegistryWineFileTest, KeyPathsIgnoreCase) {
-    RegistryWineFile registry = RegistryWineFile::FromText(Win64Registry);
-    EXPECT_EQ(registry.DefaultValue("SOFTWARE\\VANTORIX\\vantopascal pro for pic"),
+    RegistryWineFile registry = RegistryWineFile::fromText(Win64Registry);
+    EXPECT_EQ(registry.defaultValue("SOFTWARE\\VANTORIX\\vantopascal pro for pic"),
               "c:\\Program Files (x86)\\Vantorix\\VantoPascal PRO for PIC");
-    EXPECT_EQ(registry.SubkeyNames("software\\vantorix").size(), 8u);
+    EXPECT_EQ(registry.subkeyNames("software\\vantorix").size(), 8u);
 }
 
 TEST(RegistryWineFileTest, ListsSubkeysInWineOrder) {
@@ -145,8 +145,8 @@ TEST(RegistryWineFileTest, ListsSubkeysInWineOrder) {
         "[Software\\\\Vantorix\\\\alpha_2] 1\n"
         "[Software\\\\Vantorix\\\\Alpha] 1\n"
         "[Software\\\\Vantorix\\\\Beta] 1\n";
-    RegistryWineFile registry = RegistryWineFile::FromText(text);
-    EXPECT_EQ(registry.SubkeyNames("Software\\Vantorix"),
+    RegistryWineFile registry = RegistryWineFile::fromText(text);
+    EXPECT_EQ(registry.subkeyNames("Software\\Vantorix"),
               (Names{"Alpha", "alpha_2", "AlphaB", "Beta", "zeta"}));
 }
 
@@ -155,52 +155,52 @@ TEST(RegistryWineFileTest, AKeyWrittenTwiceIsOneKey) {
         "WINE REGISTRY Version 2\n"
         "[Software\\\\Vantorix\\\\Tool] 1\n@=\"first\"\n"
         "[software\\\\vantorix\\\\TOOL] 1\n@=\"second\"\n";
-    RegistryWineFile registry = RegistryWineFile::FromText(text);
-    EXPECT_EQ(registry.SubkeyNames("Software\\Vantorix"), (Names{"Tool"}));
-    EXPECT_EQ(registry.DefaultValue("Software\\Vantorix\\Tool"), "second");
+    RegistryWineFile registry = RegistryWineFile::fromText(text);
+    EXPECT_EQ(registry.subkeyNames("Software\\Vantorix"), (Names{"Tool"}));
+    EXPECT_EQ(registry.defaultValue("Software\\Vantorix\\Tool"), "second");
 }
 
 TEST(RegistryWineFileTest, AMissingOrUnreadableFileHasNoKeys) {
     TemporaryFolder folder;
-    RegistryWineFile missing((folder.Path() / "system.reg").string());
-    EXPECT_TRUE(missing.SubkeyNames("Software").empty());
-    std::filesystem::create_directory(folder.Path() / "folder.reg");
-    RegistryWineFile aFolder((folder.Path() / "folder.reg").string());
-    EXPECT_TRUE(aFolder.SubkeyNames("Software").empty());
+    RegistryWineFile missing((folder.path() / "system.reg").string());
+    EXPECT_TRUE(missing.subkeyNames("Software").empty());
+    std::filesystem::create_directory(folder.path() / "folder.reg");
+    RegistryWineFile aFolder((folder.path() / "folder.reg").string());
+    EXPECT_TRUE(aFolder.subkeyNames("Software").empty());
 }
 
 // Asked only for the maker's keys, the registry keeps those (in both views) and no other: a
 // prefix of a great many keys costs no memory for them.
 TEST(RegistryWineFileTest, KeepsOnlyTheKeysAskedFor) {
     TemporaryFolder folder;
-    const std::string path = folder.Write("system.reg", Win64Registry);
+    const std::string path = folder.write("system.reg", Win64Registry);
     const RegistryWineFile registry(path, {"Software\\Vantorix"});
-    EXPECT_EQ(registry.SubkeyNames("Software\\Vantorix").size(), 8u);
-    EXPECT_EQ(registry.DefaultValue("Software\\Vantorix\\VantoPascal PRO for PIC"),
+    EXPECT_EQ(registry.subkeyNames("Software\\Vantorix").size(), 8u);
+    EXPECT_EQ(registry.defaultValue("Software\\Vantorix\\VantoPascal PRO for PIC"),
               "c:\\Program Files (x86)\\Vantorix\\VantoPascal PRO for PIC");
-    EXPECT_EQ(registry.SubkeyNames("Software"), (Names{"Vantorix", "Wow6432Node"}));  // no Classes
-    EXPECT_EQ(registry.DefaultValue("Software\\Classes\\.txt"), std::nullopt);
+    EXPECT_EQ(registry.subkeyNames("Software"), (Names{"Vantorix", "Wow6432Node"}));  // no Classes
+    EXPECT_EQ(registry.defaultValue("Software\\Classes\\.txt"), std::nullopt);
     // The native view's key is kept too, for a prefix whose 32-bit view lacks the maker.
-    const std::string native = folder.Write("native.reg",
+    const std::string native = folder.write("native.reg",
                                             "WINE REGISTRY Version 2\n#arch=win64\n"
                                             "[Software\\\\Vantorix\\\\Tool] 1\n@=\"x\"\n"
                                             "[Software\\\\VantorixOther] 1\n@=\"y\"\n");
     const RegistryWineFile nativeOnly(native, {"Software\\Vantorix"});
-    EXPECT_EQ(nativeOnly.SubkeyNames("Software\\Vantorix"), (Names{"Tool"}));
-    EXPECT_EQ(nativeOnly.DefaultValue("Software\\VantorixOther"), std::nullopt);
+    EXPECT_EQ(nativeOnly.subkeyNames("Software\\Vantorix"), (Names{"Tool"}));
+    EXPECT_EQ(nativeOnly.defaultValue("Software\\VantorixOther"), std::nullopt);
 }
 
 TEST(RegistryWineFileTest, ReadsAFileFromDisk) {
     TemporaryFolder folder;
-    std::string path = folder.Write("system.reg", Win64Registry);
+    std::string path = folder.write("system.reg", Win64Registry);
     RegistryWineFile registry(path);
-    EXPECT_EQ(registry.SubkeyNames("Software\\Vantorix").size(), 8u);
+    EXPECT_EQ(registry.subkeyNames("Software\\Vantorix").size(), 8u);
 }
 
 TEST(RegistryWineFileTest, ATextWithoutTheHeaderHasNoKeys) {
     RegistryWineFile registry =
-        RegistryWineFile::FromText("REGEDIT4\n[Software\\\\Vantorix\\\\Tool] 1\n@=\"x\"\n");
-    EXPECT_TRUE(registry.SubkeyNames("Software").empty());
+        RegistryWineFile::fromText("REGEDIT4\n[Software\\\\Vantorix\\\\Tool] 1\n@=\"x\"\n");
+    EXPECT_TRUE(registry.subkeyNames("Software").empty());
 }
 
 TEST(RegistryWineFileTest, AFileCutAnywhereKeepsWhatParsed) {
@@ -208,9 +208,9 @@ TEST(RegistryWineFileTest, AFileCutAnywhereKeepsWhatParsed) {
     const std::string complete = "@=\"c:\\\\Program Files (x86)\\\\Vantorix\\\\VantoPascal PRO for PIC\"\n";
     std::size_t completeEnd = Win64Registry.find(complete) + complete.size();
     for (std::size_t length = 0; length <= Win64Registry.size(); ++length) {
-        RegistryWineFile registry = RegistryWineFile::FromText(Win64Registry.substr(0, length));
+        RegistryWineFile registry = RegistryWineFile::fromText(Win64Registry.substr(0, length));
         std::optional<std::string> value =
-            registry.DefaultValue("Software\\Vantorix\\VantoPascal PRO for PIC");
+            registry.defaultValue("Software\\Vantorix\\VantoPascal PRO for PIC");
         if (length >= completeEnd - 1) {  // the closing quote is enough
             EXPECT_EQ(value, "c:\\Program Files (x86)\\Vantorix\\VantoPascal PRO for PIC") << length;
         } else if (value) {
@@ -230,11 +230,11 @@ TEST(RegistryWineFileTest, GarbageLinesArePassedOver) {
         "[Software\\\\Wow6432Node\\\\Vantorix\\\\Broken header\n@=\"lost\"\n"
         "[]\n@=\"no name\"\n"
         "[Software\\\\Wow6432Node\\\\Vantorix\\\\Other] 1\n@=\"\\x\"\n";
-    RegistryWineFile registry = RegistryWineFile::FromText(text);
-    EXPECT_EQ(registry.SubkeyNames("Software\\Vantorix"), (Names{"Good", "Other"}));
-    EXPECT_EQ(registry.DefaultValue("Software\\Vantorix\\Good"), "kept");
+    RegistryWineFile registry = RegistryWineFile::fromText(text);
+    EXPECT_EQ(registry.subkeyNames("Software\\Vantorix"), (Names{"Good", "Other"}));
+    EXPECT_EQ(registry.defaultValue("Software\\Vantorix\\Good"), "kept");
     // A bare \x stands for "x".
-    EXPECT_EQ(registry.DefaultValue("Software\\Vantorix\\Other"), "x");
+    EXPECT_EQ(registry.defaultValue("Software\\Vantorix\\Other"), "x");
 }
 
 #ifndef _WIN32

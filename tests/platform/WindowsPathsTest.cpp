@@ -26,51 +26,51 @@ namespace fs = std::filesystem;
 class WindowsPathsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        prefix_ = folder_.Path().string();
-        definition_ =
-            folder_.Write("drive_c/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/P16F887.vpas",
-                          "// definitions\n");
-        fs::create_directories(folder_.Path() / "dosdevices");
-        fs::create_directory_symlink("../drive_c", folder_.Path() / "dosdevices" / "c:");
+        prefix = folder.path().string();
+        definition =
+            folder.write("drive_c/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/P16F887.vpas",
+                         "// definitions\n");
+        fs::create_directories(folder.path() / "dosdevices");
+        fs::create_directory_symlink("../drive_c", folder.path() / "dosdevices" / "c:");
     }
 
-    std::string Drive(const std::string& rest) const { return prefix_ + "/dosdevices/c:" + rest; }
+    std::string drive(const std::string& rest) const { return prefix + "/dosdevices/c:" + rest; }
 
-    TemporaryFolder folder_;
-    std::string prefix_;
-    std::string definition_;
+    TemporaryFolder folder;
+    std::string prefix;
+    std::string definition;
 };
 
 TEST_F(WindowsPathsTest, MatchesEveryComponentWithoutRegardToCase) {
     std::string path = NativePathForWindowsPath(
-        "c:\\program files (x86)\\vantorix\\vantopascal pro for pic\\DEFS\\p16f887.VPAS", prefix_);
-    EXPECT_EQ(path, Drive("/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/P16F887.vpas"));
-    EXPECT_TRUE(fs::equivalent(path, definition_));
+        "c:\\program files (x86)\\vantorix\\vantopascal pro for pic\\DEFS\\p16f887.VPAS", prefix);
+    EXPECT_EQ(path, drive("/Program Files (x86)/Vantorix/VantoPascal PRO for PIC/Defs/P16F887.vpas"));
+    EXPECT_TRUE(fs::equivalent(path, definition));
 }
 
 TEST_F(WindowsPathsTest, KeepsAsWrittenWhatDoesNotExist) {
-    EXPECT_EQ(NativePathForWindowsPath("C:\\PROGRAM FILES (X86)\\Nobody\\Defs\\X.vpas", prefix_),
-              Drive("/Program Files (x86)/Nobody/Defs/X.vpas"));
-    EXPECT_EQ(NativePathForWindowsPath("d:\\Tools\\x", prefix_), prefix_ + "/dosdevices/d:/Tools/x");
+    EXPECT_EQ(NativePathForWindowsPath("C:\\PROGRAM FILES (X86)\\Nobody\\Defs\\X.vpas", prefix),
+              drive("/Program Files (x86)/Nobody/Defs/X.vpas"));
+    EXPECT_EQ(NativePathForWindowsPath("d:\\Tools\\x", prefix), prefix + "/dosdevices/d:/Tools/x");
 }
 
 TEST_F(WindowsPathsTest, AcceptsEitherSlashAndReducesDots) {
     EXPECT_EQ(NativePathForWindowsPath(
-                  "c:/program files (x86)//vantorix/.\\nothing\\..\\vantopascal pro for pic\\", prefix_),
-              Drive("/Program Files (x86)/Vantorix/VantoPascal PRO for PIC"));
+                  "c:/program files (x86)//vantorix/.\\nothing\\..\\vantopascal pro for pic\\", prefix),
+              drive("/Program Files (x86)/Vantorix/VantoPascal PRO for PIC"));
     // Never above the drive's root.
-    EXPECT_EQ(NativePathForWindowsPath("c:\\..\\..\\program files (x86)", prefix_),
-              Drive("/Program Files (x86)"));
-    EXPECT_EQ(NativePathForWindowsPath("c:", prefix_), Drive(""));
+    EXPECT_EQ(NativePathForWindowsPath("c:\\..\\..\\program files (x86)", prefix),
+              drive("/Program Files (x86)"));
+    EXPECT_EQ(NativePathForWindowsPath("c:", prefix), drive(""));
 }
 
 TEST_F(WindowsPathsTest, PrefersTheExactNameAmongCaseVariants) {
-    fs::create_directories(folder_.Path() / "drive_c" / "tools" / "defs");
-    fs::create_directories(folder_.Path() / "drive_c" / "tools" / "DEFS");
-    EXPECT_EQ(NativePathForWindowsPath("c:\\tools\\defs", prefix_), Drive("/tools/defs"));
-    EXPECT_EQ(NativePathForWindowsPath("c:\\tools\\DEFS", prefix_), Drive("/tools/DEFS"));
+    fs::create_directories(folder.path() / "drive_c" / "tools" / "defs");
+    fs::create_directories(folder.path() / "drive_c" / "tools" / "DEFS");
+    EXPECT_EQ(NativePathForWindowsPath("c:\\tools\\defs", prefix), drive("/tools/defs"));
+    EXPECT_EQ(NativePathForWindowsPath("c:\\tools\\DEFS", prefix), drive("/tools/DEFS"));
     // Neither exact: the first in name order, whatever order the folder lists them in.
-    EXPECT_EQ(NativePathForWindowsPath("c:\\tools\\Defs", prefix_), Drive("/tools/DEFS"));
+    EXPECT_EQ(NativePathForWindowsPath("c:\\tools\\Defs", prefix), drive("/tools/DEFS"));
 }
 
 TEST(WindowsPathsWithoutDriveTest, APathWithoutADriveLetterGivesNothing) {

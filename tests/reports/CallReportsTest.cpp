@@ -28,9 +28,9 @@ Fixture GraphOf(const std::string& name, DeviceFamily family, const std::string&
     fixture.analysis = AnalyseListingBytes(bytes, {}, ".c");
     const ListingText text(bytes);
     CallGraphBuilder builder;
-    for (std::size_t i = 0; i < text.LineCount() && TrimView(text.Line(i)) != RoutinesTitle; ++i)
-        builder.CodeLine(text.Line(i));
-    fixture.graph = builder.Finish({&fixture.analysis.tables.Procedures, family, device, dynamicRam, {}});
+    for (std::size_t i = 0; i < text.lineCount() && TrimView(text.line(i)) != RoutinesTitle; ++i)
+        builder.codeLine(text.line(i));
+    fixture.graph = builder.finish({&fixture.analysis.tables.routines, family, device, dynamicRam, {}});
     return fixture;
 }
 
@@ -39,11 +39,11 @@ CallGraph Named(std::initializer_list<const char*> names, StackUnit unit) {
     CallGraph graph;
     for (const char* name : names) {
         CallNode node;
-        node.Name = name;
-        graph.Nodes.push_back(node);
+        node.name = name;
+        graph.nodes.push_back(node);
     }
-    graph.Stack.Unit = unit;
-    graph.Stack.Family = unit == StackUnit::Levels ? DeviceFamily::Pic16 : DeviceFamily::Dspic;
+    graph.stack.unit = unit;
+    graph.stack.family = unit == StackUnit::Levels ? DeviceFamily::Pic16 : DeviceFamily::Dspic;
     return graph;
 }
 
@@ -67,33 +67,33 @@ TEST(CallReportsTest, FiguresPathsAndCycles) {
     EXPECT_EQ(CycleText(graph, {2, 3, 2}), "Paint calls Redraw, which calls Paint");
     EXPECT_EQ(CycleText(graph, {1, 2, 3, 1}), "Draw_Arrow -> Paint -> Redraw -> Draw_Arrow");
     CallGraph code = graph;
-    code.Nodes[3].Name.clear();
-    code.Nodes[3].Kind = CallNodeKind::Code;
-    code.Nodes[3].Address = 0x064E;
+    code.nodes[3].name.clear();
+    code.nodes[3].kind = CallNodeKind::Code;
+    code.nodes[3].address = 0x064E;
     EXPECT_EQ(CallNodeText(code, 3), "code at $064E");
 }
 
 TEST(CallReportsTest, CapacityLinePart) {
     CallGraph graph = Named({"main"}, StackUnit::Levels);
-    graph.Stack.Worst = {StackCertainty::Exact, 7, {}};
-    graph.Stack.Capacity = 31;
+    graph.stack.worst = {StackCertainty::Exact, 7, {}};
+    graph.stack.capacity = 31;
     const CapacityLinePart exact = StackCapacityPart(graph);
-    EXPECT_EQ(exact.Text, "Stack 7 of 31 levels (23%)");
-    EXPECT_EQ(exact.Percent, 23u);
-    graph.Stack.Unit = StackUnit::Bytes;
-    graph.Stack.Worst = {StackCertainty::Exact, 512, {}};
-    graph.Stack.Capacity = 1827;
-    EXPECT_EQ(StackCapacityPart(graph).Text, "Stack 512 of 1827 bytes (28%)");
-    graph.Stack.Capacity.reset();
-    EXPECT_EQ(StackCapacityPart(graph).Text, "Stack 512 bytes");
-    EXPECT_FALSE(StackCapacityPart(graph).Percent);
-    graph.Stack.Unit = StackUnit::Levels;
-    graph.Stack.Capacity = 31;
-    graph.Stack.Worst = {StackCertainty::Bound, 16, 18};
-    EXPECT_EQ(StackCapacityPart(graph).Text, "Stack at least 16 levels");
-    EXPECT_FALSE(StackCapacityPart(graph).Percent);
-    graph.Stack.Worst = {StackCertainty::Unbounded, 7, {}};
-    EXPECT_EQ(StackCapacityPart(graph).Text, "Stack no bound (at least 7 levels)");
+    EXPECT_EQ(exact.text, "Stack 7 of 31 levels (23%)");
+    EXPECT_EQ(exact.percent, 23u);
+    graph.stack.unit = StackUnit::Bytes;
+    graph.stack.worst = {StackCertainty::Exact, 512, {}};
+    graph.stack.capacity = 1827;
+    EXPECT_EQ(StackCapacityPart(graph).text, "Stack 512 of 1827 bytes (28%)");
+    graph.stack.capacity.reset();
+    EXPECT_EQ(StackCapacityPart(graph).text, "Stack 512 bytes");
+    EXPECT_FALSE(StackCapacityPart(graph).percent);
+    graph.stack.unit = StackUnit::Levels;
+    graph.stack.capacity = 31;
+    graph.stack.worst = {StackCertainty::Bound, 16, 18};
+    EXPECT_EQ(StackCapacityPart(graph).text, "Stack at least 16 levels");
+    EXPECT_FALSE(StackCapacityPart(graph).percent);
+    graph.stack.worst = {StackCertainty::Unbounded, 7, {}};
+    EXPECT_EQ(StackCapacityPart(graph).text, "Stack no bound (at least 7 levels)");
 }
 
 // The reasons, from the PIC10/12/16 fixture: a rewrite, a recursion, a pointer call and its candidate.
@@ -110,15 +110,15 @@ TEST(CallReportsTest, WhatIsUncertain) {
                                         "Unlinked calls _Missing at $9D000040, which was never linked"}));
     // Without a recursion or rewrite, the figure with the candidates is given.
     CallGraph bound = Named({"main", "UART_Write", "UART1_Write"}, StackUnit::Bytes);
-    bound.Stack.Worst = {StackCertainty::Bound, 56, 60};
-    bound.Stack.PointerCalls = {{1, 0x02AC, {}}};
-    bound.Stack.AddressTaken = {2};
+    bound.stack.worst = {StackCertainty::Bound, 56, 60};
+    bound.stack.pointerCalls = {{1, 0x02AC, {}}};
+    bound.stack.addressTaken = {2};
     EXPECT_EQ(
         StackUncertaintyLines(bound),
         (std::vector<std::string>{"1 call through a pointer: UART_Write at $02AC",
                                   "60 bytes if the pointers reach any routine whose address the code takes "
                                   "(UART1_Write)"}));
-    bound.Stack.AddressTaken.clear();
+    bound.stack.addressTaken.clear();
     EXPECT_EQ(StackUncertaintyLines(bound)[1],
               "the code takes no routine's address: where the pointers go is not known");
 }
@@ -189,48 +189,48 @@ TEST(CallReportsTest, StackJsonReadsBack) {
 
 TEST(CallReportsTest, Budget) {
     CallGraph graph = Named({"main", "UART_Write", "UART1_Write"}, StackUnit::Bytes);
-    graph.Stack.Capacity = 1000;
-    graph.Stack.CapacitySource = StackCapacitySource::DynamicRam;
-    graph.Stack.Worst = {StackCertainty::Exact, 250, {}};
-    EXPECT_FALSE(CheckStackBudget(graph, 2500).Fails);
-    EXPECT_TRUE(CheckStackBudget(graph, 2500).Lines.empty());
+    graph.stack.capacity = 1000;
+    graph.stack.capacitySource = StackCapacitySource::DynamicRam;
+    graph.stack.worst = {StackCertainty::Exact, 250, {}};
+    EXPECT_FALSE(CheckStackBudget(graph, 2500).fails);
+    EXPECT_TRUE(CheckStackBudget(graph, 2500).lines.empty());
     const StackBudgetCheck over = CheckStackBudget(graph, 2450);
-    EXPECT_TRUE(over.Fails);
-    EXPECT_EQ(over.Lines,
+    EXPECT_TRUE(over.fails);
+    EXPECT_EQ(over.lines,
               (std::vector<std::string>{
                   "the stack's worst is 250 of 1000 bytes (25%), more than --max-stack-percent 24.5"}));
     // A bound is checked through its figure with the candidates, with a note.
-    graph.Stack.Worst = {StackCertainty::Bound, 200, 300};
-    graph.Stack.PointerCalls = {{1, 0x02AC, {}}};
-    graph.Stack.AddressTaken = {2};
+    graph.stack.worst = {StackCertainty::Bound, 200, 300};
+    graph.stack.pointerCalls = {{1, 0x02AC, {}}};
+    graph.stack.addressTaken = {2};
     const StackBudgetCheck bound = CheckStackBudget(graph, 2500);
-    EXPECT_TRUE(bound.Fails);
-    EXPECT_EQ(bound.Lines,
+    EXPECT_TRUE(bound.fails);
+    EXPECT_EQ(bound.lines,
               (std::vector<std::string>{
                   "note: the stack checked is 300 bytes, a bound: the calls through pointers are "
                   "taken to reach any routine whose address the code takes",
                   "the stack's worst is 300 of 1000 bytes (30%), more than --max-stack-percent 25"}));
-    EXPECT_FALSE(CheckStackBudget(graph, 3000).Fails);
+    EXPECT_FALSE(CheckStackBudget(graph, 3000).fails);
     // A bound without that figure cannot pass.
-    graph.Stack.Worst = {StackCertainty::Bound, 200, {}};
-    graph.Stack.AddressTaken.clear();
-    EXPECT_EQ(CheckStackBudget(graph, 5000).Lines,
+    graph.stack.worst = {StackCertainty::Bound, 200, {}};
+    graph.stack.addressTaken.clear();
+    EXPECT_EQ(CheckStackBudget(graph, 5000).lines,
               (std::vector<std::string>{
                   "--max-stack-percent 50 cannot be checked: the stack is at least 200 bytes; 1 "
                   "call through a pointer: UART_Write at $02AC"}));
-    EXPECT_TRUE(CheckStackBudget(graph, 1000).Fails);
+    EXPECT_TRUE(CheckStackBudget(graph, 1000).fails);
     // No bound, or no capacity: exit 3 with the reason.
-    graph.Stack.Worst = {StackCertainty::Unbounded, 200, {}};
-    graph.Stack.Recursion = {{1, 1}};
-    EXPECT_EQ(CheckStackBudget(graph, 9000).Lines,
+    graph.stack.worst = {StackCertainty::Unbounded, 200, {}};
+    graph.stack.recursion = {{1, 1}};
+    EXPECT_EQ(CheckStackBudget(graph, 9000).lines,
               (std::vector<std::string>{
                   "--max-stack-percent 90 cannot be checked: the stack has no bound: UART_Write "
                   "calls itself (at least 200 bytes)"}));
-    graph.Stack.Capacity.reset();
-    graph.Stack.CapacitySource = StackCapacitySource::Unknown;
+    graph.stack.capacity.reset();
+    graph.stack.capacitySource = StackCapacitySource::Unknown;
     const StackBudgetCheck unknown = CheckStackBudget(graph, 9000);
-    EXPECT_TRUE(unknown.Fails);
-    EXPECT_EQ(unknown.Lines,
+    EXPECT_TRUE(unknown.fails);
+    EXPECT_EQ(unknown.lines,
               (std::vector<std::string>{"--max-stack-percent 90 cannot be checked: the stack's capacity "
                                         "is not known: no build log gives the dynamic RAM"}));
 }
@@ -240,14 +240,14 @@ TEST(CallReportsTest, TwoBuildsCompared) {
     EXPECT_EQ(StackChangeLines(std::nullopt, after),
               (std::vector<std::string>{"Stack 8 of 31 levels; the baseline has no stack"}));
     StackTotals before = after;
-    before.Worst.Value = 7;
+    before.worst.value = 7;
     EXPECT_EQ(StackChangeLines(before, after), (std::vector<std::string>{"Stack 7 -> 8 of 31 levels"}));
-    after.Worst = {StackCertainty::Unbounded, 9, {}};
+    after.worst = {StackCertainty::Unbounded, 9, {}};
     EXPECT_EQ(StackChangeLines(before, after),
               (std::vector<std::string>{"Stack 7 of 31 levels -> no bound (at least 9 levels)"}));
     StackTotals bytes{StackUnit::Bytes, std::nullopt, {}, {StackCertainty::Bound, 56, 60}};
     StackTotals more = bytes;
-    more.Worst.Value = 60;
+    more.worst.value = 60;
     EXPECT_EQ(StackChangeLines(bytes, more),
               (std::vector<std::string>{"Stack at least 56 bytes -> at least 60 bytes"}));
 }
@@ -256,7 +256,7 @@ TEST(CallReportsTest, TwoBuildsCompared) {
 TEST(CallReportsTest, CallsReport) {
     const Fixture f = GraphOf("calls-dspic33.lst", DeviceFamily::Dspic, "P33FJ12GP202");
     std::vector<CallRow> rows = CallRowsOf(f.graph);
-    ASSERT_EQ(rows.size(), f.graph.Nodes.size());
+    ASSERT_EQ(rows.size(), f.graph.nodes.size());
     SortCallRows(rows, f.graph, CallOrder::Stack);
     EXPECT_EQ(
         Column(f.graph, rows, CallNameColumn),
@@ -284,8 +284,8 @@ TEST(CallReportsTest, CallsReport) {
     EXPECT_EQ(callees[at("Recurse")], "Recurse");
 
     const TextReport report = CallsReport("C:\\Work\\Project.vcxds", f.graph, rows);
-    EXPECT_EQ(report.Title, "Calls of project \"Project\", unit \"All__\" (stack in bytes)");
-    EXPECT_EQ(report.Lines[2],
+    EXPECT_EQ(report.title, "Calls of project \"Project\", unit \"All__\" (stack in bytes)");
+    EXPECT_EQ(report.lines[2],
               "Name               Unit/Module   Address   Frame   Stack                    Callers"
               "                                     Callees");
     std::ostringstream csv;

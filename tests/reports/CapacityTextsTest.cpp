@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const RegistryWineFile NoCompiler = RegistryWineFile::FromText("WINE REGISTRY Version 2\n");
+const RegistryWineFile NoCompiler = RegistryWineFile::fromText("WINE REGISTRY Version 2\n");
 
 // The analysis of a corpus project as kavrel-report and the window make it (no compiler).
 ProjectAnalysis Corpus(const std::string& folder) {
@@ -62,28 +62,28 @@ TEST(CapacityTextsTest, CapacityLineOfTheCorpus) {
 
 TEST(CapacityTextsTest, CapacityLineWithoutTheDevicesRam) {
     CapacitySummary summary;
-    summary.Device = "P18F4550";
-    summary.RamInUse = 1473;
-    summary.RamInWorkingRegisters = 6;
+    summary.device = "P18F4550";
+    summary.ramInUse = 1473;
+    summary.ramInWorkingRegisters = 6;
     EXPECT_EQ(CapacityLine(summary),
               "P18F4550 \xB7 RAM in use 1473 bytes; capacity unknown: no build log next to the project");
-    summary.Log = BuildLog{};
+    summary.log = BuildLog{};
     EXPECT_EQ(CapacityLine(summary),
               "P18F4550 \xB7 RAM in use 1473 bytes; capacity unknown: the build log does not give it");
     // ROM used is known without a capacity too.
-    summary.Rom = RomFigure{21020, RomUnit::Bytes};
+    summary.rom = RomFigure{21020, RomUnit::Bytes};
     EXPECT_EQ(
         CapacityLine(summary),
         "P18F4550 \xB7 RAM in use 1473 bytes; capacity unknown: the build log does not give it \xB7 ROM "
         "21020 bytes");
-    summary.Rom.reset();
+    summary.rom.reset();
     // A stated size stands in for the log's.
-    summary.Log.reset();
-    summary.RamUsed = 1467;
-    summary.RamAvailable = 2048;
-    summary.RamAvailableStated = true;
+    summary.log.reset();
+    summary.ramUsed = 1467;
+    summary.ramAvailable = 2048;
+    summary.ramAvailableStated = true;
     EXPECT_EQ(CapacityLine(summary), "P18F4550 \xB7 RAM 1467 of 2048 bytes (72%)");
-    summary.Device.clear();
+    summary.device.clear();
     EXPECT_EQ(CapacityLine(summary), "RAM 1467 of 2048 bytes (72%)");
 }
 
@@ -91,25 +91,25 @@ TEST(CapacityTextsTest, CapacityLineWithoutTheDevicesRam) {
 // that is not used, or a log's figures that no device has.
 TEST(CapacityTextsTest, TheReasonForAnUnknownCapacityIsTheSameInEveryText) {
     CapacitySummary summary;
-    summary.RamInUse = 1473;
-    summary.LogNotUsed = UnusedLog::NoCompilerMessage;
+    summary.ramInUse = 1473;
+    summary.logNotUsed = UnusedLog::NoCompilerMessage;
     EXPECT_EQ(CapacityLine(summary),
               "RAM in use 1473 bytes; capacity unknown: the build log holds no compiler message");
     EXPECT_EQ(CapacityTooltipLines(summary).front(),
               "The build log holds no compiler message: the device's capacity is unknown.");
-    EXPECT_NE(JoinLines(SummaryReport("P.vpxpi", summary, ListingStaleness::Current).Lines)
+    EXPECT_NE(JoinLines(SummaryReport("P.vpxpi", summary, ListingStaleness::Current).lines)
                   .find("Compiler's used RAM:               the build log holds no compiler message"),
               std::string::npos);
-    summary.LogNotUsed = UnusedLog::Unreadable;
+    summary.logNotUsed = UnusedLog::Unreadable;
     EXPECT_EQ(CapacityLine(summary),
               "RAM in use 1473 bytes; capacity unknown: the build log could not be read");
 
     BuildLog log;
-    log.FileName = "P.log";
-    log.MessageLines = 3;
-    log.RamAvailable = 2027;
-    log.RamUsed = 5000;
-    log.RomUsed = 18446744073709551615u;
+    log.fileName = "P.log";
+    log.messageLines = 3;
+    log.ramAvailable = 2027;
+    log.ramUsed = 5000;
+    log.romUsed = 18446744073709551615u;
     LeaveOutFiguresBeyondAnyDevice(log);
     summary = CapacityOfBuild(log, 1473, 6);
     EXPECT_EQ(CapacityLine(summary),
@@ -123,7 +123,7 @@ TEST(CapacityTextsTest, TheReasonForAnUnknownCapacityIsTheSameInEveryText) {
         tooltip.end())
         << JoinLines(tooltip);
     EXPECT_EQ(JoinLines(tooltip).find("used RAM"), std::string::npos) << JoinLines(tooltip);
-    EXPECT_NE(JoinLines(SummaryReport("P.vpxpi", summary, ListingStaleness::Current).Lines)
+    EXPECT_NE(JoinLines(SummaryReport("P.vpxpi", summary, ListingStaleness::Current).lines)
                   .find("Compiler's used RAM:               beyond any device in the build log"),
               std::string::npos);
 }
@@ -131,27 +131,27 @@ TEST(CapacityTextsTest, TheReasonForAnUnknownCapacityIsTheSameInEveryText) {
 // The window puts a bar after each memory whose capacity is known: the parts say which.
 TEST(CapacityTextsTest, CapacityLinePartsCarryEachMemorysPercentage) {
     CapacitySummary summary;
-    summary.Device = "P18F4550";
-    summary.RamInUse = 1473;
-    summary.RamUsed = 1467;
-    summary.RamAvailable = 2027;
-    summary.Rom = RomFigure{21020, RomUnit::Bytes};
-    summary.RomAvailable = 32768;
+    summary.device = "P18F4550";
+    summary.ramInUse = 1473;
+    summary.ramUsed = 1467;
+    summary.ramAvailable = 2027;
+    summary.rom = RomFigure{21020, RomUnit::Bytes};
+    summary.romAvailable = 32768;
     auto parts = [&summary] {
         std::vector<std::pair<std::string, std::optional<unsigned>>> texts;
         for (const CapacityLinePart& part : CapacityLineParts(summary))
-            texts.emplace_back(part.Text, part.Percent);
+            texts.emplace_back(part.text, part.percent);
         return texts;
     };
     using Parts = std::vector<std::pair<std::string, std::optional<unsigned>>>;
     EXPECT_EQ(parts(), (Parts{{"P18F4550", std::nullopt},
                               {"RAM 1467 of 2027 bytes (72%)", 72u},
                               {"ROM 21020 of 32768 bytes (64%)", 64u}}));
-    summary.RomAvailable.reset();
+    summary.romAvailable.reset();
     EXPECT_EQ(parts(), (Parts{{"P18F4550", std::nullopt},
                               {"RAM 1467 of 2027 bytes (72%)", 72u},
                               {"ROM 21020 bytes", std::nullopt}}));
-    summary.RamAvailable.reset();
+    summary.ramAvailable.reset();
     EXPECT_EQ(
         parts(),
         (Parts{{"P18F4550", std::nullopt},
@@ -159,7 +159,7 @@ TEST(CapacityTextsTest, CapacityLinePartsCarryEachMemorysPercentage) {
                {"ROM 21020 bytes", std::nullopt}}));
     // Where room is short, the device goes first, then ROM.
     std::vector<unsigned> weights;
-    for (const CapacityLinePart& part : CapacityLineParts(summary)) weights.push_back(part.Weight);
+    for (const CapacityLinePart& part : CapacityLineParts(summary)) weights.push_back(part.weight);
     EXPECT_EQ(weights, (std::vector<unsigned>{0, 3, 1}));
 }
 
@@ -207,17 +207,17 @@ TEST(CapacityTextsTest, ALogOlderThanItsListingIsAnEarlierBuilds) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     TemporaryFolder folder;
     const std::string from = CorpusListingFolder("c-pic24-uart-modules");
-    const std::string project = folder.Write("Project.vcxds", ReadFileBytes(from + "/Project.vcxds"));
-    const std::string listing = folder.Write("Project.lst", ReadFileBytes(from + "/Project.lst"));
-    const std::string log = folder.Write("Project.log", ReadFileBytes(from + "/Project.log"));
+    const std::string project = folder.write("Project.vcxds", ReadFileBytes(from + "/Project.vcxds"));
+    const std::string listing = folder.write("Project.lst", ReadFileBytes(from + "/Project.lst"));
+    const std::string log = folder.write("Project.log", ReadFileBytes(from + "/Project.log"));
     fs::last_write_time(log, fs::last_write_time(listing) - std::chrono::minutes(5));
     const ProjectAnalysis analysis = LoadProject(project, {.registry = &NoCompiler});
     const CapacitySummary& summary = analysis.capacity;
-    EXPECT_EQ(summary.Staleness, ListingStaleness::LogOlderThanListing);
-    EXPECT_TRUE(summary.LogOfEarlierBuild());
-    EXPECT_FALSE(summary.RamUsedIsCompilers);
-    EXPECT_EQ(summary.RamUsed, 315u);  // this listing's count, not the log's
-    EXPECT_EQ(StalenessText(summary.Staleness, summary.Log),
+    EXPECT_EQ(summary.staleness, ListingStaleness::LogOlderThanListing);
+    EXPECT_TRUE(summary.logOfEarlierBuild());
+    EXPECT_FALSE(summary.ramUsedIsCompilers);
+    EXPECT_EQ(summary.ramUsed, 315u);  // this listing's count, not the log's
+    EXPECT_EQ(StalenessText(summary.staleness, summary.log),
               "The build log is older than this listing: its figures are from an earlier build.");
     const std::vector<std::string> lines = CapacityTooltipLines(summary);
     EXPECT_NE(std::find(lines.begin(), lines.end(),
@@ -225,14 +225,14 @@ TEST(CapacityTextsTest, ALogOlderThanItsListingIsAnEarlierBuilds) {
               lines.end())
         << JoinLines(lines);
     // Its free RAM is not this listing's: the map's totals count the device's layout instead.
-    EXPECT_FALSE(DeviceRamOf(summary, analysis.listing->tables).CompilerFree.has_value());
+    EXPECT_FALSE(DeviceRamOf(summary, analysis.listing->tables).compilerFree.has_value());
 }
 
 TEST(CapacityTextsTest, StalenessTexts) {
     BuildLog failed = ParseBuildLog("error: 0\t102\tFinished (with errors): 14 jun. 2026, 20:20:10\tx\n");
     EXPECT_EQ(StalenessText(ListingStaleness::LastBuildFailed, failed),
               "The last build failed (14 jun. 2026, 20:20:10): this listing is from an earlier build.");
-    failed.Finished.clear();
+    failed.finished.clear();
     EXPECT_EQ(StalenessText(ListingStaleness::LastBuildFailed, failed),
               "The last build failed: this listing is from an earlier build.");
     EXPECT_EQ(StalenessText(ListingStaleness::OlderThanLog, BuildLog{}),
@@ -247,7 +247,7 @@ TEST(CapacityTextsTest, BuildLogJsonNullWhereTheLogIsSilent) {
         "error: 3\t304\tSyntax error: Expected \"end\" but \"interface\" found\tadc_hal.vpas\n"
         "error: 0\t102\tFinished (with errors): 14 d\xE9"
         "c. 2026, 20:20:10\tProject.vpxpi\n");
-    log.FileName = "/p/Project.log";
+    log.fileName = "/p/Project.log";
     EXPECT_EQ(BuildLogJson(log).dump(),
               "{\"file\":\"/p/Project.log\",\"finished\":\"14 d\xC3\xA9"
               "c. 2026, 20:20:10\",\"succeeded\":false,"
@@ -282,20 +282,20 @@ TEST(CapacityTextsTest, BuildLogJsonReadsBack) {
         "hint: 0\t1144\tUsed RX: 25 (78%)   Free RX: 7 (22%)\tx\n"
         "error: 0\t102\tFinished (with errors): 14 d\xE9"
         "c. 2026, 20:20:10\tx\n");
-    log.FileName = "/p/Proj\xE9t.log";
+    log.fileName = "/p/Proj\xE9t.log";
     const std::optional<BuildLog> back = BuildLogFromJson(nlohmann::json::parse(BuildLogJson(log).dump()));
     ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(back->FileName, log.FileName);
-    EXPECT_EQ(back->Finished, log.Finished);
-    EXPECT_EQ(back->Succeeded, false);
-    EXPECT_EQ(back->Errors, 0u);
-    EXPECT_EQ(back->Warnings, 1u);
-    EXPECT_EQ(back->RamCapacity(), 2027u);
-    EXPECT_EQ(back->CompilerRamUsed(), 1467u);
-    EXPECT_EQ(back->RomCapacity(), 32768u);
-    EXPECT_EQ(back->RomUsed, 21020u);
-    EXPECT_EQ(back->RomFiguresUnit, RomUnit::ProgramWords);
-    EXPECT_EQ(back->WorkingRegistersUsed, 25u);
+    EXPECT_EQ(back->fileName, log.fileName);
+    EXPECT_EQ(back->finished, log.finished);
+    EXPECT_EQ(back->succeeded, false);
+    EXPECT_EQ(back->errors, 0u);
+    EXPECT_EQ(back->warnings, 1u);
+    EXPECT_EQ(back->ramCapacity(), 2027u);
+    EXPECT_EQ(back->compilerRamUsed(), 1467u);
+    EXPECT_EQ(back->romCapacity(), 32768u);
+    EXPECT_EQ(back->romUsed, 21020u);
+    EXPECT_EQ(back->romFiguresUnit, RomUnit::ProgramWords);
+    EXPECT_EQ(back->workingRegistersUsed, 25u);
     EXPECT_EQ(BuildLogJson(back).dump(), BuildLogJson(log).dump());
 
     EXPECT_FALSE(BuildLogFromJson(nlohmann::json(nullptr)).has_value());
@@ -309,7 +309,7 @@ TEST(CapacityTextsTest, SummaryInThreeFormats) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     const ProjectAnalysis thermostat = Corpus("pas-pic18-thermostat");
     const CapacitySummary summary = thermostat.capacity;
-    EXPECT_EQ(JoinLines(SummaryReport("/w/Thermostat.vpxpi", summary, ListingStaleness::Current).Lines),
+    EXPECT_EQ(JoinLines(SummaryReport("/w/Thermostat.vpxpi", summary, ListingStaleness::Current).lines),
               "Summary of project \"Thermostat\"\n"
               "Device:                            P18F4550 (PIC18)\n"
               "Capacity:                          P18F4550 \xB7 RAM 1467 of 2027 bytes (72%) \xB7 ROM 21020 "
@@ -348,7 +348,7 @@ TEST(CapacityTextsTest, SummaryInThreeFormats) {
     const ProjectAnalysis voltmeter = Corpus("pas-pic12-voltmeter");
     const CapacitySummary failed = voltmeter.capacity;
     const std::vector<std::string> lines =
-        SummaryReport("/w/Voltmeter.vpxpi", failed, ListingStaleness::LastBuildFailed).Lines;
+        SummaryReport("/w/Voltmeter.vpxpi", failed, ListingStaleness::LastBuildFailed).lines;
     EXPECT_EQ(lines[6], "Compiler's used RAM:               not in the build log");
     EXPECT_EQ(lines[7],
               "Build:                             finished with errors: 14 jun. 2026, 20:20:10; 2 errors, 0 "
@@ -365,20 +365,20 @@ TEST(CapacityTextsTest, SummaryInThreeFormats) {
 
 TEST(CapacityTextsTest, FillOfTwoBuilds) {
     CapacitySummary before, after;
-    before.Log = after.Log = BuildLog{};
-    before.RamUsed = 1467;
-    after.RamUsed = 1500;
-    before.RamAvailable = after.RamAvailable = 2027;
-    before.Rom = RomFigure{21020, RomUnit::Bytes};
-    after.Rom = RomFigure{22000, RomUnit::Bytes};
-    before.RomAvailable = after.RomAvailable = 32768;
+    before.log = after.log = BuildLog{};
+    before.ramUsed = 1467;
+    after.ramUsed = 1500;
+    before.ramAvailable = after.ramAvailable = 2027;
+    before.rom = RomFigure{21020, RomUnit::Bytes};
+    after.rom = RomFigure{22000, RomUnit::Bytes};
+    before.romAvailable = after.romAvailable = 32768;
     EXPECT_EQ(FillChangeLines(before, after),
               (std::vector<std::string>{"RAM 72% -> 74% of 2027 bytes", "ROM 64% -> 67% of 32768 bytes"}));
-    after.RamAvailable = 3841;
-    after.Rom.reset();
+    after.ramAvailable = 3841;
+    after.rom.reset();
     EXPECT_EQ(FillChangeLines(before, after),
               (std::vector<std::string>{"RAM 72% of 2027 bytes -> 39% of 3841 bytes"}));
-    after.Log.reset();
+    after.log.reset();
     EXPECT_TRUE(FillChangeLines(before, after).empty()) << "only where both logs exist";
 }
 

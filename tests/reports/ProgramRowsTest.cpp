@@ -32,7 +32,7 @@ const char* const Listing =
 
 Texts Names(const std::vector<ProgramRow>& rows) {
     Texts names;
-    for (const ProgramRow& row : rows) names.emplace_back(row.Name);
+    for (const ProgramRow& row : rows) names.emplace_back(row.name);
     return names;
 }
 
@@ -46,22 +46,21 @@ TEST(ProgramRows, EachEntryOfTheUnitListShowsItsOwn) {
         Texts names;  // in the section's order
     };
     const std::vector<Case> cases = {
-        {ProgramTable::Routines, AllModules, {"main", "Start", "stop", "Spare"}},
+        {ProgramTable::Routines, AllUnits, {"main", "Start", "stop", "Spare"}},
         {ProgramTable::Routines, AllWithoutUnknown, {"main", "Start", "stop"}},
         {ProgramTable::Routines, "Motor", {"Start", "stop"}},
-        {ProgramTable::Routines, UnknownModule, {"Spare"}},
-        {ProgramTable::Routines, GlobalModule, {}},
-        {ProgramTable::Constants, AllModules, {"Steps", "mode (ICS)", "Table", "?lstr1 (ICS)"}},
+        {ProgramTable::Routines, UnknownUnit, {"Spare"}},
+        {ProgramTable::Routines, GlobalUnit, {}},
+        {ProgramTable::Constants, AllUnits, {"Steps", "mode (ICS)", "Table", "?lstr1 (ICS)"}},
         {ProgramTable::Constants, AllWithoutUnknown, {"Steps", "mode (ICS)", "?lstr1 (ICS)"}},
         {ProgramTable::Constants, "Main", {"?lstr1 (ICS)"}},
-        {ProgramTable::Constants, GlobalModule, {"mode (ICS)"}},
-        {ProgramTable::Constants, UnknownModule, {"Table"}},
+        {ProgramTable::Constants, GlobalUnit, {"mode (ICS)"}},
+        {ProgramTable::Constants, UnknownUnit, {"Table"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Names(ProgramRowsOf(analysis.tables, c.table, c.unit)), c.names) << c.unit;
     }
-    const std::vector<ProgramRow> spare =
-        ProgramRowsOf(analysis.tables, ProgramTable::Routines, UnknownModule);
+    const std::vector<ProgramRow> spare = ProgramRowsOf(analysis.tables, ProgramTable::Routines, UnknownUnit);
     ASSERT_EQ(spare.size(), 1u);
     Texts cells;
     for (int c = 0; c < ProgramColumnCount; ++c) cells.push_back(ProgramCellText(spare[0], ProgramColumn(c)));
@@ -82,13 +81,13 @@ TEST(ProgramRows, TheFourOrders) {
         {ProgramOrder::Unit, {"main", "Start", "stop", "Spare"}},
     };
     for (const Case& c : cases) {
-        std::vector<ProgramRow> rows = ProgramRowsOf(analysis.tables, ProgramTable::Routines, AllModules);
+        std::vector<ProgramRow> rows = ProgramRowsOf(analysis.tables, ProgramTable::Routines, AllUnits);
         SortProgramRows(rows, c.order);
-        EXPECT_EQ(Names(rows), c.names) << ProgramOrderItems[std::size_t(c.order)];
+        EXPECT_EQ(Names(rows), c.names) << ProgramOrderNames[std::size_t(c.order)];
     }
-    EXPECT_EQ(ProgramOrderFromItemIndex(2), ProgramOrder::Address);
-    EXPECT_EQ(ProgramOrderFromItemIndex(4), ProgramOrder::Name);
-    EXPECT_EQ(ProgramOrderFromItemIndex(-1), ProgramOrder::Name);
+    EXPECT_EQ(ProgramOrderAt(2), ProgramOrder::Address);
+    EXPECT_EQ(ProgramOrderAt(4), ProgramOrder::Name);
+    EXPECT_EQ(ProgramOrderAt(-1), ProgramOrder::Name);
 }
 
 TEST(ProgramRows, OrdersAgreeWithAPlainReadingOfTheirRulesOnManyRows) {
@@ -110,13 +109,13 @@ TEST(ProgramRows, OrdersAgreeWithAPlainReadingOfTheirRulesOnManyRows) {
             const ProgramRow& x = sorted[i - 1];
             const ProgramRow& y = sorted[i];
             int key = 0;
-            if (order == ProgramOrder::Size) key = x.Size > y.Size ? -1 : (x.Size < y.Size ? 1 : 0);
+            if (order == ProgramOrder::Size) key = x.size > y.size ? -1 : (x.size < y.size ? 1 : 0);
             if (order == ProgramOrder::Address)
-                key = x.Address < y.Address ? -1 : (x.Address > y.Address ? 1 : 0);
-            if (order == ProgramOrder::Unit) key = CompareOrderText(x.Module, y.Module);
-            if (key == 0) key = CompareOrderText(x.Name, y.Name);
-            if (key == 0) key = CompareOrderText(x.Module, y.Module);
-            EXPECT_LE(key, 0) << ProgramOrderItems[std::size_t(o)] << " at row " << i;
+                key = x.address < y.address ? -1 : (x.address > y.address ? 1 : 0);
+            if (order == ProgramOrder::Unit) key = CompareOrderText(x.unit, y.unit);
+            if (key == 0) key = CompareOrderText(x.name, y.name);
+            if (key == 0) key = CompareOrderText(x.unit, y.unit);
+            EXPECT_LE(key, 0) << ProgramOrderNames[std::size_t(o)] << " at row " << i;
         }
         EXPECT_EQ(sorted.size(), rows.size());
     }
@@ -124,11 +123,11 @@ TEST(ProgramRows, OrdersAgreeWithAPlainReadingOfTheirRulesOnManyRows) {
 
 TEST(ProgramRows, TheReportLaysOutTheColumnsAsTheVariablesReportDoes) {
     const ListingAnalysis analysis = AnalyseListingBytes(Listing, {}, ".vpas");
-    std::vector<ProgramRow> rows = ProgramRowsOf(analysis.tables, ProgramTable::Constants, AllModules);
+    std::vector<ProgramRow> rows = ProgramRowsOf(analysis.tables, ProgramTable::Constants, AllUnits);
     SortProgramRows(rows, ProgramOrder::Size);
-    const TextReport report = ProgramReport("/p/Blink.vpxpi", ProgramTable::Constants, AllModules, rows);
-    EXPECT_EQ(report.Title, "Constants of project \"Blink\", unit \"All__\"");
-    EXPECT_EQ(JoinLines(report.Lines), JoinLines({
+    const TextReport report = ProgramReport("/p/Blink.vpxpi", ProgramTable::Constants, AllUnits, rows);
+    EXPECT_EQ(report.title, "Constants of project \"Blink\", unit \"All__\"");
+    EXPECT_EQ(JoinLines(report.lines), JoinLines({
                                            "Constants of project \"Blink\", unit \"All__\"",
                                            "------------------------------------------",
                                            "Name          Size   Address   Unit/Module",
@@ -142,17 +141,17 @@ TEST(ProgramRows, TheReportLaysOutTheColumnsAsTheVariablesReportDoes) {
     const TextReport filtered =
         ProgramReport("/p/Blink.vpxpi", ProgramTable::Routines, "Motor",
                       ProgramRowsOf(analysis.tables, ProgramTable::Routines, "Motor"), "st");
-    EXPECT_EQ(filtered.Lines.front(),
+    EXPECT_EQ(filtered.lines.front(),
               "Routines of project \"Blink\", unit \"Motor\", names containing \"st\"");
 }
 
 TEST(ProgramRows, TheUnitListsRomIsItsRoutinesAndConstants) {
     const ListingAnalysis analysis = AnalyseListingBytes(Listing, {}, ".vpas");
     const UnitTotalsTable totals(analysis.tables, analysis.unitList);
-    ASSERT_NE(totals.Find("Motor"), nullptr);
-    EXPECT_EQ(UnitRomText(*totals.Find("Motor")), "42");
-    EXPECT_EQ(UnitRomToolTip(*totals.Find("Motor")), "32 in routines, 10 in constants");
-    EXPECT_EQ(UnitRom(*totals.Find(AllModules)), 51u + 28u);
+    ASSERT_NE(totals.find("Motor"), nullptr);
+    EXPECT_EQ(UnitRomText(*totals.find("Motor")), "42");
+    EXPECT_EQ(UnitRomToolTip(*totals.find("Motor")), "32 in routines, 10 in constants");
+    EXPECT_EQ(UnitRom(*totals.find(AllUnits)), 51u + 28u);
 }
 
 // A routine whose size or address the listing does not give shows "unknown" there, sorts below
@@ -162,7 +161,7 @@ TEST(ProgramRows, ARoutineOfUnknownSizeOrAddressIsShownAsUnknownAndLeftOutOfTheT
     ReplaceOnce(listing, "0x0040 [16] Motor_stop", "0x0040 [-16] Motor_stop");
     ReplaceOnce(listing, "0x0010 [16] Motor_Start", "0xFFFFFFFFFFFFFFFF [16] Motor_Start");
     const ListingAnalysis analysis = AnalyseListingBytes(listing, {}, ".vpas");
-    EXPECT_EQ(analysis.tables.Warnings.size(), 2u);
+    EXPECT_EQ(analysis.tables.warnings.size(), 2u);
     std::vector<ProgramRow> rows = ProgramRowsOf(analysis.tables, ProgramTable::Routines, "Motor");
     SortProgramRows(rows, ProgramOrder::Size);
     EXPECT_EQ(Names(rows), (Texts{"Start", "stop"}));
@@ -182,27 +181,27 @@ TEST(ProgramRows, ARoutineOfUnknownSizeOrAddressIsShownAsUnknownAndLeftOutOfTheT
     EXPECT_EQ(json["totals"]["unknownSizes"], 1);
 
     const UnitTotalsTable totals(analysis.tables, analysis.unitList);
-    EXPECT_EQ(UnitRomText(*totals.Find("Motor")), "26");
-    EXPECT_EQ(UnitRomToolTip(*totals.Find("Motor")),
+    EXPECT_EQ(UnitRomText(*totals.find("Motor")), "26");
+    EXPECT_EQ(UnitRomToolTip(*totals.find("Motor")),
               "16 in routines (1 of unknown size left out), 10 in constants");
-    EXPECT_EQ(totals.Find(AllModules)->RoutinesOfUnknownSize, 1u);
-    EXPECT_EQ(totals.Find("Main")->RoutinesOfUnknownSize, 0u);
-    EXPECT_EQ(TotalsJson(*totals.Find("Motor"), true)["routinesOfUnknownSize"], 1);
-    EXPECT_FALSE(TotalsJson(*totals.Find("Main"), true).contains("routinesOfUnknownSize"));
+    EXPECT_EQ(totals.find(AllUnits)->routinesOfUnknownSize, 1u);
+    EXPECT_EQ(totals.find("Main")->routinesOfUnknownSize, 0u);
+    EXPECT_EQ(TotalsJson(*totals.find("Motor"), true)["routinesOfUnknownSize"], 1);
+    EXPECT_FALSE(TotalsJson(*totals.find("Main"), true).contains("routinesOfUnknownSize"));
 }
 
 TEST(ProgramRows, TheThermostatsBiggestRoutineComesFirstInTheOrderBySize) {
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     const std::string bytes = ReadFileBytes(CorpusListingFolder("pas-pic18-thermostat") + "/Project.lst");
     const ListingAnalysis analysis = AnalyseListingBytes(bytes, {}, ".vpas");
-    std::vector<ProgramRow> rows = ProgramRowsOf(analysis.tables, ProgramTable::Routines, AllModules);
+    std::vector<ProgramRow> rows = ProgramRowsOf(analysis.tables, ProgramTable::Routines, AllUnits);
     ASSERT_EQ(rows.size(), 77u);
     std::uint64_t biggest = 0;
-    for (const ProcedureItem& procedure : analysis.tables.Procedures)
-        biggest = std::max(biggest, procedure.CodeSize.value_or(0));
+    for (const RoutineItem& procedure : analysis.tables.routines)
+        biggest = std::max(biggest, procedure.codeSize.value_or(0));
     SortProgramRows(rows, ProgramOrder::Size);
-    EXPECT_EQ(rows.front().Size, biggest);
-    EXPECT_GT(rows.front().Size, rows.back().Size);
+    EXPECT_EQ(rows.front().size, biggest);
+    EXPECT_GT(rows.front().size, rows.back().size);
 }
 
 TEST(ProgramReports, OrdersFromTheCommandLine) {

@@ -33,40 +33,40 @@ void ExpectRoundTrip(const ProjectAnalysis& project, const std::string& unit, Va
     UnitTotalsTable totals;
     const ReportJsonContent content = ReadReportJson(Written(project, unit, order, rows, totals));
     EXPECT_EQ(content.unit, unit);
-    EXPECT_EQ(content.order, OrderItems[std::size_t(order)]);
+    EXPECT_EQ(content.order, VariableOrderNames[std::size_t(order)]);
     ASSERT_EQ(content.variables.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const VariableItem& written = *rows[i].variable;
         const VariableItem& read = content.variables[i];
-        EXPECT_EQ(read.Name, written.Name);
-        EXPECT_EQ(read.Size, written.Size);
-        EXPECT_EQ(read.Address, written.Address);
-        EXPECT_EQ(read.Module, written.Module);
+        EXPECT_EQ(read.name, written.name);
+        EXPECT_EQ(read.size, written.size);
+        EXPECT_EQ(read.address, written.address);
+        EXPECT_EQ(read.unit, written.unit);
         // The report shows the procedure as the table does; read back, it orders as the original.
-        EXPECT_EQ(ProcedureText(read.Procedure), ProcedureText(written.Procedure));
+        EXPECT_EQ(RoutineText(read.routine), RoutineText(written.routine));
     }
-    EXPECT_EQ(content.unitTotals, totals.Rows());
+    EXPECT_EQ(content.unitTotals, totals.rows());
     // The build log's figures and the working registers, for a comparison's fill.
     EXPECT_EQ(content.ramInWorkingRegisters,
-              RamInWorkingRegisters(project.listing->tables, project.discovery.Family, unit));
+              RamInWorkingRegisters(project.listing->tables, project.discovery.family, unit));
     ASSERT_EQ(content.buildLog.has_value(), project.buildLog.has_value());
     if (project.buildLog) {
         EXPECT_EQ(BuildLogJson(content.buildLog), BuildLogJson(project.buildLog));
-        EXPECT_EQ(content.buildLog->RamCapacity(), project.buildLog->RamCapacity());
-        EXPECT_EQ(content.buildLog->CompilerRamUsed(), project.buildLog->CompilerRamUsed());
-        EXPECT_EQ(content.buildLog->Succeeded, project.buildLog->Succeeded);
+        EXPECT_EQ(content.buildLog->ramCapacity(), project.buildLog->ramCapacity());
+        EXPECT_EQ(content.buildLog->compilerRamUsed(), project.buildLog->compilerRamUsed());
+        EXPECT_EQ(content.buildLog->succeeded, project.buildLog->succeeded);
     }
 }
 
 }  // namespace
 
 TEST(ReportJson, TheExampleAndEveryCorpusProjectComeBackAsWritten) {
-    ExpectRoundTrip(LoadProject(std::string(KAVREL_SOURCE_DIR) + "/examples/Blink/Blink.vpxpi"), AllModules,
+    ExpectRoundTrip(LoadProject(std::string(KAVREL_SOURCE_DIR) + "/examples/Blink/Blink.vpxpi"), AllUnits,
                     VariableOrder::Size);
     if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
     for (const std::string& name : CorpusListingNames()) {
         SCOPED_TRACE(name);
-        ExpectRoundTrip(LoadProject(CorpusProjectFile(name)), AllModules, VariableOrder::Name);
+        ExpectRoundTrip(LoadProject(CorpusProjectFile(name)), AllUnits, VariableOrder::Name);
     }
 }
 
@@ -79,7 +79,7 @@ TEST(ReportJson, NamesKeepEveryByteOfTheListing) {
     listing->tables = TablesOf({{name, 2, 0x20, "Unit\xE0", "_main\xE9"}, {"b", 1, 0x20, "_Global__", ""}});
     listing->unitList = UnitListOf(listing->tables);
     project.listing = std::move(listing);
-    ExpectRoundTrip(project, AllModules, VariableOrder::Name);
+    ExpectRoundTrip(project, AllUnits, VariableOrder::Name);
 }
 
 TEST(ReportJson, WhatIsNotJsonIsToldApartFromJsonOfAnotherShape) {

@@ -27,11 +27,11 @@ VariableRows RowsOf(const std::vector<Row>& cells) {
     VariableRows result;
     for (const Row& row : cells) {
         VariableItem& variable = result.variables.emplace_back();
-        variable.Name = row[0];
-        variable.Size = std::uint32_t(std::stoul(row[1]));
-        variable.Address = std::uint32_t(std::stoul(row[2].substr(1), nullptr, 16));
-        variable.Module = row[3];
-        variable.Procedure = row[4];
+        variable.name = row[0];
+        variable.size = std::uint32_t(std::stoul(row[1]));
+        variable.address = std::uint32_t(std::stoul(row[2].substr(1), nullptr, 16));
+        variable.unit = row[3];
+        variable.routine = row[4];
         std::optional<std::uint32_t> overlaid;
         if (!row[5].empty()) overlaid = std::uint32_t(std::stoul(row[5]));
         result.rows.push_back(VariableRow{&variable, overlaid});
@@ -80,14 +80,14 @@ TEST_P(VariablesLayout, ColumnsStartWhereTheLongestTextsPutThem) {
 
     const TextReport report = VariablesReport("C:\\Work\\Blink.vpas", "main", rows.rows);
     const std::string rule(layout.ruleLength, '-');
-    ASSERT_EQ(report.Lines.size(), layout.rows.size() + 5);
-    EXPECT_EQ(report.Lines[1], rule);
-    EXPECT_EQ(report.Lines[3], rule);
-    EXPECT_EQ(report.Lines.back(), rule);
-    ExpectCellsAtColumns(report.Lines[2], VariableHeaders, layout.starts);
+    ASSERT_EQ(report.lines.size(), layout.rows.size() + 5);
+    EXPECT_EQ(report.lines[1], rule);
+    EXPECT_EQ(report.lines[3], rule);
+    EXPECT_EQ(report.lines.back(), rule);
+    ExpectCellsAtColumns(report.lines[2], VariableHeaders, layout.starts);
     for (std::size_t r = 0; r < layout.rows.size(); ++r) {
         SCOPED_TRACE("row " + std::to_string(r + 1));
-        ExpectCellsAtColumns(report.Lines[4 + r], layout.rows[r], layout.starts);
+        ExpectCellsAtColumns(report.lines[4 + r], layout.rows[r], layout.starts);
     }
 }
 
@@ -102,40 +102,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, VariablesLayout,
                                                         "a_procedure_with_a_long_name", "100%"}},
                                                       {1, 7, 15, 27, 54, 85},
                                                       92}),
-                         [](const ::testing::TestParamInfo<LayoutCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<LayoutCase>& test) {
+                             return std::string(test.param.name);
                          });
 
 TEST(VariablesReport, HeaderLineIsExactlyAsLongAsTheRule) {
     const TextReport report = VariablesReport("Blink.vpas", "main", {});
-    EXPECT_EQ(report.Lines[2],
+    EXPECT_EQ(report.lines[2],
               "Name  Size   Address   local to Unit/Module   local to Procedure/Function   "
               "Overlaid");
-    EXPECT_EQ(report.Lines[2].size(), report.Lines[1].size());
+    EXPECT_EQ(report.lines[2].size(), report.lines[1].size());
 }
 
 TEST(VariablesReport, TitleNamesProjectAndUnit) {
     for (const std::string project :
          {"C:\\dev\\projects\\Blink.mpas", "/home/dev/projects/Blink.mpas", "C:/dev/projects/Blink.mpas"}) {
         const TextReport report = VariablesReport(project, "_Unknown__", {});
-        EXPECT_EQ(report.Title, "Variables of project \"Blink\", unit \"_Unknown__\"") << project;
-        EXPECT_EQ(report.Lines.front(), report.Title);
+        EXPECT_EQ(report.title, "Variables of project \"Blink\", unit \"_Unknown__\"") << project;
+        EXPECT_EQ(report.lines.front(), report.title);
     }
 }
 
 TEST(VariablesReport, EmptyProcedureCellKeepsOverlaidInItsColumn) {
     const Row global = {"counter", "2", "$0020", "main", "", " 33%"};
     const TextReport report = VariablesReport("Blink.vpas", "main", RowsOf({global}).rows);
-    EXPECT_EQ(report.Lines[4],
+    EXPECT_EQ(report.lines[4],
               "counter  2      $0020     main                                                  33%");
-    ExpectCellsAtColumns(report.Lines[4], global, {1, 10, 17, 27, 50, 80});
+    ExpectCellsAtColumns(report.lines[4], global, {1, 10, 17, 27, 50, 80});
 }
 
 TEST(VariablesReport, EmptyLastCellsStillCarryBlanksToOneBeforeTheLastColumn) {
     // A variable of "_Unknown__" has an empty "Overlaid" cell; here the procedure cell is empty too.
     const TextReport report =
         VariablesReport("Blink.vpas", "_Unknown__", RowsOf({{"x", "1", "$0030", "_Unknown__", "", ""}}).rows);
-    const std::string& line = report.Lines[4];
+    const std::string& line = report.lines[4];
     EXPECT_EQ(line.size(), 76u);  // the last column starts at 77
     EXPECT_EQ(line, "x     1      $0030     _Unknown__" + std::string(43, ' '));
 }
@@ -151,17 +151,17 @@ TEST(VariablesReport, VeryLongNamesAreLaidOutWithTheSameRule) {
     EXPECT_EQ(ColumnStarts(std::vector<std::size_t>(ends.begin(), ends.end())), starts);
 
     const TextReport report = VariablesReport("Blink.vpas", "All__", rows.rows);
-    ASSERT_EQ(report.Lines.size(), 6u);
-    EXPECT_EQ(report.Lines[1], std::string(300 + 4 + 7 + 20 + 200 + 8 + 14, '-'));
-    ExpectCellsAtColumns(report.Lines[2], VariableHeaders, starts);
-    ExpectCellsAtColumns(report.Lines[4], row, starts);
+    ASSERT_EQ(report.lines.size(), 6u);
+    EXPECT_EQ(report.lines[1], std::string(300 + 4 + 7 + 20 + 200 + 8 + 14, '-'));
+    ExpectCellsAtColumns(report.lines[2], VariableHeaders, starts);
+    ExpectCellsAtColumns(report.lines[4], row, starts);
 }
 
 TEST(VariablesReport, CellsStartAtTheirColumnWhateverTheCellsBeforeHold) {
     // Empty unit and procedure cells: the blanks carry the overlaid cell to its column.
     const TextReport report =
         VariablesReport("Blink.vpas", "main", RowsOf({{"a", "1", "$0000", "", "", "  0%"}}).rows);
-    EXPECT_EQ(report.Lines[4], "a     1      $0000" + std::string(58, ' ') + "  0%");
+    EXPECT_EQ(report.lines[4], "a     1      $0000" + std::string(58, ' ') + "  0%");
 }
 
 TEST(VariablesReport, AddressesOfMoreThanFourDigitsWidenTheirColumn) {
@@ -172,8 +172,8 @@ TEST(VariablesReport, AddressesOfMoreThanFourDigitsWidenTheirColumn) {
     const auto ends = VariablesReportColumnEnds(rows.rows);
     EXPECT_EQ(ColumnStarts(std::vector<std::size_t>(ends.begin(), ends.end())), starts);
     const TextReport report = VariablesReport("Blink.vpas", "M", rows.rows);
-    ExpectCellsAtColumns(report.Lines[4], narrow, starts);
-    ExpectCellsAtColumns(report.Lines[5], wide, starts);
+    ExpectCellsAtColumns(report.lines[4], narrow, starts);
+    ExpectCellsAtColumns(report.lines[5], wide, starts);
 }
 
 TEST(VariablesReport, WrittenItHoldsTheLinesOfTheReportInTheirOrder) {
@@ -190,7 +190,7 @@ TEST(VariablesReport, WrittenItHoldsTheLinesOfTheReportInTheirOrder) {
         }
         const VariableRows rows = RowsOf(cells);
         std::string expected;
-        for (const std::string& line : VariablesReport("Blink.vpas", "All__", rows.rows).Lines)
+        for (const std::string& line : VariablesReport("Blink.vpas", "All__", rows.rows).lines)
             expected += line + "\n";
         std::ostringstream written;
         WriteVariablesReport("Blink.vpas", "All__", rows.rows, written);
@@ -214,10 +214,10 @@ TEST(UnitsReport, TitleHoldsTheProjectNameInAnyFolderAndWithAnyExtension) {
         SCOPED_TRACE(path);
         const TextReport report = UnitsReport(path, {"All__"});
         const std::string expectedName = path == "Blink.old.vpas" ? "Blink.old" : "Blink";
-        EXPECT_EQ(report.Title, "Units of project \"" + expectedName + "\"");
+        EXPECT_EQ(report.title, "Units of project \"" + expectedName + "\"");
         if (expectedName == "Blink") {
-            EXPECT_EQ(report.Title.size(), 24u);
-            EXPECT_EQ(report.Lines[1], std::string(24, '-'));
+            EXPECT_EQ(report.title.size(), 24u);
+            EXPECT_EQ(report.lines[1], std::string(24, '-'));
         }
     }
 }
@@ -238,7 +238,7 @@ TEST(UnitsReport, ListsEveryRowBetweenRules) {
                                                "Blink",
                                                "__Lib_Delays",
                                                rule};
-    EXPECT_EQ(report.Lines, expected);
+    EXPECT_EQ(report.lines, expected);
 }
 
 }  // namespace

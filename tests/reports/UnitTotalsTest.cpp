@@ -37,14 +37,14 @@ TEST(UnitTotalsTest, EveryEntryOfTheUnitList) {
         // R0 at its own addresses; Spare and Lost (of unknown size, left out) have no unit.
         {"_Unknown__", 1, 4, 4, 7, 0, 1},
     };
-    EXPECT_EQ(totals.Rows(), expected);
-    ASSERT_NE(totals.Find("Motor"), nullptr);
-    EXPECT_EQ(totals.Find("Motor")->RamInUse, 2u);
-    EXPECT_EQ(totals.Find("MOTOR"), nullptr);
+    EXPECT_EQ(totals.rows(), expected);
+    ASSERT_NE(totals.find("Motor"), nullptr);
+    EXPECT_EQ(totals.find("Motor")->ramInUse, 2u);
+    EXPECT_EQ(totals.find("MOTOR"), nullptr);
 
     // The routine sizes as the parser keeps them.
     std::vector<std::optional<std::uint64_t>> sizes;
-    for (const ProcedureItem& procedure : analysis.tables.Procedures) sizes.push_back(procedure.CodeSize);
+    for (const RoutineItem& procedure : analysis.tables.routines) sizes.push_back(procedure.codeSize);
     EXPECT_EQ(sizes, (std::vector<std::optional<std::uint64_t>>{16, 12, 7, std::nullopt}));
 }
 
@@ -66,8 +66,8 @@ TEST(UnitTotalsTest, RoutineSizesThatAreNoNumbersInRangeAreUnknown) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         const ListingAnalysis analysis = Analyse(head + c.line + "\n");
-        ASSERT_EQ(analysis.tables.Procedures.size(), 1u);
-        EXPECT_EQ(analysis.tables.Procedures[0].CodeSize, c.size);
+        ASSERT_EQ(analysis.tables.routines.size(), 1u);
+        EXPECT_EQ(analysis.tables.routines[0].codeSize, c.size);
     }
 }
 
@@ -80,36 +80,35 @@ TEST(UnitTotalsTest, AgreeWithTheVariableRowsOnTheCorpus) {
         const std::string listing = ReadFileBytes(CorpusListingFolder(name) + "/Project.lst");
         const ListingAnalysis analysis = AnalyseListingBytes(listing, {}, "");
         const UnitTotalsTable totals(analysis.tables, analysis.unitList);
-        ASSERT_EQ(totals.Rows().size(), analysis.unitList.size());
+        ASSERT_EQ(totals.rows().size(), analysis.unitList.size());
         std::uint64_t code = 0;
-        for (const ProcedureItem& procedure : analysis.tables.Procedures)
-            code += procedure.CodeSize.value_or(0);
+        for (const RoutineItem& procedure : analysis.tables.routines) code += procedure.codeSize.value_or(0);
         for (std::size_t i = 0; i < analysis.unitList.size(); ++i) {
             const std::string& unit = analysis.unitList[i];
-            const UnitTotals& row = totals.Rows()[i];
-            EXPECT_EQ(row.Name, unit);
+            const UnitTotals& row = totals.rows()[i];
+            EXPECT_EQ(row.name, unit);
             std::uint64_t bytes = 0;
             std::set<std::uint64_t> addresses;
             const std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, unit);
             for (const VariableRow& r : rows) {
-                bytes += r.variable->Size;
-                if (r.variable->Module == UnknownModule && unit != UnknownModule) continue;
-                for (std::uint64_t a = r.variable->Address;
-                     a < std::uint64_t(r.variable->Address) + r.variable->Size; ++a) {
+                bytes += r.variable->size;
+                if (r.variable->unit == UnknownUnit && unit != UnknownUnit) continue;
+                for (std::uint64_t a = r.variable->address;
+                     a < std::uint64_t(r.variable->address) + r.variable->size; ++a) {
                     addresses.insert(a);
                 }
             }
-            EXPECT_EQ(row.Variables, rows.size()) << unit;
-            EXPECT_EQ(row.Bytes, bytes) << unit;
-            EXPECT_EQ(row.RamInUse, addresses.size()) << unit;
-            if (unit == AllModules) {
-                EXPECT_EQ(row.CodeSize, code);
+            EXPECT_EQ(row.variables, rows.size()) << unit;
+            EXPECT_EQ(row.bytes, bytes) << unit;
+            EXPECT_EQ(row.ramInUse, addresses.size()) << unit;
+            if (unit == AllUnits) {
+                EXPECT_EQ(row.codeSize, code);
             }
         }
-        EXPECT_EQ(totals.Find(AllModules)->RamInUse, analysis.tables.AddressUse.AddressesInUse());
+        EXPECT_EQ(totals.find(AllUnits)->ramInUse, analysis.tables.addressUse.addressesInUse());
         std::uint64_t byUnits = 0;
-        for (const UnitTotals& row : totals.Rows()) {
-            if (row.Name != AllModules && row.Name != AllWithoutUnknown) byUnits += row.CodeSize;
+        for (const UnitTotals& row : totals.rows()) {
+            if (row.name != AllUnits && row.name != AllWithoutUnknown) byUnits += row.codeSize;
         }
         EXPECT_EQ(byUnits, code) << "every routine's size belongs to exactly one entry";
     }
@@ -126,9 +125,9 @@ TEST(UnitTotalsTest, ConstantsAreDividedAmongTheEntriesAsTheRoutinesAre) {
         "0x0100 [10] Motor_Steps\n0x010A [3] ?ICS_mode\n0x010D [5] Table\n");
     const UnitTotalsTable totals(analysis.tables, analysis.unitList);
     std::vector<std::pair<std::string, std::uint64_t>> constants;
-    for (const UnitTotals& unit : totals.Rows()) constants.emplace_back(unit.Name, unit.ConstantsSize);
+    for (const UnitTotals& unit : totals.rows()) constants.emplace_back(unit.name, unit.constantsSize);
     const std::vector<std::pair<std::string, std::uint64_t>> expected = {
         {"All__", 18}, {"All__without_Unknown", 13}, {"Motor", 10}, {"_Global__", 3}, {"_Unknown__", 5}};
     EXPECT_EQ(constants, expected);
-    EXPECT_EQ(totals.Find("Motor")->CodeSize, 16u);
+    EXPECT_EQ(totals.find("Motor")->codeSize, 16u);
 }

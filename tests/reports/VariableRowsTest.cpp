@@ -18,18 +18,18 @@ using Texts = std::vector<std::string>;
 VariableItem Variable(const std::string& name, std::uint32_t address, std::uint32_t size,
                       const std::string& module, const std::string& procedure = "") {
     VariableItem variable;
-    variable.Name = name;
-    variable.Address = address;
-    variable.Size = size;
-    variable.Module = module;
-    variable.Procedure = procedure;
+    variable.name = name;
+    variable.address = address;
+    variable.size = size;
+    variable.unit = module;
+    variable.routine = procedure;
     return variable;
 }
 
 AnalysisTables Tables(std::vector<VariableItem> variables) {
     AnalysisTables tables;
-    tables.Variables = std::move(variables);
-    tables.AddressUse.Build(tables.Variables);
+    tables.variables = std::move(variables);
+    tables.addressUse.build(tables.variables);
     return tables;
 }
 
@@ -68,22 +68,23 @@ int ReferenceCompareRows(const VariableRow& a, const VariableRow& b, VariableOrd
         const std::int64_t x = ParseInteger(CellText(a, column)), y = ParseInteger(CellText(b, column));
         result = x < y ? 1 : (x > y ? -1 : 0);
     } else if (order == VariableOrder::Address && !addressesAsTexts) {
-        const std::uint32_t x = a.variable->Address, y = b.variable->Address;
+        const std::uint32_t x = a.variable->address, y = b.variable->address;
         result = x < y ? -1 : (x > y ? 1 : 0);
     } else {
         result = ReferenceCompareText(CellText(a, column), CellText(b, column));
     }
     if (result == 0) result = ReferenceCompareText(CellText(a, NameColumn), CellText(b, NameColumn));
-    if (result == 0)
-        result = ReferenceCompareText(CellText(a, ProcedureColumn), CellText(b, ProcedureColumn));
+    if (result == 0) result = ReferenceCompareText(CellText(a, RoutineColumn), CellText(b, RoutineColumn));
     return result;
 }
 
 // The listing's quicksort written plainly on the rows.
 void ReferenceQuickSort(std::vector<VariableRow>& rows, VariableOrder order, bool addressesAsTexts, long low,
                         long high) {
+    // Signed indexes, as the scheme's: j runs to -1.
+    auto at = [&rows](long index) -> VariableRow& { return rows[std::size_t(index)]; };
     auto compare = [&](long i, long j) {
-        return ReferenceCompareRows(rows[i], rows[j], order, addressesAsTexts);
+        return ReferenceCompareRows(at(i), at(j), order, addressesAsTexts);
     };
     long i;
     do {
@@ -94,7 +95,7 @@ void ReferenceQuickSort(std::vector<VariableRow>& rows, VariableOrder order, boo
             while (compare(i, p) == -1) ++i;
             while (compare(j, p) == 1) --j;
             if (i <= j) {
-                std::swap(rows[i], rows[j]);
+                std::swap(at(i), at(j));
                 if (p == i) {
                     p = j;
                 } else if (p == j) {
@@ -120,8 +121,8 @@ std::vector<const VariableItem*> Identities(const std::vector<VariableRow>& rows
     return identities;
 }
 
-const VariableOrder AllOrders[] = {VariableOrder::Name, VariableOrder::Size,      VariableOrder::Address,
-                                   VariableOrder::Unit, VariableOrder::Procedure, VariableOrder::Overlaid};
+const VariableOrder AllOrders[] = {VariableOrder::Name, VariableOrder::Size,    VariableOrder::Address,
+                                   VariableOrder::Unit, VariableOrder::Routine, VariableOrder::Overlaid};
 
 }  // namespace
 
@@ -135,10 +136,10 @@ TEST(VariableRowsTest, AddressTexts) {
 }
 
 TEST(VariableRowsTest, ProcedureTextDropsOneUnderscore) {
-    EXPECT_EQ(ProcedureText("_main"), "main");
-    EXPECT_EQ(ProcedureText("__x"), "_x");
-    EXPECT_EQ(ProcedureText("Start"), "Start");
-    EXPECT_EQ(ProcedureText(""), "");
+    EXPECT_EQ(RoutineText("_main"), "main");
+    EXPECT_EQ(RoutineText("__x"), "_x");
+    EXPECT_EQ(RoutineText("Start"), "Start");
+    EXPECT_EQ(RoutineText(""), "");
 }
 
 TEST(VariableRowsTest, OverlayPercentages) {
@@ -148,16 +149,16 @@ TEST(VariableRowsTest, OverlayPercentages) {
         Variable("alone", 0x40, 3, "M"),  // none shared
         Variable("third", 0x50, 3, "M"),  // 1 of 3 shared
         Variable("one", 0x52, 1, "M"),
-        Variable("unknown", 0x40, 3, UnknownModule),  // not counted, no cell
+        Variable("unknown", 0x40, 3, UnknownUnit),  // not counted, no cell
         Variable("empty", 0x60, 3, ""),
     });
     const std::pair<std::string, std::string> cases[] = {
         {"four", " 50%"}, {"two", "100%"}, {"alone", "  0%"}, {"third", " 33%"},
         {"one", "100%"},  {"unknown", ""}, {"empty", "  0%"}};
     for (const auto& [name, text] : cases) {
-        for (const VariableItem& v : tables.Variables) {
-            if (v.Name == name) {
-                EXPECT_EQ(OverlaidText(OverlaidPercent(v, tables.AddressUse)), text) << name;
+        for (const VariableItem& v : tables.variables) {
+            if (v.name == name) {
+                EXPECT_EQ(OverlaidText(OverlaidPercent(v, tables.addressUse)), text) << name;
             }
         }
     }
@@ -165,16 +166,16 @@ TEST(VariableRowsTest, OverlayPercentages) {
 
 TEST(VariableRowsTest, WhichVariablesAreShown) {
     const VariableItem unit = Variable("a", 0, 1, "Motor");
-    const VariableItem unknown = Variable("b", 0, 1, UnknownModule);
-    const VariableItem global = Variable("c", 0, 1, GlobalModule);
+    const VariableItem unknown = Variable("b", 0, 1, UnknownUnit);
+    const VariableItem global = Variable("c", 0, 1, GlobalUnit);
     const VariableItem empty = Variable("d", 0, 1, "", "x");
     struct Case {
         std::string selection;
         bool unit, unknown, global, empty;
     } cases[] = {
-        {AllModules, true, true, true, true},       {AllWithoutUnknown, true, false, true, true},
-        {UnknownModule, false, true, false, false}, {GlobalModule, false, false, true, false},
-        {"Motor", true, false, false, false},       {"MOTOR", false, false, false, false},
+        {AllUnits, true, true, true, true},       {AllWithoutUnknown, true, false, true, true},
+        {UnknownUnit, false, true, false, false}, {GlobalUnit, false, false, true, false},
+        {"Motor", true, false, false, false},     {"MOTOR", false, false, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsShown(unit, c.selection), c.unit) << c.selection;
@@ -187,15 +188,15 @@ TEST(VariableRowsTest, WhichVariablesAreShown) {
 TEST(VariableRowsTest, RowsHoldAllSixCellsInTableOrder) {
     AnalysisTables tables = Tables({
         Variable("speed", 0x20, 2, "Motor", "_Start"),
-        Variable("tmp", 0x21, 1, UnknownModule),
+        Variable("tmp", 0x21, 1, UnknownUnit),
         Variable("x", 0x21, 4, "", "Run"),
     });
-    std::vector<VariableRow> rows = VariableRowsOf(tables, AllModules);
+    std::vector<VariableRow> rows = VariableRowsOf(tables, AllUnits);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(Cells(rows[0]), (Texts{"speed", "2", "$0020", "Motor", "Start", " 50%"}));
     EXPECT_EQ(Cells(rows[1]), (Texts{"tmp", "1", "$0021", "_Unknown__", "", ""}));
     EXPECT_EQ(Cells(rows[2]), (Texts{"x", "4", "$0021", "", "Run", " 25%"}));
-    EXPECT_EQ(rows[0].variable, &tables.Variables[0]);
+    EXPECT_EQ(rows[0].variable, &tables.variables[0]);
 
     // The rows of one unit: only those of the unit, with the same cells.
     rows = VariableRowsOf(tables, "");
@@ -209,7 +210,7 @@ TEST(VariableRowsTest, MoreThan65534RowsAreAllShown) {
     for (std::uint32_t i = 0; i < 70000; ++i)
         variables.push_back(Variable("v" + std::to_string(i), i, 1, "M"));
     AnalysisTables tables = Tables(std::move(variables));
-    const std::vector<VariableRow> rows = VariableRowsOf(tables, AllModules);
+    const std::vector<VariableRow> rows = VariableRowsOf(tables, AllUnits);
     ASSERT_EQ(rows.size(), 70000u);
     EXPECT_EQ(CellText(rows.back(), NameColumn), "v69999");
     EXPECT_EQ(CellText(rows.back(), AddressColumn), "$1116F");
@@ -217,11 +218,11 @@ TEST(VariableRowsTest, MoreThan65534RowsAreAllShown) {
 
 // ---- The six orders ----------------------------------------------------------------------
 
-TEST(VariableRowsTest, OrderFromItemIndex) {
-    for (int i = 0; i <= 5; ++i) EXPECT_EQ(static_cast<int>(OrderFromItemIndex(i)), i);
-    EXPECT_EQ(OrderFromItemIndex(-1), VariableOrder::Name);
-    EXPECT_EQ(OrderFromItemIndex(6), VariableOrder::Name);
-    EXPECT_EQ(OrderFromItemIndex(255), VariableOrder::Name);
+TEST(VariableRowsTest, OrderAtAnIndex) {
+    for (int i = 0; i <= 5; ++i) EXPECT_EQ(static_cast<int>(VariableOrderAt(i)), i);
+    EXPECT_EQ(VariableOrderAt(-1), VariableOrder::Name);
+    EXPECT_EQ(VariableOrderAt(6), VariableOrder::Name);
+    EXPECT_EQ(VariableOrderAt(255), VariableOrder::Name);
 }
 
 TEST(VariableRowsTest, TextComparison) {
@@ -256,7 +257,7 @@ TEST(VariableRowsTest, TheSixOrdersAndTheirTieBreaks) {
          {"SPEED", "_g", "Speed", "speed", "alpha"},
          {"Idle", "", "Run", "Start", ""}},
         {VariableOrder::Unit, {"SPEED", "Speed", "speed", "_g", "alpha"}, {"Idle", "Run", "Start", "", ""}},
-        {VariableOrder::Procedure,
+        {VariableOrder::Routine,
          {"alpha", "_g", "SPEED", "Speed", "speed"},
          {"", "", "Idle", "Run", "Start"}},
         // The empty cell of "_Unknown__" first, then 0 % < 7 % < 33 % < 100 %.
@@ -270,7 +271,7 @@ TEST(VariableRowsTest, TheSixOrdersAndTheirTieBreaks) {
             rows.push_back(VariableRow{&variables[i], overlaid[i]});
         SortVariableRows(rows, c.order);
         EXPECT_EQ(Column(rows, NameColumn), c.names) << "order " << static_cast<int>(c.order);
-        EXPECT_EQ(Column(rows, ProcedureColumn), c.procedures) << "order " << static_cast<int>(c.order);
+        EXPECT_EQ(Column(rows, RoutineColumn), c.procedures) << "order " << static_cast<int>(c.order);
     }
 }
 
@@ -298,7 +299,7 @@ TEST(VariableRowsTest, AddressesCompareAsValues) {
 TEST(VariableRowsTest, FiveDigitAddressesOfAListingSortAfterFourDigitOnes) {
     const ListingAnalysis analysis =
         AnalyseListingBytes(ReadFileBytes(FixturePath("five-digit-addresses.lst")), {}, ".vpas");
-    std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllModules);
+    std::vector<VariableRow> rows = VariableRowsOf(analysis.tables, AllUnits);
     SortVariableRows(rows, VariableOrder::Address);
     EXPECT_EQ(Column(rows, AddressColumn),
               (Texts{"$0800", "$2000", "$2000", "$FFFE", "$10000", "$12340", "$A0000"}));
@@ -351,15 +352,15 @@ TEST(VariableRowsTest, TheAnalysisRanksSortRowsAsTheRowsOwnRanks) {
     const char* procedures[] = {"", "p", "_p", "P", "q", "_Convert16477", "convert16477"};
     for (int round = 0; round < 40; ++round) {
         AnalysisTables tables;
-        tables.Variables.resize(round < 38 ? 1 + random() % 200 : 25000);
-        for (VariableItem& variable : tables.Variables) {
+        tables.variables.resize(round < 38 ? 1 + random() % 200 : 25000);
+        for (VariableItem& variable : tables.variables) {
             variable =
                 Variable(names[random() % 9], std::uint32_t(random() % 64), 1 + std::uint32_t(random() % 4),
                          random() % 2 ? "M" : "N", procedures[random() % 7]);
         }
-        tables.RankVariableTexts();
+        tables.rankVariableTexts();
         std::vector<VariableRow> rows;
-        for (const VariableItem& variable : tables.Variables) {
+        for (const VariableItem& variable : tables.variables) {
             // Every other row of the later rounds: the rows of one unit, say.
             if (round % 2 == 1 && random() % 2 == 0) continue;
             rows.push_back(VariableRow{&variable, std::nullopt});
@@ -399,7 +400,7 @@ TEST(VariableRowsTest, TheUnitListComparesNamesAsTheTableDoes) {
     AnalysisTables tables;
     for (const char* name :
          {"Zeta", "_Unknown__", "All__", "alpha", "_Global__", "All__without_Unknown", "9lives"}) {
-        tables.AddModule(name);
+        tables.addUnit(name);
     }
     EXPECT_EQ(UnitListOf(tables),
               (Texts{"9lives", "All__", "All__without_Unknown", "alpha", "Zeta", "_Global__", "_Unknown__"}));

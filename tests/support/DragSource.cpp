@@ -20,10 +20,10 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent*) override {
-        auto* data = new QMimeData;
-        data->setUrls({QUrl::fromLocalFile(file_)});
+        auto* mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(file_)});
         auto* drag = new QDrag(this);
-        drag->setMimeData(data);
+        drag->setMimeData(mime);
         const Qt::DropAction done = drag->exec(Qt::CopyAction);
         std::printf("drag source: %s\n", done == Qt::CopyAction ? "dropped" : "not dropped");
         std::fflush(stdout);

@@ -1,5 +1,5 @@
 // Entry of the window tests: an offscreen KavrelApplication around GoogleTest.
-#include "gui/Application.h"
+#include "gui/widgets/Application.h"
 
 #include <gtest/gtest.h>
 

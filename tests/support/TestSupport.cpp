@@ -70,7 +70,7 @@ TemporaryFolder::~TemporaryFolder() {
     fs::remove_all(path_, error);
 }
 
-std::string TemporaryFolder::Write(const std::string& relativePath, const std::string& bytes) const {
+std::string TemporaryFolder::write(const std::string& relativePath, const std::string& bytes) const {
     fs::path full = (path_ / relativePath).make_preferred();
     fs::create_directories(full.parent_path());
     std::ofstream out(full, std::ios::binary | std::ios::trunc);
@@ -112,7 +112,7 @@ std::string CorpusProjectFile(const std::string& name) {
     for (const auto& entry : fs::directory_iterator(CorpusListingFolder(name), error)) {
         const std::string extension = kavrel::UpperCase(entry.path().extension().string());
         for (const kavrel::CompilerVariant& variant : kavrel::CompilerVariants) {
-            if (extension == variant.ProjectExtension) return entry.path().string();
+            if (extension == variant.projectExtension) return entry.path().string();
         }
     }
     return std::string();
@@ -127,8 +127,8 @@ std::string CorpusMissing() {
 
 kavrel::AnalysisTables TablesOf(std::vector<kavrel::VariableItem> variables) {
     kavrel::AnalysisTables tables;
-    tables.Variables = std::move(variables);
-    tables.AddressUse.Build(tables.Variables);
+    tables.variables = std::move(variables);
+    tables.addressUse.build(tables.variables);
     return tables;
 }
 

@@ -17,9 +17,9 @@ public:
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& path() const { return path_; }
     // Writes bytes to a file below the folder (folders made as needed); returns its full path.
-    std::string Write(const std::string& relativePath, const std::string& bytes) const;
+    std::string write(const std::string& relativePath, const std::string& bytes) const;
 
 private:
     std::filesystem::path path_;

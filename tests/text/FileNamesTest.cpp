@@ -76,8 +76,8 @@ TEST(FileNames, TheirUsesTakeEveryDelimiter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.project);
         EXPECT_EQ(FileNameOf(c.project), c.fileName);
-        EXPECT_EQ(UnitsReport(c.project, {}).Title, c.title);
-        EXPECT_EQ(ProjectFileNamed(c.project).SourceExtension, c.sourceExtension);
+        EXPECT_EQ(UnitsReport(c.project, {}).title, c.title);
+        EXPECT_EQ(ProjectFileNamed(c.project).sourceExtension, c.sourceExtension);
         EXPECT_EQ(ListingFileNameFor(c.project), c.listing);
     }
 }
@@ -134,9 +134,9 @@ DWORD RunWithOutputTo(const std::string& program, const std::string& arguments,
 // "kavrel-report C:/work/Blink.vpxpi" finds C:/work/Blink.lst and titles its report "Blink".
 TEST(FileNamesOnWindows, AProjectPathWithSlashesFindsItsListingAndTitlesItsReport) {
     TemporaryFolder folder;
-    folder.Write("work/Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
-    folder.Write("work/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
-    const std::string project = WithSlashes((folder.Path() / "work" / "Blink.vpxpi").string());
+    folder.write("work/Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+    folder.write("work/Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    const std::string project = WithSlashes((folder.path() / "work" / "Blink.vpxpi").string());
     ASSERT_NE(project.find(":/"), std::string::npos) << project;
     std::ostringstream out, err;
     EXPECT_EQ(RunReportTool({"--units", project}, out, err), ReportWritten) << err.str();
@@ -150,10 +150,10 @@ TEST(FileNamesOnWindows, AProjectPathWithSlashesFindsItsListingAndTitlesItsRepor
 // kavrel-report's standard output is binary: a CSV's CR LF stays CR LF, a text report's LF stays LF.
 TEST(FileNamesOnWindows, TheReportToolWritesItsBytesUnchanged) {
     TemporaryFolder folder;
-    folder.Write("Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
-    folder.Write("Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
-    const std::string project = (folder.Path() / "Blink.vpxpi").string();
-    const std::string output = (folder.Path() / "out.csv").string();
+    folder.write("Blink.vpxpi", "[DEVICE]\r\nName=P16F887\r\n");
+    folder.write("Blink.lst", ReadFileBytes(FixturePath("two-units.lst")));
+    const std::string project = (folder.path() / "Blink.vpxpi").string();
+    const std::string output = (folder.path() / "out.csv").string();
     ASSERT_EQ(
         RunWithOutputTo(WindowsPathOf(KAVREL_REPORT_EXE), "--units --format csv \"" + project + "\"", output),
         0u);

@@ -48,18 +48,18 @@ std::vector<PlainLine> PlainSplit(const std::string& bytes) {
 void ExpectAsPlainSplit(const std::string& bytes) {
     const std::vector<PlainLine> expected = PlainSplit(bytes);
     const ListingText listing{std::string(bytes)};
-    ASSERT_EQ(listing.LineCount(), expected.size());
-    EXPECT_EQ(listing.Empty(), expected.empty());
-    EXPECT_EQ(listing.Bytes(), bytes);
+    ASSERT_EQ(listing.lineCount(), expected.size());
+    EXPECT_EQ(listing.empty(), expected.empty());
+    EXPECT_EQ(listing.bytes(), bytes);
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(listing.Line(i), expected[i].text) << "line " << i;
+        EXPECT_EQ(listing.line(i), expected[i].text) << "line " << i;
         texts.push_back(expected[i].text);
         for (std::size_t offset = expected[i].begin; offset < expected[i].end; ++offset) {
-            ASSERT_EQ(listing.LineOfOffset(offset), i) << "offset " << offset;
+            ASSERT_EQ(listing.lineOfOffset(offset), i) << "offset " << offset;
         }
     }
-    EXPECT_EQ(listing.Lines(), texts);
+    EXPECT_EQ(listing.lines(), texts);
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ TEST(ListingTextTest, RandomBytesOfLineBreaksAndNulsAsThePlainSplit) {
     std::uint32_t state = 7;
     for (int round = 0; round < 300; ++round) {
         std::string bytes;
-        const std::size_t size = round % 40 == 0 ? 5000 : round % 23;
+        const std::size_t size = round % 40 == 0 ? 5000 : std::size_t(round % 23);
         for (std::size_t i = 0; i < size; ++i) {
             state = state * 1103515245u + 12345u;
             bytes += alphabet[(state >> 16) % sizeof alphabet];
@@ -115,9 +115,9 @@ TEST(ListingTextTest, RandomBytesOfLineBreaksAndNulsAsThePlainSplit) {
 TEST(ListingTextTest, ReadFromAFileKeepsEveryByte) {
     TemporaryFolder folder;
     const std::string bytes = std::string("first\r\nsecond\rthird\n\0fourth", 27);
-    const ListingText listing = ReadListingText(folder.Write("P.lst", bytes));
-    EXPECT_EQ(listing.Bytes(), bytes);
-    EXPECT_EQ(listing.Lines(),
+    const ListingText listing = ReadListingText(folder.write("P.lst", bytes));
+    EXPECT_EQ(listing.bytes(), bytes);
+    EXPECT_EQ(listing.lines(),
               (std::vector<std::string>{"first", "second", "third", std::string("\0fourth", 7)}));
 }
 
@@ -137,12 +137,12 @@ TEST(ListingTextTest, AFileReadInPiecesIsHandedOverInWholeLinesAndKeptFromALine)
             }
             bytes += ending;
             TemporaryFolder folder;
-            const std::string path = folder.Write("P.lst", bytes);
+            const std::string path = folder.write("P.lst", bytes);
             const ListingText whole{std::string(bytes)};
             auto startOf = [&](std::size_t line) {
-                return std::size_t(whole.Line(line).data() - whole.Bytes().data());
+                return std::size_t(whole.line(line).data() - whole.bytes().data());
             };
-            for (const std::size_t keptLine : {whole.LineCount(), whole.LineCount() / 2, std::size_t(0)}) {
+            for (const std::size_t keptLine : {whole.lineCount(), whole.lineCount() / 2, std::size_t(0)}) {
                 SCOPED_TRACE(std::to_string(size) + " bytes ending in " +
                              (ending[0] == 'x' ? "a line" : "a break") + ", kept from line " +
                              std::to_string(keptLine));
@@ -159,22 +159,22 @@ TEST(ListingTextTest, AFileReadInPiecesIsHandedOverInWholeLinesAndKeptFromALine)
                         EXPECT_FALSE(handed.back() == '\r' && bytes[handed.size()] == '\n');
                     }
                     std::optional<LineStart> kept;
-                    if (keptLine < whole.LineCount() && startOf(keptLine) >= offset &&
+                    if (keptLine < whole.lineCount() && startOf(keptLine) >= offset &&
                         startOf(keptLine) < handed.size())
                         kept = LineStart{startOf(keptLine) - offset, keptLine};
                     return kept;
                 });
                 EXPECT_GT(calls, 3u);
                 EXPECT_TRUE(handed == bytes);
-                if (keptLine == whole.LineCount()) {
-                    EXPECT_TRUE(read.Empty());
+                if (keptLine == whole.lineCount()) {
+                    EXPECT_TRUE(read.empty());
                     continue;
                 }
-                EXPECT_EQ(read.FirstKeptLine(), keptLine);
-                EXPECT_EQ(read.LineCount(), whole.LineCount());
-                EXPECT_TRUE(read.Bytes() == std::string_view(bytes).substr(startOf(keptLine)));
-                for (std::size_t i = keptLine; i < whole.LineCount(); ++i)
-                    ASSERT_EQ(read.Line(i), whole.Line(i)) << "line " << i;
+                EXPECT_EQ(read.firstKeptLine(), keptLine);
+                EXPECT_EQ(read.lineCount(), whole.lineCount());
+                EXPECT_TRUE(read.bytes() == std::string_view(bytes).substr(startOf(keptLine)));
+                for (std::size_t i = keptLine; i < whole.lineCount(); ++i)
+                    ASSERT_EQ(read.line(i), whole.line(i)) << "line " << i;
             }
         }
 }
@@ -202,13 +202,13 @@ TEST(ListingTextTest, AFileReadInTwoHalvesIsHandedOverInWholeLinesAndKeptFromALi
         const std::string middleBytes = c.atMiddle;
         bytes.replace(size / 2 - 1, middleBytes.size(), middleBytes);
         TemporaryFolder folder;
-        const std::string path = folder.Write("P.lst", bytes);
+        const std::string path = folder.write("P.lst", bytes);
         const ListingText whole{std::string(bytes)};
         auto startOf = [&](std::size_t line) {
-            return std::size_t(whole.Line(line).data() - whole.Bytes().data());
+            return std::size_t(whole.line(line).data() - whole.bytes().data());
         };
-        const std::size_t middleLine = whole.LineOfOffset(size / 2 - 1) + 1;  // the second half's first
-        for (const std::size_t keptLine : {whole.LineCount(), middleLine / 2, middleLine + 100, middleLine}) {
+        const std::size_t middleLine = whole.lineOfOffset(size / 2 - 1) + 1;  // the second half's first
+        for (const std::size_t keptLine : {whole.lineCount(), middleLine / 2, middleLine + 100, middleLine}) {
             SCOPED_TRACE(std::string(c.title) + ", kept from line " + std::to_string(keptLine));
             std::string firstHalf;
             std::string secondHalf;
@@ -233,26 +233,26 @@ TEST(ListingTextTest, AFileReadInTwoHalvesIsHandedOverInWholeLinesAndKeptFromALi
                     const std::size_t offset = startOf(middleLine) + secondHalf.size();
                     secondHalf += lines;
                     std::optional<LineStart> kept;
-                    if (keptLine >= middleLine && keptLine < whole.LineCount() &&
+                    if (keptLine >= middleLine && keptLine < whole.lineCount() &&
                         startOf(keptLine) >= offset && startOf(keptLine) < offset + lines.size())
                         kept = LineStart{startOf(keptLine) - offset, keptLine - middleLine};
                     return kept;
                 },
                 [&] {
-                    firstLines = ListingText(std::string(firstHalf)).LineCount();
+                    firstLines = ListingText(std::string(firstHalf)).lineCount();
                     return firstLines;
                 });
             EXPECT_EQ(firstHalf.size(), startOf(middleLine));
             EXPECT_TRUE(firstHalf + secondHalf == bytes);
-            if (keptLine == whole.LineCount()) {
-                EXPECT_TRUE(read.Empty());
+            if (keptLine == whole.lineCount()) {
+                EXPECT_TRUE(read.empty());
                 continue;
             }
-            EXPECT_EQ(read.FirstKeptLine(), keptLine);
-            EXPECT_EQ(read.LineCount(), whole.LineCount());
-            EXPECT_TRUE(read.Bytes() == std::string_view(bytes).substr(startOf(keptLine)));
-            for (std::size_t i = keptLine; i < whole.LineCount(); ++i)
-                ASSERT_EQ(read.Line(i), whole.Line(i)) << "line " << i;
+            EXPECT_EQ(read.firstKeptLine(), keptLine);
+            EXPECT_EQ(read.lineCount(), whole.lineCount());
+            EXPECT_TRUE(read.bytes() == std::string_view(bytes).substr(startOf(keptLine)));
+            for (std::size_t i = keptLine; i < whole.lineCount(); ++i)
+                ASSERT_EQ(read.line(i), whole.line(i)) << "line " << i;
         }
     }
 }
@@ -267,17 +267,17 @@ TEST(ListingTextTest, AFileReadInPiecesHoldsOnlyTheLinesKept) {
     bytes += "kept\r\nand kept";
     TemporaryFolder folder;
     std::size_t offset = 0;
-    const ListingText read = ReadListingText(folder.Write("P.lst", bytes), [&](std::string_view lines) {
+    const ListingText read = ReadListingText(folder.write("P.lst", bytes), [&](std::string_view lines) {
         std::optional<LineStart> kept;
         if (offset + lines.size() > keptFrom) kept = LineStart{keptFrom - offset, 7};
         offset += lines.size();
         return kept;
     });
-    EXPECT_EQ(read.Bytes(), "kept\r\nand kept");
-    EXPECT_EQ(read.Lines(), (std::vector<std::string>{"kept", "and kept"}));
-    EXPECT_EQ(read.FirstKeptLine(), 7u);
-    EXPECT_EQ(read.LineCount(), 9u);
-    EXPECT_EQ(read.LineOfOffset(6), 8u);
+    EXPECT_EQ(read.bytes(), "kept\r\nand kept");
+    EXPECT_EQ(read.lines(), (std::vector<std::string>{"kept", "and kept"}));
+    EXPECT_EQ(read.firstKeptLine(), 7u);
+    EXPECT_EQ(read.lineCount(), 9u);
+    EXPECT_EQ(read.lineOfOffset(6), 8u);
 }
 
 TEST(ListingTextTest, AFileCutShortOrRewrittenWhileItIsReadEndsTheRead) {
@@ -294,7 +294,7 @@ TEST(ListingTextTest, AFileCutShortOrRewrittenWhileItIsReadEndsTheRead) {
             SCOPED_TRACE(std::string(inHalves ? "in two halves" : "in one go") +
                          (rewritten ? ", rewritten" : ", cut"));
             TemporaryFolder folder;
-            const std::string path = folder.Write("P.lst", bytes);
+            const std::string path = folder.write("P.lst", bytes);
             bool cut = false;
             std::size_t handed = 0;
             std::size_t brokenOff = 0;  // pieces that end within a line: only a half's last may
@@ -315,7 +315,7 @@ TEST(ListingTextTest, AFileCutShortOrRewrittenWhileItIsReadEndsTheRead) {
             const ListingText read =
                 inHalves ? ReadListingTextInHalves(path, cutOnce, cutOnce, [] { return std::size_t(0); })
                          : ReadListingText(path, cutOnce);
-            EXPECT_TRUE(read.Empty());
+            EXPECT_TRUE(read.empty());
             EXPECT_LE(brokenOff, inHalves ? 2u : 1u);
             EXPECT_GT(handed, 0u);
             EXPECT_LE(handed, bytes.size() + 20);
@@ -331,8 +331,8 @@ TEST(ListingTextTest, AnErrorWhileTheLinesAreHandedOverEndsTheRead) {
     for (std::size_t i = 0; bytes.size() < (std::size_t(6) << 20); ++i)
         bytes += "line " + std::to_string(i) + "\n";
     TemporaryFolder folder;
-    const std::string large = folder.Write("Large.lst", bytes);
-    const std::string small = folder.Write("Small.lst", bytes.substr(0, 100000));
+    const std::string large = folder.write("Large.lst", bytes);
+    const std::string small = folder.write("Small.lst", bytes.substr(0, 100000));
     struct Case {
         const std::string* path;
         std::size_t failAt;  // the hand-over that reaches this byte throws
@@ -358,7 +358,7 @@ TEST(ListingTextTest, AnErrorWhileTheLinesAreHandedOverEndsTheRead) {
 
 TEST(ListingTextTest, AnEmptyTextHasNoLines) {
     const ListingText none;
-    EXPECT_TRUE(none.Empty());
-    EXPECT_EQ(none.LineCount(), 0u);
-    EXPECT_TRUE(none.Lines().empty());
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none.lineCount(), 0u);
+    EXPECT_TRUE(none.lines().empty());
 }

@@ -58,7 +58,7 @@ TEST(SplitLinesTest, SplitsAtEveryKindOfLineEnd) {
 
 TEST(LoadTextFileTest, ReadsTheWholeFileAsLines) {
     TemporaryFolder folder;
-    std::string path = folder.Write("listing.lst", "first\r\nsecond\rthird\nlast\r\n");
+    std::string path = folder.write("listing.lst", "first\r\nsecond\rthird\nlast\r\n");
     EXPECT_EQ(LoadTextFile(path), (std::vector<std::string>{"first", "second", "third", "last"}));
 }
 
@@ -72,13 +72,13 @@ TEST(LoadTextFileTest, ReadsALargeFileWithBreaksAcrossEveryBoundary) {
         expected.push_back(line);
     }
     TemporaryFolder folder;
-    std::string path = folder.Write("big.lst", text);
+    std::string path = folder.write("big.lst", text);
     EXPECT_EQ(LoadTextFile(path), expected);
 }
 
 TEST(LoadTextFileTest, AnEmptyFileHasNoLines) {
     TemporaryFolder folder;
-    EXPECT_TRUE(LoadTextFile(folder.Write("empty.lst", "")).empty());
+    EXPECT_TRUE(LoadTextFile(folder.write("empty.lst", "")).empty());
 }
 
 void ExpectLoadError(const std::string& path, const std::string& reason) {
@@ -96,13 +96,13 @@ void ExpectLoadError(const std::string& path, const std::string& reason) {
 
 TEST(LoadTextFileTest, AMissingFileNamesTheFileAndTheReason) {
     TemporaryFolder folder;
-    ExpectLoadError((folder.Path() / "missing.lst").string(), NoSuchFile);
+    ExpectLoadError((folder.path() / "missing.lst").string(), NoSuchFile);
 }
 
 TEST(LoadTextFileTest, AFolderCannotBeRead) {
     TemporaryFolder folder;
-    std::filesystem::create_directory(folder.Path() / "listing.lst");
-    ExpectLoadError((folder.Path() / "listing.lst").string(), IsAFolder);
+    std::filesystem::create_directory(folder.path() / "listing.lst");
+    ExpectLoadError((folder.path() / "listing.lst").string(), IsAFolder);
 }
 
 TEST(LoadTextFileTest, AFileWithoutReadPermissionCannotBeRead) {
@@ -112,7 +112,7 @@ TEST(LoadTextFileTest, AFileWithoutReadPermissionCannotBeRead) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser from reading";
 #endif
     TemporaryFolder folder;
-    std::string path = folder.Write("locked.lst", "text\n");
+    std::string path = folder.write("locked.lst", "text\n");
     std::filesystem::permissions(path, std::filesystem::perms::none);
     ExpectLoadError(path, "Permission denied");
 }
@@ -128,17 +128,17 @@ TEST(LoadTextFileTest, AnErrorWhileReadingIsReported) {
 
 TEST(FileExistsTest, OnlyAnExistingFileCounts) {
     TemporaryFolder folder;
-    std::string file = folder.Write("a.lst", "x");
-    std::filesystem::create_directory(folder.Path() / "folder.lst");
+    std::string file = folder.write("a.lst", "x");
+    std::filesystem::create_directory(folder.path() / "folder.lst");
     EXPECT_TRUE(FileExists(file));
-    EXPECT_FALSE(FileExists((folder.Path() / "folder.lst").string()));
-    EXPECT_FALSE(FileExists((folder.Path() / "missing.lst").string()));
+    EXPECT_FALSE(FileExists((folder.path() / "folder.lst").string()));
+    EXPECT_FALSE(FileExists((folder.path() / "missing.lst").string()));
     EXPECT_FALSE(FileExists(""));
 }
 
 TEST(FileExistsTest, AnEmptyFileExists) {
     TemporaryFolder folder;
-    EXPECT_TRUE(FileExists(folder.Write("empty.lst", "")));
+    EXPECT_TRUE(FileExists(folder.write("empty.lst", "")));
 }
 
 // Up to the bound the whole file; past it its first and last halves of the bound.
@@ -153,33 +153,33 @@ TEST(ReadFileExcerptTest, WholeUpToTheBoundStartAndEndPastIt) {
     for (const Case& c : {Case{0, 10, true}, Case{10, 10, true}, Case{11, 10, false}, Case{100, 11, false},
                           Case{100, 1000, true}}) {
         const std::string content = bytes.substr(0, c.size);
-        const std::string path = folder.Write("f.log", content);
+        const std::string path = folder.write("f.log", content);
         const FileExcerpt excerpt = ReadFileExcerpt(path, c.limit);
         SCOPED_TRACE(std::to_string(c.size) + " bytes, bound " + std::to_string(c.limit));
-        EXPECT_EQ(excerpt.Whole, c.whole);
-        EXPECT_EQ(excerpt.Size, c.size);
+        EXPECT_EQ(excerpt.whole, c.whole);
+        EXPECT_EQ(excerpt.size, c.size);
         if (c.whole) {
-            EXPECT_EQ(excerpt.Head, content);
-            EXPECT_EQ(excerpt.Tail, "");
+            EXPECT_EQ(excerpt.head, content);
+            EXPECT_EQ(excerpt.tail, "");
         } else {
-            EXPECT_EQ(excerpt.Head, content.substr(0, c.limit / 2));
-            EXPECT_EQ(excerpt.Tail, content.substr(c.size - c.limit / 2));
+            EXPECT_EQ(excerpt.head, content.substr(0, c.limit / 2));
+            EXPECT_EQ(excerpt.tail, content.substr(c.size - c.limit / 2));
         }
     }
-    EXPECT_THROW(ReadFileExcerpt((folder.Path() / "missing.log").string(), 10), KavrelError);
-    std::filesystem::create_directory(folder.Path() / "folder.log");
-    EXPECT_THROW(ReadFileExcerpt((folder.Path() / "folder.log").string(), 10), KavrelError);
+    EXPECT_THROW(ReadFileExcerpt((folder.path() / "missing.log").string(), 10), KavrelError);
+    std::filesystem::create_directory(folder.path() / "folder.log");
+    EXPECT_THROW(ReadFileExcerpt((folder.path() / "folder.log").string(), 10), KavrelError);
 }
 
 TEST(FileModificationTimeTest, OfAFileAndOfNothing) {
     TemporaryFolder folder;
-    const std::string path = folder.Write("a.log", "x");
+    const std::string path = folder.write("a.log", "x");
     // Whole seconds: every file system keeps them.
     const auto written = std::chrono::floor<std::chrono::seconds>(
         std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
     std::filesystem::last_write_time(path, written);
     EXPECT_EQ(FileModificationTime(path), written);
-    EXPECT_FALSE(FileModificationTime((folder.Path() / "missing.log").string()).has_value());
+    EXPECT_FALSE(FileModificationTime((folder.path() / "missing.log").string()).has_value());
     EXPECT_FALSE(FileModificationTime("").has_value());
 }
 
@@ -202,7 +202,7 @@ TEST(LoadTextFileTest, AFileHeldOpenForWritingCannotBeRead) {
         {"writer sharing reads and writes", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
     };
     TemporaryFolder folder;
-    const std::string path = folder.Write("held.lst", "a\r\nb\r\n");
+    const std::string path = folder.write("held.lst", "a\r\nb\r\n");
     for (const Case& c : cases) {
         HANDLE held = CreateFileA(path.c_str(), c.access, c.sharing, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,0 +1,24 @@
+// The small controls the main window's panes share: headings, figure labels, pane buttons.
+#pragma once
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace kavrel {
+
+// A heading a quarter larger than the window's text, the buddy of `buddy` (its mnemonic moves
+// the focus there).
+QLabel* PaneHeading(const char* text, const char* name, QWidget* buddy, QWidget* parent);
+
+// A label for counts and status texts, in blue.
+QLabel* FigureLabel(const char* name, QWidget* parent);
+
+// A hint in the middle of an empty window: a quarter larger than its text, grey, wrapped.
+QLabel* HintLabel(const char* text, const char* name, QWidget* parent);
+
+// A button of a pane: never the default button, and it keeps its room while hidden (it is hidden
+// while there is nothing for it to do), so the controls around it stay where they are.
+QPushButton* PaneButton(const char* caption, const char* name, QWidget* parent);
+
+}  // namespace kavrel
