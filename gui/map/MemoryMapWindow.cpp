@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -214,10 +215,23 @@ MemoryMapWindow::MemoryMapWindow(QWidget* parent, MessageSink messages)
     auto* side = new QVBoxLayout(side_);
     side->setContentsMargins(0, 0, 0, 0);
     side->addWidget(legend_, 1);
-    side->addWidget(sharedNote);
-    side->addWidget(bankNote_);
-    side->addWidget(bandNote_);
-    side->addWidget(areaNote_);
+    // The notes scroll where the window is too low for them all (a small screen), rather than be
+    // squeezed over one another.
+    auto* notesArea = new QScrollArea(side_);
+    notesArea->setObjectName(QStringLiteral("mapNotes"));
+    notesArea->setFrameShape(QFrame::NoFrame);
+    notesArea->setWidgetResizable(true);
+    notesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* notes = new QWidget(notesArea);
+    auto* notesLayout = new QVBoxLayout(notes);
+    notesLayout->setContentsMargins(0, 0, 0, 0);
+    for (QLabel* note : {sharedNote, bankNote_, bandNote_, areaNote_}) {
+        note->setParent(notes);
+        notesLayout->addWidget(note);
+    }
+    notesLayout->addStretch(1);
+    notesArea->setWidget(notes);
+    side->addWidget(notesArea);
     auto* middle = new QHBoxLayout;
     middle->addWidget(view_, 1);
     middle->addWidget(side_, 1);

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -414,7 +415,13 @@ TEST_F(MemoryMapWindowTest, ControlsStayInsideTheWindowWithoutOverlapping) {
         check(*window.pages()->currentWidget(), 3);  // totals, map, the legend with its notes
         QWidget* side = window.findChild<QWidget*>(QStringLiteral("mapLegendSide"));
         ASSERT_NE(side, nullptr);
-        if (side->isVisible()) check(*side, 3);  // legend, two notes
+        if (side->isVisible()) {
+            check(*side, 2);  // legend, the notes' area
+            // The notes lie one below the other in their area, which scrolls where it is low.
+            auto* notes = window.findChild<QScrollArea*>(QStringLiteral("mapNotes"));
+            ASSERT_NE(notes, nullptr);
+            check(*notes->widget(), 2);
+        }
         window.showPage(MapPage::ProgramMemory);
         Settle(window);
         check(*window.pages()->currentWidget(), 2);  // totals, the treemap beside its legend
