@@ -189,7 +189,27 @@ void ReadPiece(std::string_view bytes, bool cutAtStart, bool cutAtEnd, BuildLog&
     std::size_t end = text.lineCount();
     if (cutAtEnd && end > 0 && bytes.back() != '\n' && bytes.back() != '\r') --end;
     std::string lower;
-    for (std::size_t i = first; i < end; ++i) ReadLine(text.line(i), log, lower);
+    for (std::size_t i = first; i < end; ++i) {
+        const std::string_view line = text.line(i);
+        // The compiler's command line names the project: -N"C:\Work\Project.vcxpi".
+        if (log.projectFile.empty()) {
+            const std::size_t option = line.find("-N\"");
+            if (option != std::string_view::npos) {
+                const std::size_t close = line.find('"', option + 3);
+                if (close != std::string_view::npos)
+                    log.projectFile = std::string(line.substr(option + 3, close - option - 3));
+            }
+        }
+        if (log.device.empty()) {
+            const std::size_t option = line.find(" -p");
+            if (option != std::string_view::npos) {
+                std::size_t close = option + 3;
+                while (close < line.size() && line[close] != ' ' && line[close] != '\t') ++close;
+                log.device = std::string(line.substr(option + 3, close - option - 3));
+            }
+        }
+        ReadLine(line, log, lower);
+    }
 }
 
 }  // namespace
@@ -245,6 +265,8 @@ std::string UnusedLogText(UnusedLog why, const std::string& fileName) {
             return log + " could not be read";
         case UnusedLog::NoCompilerMessage:
             return log + " holds no compiler message";
+        case UnusedLog::OtherProject:
+            return log + " is of another project";
         case UnusedLog::None:
             break;
     }
@@ -309,6 +331,25 @@ BuildLogReading ReadBuildLog(const std::string& logFileName, std::size_t limit) 
     log.modified = modified;
     reading.log = std::move(log);
     return reading;
+}
+
+void KeepOnlyTheProjectsLog(BuildLogReading& reading, const std::string& projectExtension,
+                            const std::string& projectDevice) {
+    if (!reading.log) return;
+    const BuildLog& log = *reading.log;
+    std::string other;  // what the log names that the project is not
+    if (!log.projectFile.empty() && !projectExtension.empty() &&
+        !EqualsIgnoringCase(FileExtension(log.projectFile), projectExtension))
+        other = FileNameOf(log.projectFile);
+    else if (!log.device.empty() && !projectDevice.empty() && !EqualsIgnoringCase(log.device, projectDevice))
+        other = log.device;
+    if (other.empty()) return;
+    reading.notUsed = UnusedLog::OtherProject;
+    // What its figures would have told is no matter: the one message says why none is used.
+    reading.problems.clear();
+    reading.problems.push_back("T" + UnusedLogText(reading.notUsed, reading.log->fileName).substr(1) +
+                               " (\"" + other + "\"): it is not used.");
+    reading.log.reset();
 }
 
 }  // namespace kavrel

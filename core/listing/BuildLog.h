@@ -21,6 +21,11 @@ std::string_view RomUnitName(RomUnit unit);
 // build stops before most of them, and each family of compilers writes its own set.
 struct BuildLog {
     std::string fileName;
+    // The project file the compiler's command line names (-N"C:\Work\Project.vcxpi"), as written;
+    // empty where no line names one.
+    std::string projectFile;
+    // The device it names (-pP18F4550: "P18F4550"); empty where it names none.
+    std::string device;
 
     // "Available RAM: 3841 [bytes], Available ROM: 131072 [bytes]" (PIC, PIC18).
     std::optional<std::uint64_t> ramAvailable;
@@ -100,10 +105,12 @@ std::string BuildLogFileNameFor(const std::string& projectFileName);
 // no problem; a log that cannot be read, or that holds no compiler message, gives no log and
 // the message to show; a log beyond the bound is read at its start and end, with a message.
 // Why a log file beside the project gives no log.
-enum class UnusedLog { None, Unreadable, NoCompilerMessage };
+// OtherProject: the compiler's command line in it names another compiler's project file or another
+// device (a log copied beside the project, say).
+enum class UnusedLog { None, Unreadable, NoCompilerMessage, OtherProject };
 // The reason as every text of the fill gives it: "the build log could not be read", "the build
-// log holds no compiler message"; with the file's name "the build log "P.log" holds ...". Empty
-// for None.
+// log holds no compiler message", "the build log is of another project"; with the file's name "the build log
+// "P.log" holds ...". Empty for None.
 std::string UnusedLogText(UnusedLog why, const std::string& fileName = {});
 
 struct BuildLogReading {
@@ -113,5 +120,10 @@ struct BuildLogReading {
     UnusedLog notUsed = UnusedLog::None;
 };
 BuildLogReading ReadBuildLog(const std::string& logFileName, std::size_t limit = BuildLogReadLimit);
+// A log whose command line names a project of another compiler (its project file's extension,
+// letter case ignored) or another device than the project's is not used: its reading says why.
+// What the log or the project does not name is not compared.
+void KeepOnlyTheProjectsLog(BuildLogReading& reading, const std::string& projectExtension,
+                            const std::string& projectDevice);
 
 }  // namespace kavrel

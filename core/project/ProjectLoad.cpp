@@ -19,7 +19,11 @@ namespace {
 // gives its message. Never throws: the log never stops a load.
 BuildLogReading ReadProjectBuildLog(const DiscoveryResult& discovery) {
     try {
-        return ReadBuildLog(discovery.buildLogFileName);
+        BuildLogReading reading = ReadBuildLog(discovery.buildLogFileName);
+        // Only a project file of a compiler's is compared: a listing given as the project names none.
+        if (discovery.project.compiler != nullptr)
+            KeepOnlyTheProjectsLog(reading, discovery.project.extension, discovery.project.deviceName);
+        return reading;
     } catch (const std::exception& error) {
         // Out of memory on a log, or the like: the analysis goes on without it.
         BuildLogReading reading;

@@ -44,8 +44,14 @@ protected:
     }
 
     // The corpus's failed build of another project, as the log of this one.
+    // A failed build's log (that of another corpus project, its command line given this project's
+    // device, as the thermostat's own would name it).
     void writeFailedLog() {
-        writeLog(ReadFileBytes(CorpusListingFolder("pas-pic12-voltmeter") + "/Project.log"));
+        std::string bytes = ReadFileBytes(CorpusListingFolder("pas-pic12-voltmeter") + "/Project.log");
+        const std::size_t device = bytes.find(" -pP12F675 ");
+        EXPECT_NE(device, std::string::npos);
+        if (device != std::string::npos) bytes.replace(device, 11, " -pP18F4550 ");
+        writeLog(bytes);
     }
 
     ProgramRun Run(std::vector<std::string> arguments) {
@@ -155,6 +161,21 @@ TEST_F(CapacityReportTest, AFailedBuildsListingFailsEveryBudget) {
 }
 
 // A log written more than a minute after the listing: a warning, and the budgets still hold.
+// A log copied beside the project from another one (a C project's, of another device) gives none
+// of its figures: the capacity line says why, and a warning whose log it is.
+TEST_F(CapacityReportTest, ALogOfAnotherProjectIsNotUsed) {
+    writeLog(ReadFileBytes(CorpusListingFolder("c-pic18-usb-cdc") + "/Project.log"));
+    const ProgramRun run = Run({"--summary"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "kavrel-report: warning: The build log \"" + log +
+                           "\" is of another project (\"Project.vcxpi\"): it is not used.\n");
+    EXPECT_NE(run.out.find("capacity unknown: the build log is of another project"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("823"), std::string::npos) << "the other project's RAM used";
+    // A budget of the log's RAM cannot be checked without it.
+    EXPECT_EQ(Run({"--max-ram-percent", "90"}).exitCode, 2);
+}
+
 TEST_F(CapacityReportTest, AListingOlderThanTheLogIsAWarning) {
     writeLog(ReadFileBytes(CorpusListingFolder("pas-pic18-thermostat") + "/Project.log"), 61s);
     const ProgramRun run = Run({"--max-ram-percent", "70"});

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -319,6 +320,46 @@ TEST(BuildLogTest, NoLogEmptyLogAndBinaryLog) {
                   "the build log \"" + path + "\" holds no compiler message");
     }
     EXPECT_EQ(missing.notUsed, UnusedLog::None);
+}
+
+// The compiler's command line names the project file and the device. A log that names another
+// compiler's project or another device (a log copied beside the project) is not used, and says
+// whose it is; what either side does not name is not compared.
+TEST(BuildLogTest, ALogOfAnotherProjectIsNotUsed) {
+    if (!CorpusMissing().empty()) GTEST_SKIP() << CorpusMissing();
+    const std::string path = (fs::path(CorpusListingFolder("pas-pic18-thermostat")) / "Project.log").string();
+    ASSERT_TRUE(ReadBuildLog(path).log.has_value());
+    EXPECT_EQ(ReadBuildLog(path).log->projectFile, "C:\\Work\\Project.vpxpi");
+    EXPECT_EQ(ReadBuildLog(path).log->device, "P18F4550");
+    struct Case {
+        const char* extension;
+        const char* device;
+        const char* whose;  // empty where the log is used
+    };
+    for (const Case& c :
+         {Case{".vpxpi", "P18F4550", ""}, Case{".VPXPI", "p18f4550", ""}, Case{".vpxpi", "", ""},
+          Case{"", "P18F4550", ""}, Case{".vcxpi", "P18F4550", "Project.vpxpi"},
+          Case{".vpxpi", "P16F887", "P18F4550"}}) {
+        SCOPED_TRACE(std::string(c.extension) + " " + c.device);
+        BuildLogReading reading = ReadBuildLog(path);
+        KeepOnlyTheProjectsLog(reading, c.extension, c.device);
+        if (std::string(c.whose).empty()) {
+            EXPECT_TRUE(reading.log.has_value());
+            EXPECT_EQ(reading.notUsed, UnusedLog::None);
+            continue;
+        }
+        EXPECT_FALSE(reading.log.has_value());
+        EXPECT_EQ(reading.notUsed, UnusedLog::OtherProject);
+        EXPECT_EQ(reading.problems,
+                  std::vector<std::string>{"The build log \"" + path + "\" is of another project (\"" +
+                                           c.whose + "\"): it is not used."});
+    }
+    // A log whose command line names neither is kept whatever the project.
+    TemporaryFolder folder;
+    BuildLogReading unnamed = ReadBuildLog(
+        folder.write("P.log", "hint: 0\t1144\tUsed RAM (bytes): 11 (3%)  Free RAM (bytes): 341 (97%)\n"));
+    KeepOnlyTheProjectsLog(unnamed, ".vcxpi", "P16F887");
+    EXPECT_TRUE(unnamed.log.has_value());
 }
 
 // A log beyond the reading bound is read at its start and its end: the figures, at the end, are
