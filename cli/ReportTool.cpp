@@ -100,15 +100,6 @@ int CheckStackPercent(const ReportOptions& options, const CallGraph& calls, std:
     return check.fails ? BudgetExceeded : ReportWritten;
 }
 
-// "72", "72.5" or "72.25": a budget in hundredths of a percent as it was given.
-std::string PercentText(std::uint64_t hundredths) {
-    std::string text = std::to_string(hundredths / 100);
-    if (hundredths % 100 == 0) return text;
-    text += "." + std::to_string(hundredths % 100 / 10);
-    if (hundredths % 10 != 0) text += std::to_string(hundredths % 10);
-    return text;
-}
-
 // "72.37": the share of `used` in `capacity`, in percent to the hundredth, for a budget's message:
 // precise enough that a share just above the budget does not read as the budget itself (72% of
 // 2027 bytes, more than 72).
@@ -118,7 +109,7 @@ std::string ShareText(std::uint64_t used, std::uint64_t capacity, std::uint64_t 
     auto hundredths = std::uint64_t(std::llround(exact));
     // Rounded down to the budget itself: the share is above it, by less than a hundredth.
     if (hundredths <= limitHundredths && exact > double(limitHundredths)) hundredths = limitHundredths + 1;
-    return PercentText(hundredths);
+    return HundredthsText(hundredths);
 }
 
 // The RAM budget in percent of the device's RAM: exit 3 when it is exceeded.
@@ -128,7 +119,7 @@ int CheckRamPercent(const ReportOptions& options, const CapacitySummary& summary
         << (summary.ramUsedIsCompilers ? "the compiler's count" : "RAM in use less the working registers")
         << "), " << ShareText(summary.ramUsed, *summary.ramAvailable, *options.maxRamHundredths) << "% of "
         << *summary.ramAvailable << " bytes, more than --max-ram-percent "
-        << PercentText(*options.maxRamHundredths) << '\n';
+        << HundredthsText(*options.maxRamHundredths) << '\n';
     return BudgetExceeded;
 }
 
@@ -183,7 +174,7 @@ int CheckRomBudgets(const ReportOptions& options, const ProgramMemoryUse& use,
     const std::string unit = use.romUnit.empty() ? std::string() : " " + std::string(use.romUnit);
     if (options.maxRomHundredths) {
         const std::uint64_t limit = *options.maxRomHundredths;
-        const std::string percent = PercentText(limit);
+        const std::string percent = HundredthsText(limit);
         if (!use.romUsed) {
             err << "kavrel-report: --max-rom-percent cannot be checked: ROM used is not known (the device "
                    "family of the project is not known)\n";

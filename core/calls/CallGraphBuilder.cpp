@@ -129,6 +129,22 @@ bool ReadNumber(std::string_view text, std::int64_t& value) {
     return true;
 }
 
+// The literal that "#n, W15" or "W15, #n, W15" (a SUB or an ADD to the stack pointer) moves the
+// stack by, where it reads as one below 64 KiB.
+std::optional<std::uint32_t> StackPointerAmount(std::string_view operands) {
+    constexpr std::string_view toW15 = ", W15";
+    if (operands.size() <= toW15.size() || operands.substr(operands.size() - toW15.size()) != toW15)
+        return std::nullopt;
+    std::string_view value;
+    if (operands.size() > 6 && operands[0] == '#')
+        value = operands.substr(1, operands.size() - 6);
+    else if (operands.size() > 11 && operands.substr(0, 6) == "W15, #")
+        value = operands.substr(6, operands.size() - 11);
+    std::int64_t amount = 0;
+    if (value.empty() || !ReadNumber(value, amount) || amount < 0 || amount >= 0x10000) return std::nullopt;
+    return std::uint32_t(amount);
+}
+
 // The first operand, up to a comma.
 std::string_view FirstOperand(std::string_view operands) {
     return TrimRight(operands.substr(0, operands.find(',')));
@@ -1043,33 +1059,17 @@ bool CallGraphBuilder::dspicInstruction(std::uint32_t address, std::string_view 
             }
             break;
         case 'S':
-            if (mnemonic == "SUB" && !operands.empty()) {
-                std::int64_t amount = 0;
-                std::string_view value;
-                if (operands.size() > 6 && operands[0] == '#' &&
-                    operands.substr(operands.size() - 5) == ", W15")
-                    value = operands.substr(1, operands.size() - 6);
-                else if (operands.size() > 11 && operands.substr(0, 6) == "W15, #" &&
-                         operands.substr(operands.size() - 5) == ", W15")
-                    value = operands.substr(6, operands.size() - 11);
-                if (!value.empty() && ReadNumber(value, amount) && amount >= 0 && amount < 0x10000) {
-                    pop(address, std::uint32_t(amount));
+            if (mnemonic == "SUB") {
+                if (const std::optional<std::uint32_t> amount = StackPointerAmount(operands)) {
+                    pop(address, *amount);
                     return true;
                 }
             }
             break;
         case 'A':
-            if (mnemonic == "ADD" && !operands.empty()) {
-                std::int64_t amount = 0;
-                std::string_view value;
-                if (operands.size() > 6 && operands[0] == '#' &&
-                    operands.substr(operands.size() - 5) == ", W15")
-                    value = operands.substr(1, operands.size() - 6);
-                else if (operands.size() > 11 && operands.substr(0, 6) == "W15, #" &&
-                         operands.substr(operands.size() - 5) == ", W15")
-                    value = operands.substr(6, operands.size() - 11);
-                if (!value.empty() && ReadNumber(value, amount) && amount >= 0 && amount < 0x10000) {
-                    push(address, std::uint32_t(amount));
+            if (mnemonic == "ADD") {
+                if (const std::optional<std::uint32_t> amount = StackPointerAmount(operands)) {
+                    push(address, *amount);
                     return false;
                 }
             }

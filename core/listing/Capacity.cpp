@@ -30,7 +30,8 @@ std::vector<AddressRange> Merged(std::vector<AddressRange> ranges) {
     return merged;
 }
 
-// The rounded share of part in whole, in percent; nothing for a whole of 0.
+}  // namespace
+
 std::optional<unsigned> Percent(std::uint64_t part, std::optional<std::uint64_t> whole) {
     if (!whole || *whole == 0) return std::nullopt;
     const long double share = (static_cast<long double>(part) * 100.0L) / static_cast<long double>(*whole);
@@ -39,8 +40,6 @@ std::optional<unsigned> Percent(std::uint64_t part, std::optional<std::uint64_t>
     if (share + 0.5L >= static_cast<long double>(most)) return most;
     return static_cast<unsigned>(share + 0.5L);
 }
-
-}  // namespace
 
 std::vector<AddressRange> WorkingRegisterRanges(DeviceFamily family, const AnalysisTables& tables) {
     switch (family) {

@@ -107,6 +107,10 @@ struct CapacitySummary {
     bool ramAboveShare(std::uint64_t hundredths) const;
 };
 
+// The rounded share of part in whole, in percent, as the compiler rounds its own; nothing for a
+// whole of 0.
+std::optional<unsigned> Percent(std::uint64_t part, std::optional<std::uint64_t> whole);
+
 // How alarming a fill is, for its bar: amber from 80%, red from 95%.
 enum class FillLevel { Normal, High, Critical };
 FillLevel FillLevelOf(unsigned percent);

@@ -3,6 +3,7 @@
 #include "core/reports/CallReports.h"
 
 #include "core/calls/HardwareStack.h"
+#include "core/reports/CapacityTexts.h"
 #include "core/reports/OrderNames.h"
 #include "core/reports/VariableRows.h"
 #include "core/text/ByteText.h"
@@ -23,24 +24,6 @@ constexpr std::size_t PlacesNamed = 8;
 constexpr std::size_t CallersNamed = 4;
 
 std::string Number(std::uint64_t value) { return std::to_string(value); }
-
-// The rounded share of part in whole, in percent; nothing for a whole of 0.
-std::optional<unsigned> Percent(std::uint64_t part, std::optional<std::uint64_t> whole) {
-    if (!whole || *whole == 0) return std::nullopt;
-    const long double share = (static_cast<long double>(part) * 100.0L) / static_cast<long double>(*whole);
-    constexpr unsigned most = std::numeric_limits<unsigned>::max();
-    if (share + 0.5L >= static_cast<long double>(most)) return most;
-    return static_cast<unsigned>(share + 0.5L);
-}
-
-// "72", "72.5" or "72.25": a budget in hundredths of a percent as it was given.
-std::string HundredthsText(std::uint64_t hundredths) {
-    std::string text = Number(hundredths / 100);
-    if (hundredths % 100 == 0) return text;
-    text += "." + Number(hundredths % 100 / 10);
-    if (hundredths % 10 != 0) text += Number(hundredths % 10);
-    return text;
-}
 
 std::string Joined(const std::vector<std::string>& parts, const std::string& separator) {
     std::string text;

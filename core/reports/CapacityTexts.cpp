@@ -388,4 +388,12 @@ std::vector<std::string> FillChangeLines(const CapacitySummary& before, const Ca
     return lines;
 }
 
+std::string HundredthsText(std::uint64_t hundredths) {
+    std::string text = std::to_string(hundredths / 100);
+    if (hundredths % 100 == 0) return text;
+    text += "." + std::to_string(hundredths % 100 / 10);
+    if (hundredths % 10 != 0) text += std::to_string(hundredths % 10);
+    return text;
+}
+
 }  // namespace kavrel

@@ -6,6 +6,7 @@
 #include "core/reports/ReportFormats.h"
 #include "core/reports/TextReports.h"
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -29,6 +30,9 @@ std::string CapacityUnknownReason(const CapacitySummary& summary, bool ram);
 // bytes; capacity unknown: no build log next to the project · ROM 21020 bytes" (or "...: the build
 // log does not give it").
 std::string CapacityLine(const CapacitySummary& summary);
+
+// "72", "72.5" or "72.25": a budget in hundredths of a percent as it was given.
+std::string HundredthsText(std::uint64_t hundredths);
 
 // One part of the capacity line: the device, a memory's fill (with its percentage where the
 // capacity is known, for the window's bar), or what is known without a capacity.
