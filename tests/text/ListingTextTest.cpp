@@ -62,6 +62,25 @@ void ExpectAsPlainSplit(const std::string& bytes) {
     EXPECT_EQ(listing.lines(), texts);
 }
 
+// The offset of a line's first byte in its text.
+std::size_t StartOf(const ListingText& text, std::size_t line) {
+    return std::size_t(text.line(line).data() - text.bytes().data());
+}
+
+// A read kept from `keptLine` on (none where it is the whole's line count) holds the lines of the
+// whole text from there, numbered as there, and their bytes only.
+void ExpectKeptFrom(const ListingText& read, const ListingText& whole, std::size_t keptLine) {
+    if (keptLine == whole.lineCount()) {
+        EXPECT_TRUE(read.empty());
+        return;
+    }
+    EXPECT_EQ(read.firstKeptLine(), keptLine);
+    EXPECT_EQ(read.lineCount(), whole.lineCount());
+    EXPECT_TRUE(read.bytes() == whole.bytes().substr(StartOf(whole, keptLine)));
+    for (std::size_t i = keptLine; i < whole.lineCount(); ++i)
+        ASSERT_EQ(read.line(i), whole.line(i)) << "line " << i;
+}
+
 }  // namespace
 
 TEST(ListingTextTest, EveryKindOfLineBreakAsThePlainSplit) {
@@ -139,9 +158,7 @@ TEST(ListingTextTest, AFileReadInPiecesIsHandedOverInWholeLinesAndKeptFromALine)
             TemporaryFolder folder;
             const std::string path = folder.write("P.lst", bytes);
             const ListingText whole{std::string(bytes)};
-            auto startOf = [&](std::size_t line) {
-                return std::size_t(whole.line(line).data() - whole.bytes().data());
-            };
+            auto startOf = [&](std::size_t line) { return StartOf(whole, line); };
             for (const std::size_t keptLine : {whole.lineCount(), whole.lineCount() / 2, std::size_t(0)}) {
                 SCOPED_TRACE(std::to_string(size) + " bytes ending in " +
                              (ending[0] == 'x' ? "a line" : "a break") + ", kept from line " +
@@ -166,15 +183,7 @@ TEST(ListingTextTest, AFileReadInPiecesIsHandedOverInWholeLinesAndKeptFromALine)
                 });
                 EXPECT_GT(calls, 3u);
                 EXPECT_TRUE(handed == bytes);
-                if (keptLine == whole.lineCount()) {
-                    EXPECT_TRUE(read.empty());
-                    continue;
-                }
-                EXPECT_EQ(read.firstKeptLine(), keptLine);
-                EXPECT_EQ(read.lineCount(), whole.lineCount());
-                EXPECT_TRUE(read.bytes() == std::string_view(bytes).substr(startOf(keptLine)));
-                for (std::size_t i = keptLine; i < whole.lineCount(); ++i)
-                    ASSERT_EQ(read.line(i), whole.line(i)) << "line " << i;
+                ExpectKeptFrom(read, whole, keptLine);
             }
         }
 }
@@ -204,9 +213,7 @@ TEST(ListingTextTest, AFileReadInTwoHalvesIsHandedOverInWholeLinesAndKeptFromALi
         TemporaryFolder folder;
         const std::string path = folder.write("P.lst", bytes);
         const ListingText whole{std::string(bytes)};
-        auto startOf = [&](std::size_t line) {
-            return std::size_t(whole.line(line).data() - whole.bytes().data());
-        };
+        auto startOf = [&](std::size_t line) { return StartOf(whole, line); };
         const std::size_t middleLine = whole.lineOfOffset(size / 2 - 1) + 1;  // the second half's first
         for (const std::size_t keptLine : {whole.lineCount(), middleLine / 2, middleLine + 100, middleLine}) {
             SCOPED_TRACE(std::string(c.title) + ", kept from line " + std::to_string(keptLine));
@@ -244,15 +251,7 @@ TEST(ListingTextTest, AFileReadInTwoHalvesIsHandedOverInWholeLinesAndKeptFromALi
                 });
             EXPECT_EQ(firstHalf.size(), startOf(middleLine));
             EXPECT_TRUE(firstHalf + secondHalf == bytes);
-            if (keptLine == whole.lineCount()) {
-                EXPECT_TRUE(read.empty());
-                continue;
-            }
-            EXPECT_EQ(read.firstKeptLine(), keptLine);
-            EXPECT_EQ(read.lineCount(), whole.lineCount());
-            EXPECT_TRUE(read.bytes() == std::string_view(bytes).substr(startOf(keptLine)));
-            for (std::size_t i = keptLine; i < whole.lineCount(); ++i)
-                ASSERT_EQ(read.line(i), whole.line(i)) << "line " << i;
+            ExpectKeptFrom(read, whole, keptLine);
         }
     }
 }
