@@ -3,6 +3,7 @@
 #include "gui/map/MemoryMapView.h"
 
 #include "gui/widgets/Application.h"
+#include "gui/widgets/PaneControls.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -10,8 +11,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextDocument>
-#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -544,14 +543,7 @@ void MemoryMapView::mousePressEvent(QMouseEvent* event) {
 bool MemoryMapView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const QString text = toolTipAt(help->pos());
-        if (text.isEmpty()) {
-            QToolTip::hideText();
-        } else {
-            // Plain text: a name may hold characters that rich text would take as markup.
-            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(text, Qt::WhiteSpacePre),
-                               viewport());
-        }
+        ShowPlainToolTip(help->globalPos(), toolTipAt(help->pos()), viewport());
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);

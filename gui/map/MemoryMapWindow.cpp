@@ -7,6 +7,7 @@
 #include "gui/map/MemoryMapView.h"
 #include "gui/map/TreemapPane.h"
 #include "gui/widgets/Application.h"
+#include "gui/widgets/PaneControls.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,16 +31,6 @@
 namespace kavrel {
 
 namespace {
-
-QIcon Swatch(const QBrush& brush) {
-    QPixmap pixmap(14, 14);
-    pixmap.fill(Qt::white);
-    QPainter painter(&pixmap);
-    painter.setPen(QColor(85, 85, 85));
-    painter.setBrush(brush);
-    painter.drawRect(0, 0, 13, 13);
-    return QIcon(pixmap);
-}
 
 QString LegendUnitName(const LegendEntry& entry) {
     return entry.unit.empty() ? QStringLiteral("(none)") : ToQt(entry.unit);
@@ -316,7 +307,7 @@ void MemoryMapWindow::rebuild() {
         auto* item =
             new QTreeWidgetItem({LegendUnitName(entry), ToQt(GroupedNumber(entry.variables)),
                                  ToQt(GroupedNumber(entry.bytes)), ToQt(GroupedNumber(entry.addresses))});
-        item->setIcon(0, Swatch(QColor(entry.colour.red, entry.colour.green, entry.colour.blue)));
+        item->setIcon(0, ColourSwatch(QColor(entry.colour.red, entry.colour.green, entry.colour.blue)));
         for (int column = 1; column < 4; ++column)
             item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
         items.append(item);

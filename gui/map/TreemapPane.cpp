@@ -5,13 +5,13 @@
 #include "core/map/TreemapSvg.h"
 #include "gui/map/TreemapView.h"
 #include "gui/widgets/Application.h"
+#include "gui/widgets/PaneControls.h"
 
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImageWriter>
 #include <QLabel>
-#include <QPainter>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -25,16 +25,6 @@ namespace {
 
 // Narrower than this, the legend leaves out its column of sizes.
 constexpr int NarrowLegend = 250;
-
-QIcon Swatch(const QColor& colour) {
-    QPixmap pixmap(14, 14);
-    pixmap.fill(Qt::white);
-    QPainter painter(&pixmap);
-    painter.setPen(QColor(85, 85, 85));
-    painter.setBrush(colour);
-    painter.drawRect(0, 0, 13, 13);
-    return QIcon(pixmap);
-}
 
 }  // namespace
 
@@ -101,7 +91,7 @@ void TreemapPane::setTreemap(std::shared_ptr<const ListingAnalysis> analysis, co
         auto* row = new QTreeWidgetItem(
             {ToQt(ItemName(item)), ToQt(GroupedNumber(item.size)), ToQt(ShareText(item.size, whole))});
         const MapColour colour = FillColour(item);
-        row->setIcon(0, Swatch(QColor(colour.red, colour.green, colour.blue)));
+        row->setIcon(0, ColourSwatch(QColor(colour.red, colour.green, colour.blue)));
         row->setToolTip(0, ToQt(ItemName(item) + ": " + TreemapLegendText(item, totals)));
         for (int column = 1; column < 3; ++column)
             row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);

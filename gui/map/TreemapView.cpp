@@ -5,12 +5,11 @@
 #include "core/map/TreemapSvg.h"
 #include "gui/map/MemoryMapView.h"
 #include "gui/widgets/Application.h"
+#include "gui/widgets/PaneControls.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextDocument>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -242,13 +241,7 @@ void TreemapView::mousePressEvent(QMouseEvent* event) {
 bool TreemapView::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const QString text = toolTipAt(help->pos());
-        if (text.isEmpty()) {
-            QToolTip::hideText();
-        } else {
-            // Plain text: a name may hold characters that rich text would take as markup.
-            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(text, Qt::WhiteSpacePre), this);
-        }
+        ShowPlainToolTip(help->globalPos(), toolTipAt(help->pos()), this);
         return true;
     }
     return QWidget::event(event);

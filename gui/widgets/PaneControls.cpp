@@ -1,9 +1,15 @@
-// The small controls the main window's panes share: headings, figure labels, pane buttons.
+// The small controls the windows' panes share: headings, figure labels, pane buttons, swatches,
+// tooltips.
 #include "gui/widgets/PaneControls.h"
 
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QToolTip>
 
 namespace kavrel {
 
@@ -48,6 +54,23 @@ QLabel* HintLabel(const char* text, const char* name, QWidget* parent) {
     grey.setColor(QPalette::WindowText, grey.color(QPalette::Disabled, QPalette::WindowText));
     hint->setPalette(grey);
     return hint;
+}
+
+QIcon ColourSwatch(const QColor& colour) {
+    QPixmap pixmap(14, 14);
+    pixmap.fill(Qt::white);
+    QPainter painter(&pixmap);
+    painter.setPen(QColor(85, 85, 85));
+    painter.setBrush(colour);
+    painter.drawRect(0, 0, 13, 13);
+    return QIcon(pixmap);
+}
+
+void ShowPlainToolTip(const QPoint& globalPos, const QString& text, QWidget* widget) {
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(globalPos, Qt::convertFromPlainText(text, Qt::WhiteSpacePre), widget);
 }
 
 }  // namespace kavrel
